@@ -5,9 +5,11 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "framework/app/TApplication.h"
 #include "framework/app/TLangFiler.h"
-#include "tests/framework/app/FrameworkTestSupport.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QTest>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>

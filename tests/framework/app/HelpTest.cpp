@@ -3,10 +3,12 @@
 #include "framework/app/TApplication.h"
 #include "framework/app/THelpDocument.h"
 #include "framework/app/THelpViewer.h"
-#include "tests/framework/app/FrameworkTestSupport.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestPaths.h"
 
+#include <QTest>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>

@@ -4,7 +4,9 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/framework/db/DbTestSupport.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/WidgetDriving.h"
 #include "tests/support/TempInventory.h"
 
 #include <QCheckBox>
@@ -179,10 +181,10 @@ TEST(ConnectionDialog, TabOrderFollowsTheVisibleFields)
     EXPECT_EQ(order,
         QStringList({"HostEdit", "PortEdit", "DatabaseEdit", "UserEdit", "PasswordEdit", "SavePasswordCheck",
             "ConnectionStringEdit", "TestButton", "OKButton", "CancelButton", "ProviderCombo"}));
-    SaveDbScreenshot(&dialog, "connection-dialog-postgresql.png");
+    SaveScreenshot(&dialog, "connection-dialog-postgresql.png");
     dialog.SetConnectionString("Provider=SQLite;Data Source=inventory.db");
     dialog.TestConnection();
-    SaveDbScreenshot(&dialog, "connection-dialog-sqlite.png");
+    SaveScreenshot(&dialog, "connection-dialog-sqlite.png");
 }
 
 class ConnectionDialogTest : public ::testing::TestWithParam<DbEngine>

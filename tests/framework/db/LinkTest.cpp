@@ -5,7 +5,9 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/framework/db/DbTestSupport.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/WidgetDriving.h"
 #include "tests/support/TempInventory.h"
 
 #include <QPushButton>

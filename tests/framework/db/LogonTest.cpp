@@ -10,7 +10,9 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/framework/db/DbTestSupport.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/WidgetDriving.h"
 #include "tests/support/TempInventory.h"
 
 #include <QApplication>
@@ -375,14 +377,14 @@ TEST_F(LogonTest, DialogReactionsAndBothHeights)
         auto* advanced = Child<QPushButton>(dialog, "AdvancedButton");
         EXPECT_EQ(passwordEdit->echoMode(), QLineEdit::Password);
         EXPECT_EQ(dialog->focusWidget(), passwordEdit); // a user name is known
-        SaveDbScreenshot(dialog, "logon-normal.png");
+        SaveScreenshot(dialog, "logon-normal.png");
 
         advanced->click();
         EXPECT_EQ(dialog->height(), 370);
         EXPECT_EQ(advanced->text(), "Normal");
         EXPECT_TRUE(Child<QWidget>(dialog, "SkipPromptCheck")->isVisible());
         EXPECT_TRUE(Child<QCheckBox>(dialog, "StoreLogonCheck")->isChecked());
-        SaveDbScreenshot(dialog, "logon-advanced.png");
+        SaveScreenshot(dialog, "logon-advanced.png");
 
         Child<QCheckBox>(dialog, "SingleSignonCheck")->click();
         EXPECT_EQ(userEdit->text(), "envuser");
