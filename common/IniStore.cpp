@@ -1,17 +1,12 @@
 #include "common/IniStore.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
+#include "platform/files/AtomicFile.h"
+#include "common/TextCodec.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
-#include "common/TextCodec.h"
+#include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -76,11 +71,6 @@ QString oneLine(QString text)
     return text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 } // namespace
 
 IniStore::IniStore(const QString& fileName)
@@ -94,9 +84,17 @@ void IniStore::load()
     if (m_fileName.isEmpty())
         return;
     QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_loadError = file.errorString();
+        return;
+    }
     QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_loadError = file.errorString();
+        return;
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     parse(DecodeUtf8OrWindows1252(bytes));
@@ -238,33 +236,14 @@ void IniStore::updateFile() const
 {
     if (m_fileName.isEmpty())
         return;
-    // Write through a link to the file it points to, so that the link stays.
-    const QFileInfo named(m_fileName);
-    const QFileInfo target(named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath());
-
-    // The new content goes to a private file beside the old one, which it then replaces in one
-    // rename: a crash or a full disk leaves either the old file or the new one, never half.
-    QTemporaryFile temp(
-        target.absolutePath() + QLatin1String("/.") + target.fileName() + QLatin1String(".XXXXXX"));
-    if (!temp.open())
-        throw IniStoreError(m_fileName, temp.errorString());
-    if (::fchmod(temp.handle(), S_IRUSR | S_IWUSR) != 0)
-        throw IniStoreError(m_fileName, systemError(errno));
-    const QByteArray bytes = toText().toUtf8();
-    if (temp.write(bytes) != bytes.size() || !temp.flush())
-        throw IniStoreError(m_fileName, temp.errorString());
-    if (::fsync(temp.handle()) != 0)
-        throw IniStoreError(m_fileName, systemError(errno));
-    if (::rename(QFile::encodeName(temp.fileName()).constData(),
-            QFile::encodeName(target.absoluteFilePath()).constData())
-        != 0)
-        throw IniStoreError(m_fileName, systemError(errno));
-    temp.setAutoRemove(false);
-
-    // Make the rename itself durable; a failure here leaves a correct file behind.
-    const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    // A file that could not be read would lose every key it holds.
+    if (!m_loadError.isEmpty())
+        throw IniStoreError(m_fileName,
+            QStringLiteral("it could not be read (%1), so it is not written over").arg(m_loadError));
+    try {
+        // A new file may come to hold credentials: owner only.
+        WriteFileAtomically(m_fileName, toText().toUtf8(), S_IRUSR | S_IWUSR);
+    } catch (const FileWriteError& error) {
+        throw IniStoreError(m_fileName, error.reason());
     }
 }

@@ -11,11 +11,14 @@
 class IniStore
 {
 public:
-    // Loads fileName; a missing or unreadable file is an empty store. An empty name is a store
-    // that reads nothing and writes nothing.
+    // Loads fileName; a missing file is an empty store. A file that exists but cannot be read is
+    // an empty store too, with loadError() saying why, and is never written over. An empty name
+    // is a store that reads nothing and writes nothing.
     explicit IniStore(const QString& fileName);
 
     QString fileName() const { return m_fileName; }
+    // Why the existing file could not be read; empty when it was read or does not exist.
+    QString loadError() const { return m_loadError; }
 
     // A key present with an empty value reads as "", not as def.
     QString readString(const QString& section, const QString& key, const QString& def) const;
@@ -34,8 +37,9 @@ public:
     bool valueExists(const QString& section, const QString& key) const;
     bool sectionExists(const QString& section) const;
 
-    // Writes the whole store, atomically and readable by the owner only. Throws IniStoreError;
-    // the file on disk is then left as it was.
+    // Writes the whole store atomically, keeping the file's owner and permission bits (a new file
+    // is owner-only). Throws IniStoreError, also for a file that could not be read; the file on
+    // disk is then left as it was.
     void updateFile() const;
 
     // The file's text as updateFile() writes it.
@@ -60,5 +64,6 @@ private:
     const Line* findKey(const QString& section, const QString& key) const;
 
     QString m_fileName;
+    QString m_loadError;
     QList<Section> m_sections;
 };

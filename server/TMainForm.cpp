@@ -1,9 +1,9 @@
 #include "server/TMainForm.h"
 
+#include "common/ConnectionSettings.h"
 #include "common/DayCount.h"
 #include "common/IniStore.h"
 #include "common/Inventory.h"
-#include "common/Scramble.h"
 #include "platform/autostart/Autostart.h"
 #include "server/StatusText.h"
 
@@ -18,8 +18,6 @@
 
 namespace
 {
-
-const QString Connection = QStringLiteral("Connection");
 
 // NextPing: the pass time plus the interval in whole seconds, computed in floating point.
 double NextPingAfter(double pingTime, int intervalSeconds)
@@ -41,7 +39,7 @@ QString TMainForm::ServiceTitle()
 
 QString TMainForm::DefaultIniFileName()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vigilo.ini"));
+    return ConnectionSettings::ServerFileName(QCoreApplication::applicationDirPath());
 }
 
 TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, QObject* parent)
@@ -163,6 +161,8 @@ void TMainForm::PingDevices()
         PingTime = NowDayCount();
         PingData.close();
         PingData.setStatement(Inventory::selectDueDevices(PingTime));
+        if (!FSettingsError.isEmpty())
+            throw ConnectionSettings::SettingsError(FSettingsError);
         if (!ADOConnection1.isOpen()) {
             if (NativeLogin)
                 ADOConnection1.open();
@@ -230,20 +230,20 @@ void TMainForm::WMServerRestart()
 
 void TMainForm::LoadSettings()
 {
-    const IniStore ini(FIniFileName);
     ADOConnection1.close();
     ADOConnection1.setBaseFolder(QFileInfo(FIniFileName).absolutePath());
-    UserName = ini.readString(Connection, QStringLiteral("UserName"), UserName);
-    const QString connectionString = ini.readString(Connection, QStringLiteral("ConnectionString"), {});
-    const QString password = ini.readString(Connection, QStringLiteral("Password"), {});
-    if (ini.readBool(Connection, QStringLiteral("RCT"), false)) {
-        ADOConnection1.setConnectionString(connectionString);
-        Password = password;
-    } else {
-        ADOConnection1.setConnectionString(UnscrambleText(connectionString, true));
-        Password = UnscrambleText(password, true);
+    FSettingsError.clear();
+    try {
+        const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(IniStore(FIniFileName));
+        ADOConnection1.setConnectionString(login.connectionString);
+        UserName = login.userName;
+        Password = login.password;
+        NativeLogin = login.nativeLogin;
+    } catch (const ConnectionSettings::SettingsError& error) {
+        // Reported by every pass until a restart reads a usable file.
+        FSettingsError = ErrorText(error);
+        ADOConnection1.setConnectionString(QString());
     }
-    NativeLogin = ini.readBool(Connection, QStringLiteral("NativeLogin"), false);
 }
 
 void TMainForm::WMServerStop()

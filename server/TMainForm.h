@@ -106,6 +106,7 @@ private:
     static void WriteStatusLine(const QString& text);
 
     QString FIniFileName;
+    QString FSettingsError; // why the settings file gives no connection; empty when it does
     QString FExecutablePath;
     QString FHint;
     // Off after a stop, so that a stop handled in the middle of a pass keeps the cycle stopped.

@@ -1,5 +1,6 @@
 #include "framework/app/TAppIni.h"
 
+#include "common/ConnectionSettings.h"
 #include "common/ExecuteProgram.h"
 #include "common/IniStore.h"
 #include "common/MachineIdentity.h"
@@ -24,7 +25,7 @@
 namespace
 {
 
-const QString Connection = QStringLiteral("Connection");
+using namespace ConnectionSettings;
 
 TAppIni* RegisteredAppIni = nullptr;
 
@@ -82,13 +83,12 @@ void TAppIni::WriteSettings()
         } catch (const std::exception& error) {
             ReportFailure(QString::fromUtf8(error.what()));
         }
-        FIniFile->writeString(Connection, QStringLiteral("Language"), LangFiler().LanguageCode());
+        FIniFile->writeString(Section, LanguageKey, LangFiler().LanguageCode());
     }
     if (UseHelp)
-        FIniFile->writeString(
-            Connection, QStringLiteral("HelpFile"), ToBackSlashes(TApplication::HelpFile()));
-    FIniFile->deleteKey(Connection, QStringLiteral("RCT"));
-    FIniFile->writeString(Connection, QStringLiteral("HDS"), FMachineId);
+        FIniFile->writeString(Section, HelpFileKey, ToBackSlashes(TApplication::HelpFile()));
+    FIniFile->deleteKey(Section, PlainSecretsKey);
+    FIniFile->writeString(Section, MachineKey, FMachineId);
     try {
         FIniFile->updateFile();
     } catch (const std::exception& error) {
@@ -118,8 +118,7 @@ QString TAppIni::SettingsPath(const QStringList& arguments, const QString& progr
         if (arguments.at(i).compare(QLatin1String("/IniFile"), Qt::CaseInsensitive) == 0)
             return arguments.value(i + 1);
     }
-    const QFileInfo program(programPath);
-    return program.path() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".ini");
+    return ClientFileName(programPath);
 }
 
 QString TAppIni::EnvironmentUserName()
@@ -152,13 +151,22 @@ void TAppIni::Loaded()
 
 void TAppIni::ReadSettings()
 {
-    if (UseLanguage)
-        LangFiler().SetLanguage(
-            FIniFile->readString(Connection, QStringLiteral("Language"), QStringLiteral("us")));
+    // The program runs on its defaults; the file itself is never written over (see IniStore).
+    if (!FIniFile->loadError().isEmpty())
+        ReportFailure(QStringLiteral("The settings file %1 cannot be read: %2. The program runs without "
+                                     "its settings and will not write over the file.")
+                          .arg(FIniFile->fileName(), FIniFile->loadError()));
+    if (UseLanguage) {
+        // An unreadable language file is reported; the program goes on with the built-in texts.
+        try {
+            LangFiler().SetLanguage(FIniFile->readString(Section, LanguageKey, QStringLiteral("us")));
+        } catch (const std::exception& error) {
+            ReportFailure(QString::fromUtf8(error.what()));
+        }
+    }
     if (UseHelp)
-        TApplication::SetHelpFile(
-            ToForwardSlashes(FIniFile->readString(Connection, QStringLiteral("HelpFile"), DefaultHelpFile)));
-    FPlainCredentials = FIniFile->readBool(Connection, QStringLiteral("RCT"), false);
+        TApplication::SetHelpFile(ToForwardSlashes(FIniFile->readString(Section, HelpFileKey, DefaultHelpFile)));
+    FPlainCredentials = PlainSecrets(*FIniFile);
     // Posted, so both run once the event loop runs, after the window is shown, in this order.
     PostMessage(WM_STARTSTEP);
     PostMessage(WM_STARTEVENT);

@@ -1,15 +1,15 @@
 #include "framework/app/TLangFiler.h"
 
 #include "common/TextCodec.h"
-#include "framework/app/TLngNode.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QtDebug>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -49,9 +49,12 @@ bool IsUsableCode(const QString& code)
 
 } // namespace
 
-ELangFileError::ELangFileError(const QString& path, const QString& reason)
-    : std::runtime_error(
-        QStringLiteral("Cannot write the language file %1: %2").arg(path, reason).toUtf8().toStdString())
+ELangFileError::ELangFileError(Access access, const QString& path, const QString& reason)
+    : std::runtime_error((access == Reading ? QStringLiteral("Cannot read the language file %1: %2")
+                                            : QStringLiteral("Cannot write the language file %1: %2"))
+            .arg(path, reason)
+            .toUtf8()
+            .toStdString())
 {
 }
 
@@ -87,14 +90,16 @@ QString TLangFiler::FilePrefix() const
 
 void TLangFiler::SetLanguage(const QString& code)
 {
-    LoadLanguage(code);
-    AddCommonDefaults(true);
-    // A node's change handler may create or destroy nodes; walk a copy and skip the gone ones.
-    const QList<TLngNode*> nodes = FNodes;
-    for (TLngNode* node : nodes) {
-        if (FNodes.contains(node))
-            node->Translate();
+    std::exception_ptr unreadable;
+    try {
+        LoadLanguage(code);
+    } catch (const ELangFileError&) {
+        unreadable = std::current_exception();
     }
+    AddCommonDefaults(true);
+    emit LanguageChanged();
+    if (unreadable)
+        std::rethrow_exception(unreadable);
 }
 
 void TLangFiler::LoadLanguage(const QString& code)
@@ -110,14 +115,16 @@ void TLangFiler::LoadLanguage(const QString& code)
         ReadFile(FilePrefix() + FLanguageCode);
 }
 
-bool TLangFiler::ReadFile(const QString& path)
+void TLangFiler::ReadFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Language file" << path << "cannot be read:" << file.errorString();
-        return false;
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        FUnreadableFile = path;
+        throw ELangFileError(ELangFileError::Reading, path, file.errorString());
     }
-    QString text = DecodeUtf8OrWindows1252(file.readAll());
+    QString text = DecodeUtf8OrWindows1252(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     // CR, LF and CR LF each end a line; a final line break adds no empty entry.
@@ -125,24 +132,25 @@ bool TLangFiler::ReadFile(const QString& path)
     FStrings = text.split(lineBreak);
     if (!FStrings.isEmpty() && FStrings.constLast().isEmpty())
         FStrings.removeLast();
-    return true;
 }
 
 void TLangFiler::SaveLanguage()
 {
+    const QString path = FileName();
+    if (path == FUnreadableFile)
+        throw ELangFileError(ELangFileError::Writing, path,
+            QStringLiteral("it could not be read, so it is not written over"));
     QStringList lines = FStrings;
     std::stable_sort(lines.begin(), lines.end(),
         [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
     QByteArray bytes;
     for (const QString& line : std::as_const(lines))
         bytes += line.toUtf8() + "\r\n";
-
-    const QString path = FileName();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ELangFileError(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ELangFileError(path, file.errorString());
+    try {
+        WriteFileAtomically(path, bytes, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    } catch (const FileWriteError& error) {
+        throw ELangFileError(ELangFileError::Writing, path, error.reason());
+    }
 }
 
 int TLangFiler::IndexOfName(const QString& name) const
@@ -196,19 +204,6 @@ QString TLangFiler::TextOrDefault(const QString& name, const QString& def)
         return value;
     SetValue(name, def);
     return def;
-}
-
-void TLangFiler::RegisterNode(TLngNode* node)
-{
-    if (!node || FNodes.contains(node))
-        return;
-    FNodes.append(node);
-    node->Translate();
-}
-
-void TLangFiler::UnregisterNode(TLngNode* node)
-{
-    FNodes.removeAll(node);
 }
 
 void TLangFiler::AddCommonDefaults(bool onlyMissing)

@@ -1,48 +1,49 @@
 #pragma once
 
-#include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <stdexcept>
 
-class TLngNode;
-
-// A language file could not be written; what() names the file and the reason.
+// A language file could not be read or written; what() names the file and the reason.
 class ELangFileError : public std::runtime_error
 {
 public:
-    ELangFileError(const QString& path, const QString& reason);
+    enum Access { Reading, Writing };
+    ELangFileError(Access access, const QString& path, const QString& reason);
 };
 
 // The texts of one language as "name=value" lines: read from the language file beside the
 // program, completed by the built-in common words, looked up and reported to by translation
 // nodes and program code, and written back whole at the end of the run.
-class TLangFiler final
+//
+// Translation nodes connect themselves to LanguageChanged; the filer knows nothing of them.
+class TLangFiler final : public QObject
 {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TLangFiler)
+
 public:
     TLangFiler();
-    TLangFiler(const TLangFiler&) = delete;
-    TLangFiler& operator=(const TLangFiler&) = delete;
 
-    // Loads the language, adds the missing or empty built-in common words, translates every
-    // registered node again.
+    // Loads the language, adds the missing or empty built-in common words, and has every node
+    // translate again (LanguageChanged). A file that cannot be read throws ELangFileError after
+    // all of that, so the program goes on with the built-in words.
     void SetLanguage(const QString& code);
     // Reads the file of the code (its first three characters), else the "us" file, else nothing.
-    // A file that cannot be read leaves the list empty; it never stops the program.
+    // A file that exists but cannot be read leaves the list empty and throws ELangFileError; that
+    // file is then never written over.
     void LoadLanguage(const QString& code);
     // Sorts the lines without regard to case and replaces the file of the code in use (written
-    // whole to a temporary file, then renamed). Throws ELangFileError; the old file then stays.
+    // whole to a temporary file, then renamed, keeping its owner and permission bits). Throws
+    // ELangFileError, also for a file that could not be read; the old file then stays.
     void SaveLanguage();
 
     // "CommonStr." + word, or "" when absent. Stores nothing.
     QString CommonText(const QString& word) const;
     // The value of name when not empty; otherwise stores def (when not empty) and returns it.
     QString TextOrDefault(const QString& name, const QString& def);
-
-    void RegisterNode(TLngNode* node);
-    void UnregisterNode(TLngNode* node);
-    bool IsRegistered(const TLngNode* node) const { return FNodes.contains(node); }
 
     // The entry list. Value: the first line whose part before its first "=" equals name without
     // regard to case; "" when none. SetValue: replaces that line or appends one; an empty value
@@ -63,13 +64,17 @@ public:
 
     static QString DefaultFilePrefix();
 
+signals:
+    // The language was (re)loaded: every translation node translates its form again.
+    void LanguageChanged();
+
 private:
     int IndexOfName(const QString& name) const;
     void AddCommonDefaults(bool onlyMissing);
-    bool ReadFile(const QString& path);
+    void ReadFile(const QString& path);
 
     QStringList FStrings;
-    QList<TLngNode*> FNodes;
+    QString FUnreadableFile; // a file that could not be read: never written over
     QString FLanguageCode;
     mutable QString FFilePrefix;
 };

@@ -79,10 +79,7 @@ TLngNode::TLngNode(QObject* owner)
     QCoreApplication::postEvent(this, new QEvent(StartTranslation));
 }
 
-TLngNode::~TLngNode()
-{
-    LangFiler().UnregisterNode(this);
-}
+TLngNode::~TLngNode() = default;
 
 bool TLngNode::event(QEvent* event)
 {
@@ -99,7 +96,9 @@ void TLngNode::WMStartTranslation()
         return;
     FCollected = true;
     CollectComponents();
-    LangFiler().RegisterNode(this);
+    // Translated now and again whenever the language changes; connections go with the node.
+    connect(&LangFiler(), &TLangFiler::LanguageChanged, this, &TLngNode::Translate);
+    Translate();
 }
 
 void TLngNode::CollectComponents()

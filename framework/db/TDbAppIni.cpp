@@ -2,8 +2,8 @@
 
 #include "ui_TStartupDialog.h"
 
+#include "common/ConnectionSettings.h"
 #include "common/IniStore.h"
-#include "common/Scramble.h"
 #include "common/TConnectionLink.h"
 #include "framework/app/MessageBox.h"
 #include "framework/db/TADOLink.h"
@@ -20,16 +20,9 @@
 namespace
 {
 
-const QString Section = QStringLiteral("Connection");
-const QString DoLogonKey = QStringLiteral("DoLogon");
-const QString SingleSignOnKey = QStringLiteral("SingleSignOn");
-const QString SaveLogonKey = QStringLiteral("SaveLogon");
-const QString SkipPromptKey = QStringLiteral("SkipPrompt");
-const QString NativeLogonKey = QStringLiteral("NativeLogon");
-const QString UserNameKey = QStringLiteral("UserName");
-const QString PasswordKey = QStringLiteral("Password");
-const QString ConnectionStringKey = QStringLiteral("ConnectionString");
-const QString HdsKey = QStringLiteral("HDS");
+using namespace ConnectionSettings;
+
+const QString NativeLogonKey = ClientNativeLogonKey;
 
 // BeforeLogon said no.
 class ELogonRefused : public std::runtime_error
@@ -62,13 +55,7 @@ TDbAppIni::~TDbAppIni()
 
 QString TDbAppIni::ReadSecret(const QString& key)
 {
-    IniStore& ini = IniFile();
-    const QString stored = ini.readString(Section, key, QString());
-    if (!PlainCredentials())
-        return UnscrambleText(stored);
-    if (ini.valueExists(Section, key))
-        ini.writeString(Section, key, ScrambleText(stored));
-    return stored;
+    return ReadClientSecret(IniFile(), key, PlainCredentials());
 }
 
 void TDbAppIni::ReadSettings()
@@ -80,7 +67,7 @@ void TDbAppIni::ReadSettings()
     SaveLogon = ini.readBool(Section, SaveLogonKey, false);
     SkipPrompt = ini.readBool(Section, SkipPromptKey, false);
     // A stored logon counts only on the machine that stored it.
-    if (ini.readString(Section, HdsKey, QString()) != MachineId()) {
+    if (ini.readString(Section, MachineKey, QString()) != MachineId()) {
         ini.deleteKey(Section, UserNameKey);
         ini.deleteKey(Section, PasswordKey);
     }
@@ -170,7 +157,7 @@ void TDbAppIni::SetupConnection()
 {
     if (!FConnection || !FConnection->EditConnectionString())
         return;
-    IniFile().writeString(Section, ConnectionStringKey, ScrambleText(FConnection->ConnectionString));
+    WriteSecret(IniFile(), ConnectionStringKey, FConnection->ConnectionString);
     // The link has closed the database: the program must let go of its data.
     if (OnLogoff)
         OnLogoff(this);
@@ -264,7 +251,7 @@ void TDbAppIni::TakeDialog(TStartupDialog* dialog)
     ini.writeBool(Section, SkipPromptKey, SkipPrompt);
     ini.writeString(Section, UserNameKey, FConnection->UserName);
     if (SaveLogon)
-        ini.writeString(Section, PasswordKey, ScrambleText(FConnection->Password));
+        WriteSecret(ini, PasswordKey, FConnection->Password);
     else
         ini.deleteKey(Section, PasswordKey);
     PostMessage(WM_LOGON);

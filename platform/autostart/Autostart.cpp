@@ -1,12 +1,13 @@
 #include "platform/autostart/Autostart.h"
 
 #include "platform/autostart/AutostartError.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Autostart
@@ -87,17 +88,13 @@ void write(const QString& executablePath)
                                         "Terminal=false\n"
                                         "NoDisplay=true\n")
                              .arg(execLine(executablePath));
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw AutostartError(QStringLiteral("Cannot write the autostart entry %1: %2")
-                                 .arg(path, file.errorString())
-                                 .toStdString());
+    try {
+        // Every user's session reads the system-wide entry; a replaced one keeps its access.
+        WriteFileAtomically(path, text.toUtf8(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    } catch (const FileWriteError& error) {
+        throw AutostartError(
+            QStringLiteral("Cannot write the autostart entry %1: %2").arg(path, error.reason()).toStdString());
     }
-    // Every user's session reads the system-wide entry.
-    QFile::setPermissions(
-        path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ReadUser);
 }
 
 bool remove()

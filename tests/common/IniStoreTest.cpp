@@ -1,9 +1,10 @@
 #include "common/IniStore.h"
 
+#include "tests/support/OtherUser.h"
+
 #include <climits>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -198,7 +199,7 @@ TEST_F(IniStoreTest, KeepsOtherTextsAsTheyWereAndLineBreaksCannotForgeKeys)
     EXPECT_FALSE(reread.valueExists(QStringLiteral("Connection"), QStringLiteral("Password")));
 }
 
-TEST_F(IniStoreTest, WritesOwnerOnlyInPlaceOfTheOldFileAndThroughALink)
+TEST_F(IniStoreTest, WritesInPlaceOfTheOldFileThroughALinkKeepingItsBits)
 {
     writeFile("[Connection]\nUserName=alice\n", QStringLiteral("real.ini"));
     ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("real.ini")),
@@ -214,7 +215,7 @@ TEST_F(IniStoreTest, WritesOwnerOnlyInPlaceOfTheOldFileAndThroughALink)
     struct stat info {
     };
     ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("real.ini"))).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2)
         << "no temporary file may stay behind";
 }
@@ -268,7 +269,7 @@ bool threwWithoutWriteAccess(const QString& folder, const std::function<void()>&
         }
         return false;
     };
-    if (::geteuid() != 0) {
+    if (!OtherUser::CanSwitch()) {
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
         const bool threw = attempt();
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -276,14 +277,7 @@ bool threwWithoutWriteAccess(const QString& folder, const std::function<void()>&
     }
     QFile::setPermissions(
         folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-        ::_exit(dropped ? (attempt() ? 0 : 1) : 2);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return OtherUser::RunAsNobody([&attempt] { return attempt() ? 0 : 1; }) == 0;
 }
 
 TEST_F(IniStoreTest, FailedWriteKeepsTheOldFile)
@@ -297,6 +291,75 @@ TEST_F(IniStoreTest, FailedWriteKeepsTheOldFile)
     EXPECT_TRUE(threwWithoutWriteAccess(dir.path(), [&store] { store.updateFile(); }));
     EXPECT_EQ(readFile(), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+}
+
+// Two users share the file: an administrator's file that the server (another user) reads must
+// keep its owner and bits when the client rewrites it; a new file holds credentials: owner only.
+TEST_F(IniStoreTest, RewriteKeepsOwnerAndPermissionBitsNewFileIsOwnerOnly)
+{
+    IniStore fresh(path());
+    fresh.writeString(QStringLiteral("Connection"), QStringLiteral("UserName"), QStringLiteral("alice"));
+    fresh.updateFile();
+    const QByteArray file = QFile::encodeName(path());
+    struct stat created {};
+    ASSERT_EQ(::stat(file.constData(), &created), 0);
+    EXPECT_EQ(created.st_mode & 07777, 0600u);
+
+    if (!OtherUser::CanSwitch())
+        GTEST_SKIP() << "needs root to give the file to another user";
+    ASSERT_EQ(::chown(file.constData(), OtherUser::NobodyId, OtherUser::NobodyId), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+
+    IniStore store(path());
+    store.writeString(QStringLiteral("Connection"), QStringLiteral("UserName"), QStringLiteral("bob"));
+    store.updateFile();
+
+    struct stat after {};
+    ASSERT_EQ(::stat(file.constData(), &after), 0);
+    EXPECT_EQ(after.st_uid, OtherUser::NobodyId);
+    EXPECT_EQ(after.st_gid, OtherUser::NobodyId);
+    EXPECT_EQ(after.st_mode & 07777, 0644u);
+    // The other user still reads what was written.
+    const QString settings = path();
+    EXPECT_EQ(OtherUser::RunAsNobody([&settings] {
+        const IniStore other(settings);
+        return other.readString(QStringLiteral("Connection"), QStringLiteral("UserName"), QString())
+                == QStringLiteral("bob")
+            ? 0
+            : 1;
+    }),
+        0);
+}
+
+// A file that exists but cannot be read is no empty file: nothing is written over it.
+TEST_F(IniStoreTest, UnreadableFileIsAnErrorAndNeverWrittenOver)
+{
+    const QByteArray old = "[Connection]\nConnectionString=1234\nUserName=alice\n";
+    writeFile(old);
+    const QString settings = path();
+    const auto rewriteUnreadable = [&settings] {
+        IniStore store(settings);
+        if (store.loadError().isEmpty())
+            return 1;
+        store.writeString(QStringLiteral("preferences"), QStringLiteral("Width"), QStringLiteral("100"));
+        try {
+            store.updateFile();
+        } catch (const IniStoreError& error) {
+            return QString::fromUtf8(error.what()).contains(settings) ? 0 : 2;
+        }
+        return 3;
+    };
+    if (OtherUser::CanSwitch()) {
+        ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0600), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0); // nobody may write here
+        EXPECT_EQ(OtherUser::RunAsNobody(rewriteUnreadable), 0);
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0200), 0);
+        EXPECT_EQ(rewriteUnreadable(), 0);
+        ::chmod(QFile::encodeName(settings).constData(), 0600);
+    }
+    EXPECT_EQ(readFile(), old);
 }
 
 } // namespace

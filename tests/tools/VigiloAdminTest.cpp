@@ -137,7 +137,8 @@ TEST(VigiloAdmin, UnscrambleRefusesWhatDoesNotUnscramble)
 {
     const QString hex = admin({QStringLiteral("scramble"), QStringLiteral("secret")}).out.trimmed();
     for (const QString& text :
-        {QStringLiteral("1234"), QStringLiteral("not hex at all"), hex.left(hex.size() - 2)}) {
+        // Lower-case hex is refused: the programs read such a value as empty.
+        {QStringLiteral("1234"), QStringLiteral("not hex at all"), hex.left(hex.size() - 2), hex.toLower()}) {
         const AdminRun run = admin({QStringLiteral("unscramble"), text});
         EXPECT_EQ(run.exitCode, 1) << text.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();

@@ -167,7 +167,7 @@ int AdminTool::unscramble(const QStringList& arguments)
     if (arguments.size() != 1)
         return usage(QStringLiteral("unscramble takes one HEX text"), UnscrambleHelp);
     // Hexadecimal digits typed in lower case mean the same.
-    const QString value = UnscrambleText(arguments.first().trimmed().toUpper(), true);
+    const QString value = UnscrambleText(arguments.first().trimmed(), true);
     if (value.isEmpty()) {
         m_err << "vigilo-admin: \"" << arguments.first() << "\" does not unscramble\n";
         return 1;

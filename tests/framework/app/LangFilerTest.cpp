@@ -1,5 +1,6 @@
 #include "framework/app/ShortCutText.h"
 #include "framework/app/TLangFiler.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -123,9 +124,10 @@ TEST_F(LangFilerTest, FallsBackToUsAndToBuiltIns)
 
 TEST_F(LangFilerTest, UnreadableOrForeignFilesNeverStopTheProgram)
 {
-    // A folder in place of the file cannot be read: the built-in words remain.
+    // A folder in place of the file cannot be read: reported to the caller (the settings component
+    // shows it and goes on), and the built-in words remain.
     ASSERT_TRUE(QDir(dir.path()).mkdir("L_vigilo.fr"));
-    LangFiler().SetLanguage("fr");
+    EXPECT_THROW(LangFiler().SetLanguage("fr"), ELangFileError);
     EXPECT_EQ(LangFiler().CommonText("Cancel"), "Cancel");
 
     // A file of the old single-byte code page still reads.
@@ -176,6 +178,43 @@ TEST_F(LangFilerTest, FailedWriteThrowsAndKeepsWhatIsThere)
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains(dir.filePath("L_vigilo.us")));
     }
     EXPECT_TRUE(QFile::exists(dir.filePath("L_vigilo.us/keep")));
+}
+
+// A language file that exists but cannot be read is reported, the program goes on with the built-in
+// words, and the file is never written over with them.
+TEST_F(LangFilerTest, UnreadableFileIsReportedAndNeverWrittenOver)
+{
+    const QByteArray translated = "CommonStr.OK=Gut\r\nForm.Label.Caption=Hallo\r\n";
+    writeFile(QStringLiteral("de"), translated);
+    const QString path = dir.filePath(QStringLiteral("L_vigilo.de"));
+    const auto loadAndSave = [&path] {
+        int result = 0;
+        try {
+            LangFiler().SetLanguage(QStringLiteral("de"));
+            result |= 1; // no error reported
+        } catch (const ELangFileError& error) {
+            if (!QString::fromUtf8(error.what()).contains(path))
+                result |= 2;
+        }
+        if (LangFiler().CommonText(QStringLiteral("OK")) != u"OK")
+            result |= 4; // built-in words missing
+        try {
+            LangFiler().SaveLanguage();
+            result |= 8; // written over
+        } catch (const ELangFileError&) {
+        }
+        return result;
+    };
+    if (OtherUser::CanSwitch()) {
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+        EXPECT_EQ(OtherUser::RunAsNobody(loadAndSave), 0);
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
+        EXPECT_EQ(loadAndSave(), 0);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    EXPECT_EQ(readFile(QStringLiteral("de")), translated);
 }
 
 TEST(ShortCutText, WritesAndReadsTheFileNotation)

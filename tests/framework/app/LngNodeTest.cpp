@@ -130,9 +130,9 @@ TEST_F(LngNodeTest, ReportsTheTextsOfAFormItKnows)
         EXPECT_EQ(sender, node);
         ++changes;
     };
-    EXPECT_FALSE(LangFiler().IsRegistered(node)); // nothing before the event loop runs
+    EXPECT_FALSE(node->IsRegistered()); // nothing before the event loop runs
     letNodesStart();
-    ASSERT_TRUE(LangFiler().IsRegistered(node));
+    ASSERT_TRUE(node->IsRegistered());
     EXPECT_EQ(changes, 1);
 
     const QString loose = t.looseLabel->objectName();
@@ -234,8 +234,15 @@ TEST_F(LngNodeTest, StartsOnceTheFormIsBuiltAndNeverAfterItsEnd)
     letNodesStart();
     EXPECT_TRUE(LangFiler().Strings().filter("ShortLived").isEmpty());
 
+    // A destroyed node no longer follows changes of language (under the sanitizer build a call
+    // into it would be reported).
+    int changes = 0;
+    node->OnChange = [&changes](TLngNode*) { ++changes; };
+    LangFiler().SetLanguage("us");
+    EXPECT_EQ(changes, 1);
     delete node;
-    EXPECT_FALSE(LangFiler().IsRegistered(node));
+    LangFiler().SetLanguage("us");
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(LngNodeTest, SameNamesOnTwoFormsDoNotCollide)

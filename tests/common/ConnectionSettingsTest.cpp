@@ -1,0 +1,70 @@
+#include "common/ConnectionSettings.h"
+
+#include "common/IniStore.h"
+#include "common/Scramble.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct ServerCase {
+    const char* name;
+    const char* file; // nullptr: no settings file at all
+    const char* expected; // the error's distinctive words, or the connection string read
+    bool fails;
+};
+
+// Every way a settings file can give the server no connection says which file and what is wrong.
+TEST(ConnectionSettings, ServerReadsTheConnectionOrSaysWhatIsWrongWithTheFile)
+{
+    const QString scrambled = ScrambleText(QStringLiteral("Provider=SQLite;Data Source=a.db"));
+    const QByteArray good = "[Connection]\nConnectionString=" + scrambled.toLatin1() + "\nNativeLogin=1\n";
+    const QByteArray lower = "[Connection]\nConnectionString=" + scrambled.toLower().toLatin1() + "\n";
+    const ServerCase cases[] = {
+        {"missing file", nullptr, "does not exist", true},
+        {"empty file", "", "has no ConnectionString in section [Connection]", true},
+        {"empty value", "[Connection]\nConnectionString=\n", "has no ConnectionString", true},
+        {"not scrambled", "[Connection]\nConnectionString=Provider=SQLite\n", "does not unscramble", true},
+        {"lower-case hex", lower.constData(), "does not unscramble", true},
+        {"plain with RCT", "[Connection]\nRCT=1\nConnectionString=Provider=SQLite;Data Source=b.db\n",
+            "Provider=SQLite;Data Source=b.db", false},
+        {"scrambled", good.constData(), "Provider=SQLite;Data Source=a.db", false},
+    };
+    for (const ServerCase& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vigilo.ini"));
+        if (c.file) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.file);
+        }
+        const QString expected = QString::fromUtf8(c.expected);
+        try {
+            const auto login = ConnectionSettings::ReadServerLogin(IniStore(path));
+            EXPECT_FALSE(c.fails) << c.name;
+            EXPECT_EQ(login.connectionString, expected) << c.name;
+        } catch (const ConnectionSettings::SettingsError& error) {
+            const QString text = QString::fromUtf8(error.what());
+            EXPECT_TRUE(c.fails) << c.name << ": " << error.what();
+            EXPECT_TRUE(text.contains(expected) && text.contains(path)) << c.name << ": " << error.what();
+        }
+    }
+}
+
+// The client takes plain secrets while RCT is set and keeps them scrambled from then on.
+TEST(ConnectionSettings, ClientScramblesPlainSecretsBack)
+{
+    QTemporaryDir dir;
+    IniStore ini(dir.filePath(QStringLiteral("vigilo.ini")));
+    ini.writeString(ConnectionSettings::Section, ConnectionSettings::PasswordKey, QStringLiteral("secret"));
+    EXPECT_EQ(ConnectionSettings::ReadClientSecret(ini, ConnectionSettings::PasswordKey, true), u"secret");
+    const QString stored = ini.readString(ConnectionSettings::Section, ConnectionSettings::PasswordKey, QString());
+    EXPECT_NE(stored, u"secret");
+    EXPECT_EQ(ConnectionSettings::ReadClientSecret(ini, ConnectionSettings::PasswordKey, false), u"secret");
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+// What the server says when its settings file gives it no connection: the file and the cause,
+// not the database layer's "names no Provider".
+#include "server/TMainForm.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QString FirstPassStatus(const QString& iniFile, const QByteArray* content)
+{
+    if (content) {
+        QFile file(iniFile);
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write the test's settings file");
+        file.write(*content);
+    }
+    TMainForm form(iniFile, QStringLiteral("/opt/pulsar/pulsar"));
+    QString status;
+    QObject::connect(&form, &TMainForm::StatusShown, [&status](const QString& text) { status = text; });
+    form.LoadSettings();
+    form.PingDevices();
+    return status;
+}
+
+TEST(ServerSettingsFaults, StatusNamesTheSettingsFileAndTheCause)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("vigilo.ini"));
+    const QByteArray empty;
+    const QByteArray garbled = "[Connection]\nConnectionString=Provider=SQLite\n";
+    const struct {
+        const QByteArray* content;
+        QString cause;
+    } cases[] = {
+        {nullptr, QStringLiteral("does not exist")},
+        {&empty, QStringLiteral("has no ConnectionString")},
+        {&garbled, QStringLiteral("does not unscramble")},
+    };
+    for (const auto& c : cases) {
+        const QString status = FirstPassStatus(ini, c.content);
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Update: ")) && status.contains(ini) && status.contains(c.cause))
+            << status.toStdString();
+    }
+}
+
+} // namespace
