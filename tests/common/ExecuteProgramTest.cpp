@@ -1,5 +1,6 @@
 #include "common/ExecuteProgram.h"
 
+#include "tests/support/ScopedEnv.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,10 +30,10 @@ protected:
     void TearDown() override
     {
         SetDocumentOpener(QString());
-        qunsetenv("VIGILO_TEST_TOOLS");
     }
 
     QTemporaryDir dir;
+    ScopedEnv testTools {"VIGILO_TEST_TOOLS"};
     LaunchRecorder launches;
     QString tools;
     QString recorder;
@@ -48,7 +49,7 @@ TEST_F(ExecuteProgramTest, StartsTheTrimmedProgramWithItsParameters)
 
 TEST_F(ExecuteProgramTest, ExpandsALeadingEnvironmentVariable)
 {
-    qputenv("VIGILO_TEST_TOOLS", QFile::encodeName(tools));
+    testTools.set(QFile::encodeName(tools));
     ExecuteProgram(QStringLiteral("%VIGILO_TEST_TOOLS%/record"), QStringLiteral("http://127.0.0.1"));
     EXPECT_EQ(launches.waitForRecord(), QStringList({recorder, QStringLiteral("http://127.0.0.1")}));
 }

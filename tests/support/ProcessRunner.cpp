@@ -140,7 +140,7 @@ ProcessRunner::Result ProcessRunner::run(const QString& program, const QStringLi
     result.finished = runner.waitForExit(timeoutMs);
     if (!result.finished)
         runner.kill();
-    result.exitCode = runner.exitCode();
+    result.exitCode = runner.crashed() ? -1 : runner.exitCode();
     result.standardOutput = runner.standardOutput();
     result.standardError = runner.standardError();
     return result;

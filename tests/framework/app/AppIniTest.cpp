@@ -9,6 +9,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/QtPrinters.h"
 
+#include "tests/support/ScopedEnv.h"
 #include <QTest>
 #include <QComboBox>
 #include <QDialog>
@@ -339,10 +340,7 @@ TEST_F(AppIniTest, SelectHelpFileListsTheFolderInLowerCase)
 
 TEST(AppIniEnvironment, UserNameFromTheFirstVariableSet)
 {
-    const QByteArray names[] = {"NWUsername", "Username", "USERNAME", "USER"};
-    QList<QByteArray> saved;
-    for (const QByteArray& name : names)
-        saved.append(qgetenv(name.constData()));
+    ScopedEnv variables[] = {ScopedEnv("NWUsername"), ScopedEnv("Username"), ScopedEnv("USERNAME"), ScopedEnv("USER")};
     const struct {
         const char* values[4];
         const char* expected;
@@ -355,11 +353,9 @@ TEST(AppIniEnvironment, UserNameFromTheFirstVariableSet)
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 4; ++i)
-            qputenv(names[i].constData(), c.values[i]);
+            variables[i].set(c.values[i]);
         EXPECT_EQ(TAppIni::EnvironmentUserName(), c.expected);
     }
-    for (int i = 0; i < 4; ++i)
-        qputenv(names[i].constData(), saved.at(i));
 }
 
 TEST(AppIniPicture, DefaultPictureIsFramedWhiteWithTheTitleInNavy)

@@ -1,9 +1,9 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtPrinters.h"
 
+#include "tests/support/ProcessRunner.h"
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,11 @@ namespace
 
 TEST(Application, AnErrorInAnEventHandlerBecomesAMessageBoxAndTheProgramGoesOn)
 {
-    QProcess probe;
-    probe.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath("framework_error_probe"));
-    probe.start();
-    ASSERT_TRUE(probe.waitForStarted(10000)) << probe.errorString().toStdString();
-    if (!probe.waitForFinished(20000)) {
-        probe.kill();
-        probe.waitForFinished(5000);
-        FAIL() << "the probe did not end";
-    }
-    const QString output = QString::fromUtf8(probe.readAllStandardOutput());
-    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(probe.exitCode(), 0);
+    const ProcessRunner::Result probe = ProcessRunner::run(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("framework_error_probe")), {}, 20000);
+    ASSERT_TRUE(probe.finished) << "the probe did not end";
+    const QString output = QString::fromUtf8(probe.standardOutput);
+    EXPECT_EQ(probe.exitCode, 0);
     EXPECT_TRUE(output.contains("BOX Probe: probe failure ü\n")) << output.toStdString();
     EXPECT_TRUE(output.contains("CONTINUED\n")) << output.toStdString();
 }

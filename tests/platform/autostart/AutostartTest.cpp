@@ -1,6 +1,7 @@
 #include "platform/autostart/Autostart.h"
 #include "platform/autostart/AutostartError.h"
 
+#include "tests/support/ScopedEnv.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,16 +17,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_config.isValid());
-        m_saved = qgetenv("XDG_CONFIG_DIRS");
-        m_hadValue = qEnvironmentVariableIsSet("XDG_CONFIG_DIRS");
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_config.path() + QStringLiteral(":/etc/xdg")));
-    }
-    void TearDown() override
-    {
-        if (m_hadValue)
-            qputenv("XDG_CONFIG_DIRS", m_saved);
-        else
-            qunsetenv("XDG_CONFIG_DIRS");
+        m_configDirs.set(QFile::encodeName(m_config.path() + QStringLiteral(":/etc/xdg")));
     }
 
     QString autostartFolder() const { return m_config.filePath(QStringLiteral("autostart")); }
@@ -37,8 +29,7 @@ protected:
     }
 
     QTemporaryDir m_config;
-    QByteArray m_saved;
-    bool m_hadValue = false;
+    ScopedEnv m_configDirs {"XDG_CONFIG_DIRS"};
 };
 
 } // namespace
@@ -58,9 +49,9 @@ TEST_F(AutostartTest, FolderIsInTheFirstAbsoluteConfigDir)
     };
     for (const auto& c : cases) {
         if (c.set)
-            qputenv("XDG_CONFIG_DIRS", c.value);
+            m_configDirs.set(c.value);
         else
-            qunsetenv("XDG_CONFIG_DIRS");
+            m_configDirs.unset();
         EXPECT_EQ(Autostart::folder(), QString::fromLatin1(c.folder)) << (c.value ? c.value : "(unset)");
         EXPECT_EQ(
             Autostart::entryPath(), QString::fromLatin1(c.folder) + QStringLiteral("/PulsarService.desktop"));

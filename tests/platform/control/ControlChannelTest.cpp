@@ -1,5 +1,6 @@
 #include "platform/control/ControlChannel.h"
 
+#include "tests/support/ScopedEnv.h"
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -23,10 +24,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_runtime.isValid());
-        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        m_runtimeDir.set(QFile::encodeName(m_runtime.path()));
     }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_savedRuntime); }
 
     // Writes raw bytes as a client would and closes, waiting for the write to leave.
     static void send(const QByteArray& bytes, bool close = true)
@@ -41,7 +40,7 @@ protected:
     }
 
     QTemporaryDir m_runtime;
-    QByteArray m_savedRuntime;
+    ScopedEnv m_runtimeDir {"XDG_RUNTIME_DIR"};
 };
 
 // A socket file that nobody listens on any more, as a killed server leaves it.
@@ -69,7 +68,7 @@ TEST_F(ControlChannelTest, SocketLivesInTheRuntimeFolder)
 
 TEST_F(ControlChannelTest, WithoutRuntimeFolderTheSocketIsInAPrivateTempFolder)
 {
-    qunsetenv("XDG_RUNTIME_DIR");
+    m_runtimeDir.unset();
     const QString name = ControlChannel::serverName();
     const QString folder = QFileInfo(name).absolutePath();
     EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("Pulsar Service"));

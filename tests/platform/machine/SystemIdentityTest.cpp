@@ -1,7 +1,7 @@
 #include "platform/machine/SystemIdentity.h"
 
+#include "tests/support/ProcessRunner.h"
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -15,12 +15,11 @@ TEST(SystemIdentityTest, FileSystemIdentityFoldsTheIdThatStatShows)
     const QString stat = QStandardPaths::findExecutable(QStringLiteral("stat"));
     if (stat.isEmpty())
         GTEST_SKIP() << "stat is not installed";
-    QProcess process;
-    process.start(
-        stat, {QStringLiteral("-f"), QStringLiteral("-c"), QStringLiteral("%i"), QStringLiteral("/")});
-    ASSERT_TRUE(process.waitForFinished(10000));
+    const ProcessRunner::Result shown = ProcessRunner::run(
+        stat, {QStringLiteral("-f"), QStringLiteral("-c"), QStringLiteral("%i"), QStringLiteral("/")}, 10000);
+    ASSERT_TRUE(shown.finished);
     // stat shows both 32-bit words of the id as one hexadecimal number.
-    const quint64 id = process.readAllStandardOutput().trimmed().toULongLong(nullptr, 16);
+    const quint64 id = shown.standardOutput.trimmed().toULongLong(nullptr, 16);
     const auto folded = static_cast<quint32>(id >> 32) ^ static_cast<quint32>(id);
     const QString expected
         = folded == 0 ? QString() : QStringLiteral("%1").arg(folded, 8, 16, QLatin1Char('0')).toUpper();
