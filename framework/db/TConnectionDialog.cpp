@@ -122,8 +122,11 @@ TConnectionDialog::TConnectionDialog(QWidget* parent)
         FUi->ProviderCombo->addItem(DbEngineName(engine));
     FUi->PortEdit->setValidator(new QIntValidator(1, 65535, FUi->PortEdit));
     FillOdbcSources();
+    AlignLabelColumns();
+    FitPagesToCurrent();
 
     connect(FUi->ProviderCombo, &QComboBox::currentIndexChanged, this, &TConnectionDialog::ProviderChanged);
+    connect(FUi->ProviderPages, &QStackedWidget::currentChanged, this, &TConnectionDialog::FitPagesToCurrent);
     for (QLineEdit* edit :
         {FUi->FileEdit, FUi->HostEdit, FUi->PortEdit, FUi->DatabaseEdit, FUi->UserEdit, FUi->PasswordEdit})
         connect(edit, &QLineEdit::textEdited, this, &TConnectionDialog::FieldsEdited);
@@ -182,6 +185,40 @@ void TConnectionDialog::ProviderChanged()
 {
     FUi->ProviderPages->setCurrentIndex(FUi->ProviderCombo->currentIndex());
     FieldsEdited();
+}
+
+// The fields of the provider row, of every provider page and of the Logon group start at one
+// x: the label columns are made as wide as the widest label, the Logon group's narrower by the
+// group's own indent.
+void TConnectionDialog::AlignLabelColumns()
+{
+    const QList<QLabel*> outer {FUi->ProviderLabel, FUi->FileLabel, FUi->HostLabel, FUi->PortLabel,
+        FUi->DatabaseLabel, FUi->OdbcLabel};
+    const QList<QLabel*> inner {FUi->UserLabel, FUi->PasswordLabel};
+    const int indent = FUi->LogonGroup->contentsMargins().left() + FUi->LogonLayout->contentsMargins().left();
+    int column = 0;
+    for (const QLabel* label : outer)
+        column = qMax(column, label->sizeHint().width());
+    for (const QLabel* label : inner)
+        column = qMax(column, label->sizeHint().width() + indent);
+    for (QLabel* label : outer)
+        label->setMinimumWidth(column);
+    for (QLabel* label : inner)
+        label->setMinimumWidth(column - indent);
+}
+
+// The stack of provider pages is as high as the page shown, so that a short page leaves no empty
+// band above the Logon group.
+void TConnectionDialog::FitPagesToCurrent()
+{
+    QStackedWidget* pages = FUi->ProviderPages;
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+            i == pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    pages->updateGeometry();
+    // At once, not from the event loop: the dialog never shows the old page's height.
+    layout()->activate();
 }
 
 void TConnectionDialog::FieldsEdited()

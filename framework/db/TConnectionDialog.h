@@ -48,6 +48,8 @@ public:
 
 private:
     void ProviderChanged();
+    void AlignLabelColumns();
+    void FitPagesToCurrent();
     void FieldsEdited();
     void RawEdited();
     void ShowFields(const QString& text);

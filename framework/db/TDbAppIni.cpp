@@ -1,7 +1,5 @@
 #include "framework/db/TDbAppIni.h"
 
-#include "ui_TStartupDialog.h"
-
 #include "common/ConnectionSettings.h"
 #include "common/IniStore.h"
 #include "common/TConnectionLink.h"
@@ -172,13 +170,8 @@ void TDbAppIni::ShowLogonDialog(bool advanced)
     auto* node = new TLngNode(dialog);
     if (!advanced)
         dialog->SetClientHeight(TStartupDialog::NormalHeight);
-    dialog->UpdateAdvancedCaption();
-    node->OnChange = [dialog](TLngNode*) {
-        if (dialog)
-            dialog->UpdateAdvancedCaption();
-    };
     dialog->PaintHandler = [this](QWidget* form, QPainter& painter) { PaintAbout(form, painter); };
-    ConnectReactions(dialog);
+    ConnectReactions(dialog, node);
     FillDialog(dialog);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (accepted && dialog && FConnection)
@@ -188,60 +181,43 @@ void TDbAppIni::ShowLogonDialog(bool advanced)
     delete dialog.data();
 }
 
-void TDbAppIni::ConnectReactions(TStartupDialog* dialog)
+void TDbAppIni::ConnectReactions(TStartupDialog* dialog, TLngNode* node)
 {
-    Ui::TStartupDialog& ui = dialog->Controls();
-    connect(ui.SetupButton, &QPushButton::clicked, this, &TDbAppIni::SetupConnection);
-    // toggled, not clicked: setting a box from the settings reacts as a click would.
-    connect(ui.SingleSignonCheck, &QCheckBox::toggled, dialog, [this, &ui](bool checked) {
-        if (!FConnection)
-            return;
-        if (checked) {
-            ui.UserNameEdit->setText(EnvironmentUserName());
-            ui.PassWordEdit->clear();
-            ui.UserNameEdit->setModified(true);
-            ui.PassWordEdit->setModified(true);
-            ui.StoreLogonCheck->setChecked(false);
-        } else {
-            ui.UserNameEdit->setText(FConnection->UserName);
-        }
-    });
-    connect(ui.StoreLogonCheck, &QCheckBox::toggled, dialog, [&ui](bool checked) {
-        if (checked)
-            return;
-        ui.PassWordEdit->clear();
-        ui.PassWordEdit->setModified(true);
-    });
+    connect(dialog, &TStartupDialog::SetupClicked, this, &TDbAppIni::SetupConnection);
+    // The Advanced button's caption follows the height only once the node has translated the
+    // dialog: set earlier, the node's first pass would report "Normal" as the button's caption.
+    node->OnChange = [dialog = QPointer<TStartupDialog>(dialog)](TLngNode*) {
+        if (dialog)
+            dialog->UpdateAdvancedCaption();
+    };
 }
 
 void TDbAppIni::FillDialog(TStartupDialog* dialog)
 {
-    Ui::TStartupDialog& ui = dialog->Controls();
-    ui.UserNameEdit->setText(FConnection->UserName);
-    ui.PassWordEdit->setText(FConnection->Password);
-    ui.UserNameEdit->setModified(false);
-    ui.PassWordEdit->setModified(false);
-    ui.AutoLogonCheck->setChecked(DoLogon);
-    ui.SingleSignonCheck->setChecked(SingleSignOn);
-    ui.StoreLogonCheck->setChecked(SaveLogon);
-    ui.NativeCheck->setChecked(FConnection->NativeLogon);
-    ui.SkipPromptCheck->setChecked(SkipPrompt);
-    QLineEdit* first = FConnection->UserName.trimmed().isEmpty() ? ui.UserNameEdit : ui.PassWordEdit;
-    first->setFocus();
+    LogonChoices choices;
+    choices.UserName = FConnection->UserName;
+    choices.PassWord = FConnection->Password;
+    choices.DoLogon = DoLogon;
+    choices.SingleSignOn = SingleSignOn;
+    choices.SaveLogon = SaveLogon;
+    choices.NativeLogon = FConnection->NativeLogon;
+    choices.SkipPrompt = SkipPrompt;
+    choices.EnvironmentUserName = EnvironmentUserName();
+    dialog->SetChoices(choices);
 }
 
 void TDbAppIni::TakeDialog(TStartupDialog* dialog)
 {
-    Ui::TStartupDialog& ui = dialog->Controls();
-    DoLogon = ui.AutoLogonCheck->isChecked();
-    SingleSignOn = ui.SingleSignonCheck->isChecked();
-    SaveLogon = ui.StoreLogonCheck->isChecked();
-    FConnection->NativeLogon = ui.NativeCheck->isChecked();
-    SkipPrompt = ui.SkipPromptCheck->isChecked();
-    if (ui.UserNameEdit->isModified())
-        FConnection->UserName = ui.UserNameEdit->text().trimmed();
-    if (ui.PassWordEdit->isModified())
-        FConnection->Password = ui.PassWordEdit->text().trimmed();
+    const LogonChoices choices = dialog->Choices();
+    DoLogon = choices.DoLogon;
+    SingleSignOn = choices.SingleSignOn;
+    SaveLogon = choices.SaveLogon;
+    FConnection->NativeLogon = choices.NativeLogon;
+    SkipPrompt = choices.SkipPrompt;
+    if (choices.UserNameModified)
+        FConnection->UserName = choices.UserName.trimmed();
+    if (choices.PassWordModified)
+        FConnection->Password = choices.PassWord.trimmed();
 
     IniStore& ini = IniFile();
     ini.writeBool(Section, DoLogonKey, DoLogon);

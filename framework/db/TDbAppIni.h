@@ -8,6 +8,7 @@
 #include <functional>
 
 class TConnectionLink;
+class TLngNode;
 class TStartupDialog;
 
 // The application settings component with the database logon: keeps the logon choices of the
@@ -66,7 +67,7 @@ protected:
 
 private:
     void LogonFailed(const QString& message);
-    void ConnectReactions(TStartupDialog* dialog);
+    void ConnectReactions(TStartupDialog* dialog, TLngNode* node);
     void FillDialog(TStartupDialog* dialog);
     void TakeDialog(TStartupDialog* dialog);
     // A stored secret: plain while "RCT" is set (then written back scrambled), else unscrambled.

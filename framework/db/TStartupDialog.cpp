@@ -16,10 +16,71 @@ TStartupDialog::TStartupDialog(QWidget* parent)
     connect(FUi->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(FUi->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(FUi->AdvancedButton, &QPushButton::clicked, this, &TStartupDialog::AdvancedClick);
+    connect(FUi->SetupButton, &QPushButton::clicked, this, &TStartupDialog::SetupClicked);
+    // toggled, not clicked: setting a box from the choices reacts as a click would.
+    connect(FUi->SingleSignonCheck, &QCheckBox::toggled, this, &TStartupDialog::SingleSignonToggled);
+    connect(FUi->StoreLogonCheck, &QCheckBox::toggled, this, &TStartupDialog::StoreLogonToggled);
     SetClientHeight(AdvancedHeight);
 }
 
 TStartupDialog::~TStartupDialog() = default;
+
+void TStartupDialog::SetChoices(const LogonChoices& choices)
+{
+    FLinkUserName = choices.UserName;
+    FEnvironmentUserName = choices.EnvironmentUserName;
+    FUi->UserNameEdit->setText(choices.UserName);
+    FUi->PassWordEdit->setText(choices.PassWord);
+    FUi->UserNameEdit->setModified(false);
+    FUi->PassWordEdit->setModified(false);
+    FUi->AutoLogonCheck->setChecked(choices.DoLogon);
+    FUi->SingleSignonCheck->setChecked(choices.SingleSignOn);
+    FUi->StoreLogonCheck->setChecked(choices.SaveLogon);
+    FUi->NativeCheck->setChecked(choices.NativeLogon);
+    FUi->SkipPromptCheck->setChecked(choices.SkipPrompt);
+    QLineEdit* first = choices.UserName.trimmed().isEmpty() ? FUi->UserNameEdit : FUi->PassWordEdit;
+    first->setFocus();
+}
+
+LogonChoices TStartupDialog::Choices() const
+{
+    LogonChoices choices;
+    choices.UserName = FUi->UserNameEdit->text();
+    choices.PassWord = FUi->PassWordEdit->text();
+    choices.UserNameModified = FUi->UserNameEdit->isModified();
+    choices.PassWordModified = FUi->PassWordEdit->isModified();
+    choices.DoLogon = FUi->AutoLogonCheck->isChecked();
+    choices.SingleSignOn = FUi->SingleSignonCheck->isChecked();
+    choices.SaveLogon = FUi->StoreLogonCheck->isChecked();
+    choices.NativeLogon = FUi->NativeCheck->isChecked();
+    choices.SkipPrompt = FUi->SkipPromptCheck->isChecked();
+    choices.EnvironmentUserName = FEnvironmentUserName;
+    return choices;
+}
+
+// The environment's user name logs on without a password of its own; unticked, the link's name
+// comes back.
+void TStartupDialog::SingleSignonToggled(bool checked)
+{
+    if (!checked) {
+        FUi->UserNameEdit->setText(FLinkUserName);
+        return;
+    }
+    FUi->UserNameEdit->setText(FEnvironmentUserName);
+    FUi->PassWordEdit->clear();
+    FUi->UserNameEdit->setModified(true);
+    FUi->PassWordEdit->setModified(true);
+    FUi->StoreLogonCheck->setChecked(false);
+}
+
+// A password that is not to be remembered is not kept in the field either.
+void TStartupDialog::StoreLogonToggled(bool checked)
+{
+    if (checked)
+        return;
+    FUi->PassWordEdit->clear();
+    FUi->PassWordEdit->setModified(true);
+}
 
 void TStartupDialog::SetClientHeight(int height)
 {

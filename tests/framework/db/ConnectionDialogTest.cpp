@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -185,6 +189,40 @@ TEST(ConnectionDialog, TabOrderFollowsTheVisibleFields)
     dialog.SetConnectionString("Provider=SQLite;Data Source=inventory.db");
     dialog.TestConnection();
     SaveScreenshot(&dialog, "connection-dialog-sqlite.png");
+}
+
+// Every provider page sits right under the provider choice, without a band of empty rows below
+// it, and its fields start where the provider choice and the Logon group's fields start.
+TEST(ConnectionDialog, ProviderPagesAreAlignedAndTakeOnlyTheirOwnHeight)
+{
+    TConnectionDialog dialog;
+    dialog.show();
+    const struct {
+        QString string;
+        std::vector<const char*> fields; // top to bottom
+    } pages[] = {
+        {u"Provider=SQLite;Data Source=inventory.db"_s, {"FileEdit", "CreateButton"}},
+        {u"Provider=PostgreSQL;Server=h"_s, {"HostEdit", "PortEdit", "DatabaseEdit"}},
+        {u"Provider=ODBC;DSN=inventory"_s, {"OdbcCombo", "OdbcHintLabel"}},
+    };
+    const auto left = [&](QWidget* widget) { return widget->mapTo(&dialog, QPoint(0, 0)).x(); };
+    const auto top = [&](QWidget* widget) { return widget->mapTo(&dialog, QPoint(0, 0)).y(); };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.string.toStdString());
+        dialog.SetConnectionString(page.string);
+        auto* provider = Child<QWidget>(&dialog, "ProviderCombo");
+        auto* first = Child<QWidget>(&dialog, page.fields.front());
+        auto* last = Child<QWidget>(&dialog, page.fields.back());
+        auto* logon = Child<QWidget>(&dialog, "LogonGroup");
+        for (const char* name : page.fields)
+            EXPECT_EQ(left(Child<QWidget>(&dialog, name)), left(provider)) << name;
+        EXPECT_EQ(left(Child<QWidget>(&dialog, "UserEdit")), left(provider));
+        EXPECT_EQ(left(Child<QWidget>(&dialog, "PasswordEdit")), left(provider));
+        const int above = top(first) - (top(provider) + provider->height());
+        const int below = top(logon) - (top(last) + last->height());
+        EXPECT_LE(below, above + 2) << "empty band under the page";
+        SaveScreenshot(&dialog, u"connection-page-%1.png"_s.arg(page.string.section(u';', 0, 0).mid(9)));
+    }
 }
 
 class ConnectionDialogTest : public ::testing::TestWithParam<DbEngine>

@@ -28,6 +28,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -313,6 +315,33 @@ TEST_F(LogonTest, SetupAfterAFailedLogonStoresTheNewConnectionString)
     EXPECT_NE(Stored("ConnectionString"), plain);
     EXPECT_EQ(UnscrambleText(Stored("ConnectionString")), plain);
     EXPECT_FALSE(QFile::exists(dir.filePath("missing.db")));
+}
+
+// After a failed logon the dialog opens at full height. The Advanced button's caption must come
+// from the height only after the translation pass, or the pass reports "Normal" as the button's
+// text and the button keeps saying "Normal" at normal height.
+TEST_F(LogonTest, DialogOpenedAtFullHeightKeepsBothAdvancedCaptions)
+{
+    Prepare(DbEngine::SQLite);
+    WriteIni({{u"ConnectionString"_s, ScrambleText(u"Provider=SQLite;Data Source=missing.db"_s)},
+        {u"SkipPrompt"_s, u"1"_s}});
+    ModalDriver driver;
+    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
+        auto* advanced = Child<QPushButton>(dialog, "AdvancedButton");
+        EXPECT_EQ(dialog->height(), 370);
+        EXPECT_EQ(advanced->text(), u"Normal"_s);
+        advanced->click();
+        EXPECT_EQ(dialog->height(), 230);
+        EXPECT_EQ(advanced->text(), u"Advanced"_s);
+        advanced->click();
+        EXPECT_EQ(advanced->text(), u"Normal"_s);
+        Click(dialog, "CancelButton");
+    });
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }))
+        << driver.Failure().toStdString();
+    EXPECT_EQ(LangFiler().Value(u"StartupDialog.AdvancedButton.Caption"_s), u"Advanced"_s);
+    EXPECT_EQ(LangFiler().Value(u"StartUpDialog.Normal"_s), u"Normal"_s);
 }
 
 TEST_F(LogonTest, EveryFailedLogonSaysWhatFailedAndNeverThePassword)
