@@ -1,29 +1,23 @@
-// Vigilo, the desktop client. The monitor window comes with the client's own windows; for now the
-// program tells the operator which settings file and inventory it would use.
-#include "common/IniStore.h"
-#include "common/Scramble.h"
-#include "platform/db/ConnectionString.h"
+// Vigilo, the desktop client: the device list of the inventory named in its settings file.
+#include "client/TForm1.h"
+#include "framework/app/TApplication.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QTextStream>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QString iniPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vigilo.ini"));
-    QTextStream out(stdout);
-    if (!QFileInfo::exists(iniPath)) {
-        out << "No settings file at " << iniPath << "\n";
-        return 1;
+    // Without a display Qt would end with a message about its platform plugin; say what is wrong.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("vigilo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); the client is a "
+                   "desktop program. Start it on a desktop, or with QT_QPA_PLATFORM=offscreen for a "
+                   "window nobody sees.\n",
+            stderr);
+        return 2;
     }
-    const IniStore ini(iniPath);
-    QString connection = ini.readString(QStringLiteral("Connection"), QStringLiteral("ConnectionString"), QString());
-    if (!ini.readBool(QStringLiteral("Connection"), QStringLiteral("RCT"), false))
-        connection = UnscrambleText(connection, true);
-    out << "Settings file: " << iniPath << "\n"
-        << "Inventory:     " << ConnectionString(connection).redacted() << "\n"
-        << "The monitor window is not part of this build yet.\n";
-    return 0;
+    TApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vigilo"));
+    TForm1 form(QCoreApplication::arguments().mid(1));
+    form.show();
+    return app.exec();
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+// How the LastPing cell of a device reads, from its last answer, its last attempt (day counts, 0
+// when null) and its ping interval in seconds.
+enum class TLastPingState {
+    Unmonitored, // interval 0 or less: no ping columns are shown
+    Normal, // the last attempt was answered, or the device was never pinged
+    Late, // unanswered since at most twice the interval before the last attempt: yellow
+    Lost, // unanswered for longer, or never answered: red
+};
+
+TLastPingState LastPingState(double lastPing, double pingedAt, int pingInterval);

@@ -1,0 +1,582 @@
+#include "client/TForm1.h"
+
+#include "ui_TForm1.h"
+
+#include "client/LastPingState.h"
+#include "common/DayCount.h"
+#include "common/FormPlacement.h"
+#include "common/IniStore.h"
+#include "common/Inventory.h"
+#include "framework/app/MessageBox.h"
+#include "framework/app/TApplication.h"
+#include "framework/db/DbTableModel.h"
+#include "framework/db/TADOLink.h"
+#include "framework/db/TDbAppIni.h"
+#include "framework/db/TQorPanel.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbQuery.h"
+#include "platform/icmp/IcmpClient.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <exception>
+
+const QString TForm1::PreferencesSection = QStringLiteral("preferences");
+
+namespace
+{
+
+const QString AlertCaption = QStringLiteral("Alert");
+const QString OtherCaption = QStringLiteral("Other");
+
+struct TGridColumn {
+    const char* field;
+    int width; // at creation; 0: the grid's default
+    const char* key; // settings key of the width; nullptr: not kept
+};
+
+// The six columns of the list, in order.
+constexpr TGridColumn GridColumns[] = {
+    {"IPAddress", 120, "IPAddressWidth"},
+    {"DeviceName", 150, "DeviceNameWidth"},
+    {"SiteName", 180, "SiteNameWidth"},
+    {"LastPing", 120, "LastPingWidth"},
+    {"PingedAt", 120, "PingedAtWidth"},
+    {"PingInterval", 0, nullptr},
+};
+constexpr int LastPingColumn = 3;
+
+// The sort expression of each sort choice, in the order of the columns.
+const QString SortOrders[] = {
+    QStringLiteral("IPValue"),
+    QStringLiteral("DeviceName"),
+    QStringLiteral("SiteName"),
+    QStringLiteral("LastPing Desc"),
+    QStringLiteral("PingedAt Desc"),
+    QStringLiteral("PingInterval Desc"),
+};
+
+const QColor Grey(128, 128, 128);
+const QColor Yellow(255, 255, 0);
+const QColor Red(255, 0, 0);
+const QColor Lime(0, 255, 0);
+
+// Sets a flag for the length of a scope and clears it however the scope ends, so that a search
+// or an action that fails does not leave the periodic re-read switched off.
+class TBusyScope
+{
+public:
+    TBusyScope(bool& busy, DbQuery* query)
+        : FBusy(busy)
+        , FQuery(query)
+    {
+        FBusy = true;
+        if (FQuery)
+            FQuery->disableControls();
+    }
+    ~TBusyScope()
+    {
+        if (FQuery)
+            FQuery->enableControls();
+        FBusy = false;
+    }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    bool& FBusy;
+    DbQuery* FQuery;
+};
+
+} // namespace
+
+TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent)
+    , Pinger(std::make_unique<IcmpClient>())
+    , ui(std::make_unique<Ui::TForm1>())
+    , FProgramFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
+{
+    // The title first: the settings component draws it into its default picture.
+    TApplication::SetTitle(QStringLiteral("Vigilo Console"));
+    ui->setupUi(this);
+
+    ADOConnection1 = new DbConnection(this);
+    ADOConnection1->setObjectName(QStringLiteral("ADOConnection1"));
+    ADOLink1 = new TADOLink(this);
+    ADOLink1->setObjectName(QStringLiteral("ADOLink1"));
+    ADOLink1->SetConnection(ADOConnection1);
+    DbAppIni1 = new TDbAppIni(this, arguments);
+    DbAppIni1->setObjectName(QStringLiteral("DbAppIni1"));
+    DbAppIni1->SetConnection(ADOLink1);
+    DbAppIni1->UseLanguage = false;
+    DbAppIni1->UseHelp = true;
+    DbAppIni1->AboutText = QStringLiteral("Version 1.10");
+    DbAppIni1->OnStart = [this](QObject*) { DbAppIni1Start(); };
+    DbAppIni1->OnLogon = [this](QObject*) { DbAppIni1Logon(); };
+    DbAppIni1->OnLogoff = [this](QObject*) { DbAppIni1Logoff(); };
+    DbAppIni1->OnTerminate = [this](QObject*, bool& canTerminate) { DbAppIni1Terminate(canTerminate); };
+    GridData = new DbQuery(ADOConnection1, this);
+    GridData->setObjectName(QStringLiteral("GridData"));
+    TabData = new DbQuery(ADOConnection1, this);
+    TabData->setObjectName(QStringLiteral("TabData"));
+    Pinger->ReceiveTimeout = 100;
+
+    // The grid: read-only rows of GridData, every cell drawn here.
+    TQorDbGrid* grid = ui->Grid;
+    QList<TQorDbGrid::TColumn> columns;
+    for (const TGridColumn& column : GridColumns)
+        columns.append({QString::fromLatin1(column.field), QString(), column.width});
+    grid->SetColumns(columns);
+    grid->SetDataSet(GridData);
+    grid->DefaultDrawing = false;
+    grid->OnDrawColumnCell = [this](TQorDbGrid* sender, QPainter& canvas, const QRect& rect, int dataCol,
+                                 const QString&, TQorDbGrid::TGridDrawState state) {
+        GridDrawColumnCell(canvas, rect, sender->rowAt(rect.center().y()), dataCol, state.selected);
+    };
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, &TForm1::ShowGridPopup);
+    connect(GridData, &DbQuery::afterOpen, this, &TForm1::GridDataAfterOpen);
+
+    ui->QorPanel1->SetBevelOuter(TQorPanel::bvLowered);
+    ui->QorPanel1->SetColor(palette().color(QPalette::Base));
+    ui->QorPanel1->OnPaint = [this](TQorPanel* sender, QPainter& canvas, const QRect& rect) {
+        qorPanel1Paint(sender, canvas, rect);
+    };
+    ui->SrvPanel->SetBevelOuter(TQorPanel::bvLowered);
+    ui->SrvPanel->SetColor(Yellow);
+    ui->SrvPanel->SetCaption(QStringLiteral("Server is NOT running"));
+    QFont bold = ui->SrvPanel->font();
+    bold.setBold(true);
+    ui->SrvPanel->setFont(bold);
+    // Dark text on the yellow and lime panel whatever the desktop's colour scheme.
+    QPalette srvPalette = ui->SrvPanel->palette();
+    srvPalette.setColor(QPalette::WindowText, Qt::black);
+    ui->SrvPanel->setPalette(srvPalette);
+
+    ui->TabControl1->setDrawBase(false);
+    ui->TabControl1->setExpanding(false);
+    connect(ui->TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
+    connect(ui->SortCombo, &QComboBox::activated, this, [this] { SortComboCloseUp(); });
+    connect(ui->FindButton, &QPushButton::clicked, this, [this] { FindButtonClick(); });
+    // Enter in the search box searches and goes no further.
+    connect(ui->FindEdit, &QLineEdit::returnPressed, this, [this] { FindButtonClick(); });
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    const struct {
+        const char* name;
+        QAction* same;
+    } popupItems[] = {{"Pingitonce2", ui->Pingitonce1}, {"Runservice2", ui->Runservice1}, {"Edit2", ui->Edit1},
+        {"Delete2", ui->Delete1}, {"View2", ui->View1}};
+    for (const auto& item : popupItems) {
+        QAction* action = PopupMenu1->addAction(item.same->text());
+        action->setObjectName(QString::fromLatin1(item.name));
+        // Wired to the same handler as the Record item of the same caption.
+        connect(action, &QAction::triggered, item.same, &QAction::trigger);
+        connect(item.same, &QAction::enabledChanged, action, &QAction::setEnabled);
+        action->setEnabled(item.same->isEnabled());
+    }
+    ConnectMenus();
+    FormCreate();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FQuitting = true; });
+    DbAppIni1->Loaded();
+}
+
+TForm1::~TForm1()
+{
+    KillTimer1();
+    FormDestroy();
+    // The settings component writes the file when it goes, after the widths are in it.
+    delete DbAppIni1;
+}
+
+void TForm1::ConnectMenus()
+{
+    connect(ui->Connection1, &QAction::triggered, this, [this] { DbAppIni1->ShowLogonDialog(true); });
+    connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
+    connect(ui->Find1, &QAction::triggered, this, [this] {
+        if (ui->FindEdit->isEnabled() && ui->FindEdit->isVisible()) {
+            ui->FindEdit->setFocus();
+            ui->FindEdit->clear();
+        }
+    });
+    connect(ui->Help2, &QAction::triggered, this, [this] { DbAppIni1->HelpOnActiveControl(); });
+    connect(ui->Contents1, &QAction::triggered, this, [this] { DbAppIni1->ShowHelpContents(); });
+    connect(ui->Index1, &QAction::triggered, this, [this] { DbAppIni1->ShowHelpIndex(); });
+    connect(ui->About1, &QAction::triggered, this, [this] { DbAppIni1->ShowAbout(); });
+    connect(ui->Helpfile1, &QAction::triggered, this, [this] { DbAppIni1->SelectHelpFile(); });
+
+    // The device actions and the reports are wired by their own units, which enable their items;
+    // until then they stay disabled, so that nothing looks as if it worked and does not.
+    for (QAction* action : {ui->Repport1, ui->Pingitonce1, ui->Runservice1, ui->New1, ui->Edit1, ui->Delete1,
+             ui->View1})
+        action->setEnabled(false);
+
+    connect(ui->Server1, &QMenu::aboutToShow, this, &TForm1::Server1Click);
+    connect(ui->Restart1, &QAction::triggered, this, &TForm1::Restart1Click);
+    connect(ui->Stop1, &QAction::triggered, this, &TForm1::Stop1Click);
+    connect(ui->Close1, &QAction::triggered, this, &TForm1::Close1Click);
+    connect(ui->AutoStart1, &QAction::triggered, this, &TForm1::AutoStart1Click);
+    connect(ui->StopAutoStart1, &QAction::triggered, this, &TForm1::StopAutoStart1Click);
+}
+
+void TForm1::FormCreate()
+{
+    setWindowTitle(QStringLiteral("Vigilo Console"));
+    setWindowIcon(QApplication::windowIcon());
+    ui->Record1->setEnabled(false);
+
+    ui->SortCombo->clear();
+    for (const TGridColumn& column : GridColumns)
+        ui->SortCombo->addItem(QString::fromLatin1(column.field));
+    ui->SortCombo->setCurrentIndex(0);
+    FOrderBy = SortOrders[0];
+
+    const IniStore& ini = DbAppIni1->IniFile();
+    for (int i = 0; i < int(std::size(GridColumns)); ++i) {
+        const TGridColumn& column = GridColumns[i];
+        if (!column.key)
+            continue;
+        const int width = ini.readInteger(PreferencesSection, QString::fromLatin1(column.key), column.width);
+        ui->Grid->setColumnWidth(i, width > 0 ? width : column.width);
+    }
+
+    // Decided once per run: the menu and the indicator belong to a client beside its server.
+    FServerMenuShown = QFileInfo::exists(ServerProgram());
+    ui->Server1->menuAction()->setVisible(FServerMenuShown);
+    ui->SrvPanel->setVisible(FServerMenuShown);
+}
+
+void TForm1::FormDestroy()
+{
+    IniStore& ini = DbAppIni1->IniFile();
+    for (int i = 0; i < int(std::size(GridColumns)); ++i) {
+        if (GridColumns[i].key)
+            ini.writeInteger(PreferencesSection, QString::fromLatin1(GridColumns[i].key), ui->Grid->columnWidth(i));
+    }
+}
+
+void TForm1::DbAppIni1Start()
+{
+    RestoreFormPlacement(PreferencesSection, this, DbAppIni1->IniFile());
+}
+
+void TForm1::DbAppIni1Logon()
+{
+    RebuildTabs();
+    OpenList();
+    ShowServerState();
+    ui->Grid->setEnabled(true);
+    FPopupEnabled = true;
+    ui->Record1->setEnabled(true);
+    FReadFailed = false;
+    SetTimer1();
+    ui->Grid->setFocus();
+    RefreshList();
+}
+
+void TForm1::DbAppIni1Logoff()
+{
+    if (FQuitting || QCoreApplication::closingDown())
+        return;
+    KillTimer1();
+    FTicks = 0;
+    FReadFailed = false;
+    ui->Grid->setEnabled(false);
+    FPopupEnabled = false;
+    ui->Record1->setEnabled(false);
+    GridData->close();
+    const QSignalBlocker blocker(ui->TabControl1);
+    while (ui->TabControl1->count() > 0)
+        ui->TabControl1->removeTab(0);
+    ui->QorPanel1->update();
+}
+
+void TForm1::DbAppIni1Terminate(bool&)
+{
+    KillTimer1();
+    SaveFormPlacement(PreferencesSection, this, DbAppIni1->IniFile());
+}
+
+void TForm1::RebuildTabs()
+{
+    TabData->close();
+    TabData->setStatement(Inventory::selectRoles());
+    TabData->open();
+    QTabBar* tabs = ui->TabControl1;
+    if (tabs->count() == TabData->recordCount() + 1)
+        return;
+    const QSignalBlocker blocker(tabs);
+    while (tabs->count() > 0)
+        tabs->removeTab(0);
+    tabs->addTab(AlertCaption);
+    for (TabData->first(); !TabData->eof(); TabData->next()) {
+        const QString role = TabData->asString(0);
+        tabs->addTab(role.isEmpty() ? OtherCaption : role);
+    }
+    tabs->setCurrentIndex(0);
+}
+
+void TForm1::OpenList()
+{
+    const int tab = ui->TabControl1->currentIndex();
+    if (tab < 0)
+        return;
+    // The role goes in as a bound value: a caption with a quote lists its devices.
+    const SqlStatement statement = tab == 0
+        ? Inventory::selectAlertList(FOrderBy)
+        : Inventory::selectRoleList(ui->TabControl1->tabText(tab), tab == 1, FOrderBy);
+    GridData->close();
+    GridData->setStatement(statement);
+    GridData->open();
+}
+
+void TForm1::RememberSelection()
+{
+    const int tab = ui->TabControl1->currentIndex();
+    // Without a current tab the last remembered one stays: it is where the operator was.
+    if (tab >= 0)
+        FSavedTab = ui->TabControl1->tabText(tab);
+    FSavedId = GridData->isOpen() ? GridData->asInteger(QStringLiteral("AutoInc")) : 0;
+}
+
+void TForm1::RestoreSelection()
+{
+    QTabBar* tabs = ui->TabControl1;
+    int index = -1;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i).compare(FSavedTab, Qt::CaseInsensitive) == 0) {
+            index = i;
+            break;
+        }
+    }
+    // A tab that is gone (its role renamed or removed) gives way to "Alert", so that a tab is
+    // always current and its list is the one shown.
+    if (index < 0 && tabs->count() > 0)
+        index = 0;
+    {
+        const QSignalBlocker blocker(tabs);
+        tabs->setCurrentIndex(index);
+    }
+    OpenList();
+    if (GridData->isOpen())
+        GridData->locate(QStringLiteral("AutoInc"), FSavedId);
+}
+
+void TForm1::RefreshList()
+{
+    RememberSelection();
+    RebuildTabs();
+    RestoreSelection();
+}
+
+void TForm1::SetTimer1()
+{
+    FTimer1.start(1000, this);
+}
+
+void TForm1::KillTimer1()
+{
+    FTimer1.stop();
+}
+
+void TForm1::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == FTimer1.timerId()) {
+        WMTimer();
+        return;
+    }
+    QMainWindow::timerEvent(event);
+}
+
+void TForm1::WMTimer()
+{
+    // FTicks counts the seconds since the list was last read. A re-read that fails leaves it
+    // counting (the bar stays red) and is tried again every RefreshTicks seconds.
+    if (FTicks >= RefreshTicks && FTicks % RefreshTicks == 0) {
+        if (FBusy) {
+            if (!FReadFailed)
+                FTicks = 0;
+        } else {
+            PeriodicRefresh();
+        }
+    }
+    ++FTicks;
+    ui->Grid->viewport()->update();
+    ui->QorPanel1->update();
+    ShowServerState();
+}
+
+void TForm1::PeriodicRefresh()
+{
+    try {
+        // A database that went away may have taken the connection with it (a restarted server).
+        if (FReadFailed)
+            Reconnect();
+        RefreshList();
+        FTicks = 0;
+        FReadFailed = false;
+    } catch (const std::exception& error) {
+        if (!FReadFailed) {
+            FReadFailed = true;
+            ReportReadFailure(QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+// Opens the connection again without closing the list: the rows read last stay on screen, under
+// the red counter, until a re-read succeeds.
+void TForm1::Reconnect()
+{
+    const QSignalBlocker blocker(ADOConnection1);
+    ADOLink1->Connect();
+}
+
+// Shown from the event loop, not from inside the tick, and never while the last box is still
+// open: the counter and the indicator go on behind it.
+void TForm1::ReportReadFailure(const QString& message)
+{
+    QTimer::singleShot(0, this, [this, message] {
+        if (FErrorBoxOpen)
+            return;
+        FErrorBoxOpen = true;
+        try {
+            MessageBox::error(message
+                    + QStringLiteral("\n\nThe list is read again every %1 seconds.").arg(RefreshTicks),
+                this);
+        } catch (...) {
+            FErrorBoxOpen = false;
+            throw;
+        }
+        FErrorBoxOpen = false;
+    });
+}
+
+void TForm1::TabControl1Change()
+{
+    OpenList();
+}
+
+void TForm1::SortComboCloseUp()
+{
+    const int item = ui->SortCombo->currentIndex();
+    if (item >= 0 && item < int(std::size(SortOrders)))
+        FOrderBy = SortOrders[item];
+    OpenList();
+}
+
+void TForm1::FindButtonClick()
+{
+    const QString wanted = QLocale().toUpper(ui->FindEdit->text());
+    const int start = GridData->recNo();
+    bool found = false;
+    {
+        const TBusyScope busy(FBusy, GridData);
+        // A repeated search goes on after the current row, also after a match on the first row
+        // (which leaves the list at its beginning as if nothing had been visited).
+        if (!GridData->bof() || (FFoundRow > 0 && GridData->recNo() == FFoundRow))
+            GridData->next();
+        if (ui->FindEdit->isModified())
+            GridData->first();
+        ui->FindEdit->setModified(false);
+        while (!found && !GridData->eof()) {
+            for (int i = 0; i < GridData->fieldCount() && !found; ++i) {
+                // The stored text of each field: times as their day count, not as displayed.
+                if (!wanted.isEmpty() && QLocale().toUpper(GridData->asString(i)).contains(wanted))
+                    found = true;
+            }
+            if (!found)
+                GridData->next();
+        }
+        if (found)
+            FFoundRow = GridData->recNo();
+        else
+            GridData->setRecNo(start);
+    }
+    if (!found)
+        MessageBox::information(ui->FindEdit->text() + QStringLiteral(" not found"), this);
+}
+
+void TForm1::GridDataAfterOpen()
+{
+    FFoundRow = 0;
+    DbTableModel* model = ui->Grid->TableModel();
+    model->clearFieldTexts();
+    for (int i = 0; i < GridData->fieldCount(); ++i) {
+        const QMetaType::Type type = GridData->fieldType(i);
+        if (type == QMetaType::Double || type == QMetaType::Float)
+            model->setFieldText(GridData->fieldName(i), &TForm1::FloatFieldGetText);
+    }
+}
+
+QString TForm1::FloatFieldGetText(const QVariant& value)
+{
+    return FormatDayCount(value.isNull() ? 0.0 : value.toDouble());
+}
+
+void TForm1::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, int dataCol, bool selected)
+{
+    const DbTableModel* model = ui->Grid->TableModel();
+    const auto read = [&](int column) {
+        const QVariant value = model->value(row, column);
+        return value.isNull() ? 0.0 : value.toDouble();
+    };
+    const double lastPing = read(3);
+    const double pingedAt = read(4);
+    const int pingInterval = int(read(5));
+
+    QColor brush = canvas.brush().color();
+    QColor font = canvas.pen().color();
+    if (selected)
+        brush = Grey;
+    const TLastPingState state = LastPingState(lastPing, pingedAt, pingInterval);
+    if (dataCol == LastPingColumn && state == TLastPingState::Late) {
+        font = palette().color(QPalette::WindowText);
+        brush = Yellow;
+    } else if (dataCol == LastPingColumn && state == TLastPingState::Lost) {
+        font = palette().color(QPalette::Base);
+        brush = Red;
+    }
+    canvas.fillRect(rect, brush);
+    if (dataCol > 2 && pingInterval <= 0)
+        return; // the ping cells of a device that is not monitored stay empty
+    canvas.setPen(font);
+    canvas.save();
+    canvas.setClipRect(rect);
+    canvas.drawText(rect.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        model->text(row, dataCol));
+    canvas.restore();
+}
+
+void TForm1::qorPanel1Paint(TQorPanel*, QPainter& canvas, const QRect& rect)
+{
+    // The number stands on the top of the bar, so that a larger desktop font is not cut by it.
+    QRect bar = rect;
+    bar.setTop(14);
+    canvas.setPen(palette().color(QPalette::WindowText));
+    canvas.setFont(ui->QorPanel1->font());
+    const QFontMetrics metrics(canvas.font());
+    canvas.drawText(QPoint(rect.left() + 22, bar.top() - 1 - metrics.descent() + 1), QString::number(FTicks));
+    QColor colour = Lime;
+    if (FTicks >= RefreshTicks) {
+        colour = Red;
+    } else if (FTicks % 2 == 1) {
+        bar.setRight(30);
+    } else {
+        bar.setLeft(30);
+    }
+    canvas.fillRect(bar, colour);
+}
+
+void TForm1::ShowGridPopup(const QPoint& pos)
+{
+    if (FPopupEnabled)
+        PopupMenu1->popup(ui->Grid->viewport()->mapToGlobal(pos));
+}

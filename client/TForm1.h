@@ -1,0 +1,127 @@
+#pragma once
+
+#include "framework/db/TQorDbGrid.h"
+
+#include <QBasicTimer>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class DbConnection;
+class DbQuery;
+class IcmpClient;
+class QMenu;
+class QPainter;
+class TADOLink;
+class TDbAppIni;
+class TQorPanel;
+
+namespace Ui
+{
+class TForm1;
+}
+
+// The client's main window: the device list on tabs by role with the "Alert" tab first, its
+// colours, sort and search, the re-read every 15 seconds with its counter, and the indicator and
+// menu of the ping server. It does its work in the logon and logoff events of its settings
+// component DbAppIni1, which opens the database through ADOLink1.
+class TForm1 final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm1)
+
+public:
+    // Seconds between two re-reads of the list.
+    static constexpr int RefreshTicks = 15;
+    static const QString PreferencesSection; // "preferences"
+
+    // arguments: the command line without the program ("/IniFile" PATH picks the settings file);
+    // programFolder: where the server program is looked for (the client's own folder when empty).
+    explicit TForm1(const QStringList& arguments, const QString& programFolder = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    Ui::TForm1& Controls() { return *ui; }
+
+    // Components of the window, also used by the device actions and the dialogs.
+    DbConnection* ADOConnection1 = nullptr;
+    TADOLink* ADOLink1 = nullptr;
+    TDbAppIni* DbAppIni1 = nullptr;
+    DbQuery* GridData = nullptr; // the list
+    DbQuery* TabData = nullptr; // the distinct roles
+    QMenu* PopupMenu1 = nullptr;
+    std::unique_ptr<IcmpClient> Pinger;
+
+    // List operations, also used by the device actions.
+    void RebuildTabs();
+    void OpenList();
+    void RememberSelection();
+    void RestoreSelection();
+    void RefreshList();
+
+    // Timer 1 of the window: one tick a second while logged on.
+    void SetTimer1();
+    void KillTimer1();
+    bool Timer1Active() const { return FTimer1.isActive(); }
+    void WMTimer();
+
+    // Server supervision.
+    void ShowServerState();
+    bool ServerMenuShown() const { return FServerMenuShown; }
+    QString ServerProgram() const;
+
+    // Events of the window and its controls.
+    void TabControl1Change();
+    void SortComboCloseUp();
+    void FindButtonClick();
+    void Server1Click();
+    void Restart1Click();
+    void Stop1Click();
+    void Close1Click();
+    void AutoStart1Click();
+    void StopAutoStart1Click();
+    void GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, int dataCol, bool selected);
+    void qorPanel1Paint(TQorPanel* sender, QPainter& canvas, const QRect& rect);
+    static QString FloatFieldGetText(const QVariant& value);
+
+    // State, read by the device actions and by tests.
+    bool FBusy = false; // a search or an action runs: the periodic re-read is skipped
+    QString OrderBy() const { return FOrderBy; }
+    int Ticks() const { return FTicks; }
+    QString SavedTab() const { return FSavedTab; }
+    int SavedId() const { return FSavedId; }
+    // The last periodic re-read failed; it is tried again every RefreshTicks seconds.
+    bool ReadFailed() const { return FReadFailed; }
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void DbAppIni1Start();
+    void DbAppIni1Logon();
+    void DbAppIni1Logoff();
+    void DbAppIni1Terminate(bool& canTerminate);
+    void GridDataAfterOpen();
+    void ConnectMenus();
+    void ShowGridPopup(const QPoint& pos);
+    void PeriodicRefresh();
+    void ReportReadFailure(const QString& message);
+    void Reconnect();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    QString FProgramFolder;
+    QString FOrderBy = QStringLiteral("IPValue");
+    QString FSavedTab;
+    int FSavedId = 0;
+    int FTicks = 0;
+    QBasicTimer FTimer1;
+    bool FServerMenuShown = false;
+    bool FPopupEnabled = false;
+    bool FQuitting = false;
+    bool FReadFailed = false;
+    bool FErrorBoxOpen = false;
+    int FFoundRow = 0; // record number of the last match of the search; 0 after a new list
+};

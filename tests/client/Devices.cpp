@@ -1,0 +1,79 @@
+#include "tests/client/Devices.h"
+
+#include "common/DayCount.h"
+#include "common/IpAddress.h"
+#include "platform/db/DbConnection.h"
+
+#include <QSqlQuery>
+
+namespace ClientDevices
+{
+
+int add(DbConnection& db, const Device& device)
+{
+    const double stamp = NowDayCount();
+    db.execute(QStringLiteral("insert into AssetList (IPAddress, IPValue, DeviceName, SiteName, Role, CreatedDate, "
+                              "CreatedBy, ModifiedDate, ModifiedBy, PingInterval, AcceptSlow, LastPing, PingedAt, "
+                              "NextPing) values (?, ?, ?, ?, ?, ?, 'test', ?, 'test', ?, 0, ?, ?, ?)"),
+        {device.ip, double(IPAddressToValue(device.ip)), device.name,
+            device.site.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(device.site),
+            device.role.isNull() ? QVariant(QMetaType(QMetaType::QString)) : device.role, stamp, stamp,
+            device.interval, device.lastPing.isNull() ? QVariant(QMetaType(QMetaType::Double)) : device.lastPing,
+            device.pingedAt.isNull() ? QVariant(QMetaType(QMetaType::Double)) : device.pingedAt, stamp + 1.0});
+    QSqlQuery key = db.run(QStringLiteral("select max(AutoInc) from AssetList"));
+    return key.next() ? key.value(0).toInt() : 0;
+}
+
+double at(int hour, int minute, int second)
+{
+    return ToDayCount(QDateTime(QDate(2024, 5, 1), QTime(hour, minute, second)));
+}
+
+void fillDemo(DbConnection& db)
+{
+    const double now = NowDayCount();
+    const double second = 1.0 / 86400.0;
+    struct Role {
+        const char* name;
+        const char* prefix;
+        const char* site;
+        int count;
+    };
+    const Role roles[] = {{"Servers", "srv", "Data centre, hall 2", 9}, {"Printers", "prn", "Office, floor 1", 7},
+        {"Routers", "rtr", "Wiring closet", 6}, {"Cameras", "cam", "Car park", 6}};
+    int host = 10;
+    for (const Role& role : roles) {
+        for (int i = 1; i <= role.count; ++i, ++host) {
+            Device device;
+            device.ip = QStringLiteral("127.0.%1.%2").arg(host / 50).arg(host % 50 + 1);
+            device.name = QStringLiteral("%1-%2").arg(QString::fromLatin1(role.prefix)).arg(i, 2, 10, QLatin1Char('0'));
+            device.site = QString::fromLatin1(role.site);
+            device.role = QString::fromLatin1(role.name);
+            device.interval = 60;
+            device.pingedAt = now - 3 * second;
+            // Most answer; some are late (yellow), some lost (red), one never answered.
+            switch (i) {
+            case 3:
+                device.lastPing = now - 63 * second; // late: yellow
+                break;
+            case 5:
+                device.lastPing = now - 900 * second; // lost: red
+                break;
+            case 7:
+                device.lastPing = QVariant(); // never answered: red
+                break;
+            default:
+                device.lastPing = now - 3 * second;
+            }
+            add(db, device);
+        }
+    }
+    // Not monitored: no ping columns.
+    add(db, {QStringLiteral("127.0.2.1"), QStringLiteral("spare-laptop"), QStringLiteral("Store room"),
+                QStringLiteral("Servers"), 0, QVariant(), QVariant()});
+    // No role yet, never pinged.
+    add(db, {QStringLiteral("127.0.2.2"), QStringLiteral("new-switch"), QStringLiteral("Wiring closet"), QVariant(),
+                120, QVariant(), QVariant()});
+}
+
+} // namespace ClientDevices

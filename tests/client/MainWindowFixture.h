@@ -1,0 +1,98 @@
+#pragma once
+
+#include "client/TForm1.h"
+#include "common/IniStore.h"
+#include "common/TConnectionLink.h"
+#include "framework/db/TDbAppIni.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbQuery.h"
+#include "tests/client/Devices.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TempInventory.h"
+
+#include "ui_TForm1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// One client run: a settings file that logs on at once to an inventory of the test's own, and the
+// main window on it. After logon the window's timer is stopped: tests tick it by calling WMTimer.
+class MainWindowFixture
+{
+protected:
+    void Prepare(DbEngine engine)
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        inventory = std::make_unique<TempInventory>(engine);
+        iniPath = QDir(inventory->folder()).filePath(QStringLiteral("vigilo.ini"));
+        IniStore ini(iniPath);
+        const QString section = QStringLiteral("Connection");
+        ini.writeString(section, QStringLiteral("RCT"), QStringLiteral("1"));
+        ini.writeString(section, QStringLiteral("ConnectionString"), inventory->connectionString());
+        ini.writeString(section, QStringLiteral("NativeLogon"), QStringLiteral("1"));
+        ini.writeString(section, QStringLiteral("SkipPrompt"), QStringLiteral("1"));
+        ini.writeString(section, QStringLiteral("DoLogon"), QStringLiteral("1"));
+        ini.updateFile();
+    }
+
+    // The window, logged on; programFolder: where it looks for the server (none by default).
+    void Open(const QString& programFolder = QStringLiteral("/nonexistent"))
+    {
+        form = std::make_unique<TForm1>(QStringList {QStringLiteral("/IniFile"), iniPath}, programFolder);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui().Grid->isEnabled(); }, 20000))
+            << boxes.texts().join(QLatin1Char('\n')).toStdString();
+        form->KillTimer1();
+    }
+    void Close()
+    {
+        if (form)
+            form->close();
+        form.reset();
+    }
+
+    Ui::TForm1& ui() { return form->Controls(); }
+    DbConnection& db() { return inventory->connection(); }
+    int Add(const ClientDevices::Device& device) { return ClientDevices::add(db(), device); }
+    void Tick(int times)
+    {
+        for (int i = 0; i < times; ++i)
+            form->WMTimer();
+    }
+    QStringList Tabs()
+    {
+        QStringList captions;
+        for (int i = 0; i < ui().TabControl1->count(); ++i)
+            captions.append(ui().TabControl1->tabText(i));
+        return captions;
+    }
+    void ChooseTab(const QString& caption)
+    {
+        for (int i = 0; i < ui().TabControl1->count(); ++i) {
+            if (ui().TabControl1->tabText(i) == caption)
+                ui().TabControl1->setCurrentIndex(i); // fires TabControl1Change as a click does
+        }
+    }
+    // The devices listed, by name, in order.
+    QStringList Listed()
+    {
+        QStringList names;
+        DbQuery* list = form->GridData;
+        const int at = list->recNo();
+        for (list->first(); !list->eof(); list->next())
+            names.append(list->asString(QStringLiteral("DeviceName")));
+        list->setRecNo(at);
+        return names;
+    }
+    QString Current() { return form->GridData->asString(QStringLiteral("DeviceName")); }
+
+    std::unique_ptr<TempInventory> inventory;
+    QString iniPath;
+    MessageBoxRecorder boxes;
+    std::unique_ptr<TForm1> form;
+};

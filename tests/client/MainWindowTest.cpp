@@ -1,0 +1,378 @@
+// The device list of the main window on a real inventory: tabs, queries, colours, sort, search,
+// the periodic re-read and its recovery, and the settings it keeps.
+#include "tests/client/MainWindowFixture.h"
+
+#include "client/LastPingState.h"
+#include "framework/db/DbTableModel.h"
+#include "framework/db/TQorPanel.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbQuery.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/WidgetDriving.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSqlQuery>
+
+using ClientDevices::at;
+using ClientDevices::Device;
+
+namespace
+{
+
+Device Named(const QString& ip, const QString& name, const QVariant& role, int interval = 60,
+    const QVariant& lastPing = {}, const QVariant& pingedAt = {}, const QString& site = QStringLiteral("Hall"))
+{
+    return {ip, name, site, role, interval, lastPing, pingedAt};
+}
+
+class MainWindowTest : public MainWindowFixture, public ::testing::Test
+{
+protected:
+    void SetUp() override { Prepare(DbEngine::SQLite); }
+    void TearDown() override { Close(); }
+};
+
+class MainWindowEngineTest : public MainWindowFixture, public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+        Prepare(GetParam());
+    }
+    void TearDown() override { Close(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, MainWindowEngineTest, ::testing::ValuesIn(TempInventory::engines()),
+    TempInventory::engineName);
+
+TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
+{
+    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("web"), QStringLiteral("Servers")));
+    Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("loose"), QVariant()));
+    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("blank"), QStringLiteral("")));
+    Add(Named(QStringLiteral("10.0.0.4"), QStringLiteral("rack"), QStringLiteral("O'Brien's rack")));
+    Open();
+
+    QStringList roles = Tabs().mid(1);
+    EXPECT_EQ(Tabs().value(0), QStringLiteral("Alert"));
+    EXPECT_EQ(ui().TabControl1->currentIndex(), 0);
+    std::sort(roles.begin(), roles.end());
+    EXPECT_EQ(roles, (QStringList {QStringLiteral("O'Brien's rack"), QStringLiteral("Other"),
+                         QStringLiteral("Other"), QStringLiteral("Servers")}));
+
+    // The first role tab also lists the devices without a role, whatever its caption.
+    ui().TabControl1->setCurrentIndex(1);
+    EXPECT_TRUE(form->GridData->sql().endsWith(QStringLiteral(" or Role is null order by IPValue")))
+        << form->GridData->sql().toStdString();
+    EXPECT_TRUE(Listed().contains(QStringLiteral("loose")));
+    ui().TabControl1->setCurrentIndex(2);
+    EXPECT_FALSE(form->GridData->sql().contains(QStringLiteral("is null")));
+
+    // A quote in a role is a role like any other.
+    ChooseTab(QStringLiteral("O'Brien's rack"));
+    EXPECT_EQ(Listed(), QStringList {QStringLiteral("rack")});
+
+    // Renaming a role keeps the tabs; one role more rebuilds them and opens "Alert".
+    ChooseTab(QStringLiteral("Servers"));
+    db().execute(QStringLiteral("update AssetList set Role = 'Hosts' where Role = 'Servers'"));
+    form->RebuildTabs();
+    EXPECT_TRUE(Tabs().contains(QStringLiteral("Servers")));
+    Add(Named(QStringLiteral("10.0.0.5"), QStringLiteral("cam"), QStringLiteral("Cameras")));
+    form->RefreshList();
+    EXPECT_TRUE(Tabs().contains(QStringLiteral("Hosts")));
+    EXPECT_TRUE(Tabs().contains(QStringLiteral("Cameras")));
+    EXPECT_EQ(Tabs().size(), 6);
+    // The remembered tab is gone: the window is on "Alert", with its list.
+    EXPECT_EQ(ui().TabControl1->currentIndex(), 0);
+    EXPECT_TRUE(form->GridData->sql().contains(QStringLiteral("PingInterval > 0")));
+}
+
+TEST_P(MainWindowEngineTest, AlertListsMonitoredDevicesWithoutAnAnswerToTheLastAttempt)
+{
+    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("answered"), QStringLiteral("R"), 60, at(12, 0, 0),
+        at(12, 0, 0)));
+    Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("late"), QStringLiteral("R"), 60, at(11, 59, 0),
+        at(12, 0, 0)));
+    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("never answered"), QStringLiteral("R"), 60, QVariant(),
+        at(12, 0, 0)));
+    Add(Named(QStringLiteral("10.0.0.4"), QStringLiteral("never pinged"), QStringLiteral("R"), 60));
+    Add(Named(QStringLiteral("10.0.0.5"), QStringLiteral("unmonitored"), QStringLiteral("R"), 0, at(11, 0, 0),
+        at(12, 0, 0)));
+    Open();
+    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("late"), QStringLiteral("never answered"),
+                            QStringLiteral("never pinged")}));
+}
+
+// The LastPing cell as drawn, by the age of the last answer (interval 60 s, attempt at 12:00:00).
+TEST_F(MainWindowTest, LastPingCellColourFollowsTheAgeOfTheAnswer)
+{
+    const QColor white(255, 255, 255), yellow(255, 255, 0), red(255, 0, 0), grey(128, 128, 128);
+    struct Case {
+        const char* name;
+        QVariant lastPing;
+        QVariant pingedAt;
+        int interval;
+        QColor background;
+        bool text;
+    };
+    const Case cases[] = {
+        {"answered", at(12, 0, 0), at(12, 0, 0), 60, white, true},
+        {"one minute", at(11, 59, 0), at(12, 0, 0), 60, yellow, true},
+        {"ninety seconds", at(11, 58, 30), at(12, 0, 0), 60, yellow, true},
+        {"exactly two intervals", at(11, 58, 0), at(12, 0, 0), 60, yellow, true},
+        {"two and a half intervals", at(11, 57, 30), at(12, 0, 0), 60, red, true},
+        {"never answered", QVariant(), at(12, 0, 0), 60, red, true},
+        {"never pinged", QVariant(), QVariant(), 60, white, true},
+        {"not monitored", at(11, 0, 0), at(12, 0, 0), 0, white, false},
+    };
+    int host = 1;
+    for (const Case& c : cases)
+        Add(Named(QStringLiteral("10.0.0.%1").arg(host++), QString::fromLatin1(c.name), QStringLiteral("All"),
+            c.interval, c.lastPing, c.pingedAt));
+    Open();
+    ChooseTab(QStringLiteral("All"));
+    ASSERT_EQ(form->GridData->recordCount(), int(std::size(cases)));
+
+    const QRect cell(0, 0, 120, 20);
+    const auto draw = [&](int row, int column, bool selected) {
+        QImage image(cell.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setBrush(selected ? QColor(0, 0, 200) : QColor(Qt::white));
+        painter.setPen(selected ? QColor(Qt::white) : QColor(Qt::black));
+        form->GridDrawColumnCell(painter, cell, row, column, selected);
+        return image;
+    };
+    const auto hasText = [&](const QImage& image) {
+        const QRgb background = image.pixel(cell.width() - 1, 0);
+        for (int x = 0; x < cell.width(); ++x)
+            for (int y = 0; y < cell.height(); ++y)
+                if (image.pixel(x, y) != background)
+                    return true;
+        return false;
+    };
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.name);
+        const QImage lastPing = draw(row, 3, false);
+        EXPECT_EQ(QColor(lastPing.pixel(cell.width() - 1, 0)), c.background);
+        EXPECT_EQ(hasText(lastPing), c.text);
+        EXPECT_EQ(hasText(draw(row, 5, false)), c.text); // PingInterval
+        EXPECT_TRUE(hasText(draw(row, 0, false))); // the address always
+        // The selected row is grey, except where the state colour takes over.
+        const QImage selected = draw(row, 3, true);
+        EXPECT_EQ(QColor(selected.pixel(cell.width() - 1, 0)), c.background == white ? grey : c.background);
+    }
+    // No answer reads as day 0.
+    EXPECT_EQ(ui().Grid->TableModel()->text(5, 3), QStringLiteral("30.12.99 00:00:00"));
+    EXPECT_EQ(ui().Grid->TableModel()->text(0, 4), QStringLiteral("01.05.24 12:00:00"));
+}
+
+TEST_F(MainWindowTest, SortsByAddressNumericallyAndByAnswerNewestFirst)
+{
+    Add(Named(QStringLiteral("10.0.0.10"), QStringLiteral("ten"), QStringLiteral("R"), 60, at(10, 0, 0)));
+    Add(Named(QStringLiteral("10.0.0.9"), QStringLiteral("nine"), QStringLiteral("R"), 60, at(9, 0, 0)));
+    Add(Named(QStringLiteral("10.0.0.100"), QStringLiteral("hundred"), QStringLiteral("R"), 60, at(11, 0, 0)));
+    Open();
+    ChooseTab(QStringLiteral("R"));
+    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("nine"), QStringLiteral("ten"), QStringLiteral("hundred")}));
+    EXPECT_EQ(ui().SortCombo->count(), 6);
+    ui().SortCombo->setCurrentIndex(3);
+    form->SortComboCloseUp();
+    EXPECT_EQ(form->OrderBy(), QStringLiteral("LastPing Desc"));
+    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("hundred"), QStringLiteral("ten"), QStringLiteral("nine")}));
+    EXPECT_EQ(form->GridData->recNo(), 1);
+}
+
+TEST_F(MainWindowTest, SearchGoesForwardFromTheCurrentRowWithoutWrapping)
+{
+    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("printer"), QStringLiteral("R"), 60, {}, {},
+        QStringLiteral("xabcx")));
+    Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("router"), QStringLiteral("R")));
+    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("ABC switch"), QStringLiteral("R")));
+    Add(Named(QStringLiteral("10.0.0.4"), QStringLiteral("fax"), QStringLiteral("R")));
+    Open();
+    ChooseTab(QStringLiteral("R"));
+    form->GridData->last();
+
+    Type(form.get(), "FindEdit", QStringLiteral("abc"));
+    QTest::keyClick(ui().FindEdit, Qt::Key_Return); // a changed text starts at the first row
+    EXPECT_EQ(Current(), QStringLiteral("printer"));
+    Click(form.get(), "FindButton"); // again: after the current row
+    EXPECT_EQ(Current(), QStringLiteral("ABC switch"));
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    Click(form.get(), "FindButton"); // no wrap-around
+    EXPECT_EQ(Current(), QStringLiteral("ABC switch"));
+    EXPECT_EQ(boxes.texts(), QStringList {QStringLiteral("abc not found")});
+
+    Type(form.get(), "FindEdit", QStringLiteral("ROUT"));
+    Click(form.get(), "FindButton");
+    EXPECT_EQ(Current(), QStringLiteral("router"));
+
+    boxes.clear();
+    Type(form.get(), "FindEdit", QString());
+    Click(form.get(), "FindButton");
+    EXPECT_EQ(boxes.texts(), QStringList {QStringLiteral(" not found")});
+    EXPECT_EQ(Current(), QStringLiteral("router"));
+    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->GridData->controlsDisabled());
+}
+
+TEST_F(MainWindowTest, FailedSearchGivesBackBusyFlagAndGridUpdates)
+{
+    Open();
+    form->GridData->close();
+    EXPECT_THROW(form->FindButtonClick(), DbError);
+    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->GridData->controlsDisabled());
+}
+
+TEST_F(MainWindowTest, ReReadEveryFifteenTicksKeepsTabAndDevice)
+{
+    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
+    const int b = Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("b"), QStringLiteral("R")));
+    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("c"), QStringLiteral("R")));
+    Add(Named(QStringLiteral("10.0.0.9"), QStringLiteral("other"), QStringLiteral("S")));
+    Open();
+    ChooseTab(QStringLiteral("R"));
+    form->GridData->locate(QStringLiteral("AutoInc"), b);
+    EXPECT_EQ(ui().Grid->currentIndex().row(), 1);
+    Add(Named(QStringLiteral("10.0.0.0"), QStringLiteral("first"), QStringLiteral("R")));
+
+    Tick(15);
+    EXPECT_EQ(form->Ticks(), 15);
+    EXPECT_EQ(Listed().size(), 3); // not yet
+    Tick(1);
+    EXPECT_EQ(form->Ticks(), 1);
+    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("first"), QStringLiteral("a"), QStringLiteral("b"),
+                            QStringLiteral("c")}));
+    EXPECT_EQ(ui().TabControl1->tabText(ui().TabControl1->currentIndex()), QStringLiteral("R"));
+    EXPECT_EQ(Current(), QStringLiteral("b"));
+    EXPECT_EQ(ui().Grid->currentIndex().row(), 2);
+
+    // While an action runs the list stays as it is; the counter starts again all the same.
+    form->FBusy = true;
+    Add(Named(QStringLiteral("10.0.0.4"), QStringLiteral("d"), QStringLiteral("R")));
+    Tick(44); // two re-reads skipped
+    EXPECT_EQ(Listed().size(), 4);
+    EXPECT_EQ(form->Ticks(), 15);
+    form->FBusy = false;
+    Tick(1);
+    EXPECT_EQ(Listed().size(), 5);
+    EXPECT_EQ(Current(), QStringLiteral("b"));
+}
+
+TEST_F(MainWindowTest, CounterBarAlternatesAndTurnsRedAtFifteen)
+{
+    Open();
+    TQorPanel* panel = ui().QorPanel1;
+    const QColor lime(0, 255, 0), red(255, 0, 0);
+    Tick(1);
+    QImage image = panel->grab().toImage();
+    SaveScreenshot(panel, QStringLiteral("counter-1.png"));
+    EXPECT_EQ(QColor(image.pixel(10, 17)), lime);
+    EXPECT_NE(QColor(image.pixel(50, 17)), lime);
+    Tick(1);
+    image = panel->grab().toImage();
+    EXPECT_NE(QColor(image.pixel(10, 17)), lime);
+    EXPECT_EQ(QColor(image.pixel(50, 17)), lime);
+    Tick(13);
+    image = panel->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(10, 17)), red);
+    EXPECT_EQ(QColor(image.pixel(50, 17)), red);
+}
+
+// The database goes away under a running window and comes back: one box, the counter and the
+// rows stay, the re-read is tried every fifteen seconds and the list comes back by itself.
+TEST_P(MainWindowEngineTest, ReReadRecoversWhenTheDatabaseComesBack)
+{
+    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
+    Open();
+    ChooseTab(QStringLiteral("R"));
+    db().execute(QStringLiteral("alter table AssetList rename to AssetListAway"));
+    if (GetParam() == DbEngine::PostgreSQL)
+        db().run(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                "where datname = current_database() and pid <> pg_backend_pid()"));
+
+    Tick(16);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->ReadFailed());
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(Listed(), QStringList {QStringLiteral("a")}); // the last rows stay
+    Tick(60); // four more attempts: no more boxes, the counter goes on
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(form->Ticks(), 76);
+
+    db().execute(QStringLiteral("alter table AssetListAway rename to AssetList"));
+    Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("b"), QStringLiteral("R")));
+    Tick(14);
+    EXPECT_TRUE(form->ReadFailed());
+    Tick(1);
+    EXPECT_FALSE(form->ReadFailed());
+    EXPECT_EQ(form->Ticks(), 1);
+    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(ui().TabControl1->tabText(ui().TabControl1->currentIndex()), QStringLiteral("R"));
+    EXPECT_EQ(boxes.texts().size(), 1);
+}
+
+TEST_F(MainWindowTest, LogoffEmptiesTheWindowAndLogonRebuildsIt)
+{
+    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R"), 60, {}, at(1, 0, 0)));
+    Open();
+    ChooseTab(QStringLiteral("R"));
+    form->DbAppIni1->OnLogoff(form->DbAppIni1);
+    EXPECT_FALSE(ui().Grid->isEnabled());
+    EXPECT_FALSE(ui().Record1->isEnabled());
+    EXPECT_EQ(ui().TabControl1->count(), 0);
+    EXPECT_FALSE(form->GridData->isOpen());
+    EXPECT_EQ(form->Ticks(), 0);
+    EXPECT_FALSE(form->Timer1Active());
+    form->DbAppIni1->OnLogon(form->DbAppIni1);
+    EXPECT_TRUE(ui().Grid->isEnabled());
+    EXPECT_EQ(Tabs(), (QStringList {QStringLiteral("Alert"), QStringLiteral("R")}));
+    EXPECT_EQ(ui().TabControl1->currentIndex(), 0);
+    EXPECT_EQ(Listed(), QStringList {QStringLiteral("a")});
+}
+
+TEST_F(MainWindowTest, ColumnWidthsAndPlacementAreKeptInPreferences)
+{
+    Open();
+    const int defaultWidth = ui().Grid->columnWidth(5);
+    EXPECT_EQ(ui().Grid->columnWidth(0), 120);
+    EXPECT_EQ(ui().Grid->columnWidth(2), 180);
+    ui().Grid->setColumnWidth(0, 133);
+    ui().Grid->setColumnWidth(4, 99);
+    ui().Grid->setColumnWidth(5, 250);
+    form->move(40, 50);
+    form->resize(700, 400);
+    form->close(); // OnTerminate saves the placement, then the window goes and writes the widths
+    form.reset();
+
+    const IniStore ini(iniPath);
+    const QString section = QStringLiteral("preferences");
+    EXPECT_EQ(ini.readInteger(section, QStringLiteral("IPAddressWidth"), 0), 133);
+    EXPECT_EQ(ini.readInteger(section, QStringLiteral("PingedAtWidth"), 0), 99);
+    EXPECT_EQ(ini.readInteger(section, QStringLiteral("DeviceNameWidth"), 0), 150);
+    EXPECT_FALSE(ini.valueExists(section, QStringLiteral("PingIntervalWidth")));
+    EXPECT_EQ(ini.readInteger(section, QStringLiteral("Form1W"), 0), 700);
+    EXPECT_EQ(ini.readInteger(section, QStringLiteral("Form1H"), 0), 400);
+
+    Open();
+    EXPECT_EQ(ui().Grid->columnWidth(0), 133);
+    EXPECT_EQ(ui().Grid->columnWidth(4), 99);
+    EXPECT_EQ(ui().Grid->columnWidth(5), defaultWidth);
+    EXPECT_EQ(form->size(), QSize(700, 400));
+}
+
+TEST(LastPingStateTest, NoAnswerEverIsLostOnlyAfterAnAttempt)
+{
+    EXPECT_EQ(LastPingState(0, 0, 60), TLastPingState::Normal);
+    EXPECT_EQ(LastPingState(0, at(12, 0, 0), 60), TLastPingState::Lost);
+    EXPECT_EQ(LastPingState(0, 0, -5), TLastPingState::Unmonitored);
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// screenshots_main DIR: the main window on a demonstration inventory, as PNG files in DIR: on its
+// "Alert" tab (main-window-alert.png) and on a role tab (main-window-role.png). The window logs on
+// through its settings file as the program does; the server beside it is started from its Server
+// menu, in a runtime folder of its own, and closed again at the end.
+#include "client/TForm1.h"
+#include "common/IniStore.h"
+#include "common/Inventory.h"
+#include "framework/app/TApplication.h"
+#include "platform/control/ControlChannel.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbQuery.h"
+#include "tests/client/Devices.h"
+
+#include "ui_TForm1.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+namespace
+{
+
+bool WaitFor(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "screenshots_main: %s\n", what);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    if (argc < 2)
+        return Fail("usage: screenshots_main DIR");
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+
+    QTemporaryDir root;
+    QDir folder(root.path());
+    folder.mkdir(QStringLiteral("run"));
+    QFile::setPermissions(folder.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.filePath(QStringLiteral("run"))));
+
+    // The inventory, the settings file and the server, side by side as an installation has them.
+    const QString binDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    if (!QFile::copy(QDir(binDir).filePath(QStringLiteral("pulsar")), folder.filePath(QStringLiteral("pulsar"))))
+        return Fail("no build/bin/pulsar to put beside the client");
+    {
+        DbConnection db;
+        db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + folder.filePath(QStringLiteral("vigilo.db")));
+        db.openForCreate();
+        Inventory::create(db);
+        ClientDevices::fillDemo(db);
+    }
+    const QString iniPath = folder.filePath(QStringLiteral("vigilo.ini"));
+    {
+        IniStore ini(iniPath);
+        const QString section = QStringLiteral("Connection");
+        ini.writeString(section, QStringLiteral("RCT"), QStringLiteral("1"));
+        ini.writeString(section, QStringLiteral("ConnectionString"), QStringLiteral("Provider=SQLite;Data Source=vigilo.db"));
+        for (const char* key : {"NativeLogon", "NativeLogin", "DoLogon", "SkipPrompt"})
+            ini.writeString(section, QString::fromLatin1(key), QStringLiteral("1"));
+        ini.updateFile();
+    }
+
+    TForm1 form({QStringLiteral("/IniFile"), iniPath}, folder.path());
+    form.show();
+    Ui::TForm1& ui = form.Controls();
+    if (!WaitFor([&] { return ui.Grid->isEnabled(); }, 20000))
+        return Fail("the window did not log on");
+    form.Restart1Click();
+    WaitFor([&] {
+        form.ShowServerState();
+        return ui.SrvPanel->Caption() == QStringLiteral("Server is Running");
+    }, 10000);
+    // The start-up screen has gone; some seconds have passed since the last re-read.
+    WaitFor([&] { return QApplication::topLevelWidgets().size() <= 2 && form.Ticks() >= 4; }, 10000);
+    form.KillTimer1();
+
+    form.GridData->setRecNo(2);
+    WaitFor([] { return false; }, 200);
+    if (!form.grab().save(out.filePath(QStringLiteral("main-window-alert.png"))))
+        return Fail("cannot write main-window-alert.png");
+
+    for (int i = 0; i < ui.TabControl1->count(); ++i) {
+        if (ui.TabControl1->tabText(i) == QStringLiteral("Servers"))
+            ui.TabControl1->setCurrentIndex(i);
+    }
+    form.GridData->setRecNo(4);
+    WaitFor([] { return false; }, 200);
+    if (!form.grab().save(out.filePath(QStringLiteral("main-window-role.png"))))
+        return Fail("cannot write main-window-role.png");
+
+    form.Close1Click();
+    WaitFor([] { return !ControlChannel::serverRunning(); }, 10000);
+    std::printf("%s\n%s\n", qPrintable(out.filePath(QStringLiteral("main-window-alert.png"))),
+        qPrintable(out.filePath(QStringLiteral("main-window-role.png"))));
+    return 0;
+}

@@ -1,0 +1,173 @@
+// The server indicator and the Server menu against a real server program beside the client.
+#include "tests/client/MainWindowFixture.h"
+
+#include "framework/db/TQorPanel.h"
+#include "platform/autostart/Autostart.h"
+#include "tests/support/TestPaths.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int ServerWaitMs = 15000;
+
+// Process ids of the programs running from this path.
+QList<qint64> RunningFrom(const QString& path)
+{
+    QList<qint64> pids;
+    QDirIterator it(QStringLiteral("/proc"));
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        bool number = false;
+        const qint64 pid = entry.fileName().toLongLong(&number);
+        if (number && QFileInfo(entry.filePath() + QStringLiteral("/exe")).symLinkTarget() == path)
+            pids.append(pid);
+    }
+    return pids;
+}
+
+// Field n (1-based, after the name) of /proc/PID/stat: 2 the state, 3 the parent, 5 the session.
+qint64 StatField(qint64 pid, int n)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = file.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return n - 2 < fields.size() ? fields.at(n - 2).toLongLong() : -1;
+}
+
+class ServerSupervisionTest : public MainWindowFixture, public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Prepare(DbEngine::SQLite);
+        QDir root(folders.path());
+        for (const char* name : {"app", "run", "xdg"})
+            ASSERT_TRUE(root.mkdir(QString::fromLatin1(name)));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        app = root.filePath(QStringLiteral("app"));
+        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        savedConfig = qgetenv("XDG_CONFIG_DIRS");
+        // The server started by the window inherits these: its socket is the test's own.
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("run"))));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root.filePath(QStringLiteral("xdg"))));
+    }
+    void TearDown() override
+    {
+        Close();
+        for (qint64 pid : RunningFrom(ServerPath()))
+            ::kill(pid_t(pid), SIGKILL);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return RunningFrom(ServerPath()).isEmpty(); }, 5000));
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("XDG_CONFIG_DIRS", savedConfig);
+    }
+
+    QString ServerPath() const { return QDir(app).filePath(QStringLiteral("pulsar")); }
+    void InstallServer()
+    {
+        ASSERT_TRUE(QFile::copy(TestPaths::program(QStringLiteral("pulsar")), ServerPath()));
+        QFile ini(QDir(app).filePath(QStringLiteral("vigilo.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Connection]\nRCT=1\nNativeLogin=1\nConnectionString=Provider=SQLite;Data Source=");
+        ini.write(QFile::encodeName(inventory->sqliteFile()));
+        ini.write("\n");
+    }
+    QString Indicator() { return ui().SrvPanel->Caption(); }
+    // The indicator as the timer updates it, until it reads caption (bounded).
+    bool IndicatorReads(const QString& caption)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                form->ShowServerState();
+                return Indicator() == caption;
+            },
+            ServerWaitMs);
+    }
+
+    QTemporaryDir folders;
+    QString app;
+    QByteArray savedRuntime, savedConfig;
+};
+
+TEST_F(ServerSupervisionTest, WithoutServerBesideTheClientThereIsNoMenuNorIndicator)
+{
+    Open(app);
+    EXPECT_FALSE(form->ServerMenuShown());
+    EXPECT_FALSE(ui().Server1->menuAction()->isVisible());
+    EXPECT_FALSE(ui().SrvPanel->isVisible());
+    form->ShowServerState();
+    EXPECT_EQ(Indicator(), QStringLiteral("Server is NOT running"));
+}
+
+TEST_F(ServerSupervisionTest, IndicatorFollowsARealServerStartedAndClosedFromTheMenu)
+{
+    InstallServer();
+    form = std::make_unique<TForm1>(QStringList {QStringLiteral("/IniFile"), iniPath}, app);
+    EXPECT_TRUE(form->ServerMenuShown());
+    EXPECT_EQ(Indicator(), QStringLiteral("Server is NOT running")); // until the first logon
+    EXPECT_EQ(ui().SrvPanel->Color(), QColor(255, 255, 0));
+    form.reset();
+    Open(app);
+    EXPECT_TRUE(ui().SrvPanel->isVisible());
+    EXPECT_EQ(Indicator(), QStringLiteral("Server is NOT Running"));
+    form->Stop1Click(); // nobody to tell: nothing happens
+    form->Close1Click();
+
+    form->Restart1Click(); // none runs: starts the one beside the client
+    ASSERT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
+    EXPECT_EQ(ui().SrvPanel->Color(), QColor(0, 255, 0));
+    const QList<qint64> servers = RunningFrom(ServerPath());
+    ASSERT_EQ(servers.size(), 1);
+    // Detached: not our child (no zombie when it ends), in a session of its own (outlives us).
+    EXPECT_NE(StatField(servers.first(), 3), qint64(getpid()));
+    EXPECT_NE(StatField(servers.first(), 5), qint64(getsid(0)));
+
+    form->Stop1Click(); // stops pinging, keeps running
+    form->Restart1Click(); // posted to the running one: no second copy
+    EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
+
+    form->Close1Click();
+    EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is NOT Running")));
+    EXPECT_EQ(ui().SrvPanel->Color(), QColor(255, 255, 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RunningFrom(ServerPath()).isEmpty(); }, ServerWaitMs));
+}
+
+TEST_F(ServerSupervisionTest, AutostartItemsFollowTheEntry)
+{
+    InstallServer();
+    Open(app);
+    form->Server1Click(); // no autostart folder: neither item
+    EXPECT_FALSE(ui().AutoStart1->isEnabled());
+    EXPECT_FALSE(ui().StopAutoStart1->isEnabled());
+
+    ASSERT_TRUE(QDir().mkpath(Autostart::folder()));
+    form->Server1Click();
+    EXPECT_TRUE(ui().AutoStart1->isEnabled());
+    EXPECT_FALSE(ui().StopAutoStart1->isEnabled());
+    form->AutoStart1Click();
+    QFile entry(Autostart::entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray exec = QByteArray("Exec=\"") + QFile::encodeName(ServerPath()) + QByteArray("\"");
+    EXPECT_TRUE(entry.readAll().contains(exec));
+    form->Server1Click();
+    EXPECT_FALSE(ui().AutoStart1->isEnabled());
+    EXPECT_TRUE(ui().StopAutoStart1->isEnabled());
+    form->StopAutoStart1Click();
+    EXPECT_FALSE(QFile::exists(Autostart::entryPath()));
+    form->Server1Click();
+    EXPECT_TRUE(ui().AutoStart1->isEnabled());
+}
+
+} // namespace
