@@ -28,12 +28,14 @@ class EditDlgFixture : public ::testing::TestWithParam<DbEngine>
 protected:
     void SetUp() override
     {
-        SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
-        inventory = std::make_unique<TempInventory>(GetParam());
+        SKIP_UNLESS_ENGINE_AVAILABLE(Engine());
+        inventory = std::make_unique<TempInventory>(Engine());
         Clock::setNow(T0);
     }
     void TearDown() override { Clock::reset(); }
 
+    // The engine of a parameterised test; a plain fixture on it runs on SQLite.
+    virtual DbEngine Engine() const { return GetParam(); }
     DbConnection& Db() { return inventory->connection(); }
 
     std::unique_ptr<TEditDlg> NewDialog(DbConnection* connection = nullptr)
