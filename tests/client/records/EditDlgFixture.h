@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSqlQuery>
 #include <QTest>
 #include <QVariantMap>
