@@ -94,7 +94,7 @@ TEST_P(EditDlgNotesTest, NotesAreAddedEditedToTwoHundredCharactersAndDeleted)
     EXPECT_TRUE(Memo(dialog.get())->hasFocus());
 
     // The text is stored trimmed when the memo is left; the device itself stays unchanged.
-    QTest::keyClicks(Memo(dialog.get()), "  call 1234  ");
+    QTest::keyClicks(Memo(dialog.get()), u"  call 1234  "_s);
     NameList(dialog.get())->setFocus();
     EXPECT_EQ(Notes(Db(), key).at(0).content, u"call 1234"_s);
     EXPECT_FALSE(dialog->Modified());
@@ -114,7 +114,7 @@ TEST_P(EditDlgNotesTest, NotesAreAddedEditedToTwoHundredCharactersAndDeleted)
     QApplication::clipboard()->setText(longText);
     QTest::keyClick(Memo(dialog.get()), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Memo(dialog.get())->toPlainText(), longText.left(200));
-    QTest::keyClicks(Memo(dialog.get()), "c");
+    QTest::keyClicks(Memo(dialog.get()), u"c"_s);
     EXPECT_EQ(Memo(dialog.get())->toPlainText(), longText.left(200));
     NameList(dialog.get())->setFocus();
     EXPECT_EQ(Notes(Db(), key).at(1).content, longText.left(200));
@@ -166,7 +166,7 @@ TEST_P(EditDlgNotesTest, ANoteIsStoredOnCloseWhenTheDeviceChangesAreDropped)
     driver.Expect(u"EditDlg"_s, [](QWidget* shown) {
         Type(shown, "SiteNameEdit", u"dropped"_s);
         Memo(shown)->setFocus();
-        QTest::keyClicks(Memo(shown), "PC-8812 ");
+        QTest::keyClicks(Memo(shown), u"PC-8812 "_s);
         Click(shown, "CloseButton");
     });
     EXPECT_EQ(dialog->exec(), ModalResult::Ok);

@@ -206,10 +206,10 @@ TEST_P(EditDlgTest, TypedForbiddenCharactersAreRefusedButCountAsAChange)
         auto* edit = Child<QLineEdit>(dialog.get(), field);
         const QString before = edit->text();
         edit->setFocus();
-        QTest::keyClicks(edit, "'\"%()=?@$[]{}+\\*^~`!#&/");
+        QTest::keyClicks(edit, u"'\"%()=?@$[]{}+\\*^~`!#&/"_s);
         EXPECT_EQ(edit->text(), before) << field;
     }
-    QTest::keyClicks(dialog->RoleCombo()->lineEdit(), "'%");
+    QTest::keyClicks(dialog->RoleCombo()->lineEdit(), u"'%"_s);
     EXPECT_EQ(dialog->RoleCombo()->currentText(), QString());
     EXPECT_TRUE(dialog->Modified());
     EXPECT_TRUE(Child<QPushButton>(dialog.get(), "SaveButton")->isEnabled());
@@ -222,7 +222,7 @@ TEST_P(EditDlgTest, TypedForbiddenCharactersAreRefusedButCountAsAChange)
     EXPECT_EQ(interval->value(), 120);
     interval->setFocus();
     interval->selectAll();
-    QTest::keyClicks(interval, "'900");
+    QTest::keyClicks(interval, u"'900"_s);
     EXPECT_LE(interval->value(), 600);
     EXPECT_EQ(interval->text(), u"90"_s);
 }
