@@ -3,6 +3,7 @@
 #include "ui_TForm1.h"
 
 #include "client/LastPingState.h"
+#include "client/TBusyScope.h"
 #include "common/DayCount.h"
 #include "common/FormPlacement.h"
 #include "common/IniStore.h"
@@ -68,33 +69,6 @@ const QColor Yellow(255, 255, 0);
 const QColor Red(255, 0, 0);
 const QColor Lime(0, 255, 0);
 
-// Sets a flag for the length of a scope and clears it however the scope ends, so that a search
-// or an action that fails does not leave the periodic re-read switched off.
-class TBusyScope
-{
-public:
-    TBusyScope(bool& busy, DbQuery* query)
-        : FBusy(busy)
-        , FQuery(query)
-    {
-        FBusy = true;
-        if (FQuery)
-            FQuery->disableControls();
-    }
-    ~TBusyScope()
-    {
-        if (FQuery)
-            FQuery->enableControls();
-        FBusy = false;
-    }
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
-
-private:
-    bool& FBusy;
-    DbQuery* FQuery;
-};
-
 } // namespace
 
 TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidget* parent)
@@ -127,6 +101,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     TabData = new DbQuery(ADOConnection1, this);
     TabData->setObjectName(QStringLiteral("TabData"));
     Pinger->ReceiveTimeout = 100;
+    Pinger->OnReply = [this](const IcmpReply& reply) { PingerReply(reply); };
 
     // The grid: read-only rows of GridData, every cell drawn here.
     TQorDbGrid* grid = ui->Grid;
@@ -213,11 +188,17 @@ void TForm1::ConnectMenus()
     connect(ui->About1, &QAction::triggered, this, [this] { DbAppIni1->ShowAbout(); });
     connect(ui->Helpfile1, &QAction::triggered, this, [this] { DbAppIni1->SelectHelpFile(); });
 
-    // The device actions and the reports are wired by their own units, which enable their items;
-    // until then they stay disabled, so that nothing looks as if it worked and does not.
-    for (QAction* action : {ui->Repport1, ui->Pingitonce1, ui->Runservice1, ui->New1, ui->Edit1, ui->Delete1,
-             ui->View1})
-        action->setEnabled(false);
+    connect(ui->Pingitonce1, &QAction::triggered, this, &TForm1::Pingitonce1Click);
+    connect(ui->Runservice1, &QAction::triggered, this, &TForm1::Runservice1Click);
+    connect(ui->New1, &QAction::triggered, this, &TForm1::New1Click);
+    connect(ui->Edit1, &QAction::triggered, this, &TForm1::Edit1Click);
+    connect(ui->Delete1, &QAction::triggered, this, &TForm1::Delete1Click);
+    connect(ui->View1, &QAction::triggered, this, &TForm1::View1Click);
+    connect(ui->Grid, &QAbstractItemView::doubleClicked, this, &TForm1::GridDblClick);
+
+    // The reports are wired by their own unit, which enables the item; until then it stays
+    // disabled, so that nothing looks as if it worked and does not.
+    ui->Repport1->setEnabled(false);
 
     connect(ui->Server1, &QMenu::aboutToShow, this, &TForm1::Server1Click);
     connect(ui->Restart1, &QAction::triggered, this, &TForm1::Restart1Click);

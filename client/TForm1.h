@@ -12,6 +12,7 @@
 class DbConnection;
 class DbQuery;
 class IcmpClient;
+struct IcmpReply;
 class QMenu;
 class QPainter;
 class TADOLink;
@@ -85,6 +86,20 @@ public:
     void qorPanel1Paint(TQorPanel* sender, QPainter& canvas, const QRect& rect);
     static QString FloatFieldGetText(const QVariant& value);
 
+    // Device actions on the current row of the list (Record menu and the grid's pop-up menu).
+    void Pingitonce1Click();
+    void GridDblClick();
+    // Shows the answer of every ping of Pinger: the main window's, the edit dialog's and the
+    // notes view's.
+    void PingerReply(const IcmpReply& reply);
+    void Runservice1Click();
+    void New1Click();
+    void Edit1Click();
+    void Delete1Click();
+    void View1Click();
+    // A double-click in the notes view: pings the note's text when it is an address.
+    void PingContent(TQorDbGrid* sender);
+
     // State, read by the device actions and by tests.
     bool FBusy = false; // a search or an action runs: the periodic re-read is skipped
     QString OrderBy() const { return FOrderBy; }
@@ -110,6 +125,10 @@ private:
     void PeriodicRefresh();
     void ReportReadFailure(const QString& message);
     void Reconnect();
+    // AutoInc of the current row of the list; 0 when there is none.
+    int CurrentDeviceKey() const;
+    // The edit dialog on a new device (key 0) or on the device with this AutoInc.
+    void OpenEditDialog(int key);
 
     std::unique_ptr<Ui::TForm1> ui;
     QString FProgramFolder;
