@@ -69,7 +69,8 @@ void TForm1::Pingitonce1Click()
     if (!GridData->isOpen() || GridData->recNo() == 0)
         return;
     Pinger->Host = GridData->asString(QStringLiteral("IPAddress"));
-    Pinger->ReceiveTimeout = GridData->asInteger(QStringLiteral("AcceptSlow")) < 1 ? QuickTimeout : SlowTimeout;
+    Pinger->ReceiveTimeout
+        = GridData->asInteger(QStringLiteral("AcceptSlow")) < 1 ? QuickTimeout : SlowTimeout;
     // The answer is shown by PingerReply before Ping returns; errors of the echo client itself
     // (unknown host, no socket) reach the application's error report.
     Pinger->Ping(QByteArrayLiteral(" "), 1);

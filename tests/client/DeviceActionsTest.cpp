@@ -68,10 +68,7 @@ protected:
             static_cast<QDialog*>(dialog)->done(QDialog::Rejected);
         }
     }
-    QRect RowRect(int row)
-    {
-        return ui().Grid->visualRect(ui().Grid->model()->index(row, 0));
-    }
+    QRect RowRect(int row) { return ui().Grid->visualRect(ui().Grid->model()->index(row, 0)); }
 };
 
 class DeviceActionsTest : public DeviceActions, public ::testing::Test
@@ -174,14 +171,14 @@ TEST_F(DeviceActionsTest, PingOnceWithoutAnswerSaysWhy)
         GTEST_SKIP() << unavailable.toStdString();
     NetNamespace here;
     NetNamespace peer;
-    NetNamespace::link(here, QStringLiteral("va"), QStringLiteral("10.203.0.1/30"), peer, QStringLiteral("vb"),
-        QStringLiteral("10.203.0.2/30"));
+    NetNamespace::link(here, QStringLiteral("va"), QStringLiteral("10.203.0.1/30"), peer,
+        QStringLiteral("vb"), QStringLiteral("10.203.0.2/30"));
     peer.setSysctl(QStringLiteral("net.ipv4.icmp_echo_ignore_all"), QStringLiteral("1"));
     peer.setSysctl(QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1"));
     peer.ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("unreachable"),
         QStringLiteral("10.203.1.0/24")});
-    here.ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("10.203.1.0/24"), QStringLiteral("via"),
-        QStringLiteral("10.203.0.2")});
+    here.ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("10.203.1.0/24"),
+        QStringLiteral("via"), QStringLiteral("10.203.0.2")});
 
     AddDevice(QStringLiteral("10.203.0.2"), QStringLiteral("silent"), 1);
     AddDevice(QStringLiteral("10.203.1.5"), QStringLiteral("unreachable"), 0);
@@ -220,7 +217,8 @@ TEST_F(DeviceActionsTest, RunServiceStartsTheProgramOrSaysThereIsNone)
     const QString script = QDir(inventory->folder()).filePath(QStringLiteral("service tool"));
     ASSERT_TRUE(launches.install(script, QDir(inventory->folder()).filePath(QStringLiteral("record"))));
     SetDocumentOpener(script);
-    AddDevice(QStringLiteral("10.0.0.1"), QStringLiteral("own"), 0, QString(QStringLiteral("  ") + script + QStringLiteral(" ")),
+    AddDevice(QStringLiteral("10.0.0.1"), QStringLiteral("own"), 0,
+        QString(QStringLiteral("  ") + script + QStringLiteral(" ")),
         QStringLiteral("-u admin \"two words\""));
     AddDevice(QStringLiteral("10.0.0.2"), QStringLiteral("web"), 0, QStringLiteral("iexplore.exe"),
         QStringLiteral("http://10.0.0.2"));
@@ -258,10 +256,12 @@ TEST_F(DeviceActionsTest, ActionsOnAnEmptyListDoNothing)
     Open();
     ASSERT_EQ(form->GridData->recordCount(), 0);
     bool dialogOpened = false;
-    WhenModal([&](QWidget* dialog) {
-        dialogOpened = true;
-        dialog->close();
-    }, 2000);
+    WhenModal(
+        [&](QWidget* dialog) {
+            dialogOpened = true;
+            dialog->close();
+        },
+        2000);
     for (QAction* action : {ui().Pingitonce1, ui().Edit1, ui().Delete1, ui().View1})
         action->trigger();
     EXPECT_FALSE(dialogOpened);
@@ -297,9 +297,13 @@ TEST_P(DeviceActionsEngineTest, DeleteAsksThenRemovesTheDeviceWithItsNotes)
     boxes.queueAnswer(QMessageBox::Yes);
     form->PopupMenu1->findChild<QAction*>(QStringLiteral("Delete2"))->trigger();
     EXPECT_EQ(boxes.requests().size(), 2);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from AssetList where AutoInc = ") + QString::number(middle)), 0);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from AddInfo where MainID = ") + QString::number(middle)), 0);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from AddInfo where MainID = ") + QString::number(first)), 1);
+    EXPECT_EQ(
+        Count(QStringLiteral("select count(*) from AssetList where AutoInc = ") + QString::number(middle)),
+        0);
+    EXPECT_EQ(
+        Count(QStringLiteral("select count(*) from AddInfo where MainID = ") + QString::number(middle)), 0);
+    EXPECT_EQ(
+        Count(QStringLiteral("select count(*) from AddInfo where MainID = ") + QString::number(first)), 1);
     EXPECT_EQ(Listed(), (QStringList {QStringLiteral("first"), QStringLiteral("last")}));
     EXPECT_EQ(Current(), QStringLiteral("last"));
     EXPECT_FALSE(form->FBusy);
@@ -463,8 +467,9 @@ TEST_F(DeviceActionsTest, RecordMenuAndPopupFollowLogon)
     QStringList popupNames;
     for (const QAction* action : form->PopupMenu1->actions())
         popupNames.append(action->objectName());
-    EXPECT_EQ(popupNames, (QStringList {QStringLiteral("Pingitonce2"), QStringLiteral("Runservice2"),
-                              QStringLiteral("Edit2"), QStringLiteral("Delete2"), QStringLiteral("View2")}));
+    EXPECT_EQ(popupNames,
+        (QStringList {QStringLiteral("Pingitonce2"), QStringLiteral("Runservice2"), QStringLiteral("Edit2"),
+            QStringLiteral("Delete2"), QStringLiteral("View2")}));
     for (const auto& entry : items) {
         EXPECT_TRUE(entry.item->isEnabled()) << entry.shortcut;
         EXPECT_EQ(entry.item->shortcut(), QKeySequence(QString::fromLatin1(entry.shortcut)));
