@@ -16,7 +16,8 @@ bool CaptionsFit(const QWidget* form, const QFont& font)
 {
     const QFontMetrics metrics(font);
     for (const QLabel* label : form->findChildren<QLabel*>()) {
-        if (!label->wordWrap() && !label->text().isEmpty() && metrics.horizontalAdvance(label->text()) > label->width())
+        if (!label->wordWrap() && !label->text().isEmpty()
+            && metrics.horizontalAdvance(label->text()) > label->width())
             return false;
     }
     for (const QAbstractButton* button : form->findChildren<QAbstractButton*>()) {

@@ -2,8 +2,8 @@
 
 #include "ui_TAddDlg.h"
 
-#include "client/records/ForbiddenKeyFilter.h"
 #include "client/records/FitFont.h"
+#include "client/records/ForbiddenKeyFilter.h"
 #include "client/records/ModalResult.h"
 
 #include <QLineEdit>

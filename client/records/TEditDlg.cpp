@@ -3,8 +3,8 @@
 #include "ui_TEditDlg.h"
 
 #include "client/records/DevicePing.h"
-#include "client/records/ForbiddenKeyFilter.h"
 #include "client/records/FitFont.h"
+#include "client/records/ForbiddenKeyFilter.h"
 #include "client/records/ModalResult.h"
 #include "client/records/NoteContent.h"
 #include "client/records/TAddDlg.h"
@@ -102,7 +102,8 @@ TEditDlg::TEditDlg(DbConnection* connection, QWidget* parent)
     connect(FUi->SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
     connect(FUi->CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
     connect(FUi->PlusButton, &QToolButton::clicked, this, [this] { Guarded([this] { PlusButtonClick(); }); });
-    connect(FUi->MinusButton, &QToolButton::clicked, this, [this] { Guarded([this] { MinusButtonClick(); }); });
+    connect(
+        FUi->MinusButton, &QToolButton::clicked, this, [this] { Guarded([this] { MinusButtonClick(); }); });
     connect(FUi->BrowseButton, &QPushButton::clicked, this, [this] { BrowseButtonClick(); });
     connect(FUi->ExeProgButton, &QPushButton::clicked, this, [this] { ExeProgButtonClick(); });
 
@@ -164,7 +165,8 @@ void TEditDlg::SetIntervalEnabled(bool enabled)
 {
     FUi->IntervalEdit->setEnabled(enabled);
     QPalette palette = FUi->IntervalEdit->palette();
-    palette.setColor(QPalette::Base, QApplication::palette().color(enabled ? QPalette::Base : QPalette::Button));
+    palette.setColor(
+        QPalette::Base, QApplication::palette().color(enabled ? QPalette::Base : QPalette::Button));
     FUi->IntervalEdit->setPalette(palette);
 }
 
@@ -390,7 +392,8 @@ bool TEditDlg::FormCloseQuery()
     if (!FModified)
         return true;
     // Yes keeps the dialog open with the entries in place; the operator then saves.
-    return MessageBox::question(QStringLiteral("Save changes ?"), QMessageBox::Warning, this) == QMessageBox::No;
+    return MessageBox::question(QStringLiteral("Save changes ?"), QMessageBox::Warning, this)
+        == QMessageBox::No;
 }
 
 void TEditDlg::LoadAddInfo()
@@ -438,7 +441,8 @@ bool TEditDlg::ContentMemoExit()
         if (!DlgAddData->isOpen() || !DlgAddData->locate(KeyField, FNoteKey))
             return true;
         DlgAddData->edit();
-        DlgAddData->setValue(QStringLiteral("Content"), NoteContent::ToStore(FUi->ContentMemo->toPlainText()));
+        DlgAddData->setValue(
+            QStringLiteral("Content"), NoteContent::ToStore(FUi->ContentMemo->toPlainText()));
         DlgAddData->post();
     } catch (const std::exception& error) {
         DlgAddData->cancel();

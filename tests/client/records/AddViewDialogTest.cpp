@@ -69,7 +69,8 @@ TEST(AddDlg, OffersTheTypesAndEndsWithOkOnEnterAndCancelOnEscape)
         Qt::Key key;
         int result;
     };
-    for (const Case& c : {Case {Qt::Key_Return, ModalResult::Ok}, Case {Qt::Key_Escape, ModalResult::Cancel}}) {
+    for (const Case& c :
+        {Case {Qt::Key_Return, ModalResult::Ok}, Case {Qt::Key_Escape, ModalResult::Cancel}}) {
         TAddDlg dialog;
         dialog.SetTypes({u"Phone"_s, u"Service contract"_s});
         EXPECT_EQ(dialog.TypeText(), u"Phone"_s);
@@ -114,7 +115,8 @@ TEST_P(ViewDlgTest, ListsTheNotesOfOneDeviceReadOnlyAndHandsDoubleClicksOn)
     const int device = AddDevice(u"router"_s);
     const int other = AddDevice(u"printer"_s);
     db.execute(u"insert into AddInfo (MainID, Name, Content) values (?, 'Phone', 'phone 1234')"_s, {device});
-    db.execute(u"insert into AddInfo (MainID, Name, Content) values (?, 'Spare', '192.168.1.20')"_s, {device});
+    db.execute(
+        u"insert into AddInfo (MainID, Name, Content) values (?, 'Spare', '192.168.1.20')"_s, {device});
     db.execute(u"insert into AddInfo (MainID, Name, Content) values (?, 'Phone', 'not this one')"_s, {other});
 
     TViewDlg dialog;
@@ -144,10 +146,10 @@ TEST_P(ViewDlgTest, ListsTheNotesOfOneDeviceReadOnlyAndHandsDoubleClicksOn)
     dialog.hide();
 
     // Close, Enter and Esc all end it with OK.
-    for (const auto& drive : std::vector<std::function<void(QWidget*)>> {
-             [](QWidget* shown) { Click(shown, "CloseButton"); },
-             [](QWidget* shown) { QTest::keyClick(shown, Qt::Key_Return); },
-             [](QWidget* shown) { QTest::keyClick(shown, Qt::Key_Escape); }}) {
+    for (const auto& drive :
+        std::vector<std::function<void(QWidget*)>> {[](QWidget* shown) { Click(shown, "CloseButton"); },
+            [](QWidget* shown) { QTest::keyClick(shown, Qt::Key_Return); },
+            [](QWidget* shown) { QTest::keyClick(shown, Qt::Key_Escape); }}) {
         // The driver marks a dialog it has driven; this one comes again.
         dialog.setProperty("drivenByTest", false);
         ModalDriver driver;
@@ -166,7 +168,7 @@ TEST_P(ViewDlgTest, ADeviceWithoutNotesShowsAnEmptyGrid)
     EXPECT_EQ(dialog.windowTitle(), u"View"_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ViewDlgTest, ::testing::ValuesIn(TempInventory::engines()),
-    TempInventory::engineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, ViewDlgTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 } // namespace

@@ -83,9 +83,10 @@ protected:
     // A stored device as another client would have saved it.
     int InsertDevice(const QString& name, int interval = 0)
     {
-        Db().execute(QStringLiteral("insert into AssetList (IPAddress, IPValue, DeviceName, CreatedDate, CreatedBy, "
-                                    "ModifiedDate, ModifiedBy, PingInterval) values ('10.0.0.1', 167772161, ?, "
-                                    "45000, 'creator', 45000, 'creator', ?)"),
+        Db().execute(
+            QStringLiteral("insert into AssetList (IPAddress, IPValue, DeviceName, CreatedDate, CreatedBy, "
+                           "ModifiedDate, ModifiedBy, PingInterval) values ('10.0.0.1', 167772161, ?, "
+                           "45000, 'creator', 45000, 'creator', ?)"),
             {name, interval});
         QSqlQuery query = Db().run(QStringLiteral("select max(AutoInc) from AssetList"));
         return query.next() ? query.value(0).toInt() : 0;

@@ -31,7 +31,8 @@ struct Note {
 QList<Note> Notes(DbConnection& db, int device)
 {
     QList<Note> notes;
-    QSqlQuery query = db.run(u"select Name, Content from AddInfo where MainID = ? order by AutoInc"_s, {device});
+    QSqlQuery query
+        = db.run(u"select Name, Content from AddInfo where MainID = ? order by AutoInc"_s, {device});
     while (query.next())
         notes.append({query.value(0).toString(), query.value(1)});
     return notes;
@@ -192,8 +193,8 @@ TEST_P(EditDlgNotesTest, NotesWaitForTheFirstSaveOfANewDevice)
     ASSERT_EQ(Notes(Db(), dialog->RecordId()).size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, EditDlgNotesTest, ::testing::ValuesIn(TempInventory::engines()),
-    TempInventory::engineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, EditDlgNotesTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 // The service program and the ping of a note line need no second engine.
 class EditDlgActionsTest : public EditDlgFixture
@@ -204,7 +205,8 @@ protected:
     std::unique_ptr<TEditDlg> ShowNote(const QString& content)
     {
         const int key = InsertDevice(u"device"_s);
-        Db().execute(u"insert into AddInfo (MainID, Name, Content) values (?, 'Addresses', ?)"_s, {key, content});
+        Db().execute(
+            u"insert into AddInfo (MainID, Name, Content) values (?, 'Addresses', ?)"_s, {key, content});
         auto dialog = NewDialog();
         dialog->LoadRecord(key);
         Show(dialog.get());

@@ -21,7 +21,8 @@ const QVariant Null;
 
 // Fills the device fields of a shown dialog as a user types them; the address first, so that
 // leaving it fills in the service parameters.
-void Fill(QWidget* dialog, const QString& address, const QString& name, const QString& site, const QString& role)
+void Fill(
+    QWidget* dialog, const QString& address, const QString& name, const QString& site, const QString& role)
 {
     Type(dialog, "IPEdit", address);
     Type(dialog, "DeviceNameEdit", name);
@@ -67,8 +68,8 @@ TEST_P(EditDlgTest, ANewDeviceIsInsertedWithItsStampsAndBlankTextsAsNull)
     EXPECT_EQ(row.value(u"ipaddress"_s), u"10.0.0.7"_s);
     EXPECT_EQ(row.value(u"ipvalue"_s).toDouble(), 167772167.0);
     EXPECT_EQ(row.value(u"devicename"_s), u"core switch"_s);
-    for (const QString& column : {u"sitename"_s, u"role"_s, u"serviceprogram"_s, u"nextping"_s, u"pingedat"_s,
-             u"lastping"_s})
+    for (const QString& column :
+        {u"sitename"_s, u"role"_s, u"serviceprogram"_s, u"nextping"_s, u"pingedat"_s, u"lastping"_s})
         EXPECT_TRUE(row.value(column).isNull()) << column.toStdString();
     EXPECT_EQ(row.value(u"parametres"_s), u"http://10.0.0.7"_s);
     EXPECT_EQ(row.value(u"createdby"_s), u"tester"_s);
@@ -90,7 +91,8 @@ TEST_P(EditDlgTest, ANewDeviceIsInsertedWithItsStampsAndBlankTextsAsNull)
 TEST_P(EditDlgTest, AnUpdateWritesEveryFieldAndTheModifiedStampButNoServerColumn)
 {
     const int key = InsertDevice(u"old name"_s);
-    Db().execute(u"update AssetList set PingedAt = 45001.5, LastPing = 45001.25, NextPing = 45002 where AutoInc = ?"_s,
+    Db().execute(
+        u"update AssetList set PingedAt = 45001.5, LastPing = 45001.25, NextPing = 45002 where AutoInc = ?"_s,
         {key});
     auto dialog = NewDialog();
     dialog->LoadRecord(key);
@@ -339,7 +341,7 @@ TEST_P(EditDlgTest, CloseResultTellsWhetherAnythingChanged)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, EditDlgTest, ::testing::ValuesIn(TempInventory::engines()),
-    TempInventory::engineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, EditDlgTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 } // namespace

@@ -49,7 +49,8 @@ int main(int argc, char** argv)
     Clock::setNow(QDateTime(QDate(2024, 3, 18), QTime(9, 41, 7)));
     TempInventory inventory(DbEngine::SQLite);
     DbConnection& db = inventory.connection();
-    const QStringList roles {QStringLiteral("Servers"), QStringLiteral("Printers"), QStringLiteral("Routers")};
+    const QStringList roles {
+        QStringLiteral("Servers"), QStringLiteral("Printers"), QStringLiteral("Routers")};
     bool ok = true;
 
     {
@@ -60,18 +61,21 @@ int main(int argc, char** argv)
         ok &= Save(&dialog, folder, QStringLiteral("records-edit-new.png"));
     }
 
-    db.execute(QStringLiteral("insert into AssetList (IPAddress, IPValue, DeviceName, SiteName, Role, ServiceProgram, "
-                              "Parametres, CreatedDate, CreatedBy, ModifiedDate, ModifiedBy, PingInterval, AcceptSlow) "
-                              "values ('192.168.1.10', 3232235786, 'Print server, 2nd floor', 'Head office, room 2.14', "
-                              "'Printers', 'iexplore.exe', 'http://192.168.1.10', 45369.40, 'mbrown', 45369.70, "
-                              "'operator', 120, 1)"));
+    db.execute(QStringLiteral(
+        "insert into AssetList (IPAddress, IPValue, DeviceName, SiteName, Role, ServiceProgram, "
+        "Parametres, CreatedDate, CreatedBy, ModifiedDate, ModifiedBy, PingInterval, AcceptSlow) "
+        "values ('192.168.1.10', 3232235786, 'Print server, 2nd floor', 'Head office, room 2.14', "
+        "'Printers', 'iexplore.exe', 'http://192.168.1.10', 45369.40, 'mbrown', 45369.70, "
+        "'operator', 120, 1)"));
     QSqlQuery last = db.run(QStringLiteral("select max(AutoInc) from AssetList"));
     const int key = last.next() ? last.value(0).toInt() : 0;
-    for (const auto& [type, content] : QList<QPair<QString, QString>> {
-             {QStringLiteral("Phone"), QStringLiteral("Help desk 1234")},
-             {QStringLiteral("Service contract"), QStringLiteral("PrintCare, valid until 12/2025, ref. PC-8812")},
-             {QStringLiteral("Spare address"), QStringLiteral("192.168.1.20")}}) {
-        db.execute(QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, ?, ?)"), {key, type, content});
+    for (const auto& [type, content] :
+        QList<QPair<QString, QString>> {{QStringLiteral("Phone"), QStringLiteral("Help desk 1234")},
+            {QStringLiteral("Service contract"),
+                QStringLiteral("PrintCare, valid until 12/2025, ref. PC-8812")},
+            {QStringLiteral("Spare address"), QStringLiteral("192.168.1.20")}}) {
+        db.execute(QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, ?, ?)"),
+            {key, type, content});
     }
 
     {
@@ -83,7 +87,8 @@ int main(int argc, char** argv)
     }
     {
         TAddDlg dialog;
-        dialog.SetTypes({QStringLiteral("Phone"), QStringLiteral("Service contract"), QStringLiteral("Spare address")});
+        dialog.SetTypes(
+            {QStringLiteral("Phone"), QStringLiteral("Service contract"), QStringLiteral("Spare address")});
         ok &= Save(&dialog, folder, QStringLiteral("records-add-type.png"));
     }
     {

@@ -101,7 +101,7 @@ TEST_P(TwoOperatorsTest, NotesOfBothOperatorsAreKept)
     EXPECT_EQ(Child<QListWidget>(first.get(), "AddNameList")->count(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TwoOperatorsTest, ::testing::ValuesIn(TempInventory::engines()),
-    TempInventory::engineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, TwoOperatorsTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 } // namespace
