@@ -2,6 +2,7 @@
 
 #include "platform/report/ReportData.h"
 
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
@@ -49,6 +50,7 @@ public:
         , FDotsY(device.logicalDpiY() / MillimetresPerInch)
         , FBodyWidth(device.width())
         , FBodyHeight(device.height())
+        , FLineHeight(QFontMetricsF(report.font, &device).height())
     {
     }
 
@@ -90,8 +92,8 @@ private:
         PlacedBand placed;
         placed.band = &band;
         const double bandHeight = band.height * FDotsY;
-        double grow = 0;
-        double bottom = bandHeight;
+        bool grows = false;
+        double bottom = 0;
         for (const ReportText& box : band.texts) {
             const QString text = box.field.isEmpty() ? box.text : FData.text(row, box.field);
             if (text.isEmpty())
@@ -111,13 +113,13 @@ private:
             }
             layout->endLayout();
             const double top = box.top * FDotsY;
-            grow = std::max(grow, height - box.height * FDotsY);
+            grows = grows || height > box.height * FDotsY + 0.5;
             bottom = std::max(bottom, top + height);
             placed.texts.push_back({std::move(layout), QPointF(left, top)});
         }
-        // A box that needs more room than it was given pushes the band's bottom down by as much,
-        // keeping the space the band leaves below its texts; never less than the texts reach.
-        placed.height = std::max(bandHeight + grow, bottom);
+        // A band whose texts fit their boxes keeps its height. One that grows keeps under its
+        // tallest text the blank space a band of one-line texts has, so rows stay apart.
+        placed.height = grows ? std::max(bandHeight, bottom + std::max(0.0, bandHeight - FLineHeight)) : bandHeight;
         return placed;
     }
 
@@ -215,6 +217,7 @@ private:
     const double FDotsY;
     const double FBodyWidth;
     const double FBodyHeight;
+    const double FLineHeight;
     int FPages = 0;
     int FRowsOnPage = 0;
     double FY = 0;
