@@ -16,7 +16,7 @@ namespace
 {
 
 const QString MainHelp
-    = QStringLiteral("Usage: vigilo-admin COMMAND [ARGUMENT]\n"
+    = QStringLiteral("Usage: vigilo-admin COMMAND [ARGUMENTS]\n"
                      "\n"
                      "Administration helpers for the Vigilo inventory and its settings file.\n"
                      "\n"
