@@ -116,9 +116,12 @@ TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
         int pages;
     };
     int added = 0;
-    for (const Case c : {Case {0, 1}, Case {19, 1}, Case {20, 2}, Case {39, 2}, Case {40, 3}}) {
+    QSqlDatabase db = inventory.connection().database();
+    for (const Case c : {Case {0, 1}, Case {19, 1}, Case {20, 2}, Case {39, 2}, Case {40, 3}, Case {5000, 251}}) {
+        db.transaction();
         for (; added < c.notes; ++added)
             ReportFixture::AddNote(inventory.connection(), device, QStringLiteral("t"), QStringLiteral("note"));
+        db.commit();
         const QList<PdfPage> pages = Write(QStringLiteral("t"));
         EXPECT_EQ(result.pages, c.pages) << c.notes << " notes";
         ASSERT_EQ(pages.size(), c.pages) << c.notes << " notes";

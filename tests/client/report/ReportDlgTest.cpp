@@ -190,6 +190,36 @@ TEST_F(ReportDlgTest, SaveAsPdfWritesTheViewShownToTheFileChosen)
     EXPECT_FALSE(QFileInfo::exists(nextFile));
 }
 
+// A long report shows its progress window; its Cancel stops the report and leaves no file.
+TEST_F(ReportDlgTest, ALongReportCanBeCancelledFromItsProgressWindow)
+{
+    ReportFixture::AddSample(inventory.connection(), QStringLiteral("Bulk"), 5000);
+    const int previousDelay = TReportProgress::SetDelay(0);
+    TReportDlg dialog;
+    dialog.SetConnection(inventory.connection());
+    dialog.FillViews();
+    Combo(&dialog)->setCurrentText(QStringLiteral("Bulk"));
+    dialog.ViewComboCloseUp();
+    dialog.show();
+    ModalDriver driver;
+    int shownAt = -1;
+    driver.Expect(QStringLiteral("ReportProgress"), [&](QWidget* window) {
+        auto* progress = qobject_cast<QProgressDialog*>(window);
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->maximum(), 5000);
+        shownAt = progress->value();
+        QTest::keyClick(progress, Qt::Key_Escape);
+    });
+    nextFile = inventory.folder() + QStringLiteral("/bulk.pdf");
+    Click(&dialog, "SavePdfButton");
+    TReportProgress::SetDelay(previousDelay);
+    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_GE(shownAt, 0);
+    EXPECT_LT(shownAt, 5000);
+    EXPECT_FALSE(QFileInfo::exists(nextFile));
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
 TEST_F(ReportDlgTest, PrintWithoutAPrinterDoesNothing)
 {
     if (ReportOutput::hasDefaultPrinter())
