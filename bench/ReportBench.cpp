@@ -36,15 +36,22 @@ void Fill(DbConnection& db, int notes, bool mixed)
     QSqlDatabase database = db.database();
     database.transaction();
     for (int i = 0; i < notes; ++i) {
-        const QString name = mixed && i % 7 == 6 ? QStringLiteral("device%1 in the second floor server room rack").arg(i)
-                                                 : QStringLiteral("device%1").arg(i);
-        const QString site = mixed && i % 9 == 8 ? QStringLiteral("Head office, building C, third floor west wing")
-                                                 : QStringLiteral("Hall %1").arg(i % 4);
-        db.execute(QStringLiteral("insert into AssetList (AutoInc, IPAddress, DeviceName, SiteName, CreatedDate, "
-                                  "CreatedBy, ModifiedDate, ModifiedBy) values (?, ?, ?, ?, 45000, 'bench', 45000, 'bench')"),
-            {i + 1, QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256), name, site});
+        const QString name = mixed && i % 7 == 6
+            ? QStringLiteral("device%1 in the second floor server room rack").arg(i)
+            : QStringLiteral("device%1").arg(i);
+        const QString site = mixed && i % 9 == 8
+            ? QStringLiteral("Head office, building C, third floor west wing")
+            : QStringLiteral("Hall %1").arg(i % 4);
+        db.execute(
+            QStringLiteral(
+                "insert into AssetList (AutoInc, IPAddress, DeviceName, SiteName, CreatedDate, "
+                "CreatedBy, ModifiedDate, ModifiedBy) values (?, ?, ?, ?, 45000, 'bench', 45000, 'bench')"),
+            {i + 1, QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256), name,
+                site});
         db.execute(QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, 'Phone', ?)"),
-            {i + 1, mixed && i % 5 == 3 ? LongNote : QStringLiteral("+41 22 555 %1").arg(i, 4, 10, QLatin1Char('0'))});
+            {i + 1,
+                mixed && i % 5 == 3 ? LongNote
+                                    : QStringLiteral("+41 22 555 %1").arg(i, 4, 10, QLatin1Char('0'))});
     }
     database.commit();
 }
@@ -84,7 +91,8 @@ void Run(int notes, bool mixed)
         writes.push_back(timer.nsecsElapsed() / 1e6);
     }
     const int expected = 1 + (std::max(notes - 19, 0) + 19) / 20;
-    out << QStringLiteral("%1 notes, %2: query %3 ms, PDF %4 ms (median of 3; runs %5 / %6 / %7 ms), %8 pages%9, %10 KiB, %11 progress calls\n")
+    out << QStringLiteral("%1 notes, %2: query %3 ms, PDF %4 ms (median of 3; runs %5 / %6 / %7 ms), %8 "
+                          "pages%9, %10 KiB, %11 progress calls\n")
                .arg(notes)
                .arg(mixed ? QStringLiteral("mixed lengths") : QStringLiteral("one line each"))
                .arg(Median(reads), 0, 'f', 1)

@@ -20,7 +20,8 @@ BandedReport TPrintForm::Layout()
     report.margins = QMarginsF(12.7, 12.7, 12.7, 12.7);
     // Arial where it is installed, else its metric-compatible twins: the positions were made for
     // its widths.
-    report.font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    report.font.setFamilies(
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     report.font.setPointSizeF(10);
     report.font.setStyleHint(QFont::SansSerif);
     // Unhinted outlines measure the same on the preview, the printer and the PDF.

@@ -119,7 +119,8 @@ private:
         }
         // A band whose texts fit their boxes keeps its height. One that grows keeps under its
         // tallest text the blank space a band of one-line texts has, so rows stay apart.
-        placed.height = grows ? std::max(bandHeight, bottom + std::max(0.0, bandHeight - FLineHeight)) : bandHeight;
+        placed.height
+            = grows ? std::max(bandHeight, bottom + std::max(0.0, bandHeight - FLineHeight)) : bandHeight;
         return placed;
     }
 
@@ -199,7 +200,8 @@ private:
                 Draw(rulesOnly, FY);
             }
             ++FRowsOnPage;
-            const auto waiting = std::find_if(lines.begin(), lines.end(), [](const Line& l) { return !l.drawn; });
+            const auto waiting
+                = std::find_if(lines.begin(), lines.end(), [](const Line& l) { return !l.drawn; });
             if (waiting == lines.end()) {
                 FY = std::min(FBodyHeight, FY + band.height - offset);
                 return;

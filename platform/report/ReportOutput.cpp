@@ -46,7 +46,8 @@ BandedReport::Result print(const BandedReport& report, const ReportData& data, c
     return result;
 }
 
-void preview(const BandedReport& report, const ReportData& data, QWidget* parent, const BandedReport::Progress& progress)
+void preview(const BandedReport& report, const ReportData& data, QWidget* parent,
+    const BandedReport::Progress& progress)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report.pageLayout());
@@ -63,7 +64,8 @@ BandedReport::Result writePdf(const BandedReport& report, const ReportData& data
 {
     const QString path = QFileInfo(fileName).absoluteFilePath();
     if (QFileInfo(path).isDir())
-        throw ReportError(QStringLiteral("Cannot write the report to %1: it is a folder.").arg(QDir::toNativeSeparators(path)));
+        throw ReportError(QStringLiteral("Cannot write the report to %1: it is a folder.")
+                              .arg(QDir::toNativeSeparators(path)));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("Cannot write the report to %1: %2")
@@ -77,7 +79,8 @@ BandedReport::Result writePdf(const BandedReport& report, const ReportData& data
         writer.setPageLayout(report.pageLayout());
         QPainter painter;
         if (!painter.begin(&writer))
-            throw ReportError(QStringLiteral("Cannot write the report to %1.").arg(QDir::toNativeSeparators(path)));
+            throw ReportError(
+                QStringLiteral("Cannot write the report to %1.").arg(QDir::toNativeSeparators(path)));
         result = report.paint(painter, writer, data, progress);
         painter.end();
     }

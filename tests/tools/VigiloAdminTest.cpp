@@ -173,10 +173,12 @@ AdminRun reportRun(const QStringList& arguments)
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    const ProcessRunner::Result result = ProcessRunner::run(
-        TestPaths::program(QStringLiteral("vigilo-admin")), QStringList {QStringLiteral("report")} + arguments, 60000, environment);
+    const ProcessRunner::Result result
+        = ProcessRunner::run(TestPaths::program(QStringLiteral("vigilo-admin")),
+            QStringList {QStringLiteral("report")} + arguments, 60000, environment);
     EXPECT_TRUE(result.finished) << "vigilo-admin report did not end within 60 s";
-    return {result.exitCode, QString::fromUtf8(result.standardOutput), QString::fromUtf8(result.standardError)};
+    return {
+        result.exitCode, QString::fromUtf8(result.standardOutput), QString::fromUtf8(result.standardError)};
 }
 
 class VigiloAdminReport : public ::testing::TestWithParam<DbEngine>
@@ -193,7 +195,8 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
     const int other = ReportFixture::AddDevice(db, QStringLiteral("other"), {}, QStringLiteral("10.9.9.9"));
     ReportFixture::AddNote(db, other, QStringLiteral("contract"), QStringLiteral("C-77"));
     // An SQLite inventory is named by its path, as an operator types it.
-    const QString connection = GetParam() == DbEngine::SQLite ? inventory.sqliteFile() : inventory.connectionString();
+    const QString connection
+        = GetParam() == DbEngine::SQLite ? inventory.sqliteFile() : inventory.connectionString();
 
     const QString file = inventory.folder() + QStringLiteral("/phones.pdf");
     const AdminRun run = reportRun({connection, type, file});
@@ -201,7 +204,8 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     const QList<PdfPage> pages = ReadPdf(file);
     ASSERT_GE(pages.size(), 2);
-    EXPECT_TRUE(run.out.contains(QStringLiteral("Wrote %1 pages with 30 notes").arg(pages.size()))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Wrote %1 pages with 30 notes").arg(pages.size())))
+        << run.out.toStdString();
     QStringList words;
     for (const PdfPage& page : pages) {
         EXPECT_TRUE(page.text().startsWith(QLatin1String("Asset report"))) << page.text().toStdString();
@@ -217,11 +221,12 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
     ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
     const QList<PdfPage> emptyPages = ReadPdf(empty);
     ASSERT_EQ(emptyPages.size(), 1);
-    EXPECT_EQ(emptyPages[0].text(), QStringLiteral("Asset report Type Information Device name Site name IP Address"));
+    EXPECT_EQ(emptyPages[0].text(),
+        QStringLiteral("Asset report Type Information Device name Site name IP Address"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, VigiloAdminReport, ::testing::ValuesIn(TempInventory::engines()),
-    TempInventory::engineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, VigiloAdminReport, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 TEST(VigiloAdmin, ReportFailuresSayWhatFailedAndWriteNothing)
 {
@@ -242,7 +247,8 @@ TEST(VigiloAdmin, ReportFailuresSayWhatFailedAndWriteNothing)
     const QList<Case> cases {
         {{folder + QStringLiteral("/missing.db"), QStringLiteral("t"), folder + QStringLiteral("/a.pdf")}, 1,
             folder + QStringLiteral("/missing.db")},
-        {{bare.sqliteFile(), QStringLiteral("t"), folder + QStringLiteral("/b.pdf")}, 1, QStringLiteral("holds no inventory")},
+        {{bare.sqliteFile(), QStringLiteral("t"), folder + QStringLiteral("/b.pdf")}, 1,
+            QStringLiteral("holds no inventory")},
         {{inventory.sqliteFile(), QStringLiteral("t"), folder + QStringLiteral("/no/such/folder/c.pdf")}, 1,
             folder + QStringLiteral("/no/such/folder/c.pdf")},
         {{inventory.sqliteFile(), QStringLiteral("t"), folder}, 1, QStringLiteral("it is a folder")},

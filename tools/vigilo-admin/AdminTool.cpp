@@ -58,22 +58,22 @@ const QString UnscrambleHelp
                      "\n"
                      "Exit status: 0 printed, 1 HEX does not unscramble, 2 wrong usage.\n");
 
-const QString ReportHelp = QStringLiteral(
-    "Usage: vigilo-admin report CONNECTION TYPE FILE.pdf\n"
-    "\n"
-    "Writes the asset report of every note of type TYPE, with its device's name, site and\n"
-    "IP address, to the PDF file FILE.pdf: the report the client prints, page for page.\n"
-    "A type without notes gives one page with the headings. The file is replaced only\n"
-    "when the whole report has been written. Needs no display, so it can run from cron.\n"
-    "\n"
-    "CONNECTION is the path of an existing SQLite inventory or a connection string\n"
-    "(anything with \"=\" in it), as for \"vigilo-admin init\". TYPE is matched exactly,\n"
-    "for example \"Phone\" or \"Owner's phone\".\n"
-    "\n"
-    "Example:\n"
-    "  vigilo-admin report /srv/vigilo/inventory.db Phone /srv/reports/phones.pdf\n"
-    "\n"
-    "Exit status: 0 written, 1 the database or the file failed, 2 wrong usage.\n");
+const QString ReportHelp
+    = QStringLiteral("Usage: vigilo-admin report CONNECTION TYPE FILE.pdf\n"
+                     "\n"
+                     "Writes the asset report of every note of type TYPE, with its device's name, site and\n"
+                     "IP address, to the PDF file FILE.pdf: the report the client prints, page for page.\n"
+                     "A type without notes gives one page with the headings. The file is replaced only\n"
+                     "when the whole report has been written. Needs no display, so it can run from cron.\n"
+                     "\n"
+                     "CONNECTION is the path of an existing SQLite inventory or a connection string\n"
+                     "(anything with \"=\" in it), as for \"vigilo-admin init\". TYPE is matched exactly,\n"
+                     "for example \"Phone\" or \"Owner's phone\".\n"
+                     "\n"
+                     "Example:\n"
+                     "  vigilo-admin report /srv/vigilo/inventory.db Phone /srv/reports/phones.pdf\n"
+                     "\n"
+                     "Exit status: 0 written, 1 the database or the file failed, 2 wrong usage.\n");
 
 bool wantsHelp(const QStringList& arguments)
 {
@@ -224,8 +224,8 @@ int AdminTool::report(const QStringList& arguments)
         const int notes = form.ADOQuery1().recordCount();
         const BandedReport::Result result = form.WritePdf(file);
         m_out << "Wrote " << result.pages << (result.pages == 1 ? " page" : " pages") << " with " << notes
-              << (notes == 1 ? " note" : " notes") << " of type \"" << type << "\" to " << QDir::toNativeSeparators(file)
-              << ".\n";
+              << (notes == 1 ? " note" : " notes") << " of type \"" << type << "\" to "
+              << QDir::toNativeSeparators(file) << ".\n";
         return 0;
     } catch (const DbError& e) {
         m_err << "vigilo-admin: " << e.message() << "\n";

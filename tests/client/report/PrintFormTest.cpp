@@ -49,8 +49,10 @@ TEST_P(PrintFormJoin, ListsTheNotesOfOneTypeWithTheirLivingDevices)
     SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();
-    const int router = ReportFixture::AddDevice(db, QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
-    const int printer = ReportFixture::AddDevice(db, QStringLiteral("printer"), QString(), QStringLiteral("lp.example"));
+    const int router = ReportFixture::AddDevice(
+        db, QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
+    const int printer
+        = ReportFixture::AddDevice(db, QStringLiteral("printer"), QString(), QStringLiteral("lp.example"));
     const QString quoted = QStringLiteral("Owner's phone");
     ReportFixture::AddNote(db, router, quoted, QStringLiteral("555-0100"));
     ReportFixture::AddNote(db, printer, quoted, QStringLiteral("555-0199"));
@@ -66,11 +68,13 @@ TEST_P(PrintFormJoin, ListsTheNotesOfOneTypeWithTheirLivingDevices)
     };
     const QList<Case> cases {
         {quoted,
-            {{quoted, QStringLiteral("555-0100"), QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1")},
-                {quoted, QStringLiteral("555-0199"), QStringLiteral("printer"), QString(), QStringLiteral("lp.example")}}},
+            {{quoted, QStringLiteral("555-0100"), QStringLiteral("router"), QStringLiteral("Hall"),
+                 QStringLiteral("10.0.0.1")},
+                {quoted, QStringLiteral("555-0199"), QStringLiteral("printer"), QString(),
+                    QStringLiteral("lp.example")}}},
         {QStringLiteral("contract"),
-            {{QStringLiteral("contract"), QStringLiteral("C-1"), QStringLiteral("router"), QStringLiteral("Hall"),
-                QStringLiteral("10.0.0.1")}}},
+            {{QStringLiteral("contract"), QStringLiteral("C-1"), QStringLiteral("router"),
+                QStringLiteral("Hall"), QStringLiteral("10.0.0.1")}}},
         {injected, {}},
         {QStringLiteral("none"), {}},
     };
@@ -79,16 +83,16 @@ TEST_P(PrintFormJoin, ListsTheNotesOfOneTypeWithTheirLivingDevices)
         form.Open(db, Inventory::selectReport(c.type));
         DbQuery& query = form.ADOQuery1();
         ASSERT_EQ(query.fieldCount(), 5);
-        const QStringList names {QStringLiteral("name"), QStringLiteral("content"), QStringLiteral("devicename"),
-            QStringLiteral("sitename"), QStringLiteral("ipaddress")};
+        const QStringList names {QStringLiteral("name"), QStringLiteral("content"),
+            QStringLiteral("devicename"), QStringLiteral("sitename"), QStringLiteral("ipaddress")};
         for (int field = 0; field < 5; ++field)
             EXPECT_EQ(query.fieldName(field).toLower(), names[field]);
         EXPECT_EQ(ReportRows(form), c.rows) << c.type.toStdString();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PrintFormJoin, ::testing::ValuesIn(TempInventory::engines()),
-    TempInventory::engineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, PrintFormJoin, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 class PrintFormLayout : public ::testing::Test
 {
@@ -110,17 +114,20 @@ protected:
 // no notes still gives the page with the header, the headings and the rule.
 TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
 {
-    const int device = ReportFixture::AddDevice(inventory.connection(), QStringLiteral("d"), QStringLiteral("s"), QStringLiteral("a"));
+    const int device = ReportFixture::AddDevice(
+        inventory.connection(), QStringLiteral("d"), QStringLiteral("s"), QStringLiteral("a"));
     struct Case {
         int notes;
         int pages;
     };
     int added = 0;
     QSqlDatabase db = inventory.connection().database();
-    for (const Case c : {Case {0, 1}, Case {19, 1}, Case {20, 2}, Case {39, 2}, Case {40, 3}, Case {5000, 251}}) {
+    for (const Case c :
+        {Case {0, 1}, Case {19, 1}, Case {20, 2}, Case {39, 2}, Case {40, 3}, Case {5000, 251}}) {
         db.transaction();
         for (; added < c.notes; ++added)
-            ReportFixture::AddNote(inventory.connection(), device, QStringLiteral("t"), QStringLiteral("note"));
+            ReportFixture::AddNote(
+                inventory.connection(), device, QStringLiteral("t"), QStringLiteral("note"));
         db.commit();
         const QList<PdfPage> pages = Write(QStringLiteral("t"));
         EXPECT_EQ(result.pages, c.pages) << c.notes << " notes";
@@ -135,7 +142,8 @@ TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
     }
     const QList<PdfPage> empty = Write(QStringLiteral("no such type"));
     ASSERT_EQ(empty.size(), 1);
-    EXPECT_EQ(empty[0].text(), QStringLiteral("Asset report Type Information Device name Site name IP Address"));
+    EXPECT_EQ(
+        empty[0].text(), QStringLiteral("Asset report Type Information Device name Site name IP Address"));
 }
 
 // A few dozen notes, some of six lines, devices of two lines, long site names: every page has
@@ -159,7 +167,8 @@ TEST_F(PrintFormLayout, EveryNoteIsPrintedWholeInItsColumnsOnOnePage)
         QString text;
         double left;
     } headings[] = {{QStringLiteral("Type"), TypeLeft}, {QStringLiteral("Information"), InformationLeft},
-        {QStringLiteral("Device"), DeviceLeft}, {QStringLiteral("Site"), SiteLeft}, {QStringLiteral("IP"), AddressLeft}};
+        {QStringLiteral("Device"), DeviceLeft}, {QStringLiteral("Site"), SiteLeft},
+        {QStringLiteral("IP"), AddressLeft}};
     for (const auto& heading : headings) {
         ASSERT_EQ(pages[0].find(heading.text).size(), 1) << heading.text.toStdString();
         EXPECT_NEAR(pages[0].find(heading.text).first().box.left(), heading.left, Tolerance);
@@ -178,7 +187,8 @@ TEST_F(PrintFormLayout, EveryNoteIsPrintedWholeInItsColumnsOnOnePage)
         const PdfPage& page = pages[pageIndex];
         const double rowTop = page.find(firstWord).first().box.top();
         for (const QString& word : ReportFixture::NoteText(i).split(QLatin1Char(' '))) {
-            ASSERT_EQ(page.find(word).size(), 1) << word.toStdString() << " not whole on page " << pageIndex + 1;
+            ASSERT_EQ(page.find(word).size(), 1)
+                << word.toStdString() << " not whole on page " << pageIndex + 1;
             const QRectF box = page.find(word).first().box;
             EXPECT_GE(box.left(), InformationLeft - Tolerance);
             EXPECT_LE(box.right(), InformationLeft + 57.41 + Tolerance) << word.toStdString();

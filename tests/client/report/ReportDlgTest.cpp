@@ -42,8 +42,10 @@ protected:
     void SetUp() override
     {
         DbConnection& db = inventory.connection();
-        const int router = ReportFixture::AddDevice(db, QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
-        const int printer = ReportFixture::AddDevice(db, QStringLiteral("printer"), QStringLiteral("Office"), QStringLiteral("10.0.0.2"));
+        const int router = ReportFixture::AddDevice(
+            db, QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
+        const int printer = ReportFixture::AddDevice(
+            db, QStringLiteral("printer"), QStringLiteral("Office"), QStringLiteral("10.0.0.2"));
         ReportFixture::AddNote(db, router, phone, QStringLiteral("555-0100"));
         ReportFixture::AddNote(db, printer, phone, QStringLiteral("555-0199"));
         ReportFixture::AddNote(db, router, QStringLiteral("contract"), QStringLiteral("C-1"));
@@ -96,27 +98,30 @@ TEST_F(ReportDlgTest, RunShowsTheFirstViewAndEachChoiceRereadsItsView)
         QStringList titles;
         for (int column = 0; column < 5; ++column)
             titles.append(Grid(dialog)->model()->headerData(column, Qt::Horizontal).toString());
-        EXPECT_EQ(titles, QStringList({QStringLiteral("Type"), QStringLiteral("Information"), QStringLiteral("DeviceName"),
-                              QStringLiteral("SiteName"), QStringLiteral("IPAddress")}));
+        EXPECT_EQ(titles,
+            QStringList({QStringLiteral("Type"), QStringLiteral("Information"), QStringLiteral("DeviceName"),
+                QStringLiteral("SiteName"), QStringLiteral("IPAddress")}));
         EXPECT_EQ(Grid(dialog)->columnWidth(0), 101);
         EXPECT_EQ(Grid(dialog)->columnWidth(3), 225);
 
         // Choosing each view from the list, the one shown included, reads it again.
         const int phoneIndex = Combo(dialog)->findText(phone);
         const int contractIndex = Combo(dialog)->findText(QStringLiteral("contract"));
-        inventory.connection().execute(QStringLiteral("update AddInfo set Content = 'C-2' where Content = 'C-1'"));
+        inventory.connection().execute(
+            QStringLiteral("update AddInfo set Content = 'C-2' where Content = 'C-1'"));
         for (const int index : {contractIndex, phoneIndex, phoneIndex}) {
             Combo(dialog)->setCurrentIndex(index);
             emit Combo(dialog)->activated(index);
             if (index == contractIndex) {
-                EXPECT_EQ(GridRows(*dialog), QList<QStringList>({{QStringLiteral("contract"), QStringLiteral("C-2"),
-                                                 QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1")}}));
+                EXPECT_EQ(GridRows(*dialog),
+                    QList<QStringList>({{QStringLiteral("contract"), QStringLiteral("C-2"),
+                        QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1")}}));
             } else {
                 EXPECT_EQ(GridRows(*dialog),
-                    QList<QStringList>({{phone, QStringLiteral("555-0100"), QStringLiteral("router"), QStringLiteral("Hall"),
-                                            QStringLiteral("10.0.0.1")},
-                        {phone, QStringLiteral("555-0199"), QStringLiteral("printer"), QStringLiteral("Office"),
-                            QStringLiteral("10.0.0.2")}}));
+                    QList<QStringList>({{phone, QStringLiteral("555-0100"), QStringLiteral("router"),
+                                            QStringLiteral("Hall"), QStringLiteral("10.0.0.1")},
+                        {phone, QStringLiteral("555-0199"), QStringLiteral("printer"),
+                            QStringLiteral("Office"), QStringLiteral("10.0.0.2")}}));
             }
         }
         SaveScreenshot(dialog, QStringLiteral("report-dialog.png"));

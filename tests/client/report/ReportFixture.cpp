@@ -53,8 +53,8 @@ void AddSample(DbConnection& connection, const QString& typeName, int count)
     for (int i = 0; i < count; ++i) {
         const QString site = i % 9 == 8 ? QStringLiteral("Head office, building C, third floor west wing")
                                         : QStringLiteral("Hall %1").arg(i % 4);
-        const int key = AddDevice(connection, DeviceName(i), site,
-            QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
+        const int key = AddDevice(
+            connection, DeviceName(i), site, QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
         AddNote(connection, key, typeName, NoteText(i));
     }
     db.commit();

@@ -55,14 +55,20 @@ int main(int argc, char** argv)
     db.setConnectionString(cs.toString());
     db.openForCreate();
     Inventory::create(db);
-    const int router = ReportFixture::AddDevice(db, QStringLiteral("core-router"), QStringLiteral("Head office"), QStringLiteral("10.0.0.1"));
-    const int printer = ReportFixture::AddDevice(db, QStringLiteral("printer-2nd-floor"), QStringLiteral("Head office"), QStringLiteral("10.0.2.15"));
-    const int nas = ReportFixture::AddDevice(db, QStringLiteral("nas01"), QStringLiteral("Branch Geneva"), QStringLiteral("nas01.geneva.example.com"));
-    ReportFixture::AddNote(db, router, QStringLiteral("Owner's phone"), QStringLiteral("+41 22 555 0100 (network team)"));
+    const int router = ReportFixture::AddDevice(
+        db, QStringLiteral("core-router"), QStringLiteral("Head office"), QStringLiteral("10.0.0.1"));
+    const int printer = ReportFixture::AddDevice(
+        db, QStringLiteral("printer-2nd-floor"), QStringLiteral("Head office"), QStringLiteral("10.0.2.15"));
+    const int nas = ReportFixture::AddDevice(db, QStringLiteral("nas01"), QStringLiteral("Branch Geneva"),
+        QStringLiteral("nas01.geneva.example.com"));
+    ReportFixture::AddNote(
+        db, router, QStringLiteral("Owner's phone"), QStringLiteral("+41 22 555 0100 (network team)"));
     ReportFixture::AddNote(db, printer, QStringLiteral("Owner's phone"), QStringLiteral("+41 22 555 0142"));
     ReportFixture::AddNote(db, nas, QStringLiteral("Owner's phone"),
-        QStringLiteral("+41 22 555 0199, after hours the on-call number +41 79 555 0001; the owner is away on Fridays"));
-    ReportFixture::AddNote(db, router, QStringLiteral("Contract"), QStringLiteral("Support until 2027, ref. C-1183"));
+        QStringLiteral(
+            "+41 22 555 0199, after hours the on-call number +41 79 555 0001; the owner is away on Fridays"));
+    ReportFixture::AddNote(
+        db, router, QStringLiteral("Contract"), QStringLiteral("Support until 2027, ref. C-1183"));
 
     TReportDlg dialog;
     dialog.SetConnection(db);

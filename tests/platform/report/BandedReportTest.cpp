@@ -57,10 +57,11 @@ protected:
         report.font.setFamilies({QStringLiteral("Liberation Sans")});
         report.font.setPointSizeF(10);
         report.pageHeader = {20, {{QStringLiteral("Header"), {}, 5, 5, 0, 5}}, {}};
-        report.title = {10,
-            {{QStringLiteral("Key"), {}, 5, 0, 0, 5}, {QStringLiteral("Text"), {}, 50, 0, 60, 5}},
-            {{5, 6, 180, 2, 0.5}}};
-        report.detail = {10, {{{}, QStringLiteral("key"), 5, 0, 20, 5}, {{}, QStringLiteral("text"), 50, 0, 60, 5}}, {}};
+        report.title
+            = {10, {{QStringLiteral("Key"), {}, 5, 0, 0, 5}, {QStringLiteral("Text"), {}, 50, 0, 60, 5}},
+                {{5, 6, 180, 2, 0.5}}};
+        report.detail = {
+            10, {{{}, QStringLiteral("key"), 5, 0, 20, 5}, {{}, QStringLiteral("text"), 50, 0, 60, 5}}, {}};
     }
 
     QList<PdfPage> Write(const BandedReport::Progress& progress = {})
@@ -115,7 +116,8 @@ TEST_F(BandedReportTest, PagesHoldTheHeaderOnEachAndTheTitleOnceWithRowsAtTheirP
     EXPECT_NEAR(first.box.left(), 15, 0.3);
     EXPECT_NEAR(pages[0].find(QStringLiteral("text0")).first().box.left(), 60, 0.3);
     // The first row of a later page starts right under the page header.
-    EXPECT_NEAR(pages[1].find(Key(24)).first().box.top() - pages[1].find(QStringLiteral("Header")).first().box.top(),
+    EXPECT_NEAR(
+        pages[1].find(Key(24)).first().box.top() - pages[1].find(QStringLiteral("Header")).first().box.top(),
         first.box.top() - 10 - pages[0].find(QStringLiteral("Header")).first().box.top(), 0.1);
 }
 
