@@ -26,7 +26,8 @@ public:
     // Throws when no row has the key any more.
     QVariantList update(const QVariant& key, const QVariantList& row, const QList<int>& columns);
     // Inserts a row of the given columns of row; answers the row as stored, with the key the
-    // database gave it. Throws, and keeps nothing, when the database does not tell that key.
+    // database gave it. Throws when the database does not tell that key; the insert is then undone
+    // unless it runs inside a transaction of the caller's.
     QVariantList insert(const QVariantList& row, const QList<int>& columns);
     // Throws when no row has the key.
     void remove(const QVariant& key);
