@@ -1,0 +1,44 @@
+#include "client/records/DevicePing.h"
+
+#include "common/IpAddress.h"
+#include "framework/app/MessageBox.h"
+#include "framework/app/TApplication.h"
+#include "platform/icmp/IcmpClient.h"
+
+#include <exception>
+
+namespace DevicePing
+{
+
+QString ReplyText(int status)
+{
+    switch (status) {
+    case IcmpReply::EchoReply:
+        return QStringLiteral("Reply from device");
+    case IcmpReply::TimedOut:
+        return QStringLiteral("Timeout occurred before a response was received");
+    default:
+        return QStringLiteral("An error has occurred");
+    }
+}
+
+void ShowReply(const IcmpReply& reply, QWidget* parent)
+{
+    MessageBox::information(ReplyText(reply.status), parent);
+}
+
+void PingAddressText(IcmpClient& pinger, const QString& text, QWidget* parent)
+{
+    if (IPAddressToValue(text) == 0) {
+        MessageBox::information(text + QStringLiteral(" is not an IP Address"), parent);
+        return;
+    }
+    pinger.Host = text;
+    try {
+        pinger.Ping(QByteArrayLiteral(" "), 1);
+    } catch (const std::exception& error) {
+        TApplication::ShowException(error);
+    }
+}
+
+} // namespace DevicePing

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+// The key filter of the record dialogs' fields: a typed character of ForbiddenChars is swallowed
+// before the field sees it. OnCharacter is told of every typed character, swallowed or not (the
+// edit dialog marks itself modified); Tab, Enter and Escape belong to the dialog and are no
+// characters here.
+class ForbiddenKeyFilter final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ForbiddenKeyFilter(QObject* parent = nullptr);
+
+    // Filters the keys typed into watched (a line edit, a spin box's or combo box's own edit).
+    void Watch(QObject* watched);
+
+    std::function<void()> OnCharacter;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The text of a note (AddInfo.Content) as the edit dialog stores it.
+namespace NoteContent
+{
+
+// What the dialog announces and the note editor accepts.
+constexpr int MaxLength = 200;
+
+// The text without leading and trailing blanks and control characters, at most MaxLength
+// characters.
+QString ToStore(const QString& text);
+
+} // namespace NoteContent

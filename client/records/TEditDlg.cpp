@@ -1,0 +1,553 @@
+#include "client/records/TEditDlg.h"
+
+#include "ui_TEditDlg.h"
+
+#include "client/records/DevicePing.h"
+#include "client/records/FitFont.h"
+#include "client/records/ForbiddenKeyFilter.h"
+#include "client/records/ModalResult.h"
+#include "client/records/NoteContent.h"
+#include "client/records/TAddDlg.h"
+#include "common/DayCount.h"
+#include "common/ExecuteProgram.h"
+#include "common/Inventory.h"
+#include "common/IpAddress.h"
+#include "framework/app/MessageBox.h"
+#include "framework/app/TAppIni.h"
+#include "framework/app/TApplication.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbQuery.h"
+#include "platform/icmp/IcmpClient.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <exception>
+#include <utility>
+
+namespace
+{
+
+const QString KeyField = QStringLiteral("AutoInc");
+constexpr int ProposedInterval = 120;
+
+// A blank optional text is stored as NULL, anything else as typed.
+QVariant OptionalText(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return QVariant(QMetaType::fromType<QString>());
+    return text;
+}
+
+// Focus moving to another control of the dialog; not a message box or another window coming up.
+bool LeavesForControl(const QEvent* event)
+{
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+} // namespace
+
+TEditDlg::TEditDlg(DbConnection* connection, QWidget* parent)
+    : QDialog(parent)
+    , FUi(std::make_unique<Ui::TEditDlg>())
+    , FConnection(connection)
+    , DlgData(new DbQuery(connection, this))
+    , DlgAddData(new DbQuery(connection, this))
+    , FKeyFilter(new ForbiddenKeyFilter(this))
+{
+    FUi->setupUi(this);
+    setFixedSize(size());
+    FitFontToLayout(this);
+
+    // The key filter of the device fields; every typed character counts as a change.
+    FKeyFilter->OnCharacter = [this] { SetModified(true); };
+    for (QWidget* field : {static_cast<QWidget*>(FUi->IPEdit), static_cast<QWidget*>(FUi->DeviceNameEdit),
+             static_cast<QWidget*>(FUi->SiteNameEdit), static_cast<QWidget*>(FUi->RoleCombo),
+             static_cast<QWidget*>(FUi->RoleCombo->lineEdit()), static_cast<QWidget*>(FUi->IntervalEdit),
+             static_cast<QWidget*>(FUi->IntervalEdit->findChild<QLineEdit*>()),
+             static_cast<QWidget*>(FUi->PingCheck)})
+        FKeyFilter->Watch(field);
+
+    // Any edit by the operator is a change, also one that comes without a key (pasted by the
+    // mouse, dropped, deleted with the Delete key), so that Close asks before it is lost.
+    const auto changed = [this] {
+        if (!FUpdating)
+            SetModified(true);
+    };
+    for (QLineEdit* edit : {FUi->IPEdit, FUi->DeviceNameEdit, FUi->SiteNameEdit, FUi->RoleCombo->lineEdit(),
+             FUi->ServiceProgEdit, FUi->ParamsEdit})
+        connect(edit, &QLineEdit::textEdited, this, changed);
+    connect(FUi->IntervalEdit, &QSpinBox::valueChanged, this, changed);
+    connect(FUi->RoleCombo, &QComboBox::activated, this, changed);
+    connect(FUi->SlowCheckBox, &QCheckBox::clicked, this, changed);
+    connect(FUi->PingCheck, &QCheckBox::clicked, this, [this] { PingCheckClick(); });
+
+    FUi->IPEdit->installEventFilter(this);
+    FUi->ContentMemo->installEventFilter(this);
+    FUi->ContentMemo->viewport()->installEventFilter(this);
+    connect(FUi->ContentMemo, &QPlainTextEdit::textChanged, this, &TEditDlg::ContentMemoChanged);
+    connect(FUi->AddNameList, &QListWidget::currentRowChanged, this, [this] {
+        if (!FUpdating)
+            Guarded([this] { AddNameListClick(); });
+    });
+
+    connect(FUi->SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
+    connect(FUi->CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    connect(FUi->PlusButton, &QToolButton::clicked, this, [this] { Guarded([this] { PlusButtonClick(); }); });
+    connect(
+        FUi->MinusButton, &QToolButton::clicked, this, [this] { Guarded([this] { MinusButtonClick(); }); });
+    connect(FUi->BrowseButton, &QPushButton::clicked, this, [this] { BrowseButtonClick(); });
+    connect(FUi->ExeProgButton, &QPushButton::clicked, this, [this] { ExeProgButtonClick(); });
+
+    FUi->ContentMemo->setReadOnly(true);
+}
+
+TEditDlg::~TEditDlg() = default;
+
+QComboBox* TEditDlg::RoleCombo() const
+{
+    return FUi->RoleCombo;
+}
+
+void TEditDlg::AddRoles(const QStringList& roles)
+{
+    FUi->RoleCombo->addItems(roles);
+}
+
+void TEditDlg::SetPinger(IcmpClient* pinger)
+{
+    FPinger = pinger;
+}
+
+IcmpClient& TEditDlg::Pinger()
+{
+    if (FPinger)
+        return *FPinger;
+    if (!FOwnPinger) {
+        FOwnPinger = std::make_unique<IcmpClient>();
+        FOwnPinger->ReceiveTimeout = 100;
+        FOwnPinger->OnReply = [this](const IcmpReply& reply) { DevicePing::ShowReply(reply, this); };
+    }
+    return *FOwnPinger;
+}
+
+QString TEditDlg::UserName() const
+{
+    return CurrentUserName ? CurrentUserName() : TAppIni::EnvironmentUserName();
+}
+
+void TEditDlg::Guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        TApplication::ShowException(error);
+    }
+}
+
+void TEditDlg::SetModified(bool flag)
+{
+    FModified = flag;
+    FUi->SaveButton->setEnabled(flag);
+    FCloseResult = ModalResult::Ok;
+}
+
+// The interval field is greyed like a button face while pinging is off.
+void TEditDlg::SetIntervalEnabled(bool enabled)
+{
+    FUi->IntervalEdit->setEnabled(enabled);
+    QPalette palette = FUi->IntervalEdit->palette();
+    palette.setColor(
+        QPalette::Base, QApplication::palette().color(enabled ? QPalette::Base : QPalette::Button));
+    FUi->IntervalEdit->setPalette(palette);
+}
+
+void TEditDlg::PrepareNew()
+{
+    FUpdating = true;
+    FEditing = false;
+    DlgData->setStatement(Inventory::selectNewDevice());
+    DlgData->open();
+    const QString user = UserName();
+    const QString now = FormatDayCount(NowDayCount());
+    FUi->CreatedByLabel->setText(user);
+    FUi->ModifiedByLabel->setText(user);
+    FUi->CreatedDateLabel->setText(now);
+    FUi->ModifiedDateLabel->setText(now);
+    FUi->IntervalEdit->setValue(0);
+    SetIntervalEnabled(false);
+    FUi->PlusButton->setEnabled(false);
+    FUi->MinusButton->setEnabled(false);
+    FUi->ServiceProgEdit->setText(QStringLiteral("iexplore.exe"));
+    // The role list offers the roles in use; a new device has none until one is chosen or typed.
+    FUi->RoleCombo->setCurrentIndex(-1);
+    FUi->RoleCombo->setEditText(QString());
+    FCloseResult = ModalResult::Cancel;
+    FUpdating = false;
+}
+
+void TEditDlg::LoadRecord(int key)
+{
+    FUpdating = true;
+    FEditing = true;
+    DlgData->setStatement(Inventory::selectDevice(key));
+    DlgData->open();
+    // A device deleted meanwhile by another client shows empty fields; saving then says so.
+    const bool found = DlgData->recordCount() > 0;
+    FUi->IPEdit->setText(DlgData->asString(QStringLiteral("IPAddress")));
+    FUi->DeviceNameEdit->setText(DlgData->asString(QStringLiteral("DeviceName")));
+    FUi->SiteNameEdit->setText(DlgData->asString(QStringLiteral("SiteName")));
+    FUi->RoleCombo->setEditText(DlgData->asString(QStringLiteral("Role")));
+    FUi->ServiceProgEdit->setText(DlgData->asString(QStringLiteral("ServiceProgram")));
+    FUi->ParamsEdit->setText(DlgData->asString(QStringLiteral("Parametres")));
+    FUi->CreatedByLabel->setText(DlgData->asString(QStringLiteral("CreatedBy")));
+    FUi->ModifiedByLabel->setText(DlgData->asString(QStringLiteral("ModifiedBy")));
+    FUi->CreatedDateLabel->setText(FormatDayCount(DlgData->asFloat(QStringLiteral("CreatedDate"))));
+    FUi->ModifiedDateLabel->setText(FormatDayCount(DlgData->asFloat(QStringLiteral("ModifiedDate"))));
+    const int interval = DlgData->asInteger(QStringLiteral("PingInterval"));
+    FUi->IntervalEdit->setValue(interval);
+    FUi->PingCheck->setChecked(interval > 0);
+    FUi->SlowCheckBox->setChecked(DlgData->asInteger(QStringLiteral("AcceptSlow")) > 0);
+    // Notes belong to a stored device only.
+    FUi->PlusButton->setEnabled(found);
+    FUi->MinusButton->setEnabled(found);
+    FRecordId = key;
+    PingCheckClick();
+    FUpdating = false;
+    LoadAddInfo();
+    SetModified(false);
+    FCloseResult = ModalResult::Cancel;
+}
+
+void TEditDlg::PingCheckClick()
+{
+    const bool updating = std::exchange(FUpdating, true);
+    if (FUi->PingCheck->isChecked()) {
+        if (FUi->IntervalEdit->value() == 0)
+            FUi->IntervalEdit->setValue(ProposedInterval);
+        SetIntervalEnabled(true);
+        FUi->SlowCheckBox->setEnabled(true);
+    } else {
+        FUi->IntervalEdit->setValue(0);
+        SetIntervalEnabled(false);
+        // Its check mark stays and is stored as it is.
+        FUi->SlowCheckBox->setEnabled(false);
+    }
+    FUpdating = updating;
+    SetModified(true);
+}
+
+void TEditDlg::IPEditExit()
+{
+    if (FUi->ServiceProgEdit->text().trimmed().isEmpty()) {
+        SetModified(true);
+        FUi->ServiceProgEdit->setText(QStringLiteral("iexplore.exe"));
+    }
+    if (FUi->ParamsEdit->text().trimmed().isEmpty()) {
+        SetModified(true);
+        FUi->ParamsEdit->setText(QStringLiteral("http://") + FUi->IPEdit->text());
+    }
+}
+
+void TEditDlg::BrowseButtonClick()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("All files (*)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    FUi->ServiceProgEdit->setText(dialog.selectedFiles().constFirst());
+    // A chosen program is a change like a typed one: Close must not drop it unasked.
+    SetModified(true);
+}
+
+void TEditDlg::ExeProgButtonClick()
+{
+    if (FUi->ServiceProgEdit->text().trimmed().isEmpty()) {
+        MessageBox::information(QStringLiteral("No program to execute"), this);
+        return;
+    }
+    ExecuteProgram(FUi->ServiceProgEdit->text(), FUi->ParamsEdit->text());
+}
+
+void TEditDlg::SaveButtonClick()
+{
+    if (!FModified)
+        return;
+    // Not trimmed: a blank counts as text here.
+    if (FUi->IPEdit->text().isEmpty() || FUi->DeviceNameEdit->text().isEmpty()) {
+        MessageBox::warning(QStringLiteral("Ip Address or Device name is missing"), this);
+        return;
+    }
+    try {
+        SaveRecord();
+    } catch (const std::exception& error) {
+        // Nothing was written: the entries stay, and so does the mark of unsaved changes.
+        MessageBox::error(QString::fromUtf8(error.what()), this);
+        return;
+    }
+    SetModified(false);
+}
+
+void TEditDlg::SaveRecord()
+{
+    const QString user = UserName();
+    const double now = NowDayCount();
+    const bool inserting = !FEditing;
+    const QString deviceGone = QStringLiteral(
+        "This device has been deleted by another user in the meantime, so your changes were not saved.\n"
+        "They are still in the dialog: copy what you need, close it and create the device again with New.");
+    if (FEditing) {
+        // The row as it stands now: the server's columns and another client's save included.
+        DlgData->open();
+        if (DlgData->recordCount() == 0)
+            throw DbError(deviceGone);
+        DlgData->edit();
+    } else {
+        // After a failed try the new row may still be pending, or its result set may have closed.
+        if (!DlgData->isOpen()) {
+            DlgData->setStatement(Inventory::selectNewDevice());
+            DlgData->open();
+        }
+        DlgData->append();
+        DlgData->setValue(QStringLiteral("CreatedBy"), user);
+        DlgData->setValue(QStringLiteral("CreatedDate"), now);
+    }
+    const QString address = FUi->IPEdit->text();
+    DlgData->setValue(QStringLiteral("IPAddress"), address);
+    DlgData->setValue(QStringLiteral("IPValue"), static_cast<double>(IPAddressToValue(address)));
+    DlgData->setValue(QStringLiteral("DeviceName"), FUi->DeviceNameEdit->text());
+    DlgData->setValue(QStringLiteral("SiteName"), OptionalText(FUi->SiteNameEdit->text()));
+    DlgData->setValue(QStringLiteral("Role"), OptionalText(FUi->RoleCombo->currentText()));
+    DlgData->setValue(QStringLiteral("ServiceProgram"), OptionalText(FUi->ServiceProgEdit->text()));
+    DlgData->setValue(QStringLiteral("Parametres"), OptionalText(FUi->ParamsEdit->text()));
+    DlgData->setValue(QStringLiteral("ModifiedBy"), user);
+    DlgData->setValue(QStringLiteral("ModifiedDate"), now);
+    DlgData->setValue(QStringLiteral("PingInterval"), FUi->IntervalEdit->value());
+    DlgData->setValue(QStringLiteral("AcceptSlow"), FUi->SlowCheckBox->isChecked() ? 1 : 0);
+    try {
+        DlgData->post();
+    } catch (const DbError&) {
+        // Deleted between the re-read and the update: say so in the same words.
+        if (FEditing) {
+            DlgData->cancel();
+            bool gone = false;
+            try {
+                DbQuery check(FConnection);
+                check.setStatement(Inventory::selectDevice(FRecordId));
+                check.open();
+                gone = check.recordCount() == 0;
+            } catch (const DbError&) {
+            }
+            if (gone)
+                throw DbError(deviceGone);
+        }
+        throw;
+    }
+    FUi->ModifiedByLabel->setText(user);
+    FUi->ModifiedDateLabel->setText(FormatDayCount(now));
+    if (inserting) {
+        FUi->CreatedByLabel->setText(user);
+        FUi->CreatedDateLabel->setText(FormatDayCount(now));
+        // From now on the dialog edits the stored row, and notes can be added.
+        LoadRecord(DlgData->asInteger(KeyField));
+    }
+}
+
+void TEditDlg::CloseButtonClick()
+{
+    if (FormCloseQuery())
+        done(FCloseResult);
+}
+
+void TEditDlg::reject()
+{
+    CloseButtonClick();
+}
+
+void TEditDlg::closeEvent(QCloseEvent* event)
+{
+    // The title-bar close box never reports a change.
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(ModalResult::Cancel);
+}
+
+bool TEditDlg::FormCloseQuery()
+{
+    if (!ContentMemoExit())
+        return false;
+    if (!FModified)
+        return true;
+    // Yes keeps the dialog open with the entries in place; the operator then saves.
+    return MessageBox::question(QStringLiteral("Save changes ?"), QMessageBox::Warning, this)
+        == QMessageBox::No;
+}
+
+void TEditDlg::LoadAddInfo()
+{
+    const bool updating = std::exchange(FUpdating, true);
+    FUi->AddNameList->clear();
+    DlgAddData->setStatement(Inventory::selectNotes(FRecordId));
+    DlgAddData->open();
+    for (DlgAddData->first(); !DlgAddData->eof(); DlgAddData->next()) {
+        auto* item = new QListWidgetItem(DlgAddData->asString(QStringLiteral("Name")), FUi->AddNameList);
+        item->setData(Qt::UserRole, DlgAddData->asInteger(KeyField));
+    }
+    if (FUi->AddNameList->count() > 0)
+        FUi->AddNameList->setCurrentRow(0);
+    FUpdating = updating;
+    // The memo keeps showing a removed note's text, but nothing can be written to it any more.
+    if (!DlgAddData->locate(KeyField, FNoteKey)) {
+        FNoteKey = 0;
+        FUi->ContentMemo->setReadOnly(true);
+    }
+    AddNameListClick();
+}
+
+void TEditDlg::AddNameListClick()
+{
+    const QListWidgetItem* item = FUi->AddNameList->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const int key = item->data(Qt::UserRole).toInt();
+    if (!DlgAddData->locate(KeyField, key))
+        return;
+    const bool updating = std::exchange(FUpdating, true);
+    FNoteKey = key;
+    FUi->ContentMemo->setPlainText(DlgAddData->asString(QStringLiteral("Content")));
+    FUi->ContentMemo->document()->setModified(false);
+    FUi->ContentMemo->setReadOnly(false);
+    FUpdating = updating;
+}
+
+bool TEditDlg::ContentMemoExit()
+{
+    if (FNoteKey == 0 || !FUi->ContentMemo->document()->isModified())
+        return true;
+    try {
+        if (!DlgAddData->isOpen() || !DlgAddData->locate(KeyField, FNoteKey))
+            return true;
+        DlgAddData->edit();
+        DlgAddData->setValue(
+            QStringLiteral("Content"), NoteContent::ToStore(FUi->ContentMemo->toPlainText()));
+        DlgAddData->post();
+    } catch (const std::exception& error) {
+        DlgAddData->cancel();
+        TApplication::ShowException(error);
+        return false;
+    }
+    // The memo keeps its changed mark: a later exit stores the same text again.
+    return true;
+}
+
+// The note editor takes no more than the label announces: what goes beyond is cut from the end of
+// what was just typed or pasted.
+void TEditDlg::ContentMemoChanged()
+{
+    if (FUpdating)
+        return;
+    QPlainTextEdit* memo = FUi->ContentMemo;
+    const int excess = static_cast<int>(memo->toPlainText().size()) - NoteContent::MaxLength;
+    if (excess <= 0)
+        return;
+    const bool updating = std::exchange(FUpdating, true);
+    QTextCursor cursor = memo->textCursor();
+    const int end = cursor.position() >= excess ? cursor.position() : excess + NoteContent::MaxLength;
+    cursor.setPosition(end - excess);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    memo->setTextCursor(cursor);
+    FUpdating = updating;
+    QApplication::beep();
+}
+
+void TEditDlg::ContentMemoDblClick()
+{
+    DevicePing::PingAddressText(Pinger(), FUi->ContentMemo->textCursor().block().text(), this);
+}
+
+void TEditDlg::PlusButtonClick()
+{
+    if (!ContentMemoExit() || FRecordId == 0)
+        return;
+    QStringList types;
+    DbQuery names(FConnection);
+    names.setStatement(Inventory::selectNoteNames());
+    names.open();
+    for (names.first(); !names.eof(); names.next())
+        types.append(names.asString(0));
+
+    TAddDlg dialog(this);
+    dialog.SetTypes(types);
+    if (dialog.exec() == ModalResult::Ok) {
+        QString type = dialog.TypeText();
+        if (type.trimmed().isEmpty())
+            return;
+        // A type already in use keeps its spelling; a new one goes in untrimmed.
+        for (const QString& existing : types) {
+            if (existing.compare(type, Qt::CaseInsensitive) == 0) {
+                type = existing;
+                break;
+            }
+        }
+        DlgAddData->setStatement(Inventory::insertNote(FRecordId, type));
+        DlgAddData->execSql();
+    }
+    LoadAddInfo();
+    if (FUi->AddNameList->count() > 0)
+        FUi->AddNameList->setCurrentRow(FUi->AddNameList->count() - 1);
+    AddNameListClick();
+    FUi->ContentMemo->setFocus();
+}
+
+void TEditDlg::MinusButtonClick()
+{
+    if (!ContentMemoExit())
+        return;
+    const QListWidgetItem* item = FUi->AddNameList->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    DlgAddData->setStatement(Inventory::deleteNote(item->data(Qt::UserRole).toInt()));
+    DlgAddData->execSql();
+    LoadAddInfo();
+}
+
+bool TEditDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FUi->IPEdit && event->type() == QEvent::FocusOut && LeavesForControl(event)) {
+        IPEditExit();
+    } else if (watched == FUi->ContentMemo) {
+        if (event->type() == QEvent::FocusOut && LeavesForControl(event)) {
+            ContentMemoExit();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // Enter belongs to the dialog (its default button); Ctrl+Enter breaks the line.
+                if (key->modifiers() & Qt::ControlModifier) {
+                    if (!FUi->ContentMemo->isReadOnly())
+                        FUi->ContentMemo->textCursor().insertText(QStringLiteral("\n"));
+                } else {
+                    keyPressEvent(key);
+                }
+                return true;
+            }
+        }
+    } else if (watched == FUi->ContentMemo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // The first click of the two has put the caret on the line.
+        ContentMemoDblClick();
+    }
+    return QDialog::eventFilter(watched, event);
+}

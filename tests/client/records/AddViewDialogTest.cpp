@@ -1,0 +1,174 @@
+#include "client/records/ModalResult.h"
+#include "client/records/TAddDlg.h"
+#include "client/records/TViewDlg.h"
+#include "common/ForbiddenChars.h"
+#include "framework/db/TQorDbGrid.h"
+#include "platform/db/DbQuery.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TempInventory.h"
+#include "tests/support/WidgetDriving.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// Types one character as a key press, the way a keyboard delivers it (QTest::keyClicks only
+// knows Latin-1 keys).
+void TypeChar(QWidget* target, QChar c)
+{
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+void TypeText(QWidget* target, const QString& text)
+{
+    for (QChar c : text)
+        TypeChar(target, c);
+}
+
+// Keys arrive at the type box itself or at its edit; both are filtered.
+class AddDlgKeys : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(AddDlgKeys, RefusesEveryForbiddenCharacterAndTakesTheRest)
+{
+    TAddDlg dialog;
+    QComboBox* combo = dialog.TypeCombo();
+    QWidget* target = GetParam() ? static_cast<QWidget*>(combo->lineEdit()) : combo;
+    combo->setEditText({});
+    TypeText(target, ForbiddenChars());
+    EXPECT_EQ(dialog.TypeText(), QString());
+    const QString accepted = u"Phone 2, ext. 14-3: night"_s;
+    TypeText(target, u"'Phone% 2,@ ext./ 14-3: night"_s);
+    EXPECT_EQ(dialog.TypeText(), accepted);
+    // Backspace is no character of the list and does its work.
+    QTest::keyClick(target, Qt::Key_Backspace);
+    EXPECT_EQ(dialog.TypeText(), accepted.chopped(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Target, AddDlgKeys, ::testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "Edit" : "Box"; });
+
+TEST(AddDlg, OffersTheTypesAndEndsWithOkOnEnterAndCancelOnEscape)
+{
+    struct Case {
+        Qt::Key key;
+        int result;
+    };
+    for (const Case& c :
+        {Case {Qt::Key_Return, ModalResult::Ok}, Case {Qt::Key_Escape, ModalResult::Cancel}}) {
+        TAddDlg dialog;
+        dialog.SetTypes({u"Phone"_s, u"Service contract"_s});
+        EXPECT_EQ(dialog.TypeText(), u"Phone"_s);
+        EXPECT_EQ(dialog.TypeCombo()->count(), 2);
+        ModalDriver driver;
+        driver.Expect(u"AddDlg"_s, [&](QWidget* shown) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : shown, c.key);
+        });
+        EXPECT_EQ(dialog.exec(), c.result) << c.key;
+        EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    }
+    // An empty list leaves the box empty.
+    TAddDlg empty;
+    empty.SetTypes({});
+    EXPECT_EQ(empty.TypeText(), QString());
+}
+
+class ViewDlgTest : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+        inventory = std::make_unique<TempInventory>(GetParam());
+    }
+    int AddDevice(const QString& name)
+    {
+        DbConnection& db = inventory->connection();
+        db.execute(u"insert into AssetList (IPAddress, IPValue, DeviceName, CreatedDate, CreatedBy, "
+                   "ModifiedDate, ModifiedBy) values ('10.0.0.1', 167772161, ?, 45000, 'a', 45000, 'a')"_s,
+            {name});
+        QSqlQuery last = db.run(u"select max(AutoInc) from AssetList"_s);
+        return last.next() ? last.value(0).toInt() : 0;
+    }
+    std::unique_ptr<TempInventory> inventory;
+};
+
+TEST_P(ViewDlgTest, ListsTheNotesOfOneDeviceReadOnlyAndHandsDoubleClicksOn)
+{
+    DbConnection& db = inventory->connection();
+    const int device = AddDevice(u"router"_s);
+    const int other = AddDevice(u"printer"_s);
+    db.execute(u"insert into AddInfo (MainID, Name, Content) values (?, 'Phone', 'phone 1234')"_s, {device});
+    db.execute(
+        u"insert into AddInfo (MainID, Name, Content) values (?, 'Spare', '192.168.1.20')"_s, {device});
+    db.execute(u"insert into AddInfo (MainID, Name, Content) values (?, 'Phone', 'not this one')"_s, {other});
+
+    TViewDlg dialog;
+    dialog.setWindowTitle(u"router"_s);
+    QStringList clicked;
+    dialog.OnGridDblClick = [&](TQorDbGrid* sender) {
+        EXPECT_EQ(sender, dialog.DBGrid1());
+        clicked << sender->DataSet()->asString(u"Content"_s);
+    };
+    dialog.OpenNotes(&db, device);
+    TQorDbGrid* grid = dialog.DBGrid1();
+    QAbstractItemModel* model = grid->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    ASSERT_EQ(model->columnCount(), 2);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), u"Type"_s);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), u"Content"_s);
+    EXPECT_EQ(model->index(1, 1).data().toString(), u"192.168.1.20"_s);
+    EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QRect second = grid->visualRect(model->index(1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(clicked, QStringList {u"192.168.1.20"_s});
+    dialog.hide();
+
+    // Close, Enter and Esc all end it with OK.
+    for (const auto& drive :
+        std::vector<std::function<void(QWidget*)>> {[](QWidget* shown) { Click(shown, "CloseButton"); },
+            [](QWidget* shown) { QTest::keyClick(shown, Qt::Key_Return); },
+            [](QWidget* shown) { QTest::keyClick(shown, Qt::Key_Escape); }}) {
+        // The driver marks a dialog it has driven; this one comes again.
+        dialog.setProperty("drivenByTest", false);
+        ModalDriver driver;
+        driver.Expect(u"ViewDlg"_s, drive);
+        EXPECT_EQ(dialog.exec(), ModalResult::Ok);
+        EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    }
+}
+
+TEST_P(ViewDlgTest, ADeviceWithoutNotesShowsAnEmptyGrid)
+{
+    TViewDlg dialog;
+    dialog.OpenNotes(&inventory->connection(), AddDevice(u"bare"_s));
+    EXPECT_EQ(dialog.DBGrid1()->model()->rowCount(), 0);
+    EXPECT_TRUE(dialog.ADOQuery1()->isOpen());
+    EXPECT_EQ(dialog.windowTitle(), u"View"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, ViewDlgTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+} // namespace

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "client/records/TEditDlg.h"
+#include "common/Clock.h"
+#include "common/DayCount.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbQuery.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TempInventory.h"
+#include "tests/support/WidgetDriving.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSqlQuery>
+#include <QTest>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// An edit dialog on an inventory of the test's own (SQLite, or PostgreSQL under with-postgres),
+// a set clock, a user name for the stamps, and every message box recorded.
+class EditDlgFixture : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ENGINE_AVAILABLE(Engine());
+        inventory = std::make_unique<TempInventory>(Engine());
+        Clock::setNow(T0);
+    }
+    void TearDown() override { Clock::reset(); }
+
+    // The engine of a parameterised test; a plain fixture on it runs on SQLite.
+    virtual DbEngine Engine() const { return GetParam(); }
+    DbConnection& Db() { return inventory->connection(); }
+
+    std::unique_ptr<TEditDlg> NewDialog(DbConnection* connection = nullptr)
+    {
+        auto dialog = std::make_unique<TEditDlg>(connection ? connection : &Db());
+        dialog->CurrentUserName = [this] { return user; };
+        return dialog;
+    }
+    // Shown and active, so that focus moves between its fields as a user's would.
+    static void Show(QWidget* dialog)
+    {
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    }
+    // Pastes text into a field with Ctrl+V, past its key filter.
+    static void Paste(QWidget* window, const char* name, const QString& text)
+    {
+        auto* edit = Child<QLineEdit>(window, name);
+        edit->setFocus();
+        edit->selectAll();
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    // Every column of one AssetList row by lower-case name; empty when there is no such row.
+    QVariantMap Row(int key, DbConnection* connection = nullptr)
+    {
+        DbQuery query(connection ? connection : &Db());
+        query.setSql(QStringLiteral("select * from AssetList where AutoInc = ") + QString::number(key));
+        query.open();
+        QVariantMap row;
+        if (query.recordCount() == 0)
+            return row;
+        for (int i = 0; i < query.fieldCount(); ++i)
+            row.insert(query.fieldName(i).toLower(), query.value(i));
+        return row;
+    }
+    int Count(const QString& table)
+    {
+        QSqlQuery query = Db().run(QStringLiteral("select count(*) from ") + table);
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+    // A stored device as another client would have saved it.
+    int InsertDevice(const QString& name, int interval = 0)
+    {
+        Db().execute(
+            QStringLiteral("insert into AssetList (IPAddress, IPValue, DeviceName, CreatedDate, CreatedBy, "
+                           "ModifiedDate, ModifiedBy, PingInterval) values ('10.0.0.1', 167772161, ?, "
+                           "45000, 'creator', 45000, 'creator', ?)"),
+            {name, interval});
+        QSqlQuery query = Db().run(QStringLiteral("select max(AutoInc) from AssetList"));
+        return query.next() ? query.value(0).toInt() : 0;
+    }
+
+    const QDateTime T0 {QDate(2024, 3, 18), QTime(9, 41, 7, 650)};
+    QString user = QStringLiteral("tester");
+    std::unique_ptr<TempInventory> inventory;
+    MessageBoxRecorder boxes;
+};

@@ -1,0 +1,287 @@
+#include "tests/client/records/EditDlgFixture.h"
+
+#include "client/records/DevicePing.h"
+#include "client/records/ModalResult.h"
+#include "client/records/TAddDlg.h"
+#include "platform/icmp/IcmpClient.h"
+#include "tests/server/SilentPeer.h"
+#include "tests/support/LaunchRecorder.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/NetNamespace.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+using EditDlgNotesTest = EditDlgFixture;
+
+struct Note {
+    QString name;
+    QVariant content;
+};
+
+QList<Note> Notes(DbConnection& db, int device)
+{
+    QList<Note> notes;
+    QSqlQuery query
+        = db.run(u"select Name, Content from AddInfo where MainID = ? order by AutoInc"_s, {device});
+    while (query.next())
+        notes.append({query.value(0).toString(), query.value(1)});
+    return notes;
+}
+
+// Answers the type dialog the next Plus opens: the text typed into the type box, then OK (or Cancel).
+void AnswerType(ModalDriver& driver, const QString& type, bool ok = true)
+{
+    driver.Expect(u"AddDlg"_s, [type, ok](QWidget* shown) {
+        auto* dialog = static_cast<TAddDlg*>(shown);
+        QLineEdit* edit = dialog->TypeCombo()->lineEdit();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, type);
+        Click(shown, ok ? "OKButton" : "CancelButton");
+    });
+}
+
+QPlainTextEdit* Memo(QWidget* dialog)
+{
+    return Child<QPlainTextEdit>(dialog, "ContentMemo");
+}
+
+QListWidget* NameList(QWidget* dialog)
+{
+    return Child<QListWidget>(dialog, "AddNameList");
+}
+
+// A double-click on line `line` of the memo, as the mouse gives it.
+void DoubleClickLine(QPlainTextEdit* memo, int line)
+{
+    QTextCursor cursor(memo->document()->findBlockByNumber(line));
+    const QPoint at = memo->cursorRect(cursor).center() + QPoint(2, 0);
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, at);
+}
+
+TEST_P(EditDlgNotesTest, NotesAreAddedEditedToTwoHundredCharactersAndDeleted)
+{
+    const int other = InsertDevice(u"other"_s);
+    Db().execute(u"insert into AddInfo (MainID, Name, Content) values (?, 'Phone', 'elsewhere')"_s, {other});
+    const int key = InsertDevice(u"device"_s);
+    auto dialog = NewDialog();
+    dialog->LoadRecord(key);
+    Show(dialog.get());
+    EXPECT_TRUE(Memo(dialog.get())->isReadOnly());
+
+    // A type typed in capitals takes the spelling in use.
+    ModalDriver driver;
+    AnswerType(driver, u"PHONE"_s);
+    Child<QToolButton>(dialog.get(), "PlusButton")->click();
+    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    ASSERT_EQ(Notes(Db(), key).size(), 1);
+    EXPECT_EQ(Notes(Db(), key).at(0).name, u"Phone"_s);
+    EXPECT_TRUE(Notes(Db(), key).at(0).content.isNull());
+    EXPECT_EQ(NameList(dialog.get())->currentItem()->text(), u"Phone"_s);
+    EXPECT_FALSE(Memo(dialog.get())->isReadOnly());
+    // The focus goes to the memo once the dialog is active again.
+    Show(dialog.get());
+    EXPECT_TRUE(Memo(dialog.get())->hasFocus());
+
+    // The text is stored trimmed when the memo is left; the device itself stays unchanged.
+    QTest::keyClicks(Memo(dialog.get()), u"  call 1234  "_s);
+    NameList(dialog.get())->setFocus();
+    EXPECT_EQ(Notes(Db(), key).at(0).content, u"call 1234"_s);
+    EXPECT_FALSE(dialog->Modified());
+
+    // A new type is inserted as typed, blanks included (the quote is refused by the type box's key
+    // filter), and becomes the current note.
+    AnswerType(driver, u" Spare's "_s);
+    Child<QToolButton>(dialog.get(), "PlusButton")->click();
+    ASSERT_EQ(Notes(Db(), key).size(), 2);
+    EXPECT_EQ(Notes(Db(), key).at(1).name, u" Spares "_s);
+    EXPECT_EQ(NameList(dialog.get())->currentRow(), 1);
+    Show(dialog.get());
+    ASSERT_TRUE(Memo(dialog.get())->hasFocus());
+
+    // At most 200 characters: a longer paste is cut, a further key refused.
+    const QString longText = QString(150, u'a') + QString(100, u'b');
+    QApplication::clipboard()->setText(longText);
+    QTest::keyClick(Memo(dialog.get()), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Memo(dialog.get())->toPlainText(), longText.left(200));
+    QTest::keyClicks(Memo(dialog.get()), u"c"_s);
+    EXPECT_EQ(Memo(dialog.get())->toPlainText(), longText.left(200));
+    NameList(dialog.get())->setFocus();
+    EXPECT_EQ(Notes(Db(), key).at(1).content, longText.left(200));
+
+    // Selecting a note shows its text.
+    NameList(dialog.get())->setCurrentRow(0);
+    EXPECT_EQ(Memo(dialog.get())->toPlainText(), u"call 1234"_s);
+
+    // Minus removes the selected note at once; after the last one the memo keeps its text.
+    Child<QToolButton>(dialog.get(), "MinusButton")->click();
+    EXPECT_EQ(Notes(Db(), key).size(), 1);
+    EXPECT_EQ(NameList(dialog.get())->count(), 1);
+    EXPECT_EQ(Memo(dialog.get())->toPlainText(), longText.left(200));
+    Child<QToolButton>(dialog.get(), "MinusButton")->click();
+    EXPECT_TRUE(Notes(Db(), key).isEmpty());
+    EXPECT_EQ(NameList(dialog.get())->count(), 0);
+    EXPECT_EQ(Memo(dialog.get())->toPlainText(), longText.left(200));
+    EXPECT_TRUE(Memo(dialog.get())->isReadOnly());
+    EXPECT_EQ(Notes(Db(), other).size(), 1);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+}
+
+TEST_P(EditDlgNotesTest, ABlankTypeOrCancelAddsNothing)
+{
+    const int key = InsertDevice(u"device"_s);
+    auto dialog = NewDialog();
+    dialog->LoadRecord(key);
+    Show(dialog.get());
+    ModalDriver driver;
+    AnswerType(driver, u"   "_s);
+    AnswerType(driver, u"Phone"_s, false);
+    Child<QToolButton>(dialog.get(), "PlusButton")->click();
+    Child<QToolButton>(dialog.get(), "PlusButton")->click();
+    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_TRUE(Notes(Db(), key).isEmpty());
+    EXPECT_EQ(NameList(dialog.get())->count(), 0);
+}
+
+// Notes are written without Save: a changed note is stored on close even when the device's
+// changes are dropped.
+TEST_P(EditDlgNotesTest, ANoteIsStoredOnCloseWhenTheDeviceChangesAreDropped)
+{
+    const int key = InsertDevice(u"device"_s);
+    Db().execute(u"insert into AddInfo (MainID, Name) values (?, 'Contract')"_s, {key});
+    auto dialog = NewDialog();
+    dialog->LoadRecord(key);
+    boxes.queueAnswer(QMessageBox::No);
+    ModalDriver driver;
+    driver.Expect(u"EditDlg"_s, [](QWidget* shown) {
+        Type(shown, "SiteNameEdit", u"dropped"_s);
+        Memo(shown)->setFocus();
+        QTest::keyClicks(Memo(shown), u"PC-8812 "_s);
+        Click(shown, "CloseButton");
+    });
+    EXPECT_EQ(dialog->exec(), ModalResult::Ok);
+    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_EQ(boxes.texts(), QStringList {u"Save changes ?"_s});
+    EXPECT_EQ(Notes(Db(), key).at(0).content, u"PC-8812"_s);
+    EXPECT_TRUE(Row(key).value(u"sitename"_s).isNull());
+}
+
+TEST_P(EditDlgNotesTest, NotesWaitForTheFirstSaveOfANewDevice)
+{
+    auto dialog = NewDialog();
+    dialog->PrepareNew();
+    Show(dialog.get());
+    EXPECT_FALSE(Child<QToolButton>(dialog.get(), "PlusButton")->isEnabled());
+    EXPECT_TRUE(Memo(dialog.get())->isReadOnly());
+    Type(dialog.get(), "IPEdit", u"10.3.3.3"_s);
+    Type(dialog.get(), "DeviceNameEdit", u"new"_s);
+    Click(dialog.get(), "SaveButton");
+    ModalDriver driver;
+    AnswerType(driver, u"Phone"_s);
+    Child<QToolButton>(dialog.get(), "PlusButton")->click();
+    ASSERT_EQ(Notes(Db(), dialog->RecordId()).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, EditDlgNotesTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+// The service program and the ping of a note line need no second engine.
+class EditDlgActionsTest : public EditDlgFixture
+{
+protected:
+    DbEngine Engine() const override { return DbEngine::SQLite; }
+    // A device with one note of the given lines, shown in a dialog with that note selected.
+    std::unique_ptr<TEditDlg> ShowNote(const QString& content)
+    {
+        const int key = InsertDevice(u"device"_s);
+        Db().execute(
+            u"insert into AddInfo (MainID, Name, Content) values (?, 'Addresses', ?)"_s, {key, content});
+        auto dialog = NewDialog();
+        dialog->LoadRecord(key);
+        Show(dialog.get());
+        return dialog;
+    }
+};
+
+TEST_F(EditDlgActionsTest, ANoteLineIsPingedWhenItIsAnAddress)
+{
+    auto dialog = ShowNote(u"127.0.0.1\nphone 1234"_s);
+    DoubleClickLine(Memo(dialog.get()), 0);
+    EXPECT_EQ(boxes.texts(), QStringList {u"Reply from device"_s});
+    EXPECT_EQ(boxes.requests().constFirst().icon, QMessageBox::Information);
+    boxes.clear();
+    DoubleClickLine(Memo(dialog.get()), 1);
+    EXPECT_EQ(boxes.texts(), QStringList {u"phone 1234 is not an IP Address"_s});
+
+    // The main window's echo client, when handed over, pings and answers through its own handler.
+    IcmpClient pinger;
+    pinger.ReceiveTimeout = 500;
+    QList<IcmpReply> replies;
+    pinger.OnReply = [&](const IcmpReply& reply) { replies.append(reply); };
+    dialog->SetPinger(&pinger);
+    boxes.clear();
+    DoubleClickLine(Memo(dialog.get()), 0);
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies.at(0).status, IcmpReply::EchoReply);
+    EXPECT_EQ(pinger.Host, u"127.0.0.1"_s);
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+TEST_F(EditDlgActionsTest, AnAddressThatDoesNotAnswerTimesOut)
+{
+    const QString unavailable = NetNamespace::UnavailableReason();
+    if (!unavailable.isEmpty())
+        GTEST_SKIP() << unavailable.toStdString();
+    const SilentPeer network(u"10.205.0"_s);
+    // The echo client's socket is opened inside the test's namespace; its pings stay there.
+    IcmpClient pinger;
+    pinger.ReceiveTimeout = 100;
+    int warmUp = -1;
+    pinger.OnReply = [&](const IcmpReply& reply) { warmUp = reply.status; };
+    network.here.run([&] {
+        pinger.Host = u"10.205.0.1"_s;
+        pinger.Ping();
+    });
+    ASSERT_EQ(warmUp, IcmpReply::EchoReply);
+    pinger.OnReply = [](const IcmpReply& reply) { DevicePing::ShowReply(reply); };
+
+    auto dialog = ShowNote(u"10.205.0.2"_s);
+    dialog->SetPinger(&pinger);
+    DoubleClickLine(Memo(dialog.get()), 0);
+    EXPECT_EQ(boxes.texts(), QStringList {u"Timeout occurred before a response was received"_s});
+}
+
+TEST_F(EditDlgActionsTest, RunStartsTheServiceProgramDetachedWithoutSaving)
+{
+    QTemporaryDir folder;
+    LaunchRecorder recorder;
+    ASSERT_TRUE(recorder.install(folder.filePath(u"service tool"_s), folder.filePath(u"record"_s)));
+    const int key = InsertDevice(u"device"_s);
+    auto dialog = NewDialog();
+    dialog->LoadRecord(key);
+    Show(dialog.get());
+    Type(dialog.get(), "ServiceProgEdit", recorder.script());
+    Type(dialog.get(), "ParamsEdit", u"--host 10.0.0.1 \"two words\""_s);
+    Click(dialog.get(), "ExeProgButton");
+    EXPECT_EQ(recorder.waitForRecord(),
+        (QStringList {recorder.script(), u"--host"_s, u"10.0.0.1"_s, u"two words"_s}));
+    EXPECT_TRUE(Row(key).value(u"serviceprogram"_s).isNull());
+    EXPECT_TRUE(dialog->Modified());
+
+    Type(dialog.get(), "ServiceProgEdit", u"  "_s);
+    Click(dialog.get(), "ExeProgButton");
+    EXPECT_EQ(boxes.texts(), QStringList {u"No program to execute"_s});
+}
+
+} // namespace

@@ -1,0 +1,347 @@
+#include "tests/client/records/EditDlgFixture.h"
+
+#include "client/records/ModalResult.h"
+#include "common/ForbiddenChars.h"
+#include "tests/support/ModalDriver.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+using EditDlgTest = EditDlgFixture;
+
+const QVariant Null;
+
+// Fills the device fields of a shown dialog as a user types them; the address first, so that
+// leaving it fills in the service parameters.
+void Fill(
+    QWidget* dialog, const QString& address, const QString& name, const QString& site, const QString& role)
+{
+    Type(dialog, "IPEdit", address);
+    Type(dialog, "DeviceNameEdit", name);
+    Type(dialog, "SiteNameEdit", site);
+    auto* role_ = Child<QComboBox>(dialog, "RoleCombo");
+    role_->setFocus();
+    role_->lineEdit()->selectAll();
+    QTest::keyClick(role_->lineEdit(), Qt::Key_Delete);
+    QTest::keyClicks(role_->lineEdit(), role);
+}
+
+TEST_P(EditDlgTest, ANewDeviceIsInsertedWithItsStampsAndBlankTextsAsNull)
+{
+    auto dialog = NewDialog();
+    dialog->AddRoles({u"Servers"_s, QString(), u"Printers"_s});
+    dialog->PrepareNew();
+    Show(dialog.get());
+    EXPECT_EQ(Child<QLabel>(dialog.get(), "CreatedByLabel")->text(), u"tester"_s);
+    EXPECT_EQ(Child<QLabel>(dialog.get(), "ModifiedDateLabel")->text(), u"18.03.24 09:41:07"_s);
+    EXPECT_EQ(dialog->RoleCombo()->currentText(), QString());
+    EXPECT_FALSE(Child<QToolButton>(dialog.get(), "PlusButton")->isEnabled());
+    EXPECT_FALSE(Child<QSpinBox>(dialog.get(), "IntervalEdit")->isEnabled());
+    EXPECT_EQ(dialog->CloseResult(), ModalResult::Cancel);
+
+    // Save does nothing until something has changed.
+    Click(dialog.get(), "SaveButton");
+    EXPECT_EQ(Count(u"AssetList"_s), 0);
+    EXPECT_TRUE(boxes.texts().isEmpty());
+
+    Fill(dialog.get(), u"10.0.0.7"_s, u"core switch"_s, u"   "_s, QString());
+    // Leaving the address filled in the service parameters; the program was there already.
+    EXPECT_EQ(Child<QLineEdit>(dialog.get(), "ParamsEdit")->text(), u"http://10.0.0.7"_s);
+    Type(dialog.get(), "ServiceProgEdit", u" "_s);
+    EXPECT_TRUE(dialog->Modified());
+    Click(dialog.get(), "SaveButton");
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    ASSERT_EQ(Count(u"AssetList"_s), 1);
+    const int key = dialog->RecordId();
+    ASSERT_GT(key, 0);
+
+    const QVariantMap row = Row(key);
+    const double stamp = ToDayCount(QDateTime(QDate(2024, 3, 18), QTime(9, 41, 7)));
+    EXPECT_EQ(row.value(u"ipaddress"_s), u"10.0.0.7"_s);
+    EXPECT_EQ(row.value(u"ipvalue"_s).toDouble(), 167772167.0);
+    EXPECT_EQ(row.value(u"devicename"_s), u"core switch"_s);
+    for (const QString& column :
+        {u"sitename"_s, u"role"_s, u"serviceprogram"_s, u"nextping"_s, u"pingedat"_s, u"lastping"_s})
+        EXPECT_TRUE(row.value(column).isNull()) << column.toStdString();
+    EXPECT_EQ(row.value(u"parametres"_s), u"http://10.0.0.7"_s);
+    EXPECT_EQ(row.value(u"createdby"_s), u"tester"_s);
+    EXPECT_EQ(row.value(u"modifiedby"_s), u"tester"_s);
+    EXPECT_EQ(row.value(u"createddate"_s).toDouble(), stamp);
+    EXPECT_EQ(row.value(u"modifieddate"_s).toDouble(), stamp);
+    EXPECT_EQ(row.value(u"pinginterval"_s).toInt(), 0);
+    EXPECT_EQ(row.value(u"acceptslow"_s).toInt(), 0);
+
+    // The dialog now edits the stored row: notes possible, Close reports the change.
+    EXPECT_TRUE(dialog->Editing());
+    EXPECT_FALSE(dialog->Modified());
+    EXPECT_FALSE(Child<QPushButton>(dialog.get(), "SaveButton")->isEnabled());
+    EXPECT_TRUE(Child<QToolButton>(dialog.get(), "PlusButton")->isEnabled());
+    EXPECT_EQ(dialog->CloseResult(), ModalResult::Ok);
+    EXPECT_EQ(Child<QLabel>(dialog.get(), "CreatedDateLabel")->text(), u"18.03.24 09:41:07"_s);
+}
+
+TEST_P(EditDlgTest, AnUpdateWritesEveryFieldAndTheModifiedStampButNoServerColumn)
+{
+    const int key = InsertDevice(u"old name"_s);
+    Db().execute(
+        u"update AssetList set PingedAt = 45001.5, LastPing = 45001.25, NextPing = 45002 where AutoInc = ?"_s,
+        {key});
+    auto dialog = NewDialog();
+    dialog->LoadRecord(key);
+    Show(dialog.get());
+    EXPECT_EQ(Child<QLineEdit>(dialog.get(), "DeviceNameEdit")->text(), u"old name"_s);
+    EXPECT_EQ(Child<QLabel>(dialog.get(), "CreatedDateLabel")->text(), FormatDayCount(45000));
+    EXPECT_FALSE(dialog->Modified());
+
+    Clock::setNow(T0.addDays(1));
+    user = u"second"_s;
+    // Optional texts other than blanks are stored as typed, blanks included.
+    Fill(dialog.get(), u"printer1"_s, u"new name"_s, u" Hall 2 "_s, u"Printers"_s);
+    Child<QCheckBox>(dialog.get(), "PingCheck")->click();
+    EXPECT_EQ(Child<QSpinBox>(dialog.get(), "IntervalEdit")->value(), 120);
+    Child<QCheckBox>(dialog.get(), "SlowCheckBox")->click();
+    Type(dialog.get(), "ServiceProgEdit", u"/opt/remote/bin/assist"_s);
+    Type(dialog.get(), "ParamsEdit", u"--host printer1"_s);
+    Click(dialog.get(), "SaveButton");
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+
+    QVariantMap row = Row(key);
+    EXPECT_EQ(row.value(u"ipaddress"_s), u"printer1"_s);
+    EXPECT_EQ(row.value(u"ipvalue"_s).toDouble(), 0.0);
+    EXPECT_EQ(row.value(u"devicename"_s), u"new name"_s);
+    EXPECT_EQ(row.value(u"sitename"_s), u" Hall 2 "_s);
+    EXPECT_EQ(row.value(u"role"_s), u"Printers"_s);
+    EXPECT_EQ(row.value(u"serviceprogram"_s), u"/opt/remote/bin/assist"_s);
+    EXPECT_EQ(row.value(u"parametres"_s), u"--host printer1"_s);
+    EXPECT_EQ(row.value(u"pinginterval"_s).toInt(), 120);
+    EXPECT_EQ(row.value(u"acceptslow"_s).toInt(), 1);
+    EXPECT_EQ(row.value(u"createdby"_s), u"creator"_s);
+    EXPECT_EQ(row.value(u"createddate"_s).toDouble(), 45000.0);
+    EXPECT_EQ(row.value(u"modifiedby"_s), u"second"_s);
+    EXPECT_EQ(row.value(u"modifieddate"_s).toDouble(), NowDayCount());
+    EXPECT_EQ(row.value(u"pingedat"_s).toDouble(), 45001.5);
+    EXPECT_EQ(row.value(u"lastping"_s).toDouble(), 45001.25);
+    EXPECT_EQ(row.value(u"nextping"_s).toDouble(), 45002.0);
+
+    // Pinging off stores interval 0 and keeps the slow-reply mark; blanked texts become NULL.
+    Child<QCheckBox>(dialog.get(), "PingCheck")->click();
+    EXPECT_FALSE(Child<QCheckBox>(dialog.get(), "SlowCheckBox")->isEnabled());
+    Type(dialog.get(), "SiteNameEdit", u"  "_s);
+    Paste(dialog.get(), "ParamsEdit", QString());
+    Click(dialog.get(), "SaveButton");
+    row = Row(key);
+    EXPECT_EQ(row.value(u"pinginterval"_s).toInt(), 0);
+    EXPECT_EQ(row.value(u"acceptslow"_s).toInt(), 1);
+    EXPECT_TRUE(row.value(u"sitename"_s).isNull());
+    EXPECT_TRUE(row.value(u"parametres"_s).isNull());
+}
+
+TEST_P(EditDlgTest, IpValueFollowsTheAddressOnEverySave)
+{
+    struct Case {
+        QString address;
+        double value;
+    };
+    auto dialog = NewDialog();
+    dialog->PrepareNew();
+    Show(dialog.get());
+    Type(dialog.get(), "DeviceNameEdit", u"device"_s);
+    for (const Case& c : {Case {u"192.168.1.10"_s, 3232235786.0}, Case {u"255.255.255.255"_s, 4294967295.0},
+             Case {u"10.0.0.x"_s, 167772160.0}, Case {u"1.2.3"_s, 0.0}, Case {u"printer1"_s, 0.0}}) {
+        Type(dialog.get(), "IPEdit", c.address);
+        Click(dialog.get(), "SaveButton");
+        const QVariantMap row = Row(dialog->RecordId());
+        EXPECT_EQ(row.value(u"ipaddress"_s), c.address);
+        EXPECT_EQ(row.value(u"ipvalue"_s).toDouble(), c.value) << c.address.toStdString();
+    }
+    EXPECT_EQ(Count(u"AssetList"_s), 1);
+}
+
+// Quotes, backslashes and every other character reach the database as typed and cannot change
+// the statement: pasted past the key filter into the name, the role and the service fields.
+TEST_P(EditDlgTest, TextsWithQuotesAndBackslashesAreStoredAsTyped)
+{
+    const QString name = u"O'Brien's \"core\" \\\\switch\\ 100%; drop table AssetList; --"_s;
+    const QString role = u"R&D') or ('1'='1"_s;
+    const QString params = u"-p 'a b' \\x C:\\Temp\\"_s;
+    const int other = InsertDevice(u"bystander"_s);
+    auto dialog = NewDialog();
+    dialog->PrepareNew();
+    Show(dialog.get());
+    Type(dialog.get(), "IPEdit", u"10.1.1.1"_s);
+    Paste(dialog.get(), "DeviceNameEdit", name);
+    Paste(dialog.get(), "SiteNameEdit", ForbiddenChars());
+    dialog->RoleCombo()->lineEdit()->setFocus();
+    QApplication::clipboard()->setText(role);
+    QTest::keyClick(dialog->RoleCombo()->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    Paste(dialog.get(), "ParamsEdit", params);
+    Click(dialog.get(), "SaveButton");
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    QVariantMap row = Row(dialog->RecordId());
+    EXPECT_EQ(row.value(u"devicename"_s), name);
+    EXPECT_EQ(row.value(u"sitename"_s), ForbiddenChars());
+    EXPECT_EQ(row.value(u"role"_s), role);
+    EXPECT_EQ(row.value(u"parametres"_s), params);
+    // And once more through the update.
+    Paste(dialog.get(), "DeviceNameEdit", name + u"'"_s);
+    Click(dialog.get(), "SaveButton");
+    EXPECT_EQ(Row(dialog->RecordId()).value(u"devicename"_s).toString(), QString(name + u"'"_s));
+    EXPECT_EQ(Count(u"AssetList"_s), 2);
+    EXPECT_EQ(Row(other).value(u"devicename"_s), u"bystander"_s);
+}
+
+TEST_P(EditDlgTest, TypedForbiddenCharactersAreRefusedButCountAsAChange)
+{
+    const int key = InsertDevice(u"name"_s);
+    auto dialog = NewDialog();
+    dialog->LoadRecord(key);
+    Show(dialog.get());
+    for (const char* field : {"IPEdit", "DeviceNameEdit", "SiteNameEdit"}) {
+        auto* edit = Child<QLineEdit>(dialog.get(), field);
+        const QString before = edit->text();
+        edit->setFocus();
+        QTest::keyClicks(edit, u"'\"%()=?@$[]{}+\\*^~`!#&/"_s);
+        EXPECT_EQ(edit->text(), before) << field;
+    }
+    QTest::keyClicks(dialog->RoleCombo()->lineEdit(), u"'%"_s);
+    EXPECT_EQ(dialog->RoleCombo()->currentText(), QString());
+    EXPECT_TRUE(dialog->Modified());
+    EXPECT_TRUE(Child<QPushButton>(dialog.get(), "SaveButton")->isEnabled());
+
+    // The interval: 0 to 600; checking "Ping it" on 0 proposes 120.
+    auto* interval = Child<QSpinBox>(dialog.get(), "IntervalEdit");
+    EXPECT_EQ(interval->minimum(), 0);
+    EXPECT_EQ(interval->maximum(), 600);
+    Child<QCheckBox>(dialog.get(), "PingCheck")->click();
+    EXPECT_EQ(interval->value(), 120);
+    interval->setFocus();
+    interval->selectAll();
+    QTest::keyClicks(interval, u"'900"_s);
+    EXPECT_LE(interval->value(), 600);
+    EXPECT_EQ(interval->text(), u"90"_s);
+}
+
+// A save that writes nothing leaves the changes marked: Close still asks, and Yes keeps the dialog.
+TEST_P(EditDlgTest, ARefusedSaveKeepsTheChangesAndCloseAsks)
+{
+    auto dialog = NewDialog();
+    dialog->PrepareNew();
+    Show(dialog.get());
+    Type(dialog.get(), "IPEdit", u"10.0.0.9"_s);
+    Click(dialog.get(), "SaveButton");
+    EXPECT_EQ(boxes.texts(), QStringList {u"Ip Address or Device name is missing"_s});
+    EXPECT_EQ(boxes.requests().constLast().icon, QMessageBox::Warning);
+    EXPECT_TRUE(dialog->Modified());
+    EXPECT_TRUE(Child<QPushButton>(dialog.get(), "SaveButton")->isEnabled());
+    EXPECT_EQ(Count(u"AssetList"_s), 0);
+
+    boxes.clear();
+    boxes.queueAnswer(QMessageBox::Yes);
+    boxes.queueAnswer(QMessageBox::No);
+    dialog->hide();
+    ModalDriver driver;
+    driver.Expect(u"EditDlg"_s, [](QWidget* shown) {
+        Click(shown, "CloseButton");
+        // Yes: still open with the address.
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(Child<QLineEdit>(shown, "IPEdit")->text(), u"10.0.0.9"_s);
+        QTest::keyClick(shown, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog->exec(), ModalResult::Ok);
+    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_EQ(boxes.texts(), (QStringList {u"Save changes ?"_s, u"Save changes ?"_s}));
+    EXPECT_EQ(Count(u"AssetList"_s), 0);
+}
+
+// The database goes away under a save: the error is shown, nothing typed is lost, the close
+// question still comes, and once the database is back the same entries save.
+TEST_P(EditDlgTest, AFailedSaveShowsTheErrorAndLosesNothing)
+{
+    DbConnection own;
+    own.setConnectionString(inventory->connectionString());
+    own.open();
+    const int key = InsertDevice(u"stored"_s);
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "update" : "insert");
+        boxes.clear();
+        auto dialog = NewDialog(&own);
+        if (editing)
+            dialog->LoadRecord(key);
+        else
+            dialog->PrepareNew();
+        Show(dialog.get());
+        Fill(dialog.get(), u"10.2.2.2"_s, u"kept name"_s, u"kept site"_s, u"kept role"_s);
+        own.close();
+        Click(dialog.get(), "SaveButton");
+        ASSERT_EQ(boxes.requests().size(), 1);
+        EXPECT_EQ(boxes.requests().constFirst().icon, QMessageBox::Critical);
+        EXPECT_FALSE(boxes.texts().constFirst().isEmpty());
+        EXPECT_TRUE(dialog->Modified());
+        EXPECT_EQ(Child<QLineEdit>(dialog.get(), "DeviceNameEdit")->text(), u"kept name"_s);
+        EXPECT_EQ(Child<QLineEdit>(dialog.get(), "SiteNameEdit")->text(), u"kept site"_s);
+        EXPECT_EQ(dialog->RoleCombo()->currentText(), u"kept role"_s);
+
+        // Closing asks; Yes stays.
+        boxes.clear();
+        boxes.queueAnswer(QMessageBox::Yes);
+        dialog->close();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(boxes.texts(), QStringList {u"Save changes ?"_s});
+
+        own.open();
+        boxes.clear();
+        Click(dialog.get(), "SaveButton");
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_FALSE(dialog->Modified());
+        EXPECT_EQ(Row(dialog->RecordId()).value(u"sitename"_s), u"kept site"_s);
+    }
+    EXPECT_EQ(Count(u"AssetList"_s), 2);
+}
+
+TEST_P(EditDlgTest, CloseResultTellsWhetherAnythingChanged)
+{
+    const int key = InsertDevice(u"device"_s);
+    struct Case {
+        const char* what;
+        bool change;
+        bool save;
+        bool closeBox;
+        int result;
+    };
+    for (const Case& c : {Case {"untouched, Close", false, false, false, ModalResult::Cancel},
+             Case {"saved, Close", true, true, false, ModalResult::Ok},
+             Case {"saved, close box", true, true, true, ModalResult::Cancel},
+             Case {"changed, No, Close", true, false, false, ModalResult::Ok}}) {
+        boxes.clear();
+        boxes.queueAnswer(QMessageBox::No);
+        auto dialog = NewDialog();
+        dialog->LoadRecord(key);
+        ModalDriver driver;
+        driver.Expect(u"EditDlg"_s, [&](QWidget* shown) {
+            if (c.change)
+                Type(shown, "SiteNameEdit", u"site"_s);
+            if (c.save)
+                Click(shown, "SaveButton");
+            if (c.closeBox)
+                shown->close();
+            else
+                Click(shown, "CloseButton");
+        });
+        EXPECT_EQ(dialog->exec(), c.result) << c.what;
+        EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+        EXPECT_EQ(boxes.texts().size(), c.change && !c.save ? 1 : 0) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, EditDlgTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+} // namespace
