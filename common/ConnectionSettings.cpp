@@ -63,7 +63,7 @@ QString ServerSecret(const IniStore& ini, const QString& key, bool plain)
 
 } // namespace
 
-ServerLogin ReadServerLogin(const IniStore& ini)
+ServerLogin ReadServerLogin(const IniStore& ini, const QString& previousUserName)
 {
     const QString file = ini.fileName();
     if (!ini.loadError().isEmpty())
@@ -76,7 +76,7 @@ ServerLogin ReadServerLogin(const IniStore& ini)
     const bool plain = PlainSecrets(ini);
     ServerLogin login;
     login.connectionString = ServerSecret(ini, ConnectionStringKey, plain);
-    login.userName = ini.readString(Section, UserNameKey, QString());
+    login.userName = ini.readString(Section, UserNameKey, previousUserName);
     login.password = ServerSecret(ini, PasswordKey, plain);
     login.nativeLogin = ini.readBool(Section, ServerNativeLoginKey, false);
     return login;

@@ -59,8 +59,9 @@ struct ServerLogin {
     bool nativeLogin = false;
 };
 
-// Reads the server's connection. Throws SettingsError for a missing or unreadable file, a
-// missing or empty ConnectionString, and a secret that does not unscramble.
-ServerLogin ReadServerLogin(const IniStore& ini);
+// Reads the server's connection; a file without UserName keeps previousUserName. Throws
+// SettingsError for a missing or unreadable file, a missing or empty ConnectionString, and a
+// secret that does not unscramble.
+ServerLogin ReadServerLogin(const IniStore& ini, const QString& previousUserName = QString());
 
 } // namespace ConnectionSettings

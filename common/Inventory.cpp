@@ -75,6 +75,17 @@ QString key(int value)
     return QString::number(value);
 }
 
+// The tables the row sources write to, each row by its key.
+WriteTarget devices()
+{
+    return {QStringLiteral("AssetList"), QStringLiteral("AutoInc")};
+}
+
+WriteTarget notes()
+{
+    return {QStringLiteral("AddInfo"), QStringLiteral("AutoInc")};
+}
+
 } // namespace
 
 namespace Inventory
@@ -128,12 +139,12 @@ bool create(DbConnection& connection)
 
 SqlStatement selectNewDevice()
 {
-    return {QStringLiteral("select * from AssetList where AutoInc = null"), {}};
+    return {QStringLiteral("select * from AssetList where AutoInc = null"), {}, devices()};
 }
 
 SqlStatement selectDevice(int deviceKey)
 {
-    return {QStringLiteral("select * from AssetList where AutoInc = ") + key(deviceKey), {}};
+    return {QStringLiteral("select * from AssetList where AutoInc = ") + key(deviceKey), {}, devices()};
 }
 
 SqlStatement selectRoles()
@@ -153,7 +164,7 @@ SqlStatement selectAlertList(const QString& orderBy)
     return {withOrder(listColumns()
                     + QLatin1String(" where PingInterval > 0 and (LastPing < PingedAt or LastPing is null)"),
                 orderBy),
-        {}};
+        {}, devices()};
 }
 
 SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString& orderBy)
@@ -161,7 +172,7 @@ SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString
     QString text = listColumns() + QLatin1String(" where Role = ?");
     if (withoutRole)
         text += QLatin1String(" or Role is null");
-    return {withOrder(text, orderBy), {role}};
+    return {withOrder(text, orderBy), {role}, devices()};
 }
 
 SqlStatement selectDueDevices(double passTime)
@@ -170,12 +181,12 @@ SqlStatement selectDueDevices(double passTime)
         QStringLiteral("select AutoInc, IPAddress, AcceptSlow, PingedAt, LastPing, NextPing, PingInterval "
                        "from AssetList where PingInterval > 0 and (NextPing < ")
             + DayCountLiteral(passTime) + QLatin1String(" or NextPing is null)"),
-        {}};
+        {}, devices()};
 }
 
 SqlStatement selectNotes(int deviceKey)
 {
-    return {QStringLiteral("select * from AddInfo where MainID = ") + key(deviceKey), {}};
+    return {QStringLiteral("select * from AddInfo where MainID = ") + key(deviceKey), {}, notes()};
 }
 
 SqlStatement selectNoteNames()

@@ -15,6 +15,9 @@ class DbConnection;
 // use (IpAddress, role, name) finds its column. Time columns hold day counts (see DayCount.h) in
 // double precision; IPValue is a double so that 4294967295 fits. Text values are bound as `?`
 // parameters, keys go in as decimal literals; every text runs unchanged on SQLite and PostgreSQL.
+//
+// The row sources, the results the programs edit, append to or delete from, name their table and
+// its key AutoInc as the statement's write target; every other statement's result is read-only.
 namespace Inventory
 {
 
@@ -32,25 +35,26 @@ bool create(DbConnection& connection);
 
 // AssetList
 
-// Every column and no row: the result set into which a new device is appended.
+// Row source: every column and no row, into which a new device is appended.
 SqlStatement selectNewDevice();
-// Every column of one device.
+// Row source: every column of one device.
 SqlStatement selectDevice(int key);
 // The distinct roles, in the database's order (the role tabs and the role choices).
 SqlStatement selectRoles();
 // The columns of the device list.
 QString listColumns();
-// The "Alert" list: pinged devices whose last attempt went unanswered or that never answered.
-// orderBy is the list's sort expression, a program text such as "IPValue".
+// Row source: the "Alert" list, pinged devices whose last attempt went unanswered or that never
+// answered. orderBy is the list's sort expression, a program text such as "IPValue".
 SqlStatement selectAlertList(const QString& orderBy);
-// The devices of one role; withoutRole adds the devices that have no role (the first role tab).
+// Row source: the devices of one role; withoutRole adds the devices that have no role (the first
+// role tab).
 SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString& orderBy);
-// The devices due in the server pass that started at passTime (a day count).
+// Row source: the devices due in the server pass that started at passTime (a day count).
 SqlStatement selectDueDevices(double passTime);
 
 // AddInfo
 
-// The notes of one device.
+// Row source: the notes of one device.
 SqlStatement selectNotes(int deviceKey);
 // The type names offered when a note is added (edit dialog).
 SqlStatement selectNoteNames();

@@ -234,7 +234,7 @@ void TMainForm::LoadSettings()
     ADOConnection1.setBaseFolder(QFileInfo(FIniFileName).absolutePath());
     FSettingsError.clear();
     try {
-        const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(IniStore(FIniFileName));
+        const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(IniStore(FIniFileName), UserName);
         ADOConnection1.setConnectionString(login.connectionString);
         UserName = login.userName;
         Password = login.password;

@@ -2,8 +2,8 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/RowWriter.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -13,8 +13,6 @@
 
 namespace
 {
-
-const QLatin1String KeyField("AutoInc");
 
 bool isNumber(const QVariant& value)
 {
@@ -44,27 +42,6 @@ bool sameValue(const QVariant& stored, const QVariant& wanted)
     if (isNumber(stored) && isNumber(wanted))
         return stored.toDouble() == wanted.toDouble();
     return stored.toString() == wanted.toString();
-}
-
-// The one table a statement reads, or "" when it reads several or none: rows can only be written
-// back through a plain "select ... from Table [where ...]".
-QString singleTable(const QString& sql)
-{
-    static const QRegularExpression fromClause(
-        QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_.]*)\\s*(.*)$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression otherTables(
-        QStringLiteral("^,|\\bjoin\\b|\\bfrom\\b|\\bunion\\b"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = fromClause.match(sql);
-    if (!match.hasMatch())
-        return {};
-    if (otherTables.match(match.captured(2)).hasMatch())
-        return {};
-    if (sql.left(match.capturedStart(0))
-            .contains(
-                QRegularExpression(QStringLiteral("\\bfrom\\b"), QRegularExpression::CaseInsensitiveOption)))
-        return {};
-    return match.captured(1);
 }
 
 } // namespace
@@ -97,14 +74,15 @@ void DbQuery::setConnection(DbConnection* connection)
 
 void DbQuery::setSql(const QString& text, const QVariantList& values)
 {
-    close();
-    m_sql = text;
-    m_values = values;
+    setStatement({text, values, {}});
 }
 
 void DbQuery::setStatement(const SqlStatement& statement)
 {
-    setSql(statement.text, statement.values);
+    close();
+    m_sql = statement.text;
+    m_values = statement.values;
+    m_target = statement.target;
 }
 
 QString DbQuery::where() const
@@ -347,19 +325,27 @@ bool DbQuery::isNull(const QString& name) const
     return value(name).isNull();
 }
 
-DbQuery::Target DbQuery::writeTarget() const
+RowWriter DbQuery::writer() const
 {
     requireOpen();
-    Target target;
-    target.table = singleTable(m_sql);
-    if (target.table.isEmpty())
+    if (m_target.isEmpty())
+        throw DbError(QStringLiteral("The result is read-only: the statement names no table to write to: %1")
+                          .arg(m_sql));
+    if (!m_connection)
+        throw DbError(QStringLiteral("The query has no connection: %1").arg(m_sql));
+    RowWriter writer(*m_connection, m_target, m_record);
+    if (writer.keyIndex() < 0)
         throw DbError(
-            QStringLiteral("Rows can only be written through a result of one table: %1").arg(m_sql));
-    target.keyIndex = fieldIndex(KeyField);
-    if (target.keyIndex < 0)
-        throw DbError(QStringLiteral("Rows can only be written through a result that holds the key %1: %2")
-                          .arg(KeyField, m_sql));
-    return target;
+            QStringLiteral("Rows of %1 can only be written through a result that holds its key %2: %3")
+                .arg(m_target.table, m_target.keyColumn, m_sql));
+    return writer;
+}
+
+QList<int> DbQuery::assignedColumns() const
+{
+    QList<int> columns = m_assigned.values();
+    std::sort(columns.begin(), columns.end());
+    return columns;
 }
 
 void DbQuery::edit()
@@ -367,7 +353,7 @@ void DbQuery::edit()
     if (m_state != State::Browse)
         return;
     requireRow();
-    writeTarget();
+    writer();
     m_buffer = m_rows.at(m_current);
     m_assigned.clear();
     m_state = State::Edit;
@@ -380,7 +366,7 @@ void DbQuery::append()
         return;
     if (m_state == State::Edit)
         post();
-    writeTarget();
+    writer();
     m_buffer = QVariantList();
     for (int i = 0; i < m_record.count(); ++i)
         m_buffer.append(QVariant(m_record.field(i).metaType()));
@@ -395,8 +381,9 @@ void DbQuery::setValue(const QString& name, const QVariant& value)
     const int index = requireField(name);
     if (m_state == State::Browse)
         throw DbError(QStringLiteral("The row is not in edit or append mode: %1").arg(m_sql));
-    if (index == fieldIndex(KeyField))
-        throw DbError(QStringLiteral("%1 is assigned by the database and cannot be set").arg(KeyField));
+    if (m_record.fieldName(index).compare(m_target.keyColumn, Qt::CaseInsensitive) == 0)
+        throw DbError(
+            QStringLiteral("%1 is assigned by the database and cannot be set").arg(m_target.keyColumn));
     m_buffer[index] = value;
     m_assigned.insert(index);
 }
@@ -405,120 +392,19 @@ void DbQuery::post()
 {
     if (m_state == State::Browse)
         return;
-    const Target target = writeTarget();
-    if (m_state == State::Edit)
-        postEdit(target);
-    else
-        postInsert(target);
+    RowWriter rows = writer();
+    if (m_state == State::Edit) {
+        m_rows[m_current]
+            = rows.update(m_rows.at(m_current).at(rows.keyIndex()), m_buffer, assignedColumns());
+    } else {
+        m_rows.append(rows.insert(m_buffer, assignedColumns()));
+        m_current = static_cast<int>(m_rows.size()) - 1;
+        m_bof = m_eof = false;
+    }
     m_state = State::Browse;
     m_assigned.clear();
     m_buffer.clear();
     notifyData();
-}
-
-void DbQuery::postEdit(const Target& target)
-{
-    const QVariant key = m_rows.at(m_current).at(target.keyIndex);
-    if (m_assigned.isEmpty())
-        return;
-    QList<int> columns = m_assigned.values();
-    std::sort(columns.begin(), columns.end());
-    QStringList assignments;
-    QVariantList values;
-    for (int column : columns) {
-        assignments.append(m_record.fieldName(column) + QLatin1String(" = ?"));
-        values.append(m_buffer.at(column));
-    }
-    values.append(key);
-    const QString update
-        = QStringLiteral("update %1 set %2 where %3 = ?")
-              .arg(target.table, assignments.join(QLatin1String(", ")), m_record.fieldName(target.keyIndex));
-    const int affected = m_connection->execute(update, values);
-    if (affected == 0)
-        throw DbError(QStringLiteral("The row with %1 %2 of %3 no longer exists on %4; nothing was updated")
-                          .arg(KeyField, key.toString(), target.table, where()));
-    QVariantList row = m_buffer;
-    rereadRow(target, key.toLongLong(), row);
-    m_rows[m_current] = row;
-}
-
-void DbQuery::postInsert(const Target& target)
-{
-    QList<int> columns = m_assigned.values();
-    std::sort(columns.begin(), columns.end());
-    QStringList names;
-    QStringList marks;
-    QVariantList values;
-    for (int column : columns) {
-        names.append(m_record.fieldName(column));
-        marks.append(QStringLiteral("?"));
-        values.append(m_buffer.at(column));
-    }
-    const QString insert = columns.isEmpty()
-        ? QStringLiteral("insert into %1 default values").arg(target.table)
-        : QStringLiteral("insert into %1 (%2) values (%3)")
-              .arg(target.table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-    const qint64 key = insertedKey(target, insert, values);
-    QVariantList row = m_buffer;
-    row[target.keyIndex] = key;
-    rereadRow(target, key, row);
-    m_rows.append(row);
-    m_current = static_cast<int>(m_rows.size()) - 1;
-    m_bof = m_eof = false;
-}
-
-// Runs the insert and answers the key the database gave the row.
-qint64 DbQuery::insertedKey(const Target& target, const QString& insert, const QVariantList& values)
-{
-    const QString keyName = m_record.fieldName(target.keyIndex);
-    if (m_connection->dialect() == DbEngine::PostgreSQL) {
-        QSqlQuery query = m_connection->run(insert + QLatin1String(" returning ") + keyName, values);
-        if (query.next())
-            return query.value(0).toLongLong();
-        throw DbError(QStringLiteral("The insert into %1 returned no key on %2").arg(target.table, where()));
-    }
-    const QSqlQuery query = m_connection->run(insert, values);
-    const QVariant id = query.lastInsertId();
-    if (id.isValid() && !id.isNull())
-        return id.toLongLong();
-    // Drivers that cannot tell (ODBC): ask SQLite itself, else take the highest key.
-    try {
-        QSqlQuery rowid = m_connection->run(QStringLiteral("select last_insert_rowid()"));
-        if (rowid.next() && rowid.value(0).toLongLong() > 0)
-            return rowid.value(0).toLongLong();
-    } catch (const DbError&) {
-    }
-    QSqlQuery highest
-        = m_connection->run(QStringLiteral("select max(%1) from %2").arg(keyName, target.table));
-    if (highest.next() && !highest.value(0).isNull())
-        return highest.value(0).toLongLong();
-    throw DbError(QStringLiteral("The key of the row inserted into %1 cannot be read on %2")
-                      .arg(target.table, where()));
-}
-
-// Takes the row's stored values (defaults, the other program's columns) into the result.
-// The write itself has succeeded by then, so a failed re-read keeps the values as posted.
-void DbQuery::rereadRow(const Target& target, qint64 key, QVariantList& row)
-{
-    QSqlQuery query;
-    try {
-        query = m_connection->run(QStringLiteral("select * from %1 where %2 = ?")
-                                      .arg(target.table, m_record.fieldName(target.keyIndex)),
-            {key});
-    } catch (const DbError&) {
-        return;
-    }
-    if (!query.next())
-        return;
-    const QSqlRecord stored = query.record();
-    for (int i = 0; i < m_record.count(); ++i) {
-        for (int j = 0; j < stored.count(); ++j) {
-            if (stored.fieldName(j).compare(m_record.fieldName(i), Qt::CaseInsensitive) == 0) {
-                row[i] = query.value(j);
-                break;
-            }
-        }
-    }
 }
 
 void DbQuery::cancel()
@@ -543,14 +429,8 @@ void DbQuery::deleteRow()
         return;
     }
     requireRow();
-    const Target target = writeTarget();
-    const QVariant key = m_rows.at(m_current).at(target.keyIndex);
-    const int affected = m_connection->execute(
-        QStringLiteral("delete from %1 where %2 = ?").arg(target.table, m_record.fieldName(target.keyIndex)),
-        {key});
-    if (affected == 0)
-        throw DbError(QStringLiteral("The row with %1 %2 of %3 no longer exists on %4; nothing was deleted")
-                          .arg(KeyField, key.toString(), target.table, where()));
+    RowWriter rows = writer();
+    rows.remove(m_rows.at(m_current).at(rows.keyIndex()));
     m_state = State::Browse;
     m_buffer.clear();
     m_assigned.clear();

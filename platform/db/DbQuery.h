@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/SqlStatement.h"
+#include "platform/db/WriteTarget.h"
 
 #include <QList>
 #include <QMetaType>
@@ -13,11 +14,13 @@
 #include <QVariantList>
 
 class DbConnection;
+class RowWriter;
 
 // A result set on a DbConnection, read once into memory so that record count, record number,
 // locate and backward moves work on every driver. Fields are found by name without regard to
-// case. A result of one table that has an AutoInc column can be written row by row: edit() or
-// append(), setValue(), post() writes the one row by its key. Failures throw DbError.
+// case. The result of a statement that names its write target (a table and its key column, which
+// the result must hold) can be written row by row: edit() or append(), setValue(), post() writes
+// the one row by its key (see RowWriter). Failures throw DbError.
 class DbQuery : public QObject
 {
     Q_OBJECT
@@ -29,11 +32,13 @@ public:
     // Closes the query first.
     void setConnection(DbConnection* connection);
 
-    // A new statement closes the query.
+    // A new statement closes the query. A bare text is read-only: rows can be written only
+    // through a statement that names its write target.
     void setSql(const QString& text, const QVariantList& values = {});
     void setStatement(const SqlStatement& statement);
     QString sql() const { return m_sql; }
     QVariantList values() const { return m_values; }
+    WriteTarget target() const { return m_target; }
 
     // Runs the statement and reads every row; the cursor stands on the first row.
     void open();
@@ -82,7 +87,8 @@ public:
     double asFloat(const QString& name) const;
     bool isNull(const QString& name) const;
 
-    // Row writing on a result of one table keyed by AutoInc.
+    // Row writing, on a result whose statement names its write target; on any other result
+    // edit(), append() and deleteRow() throw.
     enum class State { Browse, Edit, Insert };
     State state() const { return m_state; }
     // Puts the current row into edit mode; nothing when it already is.
@@ -91,7 +97,7 @@ public:
     void append();
     void setValue(const QString& name, const QVariant& value);
     // Writes the edited or new row (only the assigned columns) and takes it into the result; a new
-    // row gets the AutoInc the database assigned. On failure the row stays in its mode.
+    // row gets the key the database assigned. On failure the row stays in its mode.
     void post();
     void cancel();
     // Deletes the current row from its table and from the result; the cursor stays on the row that
@@ -113,20 +119,14 @@ signals:
     void currentChanged();
 
 private:
-    struct Target {
-        QString table;
-        int keyIndex = -1;
-    };
     void requireOpen() const;
     void requireRow() const;
     int requireField(const QString& name) const;
-    Target writeTarget() const;
+    // The writer of this result's rows; throws when the result cannot be written.
+    RowWriter writer() const;
+    QList<int> assignedColumns() const;
     const QVariantList* currentValues() const;
     void moveTo(int index, bool bof, bool eof);
-    void postEdit(const Target& target);
-    void postInsert(const Target& target);
-    qint64 insertedKey(const Target& target, const QString& insert, const QVariantList& values);
-    void rereadRow(const Target& target, qint64 key, QVariantList& row);
     void notifyData();
     void notifyCurrent();
     QString where() const;
@@ -134,6 +134,7 @@ private:
     QPointer<DbConnection> m_connection;
     QString m_sql;
     QVariantList m_values;
+    WriteTarget m_target;
     bool m_open = false;
     QSqlRecord m_record;
     QList<QVariantList> m_rows;

@@ -223,6 +223,38 @@ TEST(InventoryStatementText, DueDevicesCarryThePassTimeAsALiteral)
     EXPECT_TRUE(Inventory::selectDueDevices(passTime()).values.isEmpty());
 }
 
+// The results the programs edit, append to or delete from name the table they write to; every
+// other statement's result is read-only, whatever its text looks like.
+TEST(InventoryStatementText, RowSourcesNameTheTableTheyWriteTo)
+{
+    const WriteTarget devices {QStringLiteral("AssetList"), QStringLiteral("AutoInc")};
+    const WriteTarget notes {QStringLiteral("AddInfo"), QStringLiteral("AutoInc")};
+    const QString role = QStringLiteral("Servers");
+    const QString order = QStringLiteral("IPValue");
+    const struct {
+        SqlStatement statement;
+        WriteTarget target;
+    } cases[] = {
+        {Inventory::selectNewDevice(), devices},
+        {Inventory::selectDevice(7), devices},
+        {Inventory::selectAlertList(order), devices},
+        {Inventory::selectRoleList(role, true, order), devices},
+        {Inventory::selectDueDevices(passTime()), devices},
+        {Inventory::selectNotes(7), notes},
+        {Inventory::selectRoles(), {}},
+        {Inventory::selectNoteNames(), {}},
+        {Inventory::selectReportNames(), {}},
+        {Inventory::selectReport(role), {}},
+        {Inventory::insertNote(7, role), {}},
+        {Inventory::deleteNote(7), {}},
+        {Inventory::deleteNotesOfDevice(7), {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.statement.target.table, c.target.table) << c.statement.text.toStdString();
+        EXPECT_EQ(c.statement.target.keyColumn, c.target.keyColumn) << c.statement.text.toStdString();
+    }
+}
+
 class InventorySchema : public testing::TestWithParam<DbEngine>
 {
 protected:

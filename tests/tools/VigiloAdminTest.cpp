@@ -1,6 +1,9 @@
 #include "common/Inventory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "tests/client/report/ReportFixture.h"
+#include "tests/support/PdfText.h"
+#include "tests/support/ProcessRunner.h"
 #include "tests/support/TempInventory.h"
 #include "tests/support/TestPaths.h"
 
@@ -153,7 +156,8 @@ TEST(VigiloAdmin, HelpOnEveryCommand)
     for (const QStringList& arguments : {QStringList {QStringLiteral("--help")},
              QStringList {QStringLiteral("init"), QStringLiteral("--help")},
              QStringList {QStringLiteral("scramble"), QStringLiteral("--help")},
-             QStringList {QStringLiteral("unscramble"), QStringLiteral("--help")}}) {
+             QStringList {QStringLiteral("unscramble"), QStringLiteral("--help")},
+             QStringList {QStringLiteral("report"), QStringLiteral("--help")}}) {
         const AdminRun run = admin(arguments);
         EXPECT_EQ(run.exitCode, 0) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(run.out.startsWith(QLatin1String("Usage: vigilo-admin"))) << run.out.toStdString();
@@ -161,6 +165,105 @@ TEST(VigiloAdmin, HelpOnEveryCommand)
     const AdminRun unknown = admin({QStringLiteral("frobnicate")});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains(QLatin1String("frobnicate")));
+}
+
+// A report run as cron makes it: no display and no Qt platform chosen.
+AdminRun reportRun(const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const ProcessRunner::Result result
+        = ProcessRunner::run(TestPaths::program(QStringLiteral("vigilo-admin")),
+            QStringList {QStringLiteral("report")} + arguments, 60000, environment);
+    EXPECT_TRUE(result.finished) << "vigilo-admin report did not end within 60 s";
+    return {
+        result.exitCode, QString::fromUtf8(result.standardOutput), QString::fromUtf8(result.standardError)};
+}
+
+class VigiloAdminReport : public ::testing::TestWithParam<DbEngine>
+{
+};
+
+TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const QString type = QStringLiteral("Owner's phone");
+    ReportFixture::AddSample(db, type, 30);
+    const int other = ReportFixture::AddDevice(db, QStringLiteral("other"), {}, QStringLiteral("10.9.9.9"));
+    ReportFixture::AddNote(db, other, QStringLiteral("contract"), QStringLiteral("C-77"));
+    // An SQLite inventory is named by its path, as an operator types it.
+    const QString connection
+        = GetParam() == DbEngine::SQLite ? inventory.sqliteFile() : inventory.connectionString();
+
+    const QString file = inventory.folder() + QStringLiteral("/phones.pdf");
+    const AdminRun run = reportRun({connection, type, file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    const QList<PdfPage> pages = ReadPdf(file);
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Wrote %1 pages with 30 notes").arg(pages.size())))
+        << run.out.toStdString();
+    QStringList words;
+    for (const PdfPage& page : pages) {
+        EXPECT_TRUE(page.text().startsWith(QLatin1String("Asset report"))) << page.text().toStdString();
+        words += page.text().split(QLatin1Char(' '));
+    }
+    for (int i = 0; i < 30; ++i)
+        for (const QString& word : ReportFixture::NoteText(i).split(QLatin1Char(' ')))
+            EXPECT_EQ(words.count(word), 1) << word.toStdString();
+    EXPECT_FALSE(words.contains(QLatin1String("C-77")));
+
+    const QString empty = inventory.folder() + QStringLiteral("/empty.pdf");
+    const AdminRun none = reportRun({connection, QStringLiteral("no such type"), empty});
+    ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
+    const QList<PdfPage> emptyPages = ReadPdf(empty);
+    ASSERT_EQ(emptyPages.size(), 1);
+    EXPECT_EQ(emptyPages[0].text(),
+        QStringLiteral("Asset report Type Information Device name Site name IP Address"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, VigiloAdminReport, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+TEST(VigiloAdmin, ReportFailuresSayWhatFailedAndWriteNothing)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    inventory.connection();
+    TempInventory bare(DbEngine::SQLite, TempInventory::Contents::Empty);
+    {
+        DbConnection connection;
+        connection.setConnectionString(bare.connectionString());
+        connection.openForCreate();
+    }
+    const QString folder = inventory.folder();
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString message;
+    };
+    const QList<Case> cases {
+        {{folder + QStringLiteral("/missing.db"), QStringLiteral("t"), folder + QStringLiteral("/a.pdf")}, 1,
+            folder + QStringLiteral("/missing.db")},
+        {{bare.sqliteFile(), QStringLiteral("t"), folder + QStringLiteral("/b.pdf")}, 1,
+            QStringLiteral("holds no inventory")},
+        {{inventory.sqliteFile(), QStringLiteral("t"), folder + QStringLiteral("/no/such/folder/c.pdf")}, 1,
+            folder + QStringLiteral("/no/such/folder/c.pdf")},
+        {{inventory.sqliteFile(), QStringLiteral("t"), folder}, 1, QStringLiteral("it is a folder")},
+        {{QStringLiteral("Provider=Nonsense"), QStringLiteral("t"), folder + QStringLiteral("/d.pdf")}, 1,
+            QStringLiteral("Nonsense")},
+        {{inventory.sqliteFile(), QStringLiteral("t")}, 2, QStringLiteral("Usage: vigilo-admin report")},
+    };
+    for (const Case& c : cases) {
+        const AdminRun run = reportRun(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.pdf")}), QStringList());
 }
 
 } // namespace

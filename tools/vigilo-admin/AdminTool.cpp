@@ -1,10 +1,12 @@
 #include "tools/vigilo-admin/AdminTool.h"
 
+#include "client/report/TPrintForm.h"
 #include "common/Inventory.h"
 #include "common/Scramble.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/report/ReportError.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,7 @@ namespace
 {
 
 const QString MainHelp
-    = QStringLiteral("Usage: vigilo-admin COMMAND [ARGUMENT]\n"
+    = QStringLiteral("Usage: vigilo-admin COMMAND [ARGUMENTS]\n"
                      "\n"
                      "Administration helpers for the Vigilo inventory and its settings file.\n"
                      "\n"
@@ -22,6 +24,8 @@ const QString MainHelp
                      "  init CONNECTION   create the inventory tables in an empty database\n"
                      "  scramble TEXT     print the scrambled form of a value for the settings file\n"
                      "  unscramble HEX    print the value of a scrambled text\n"
+                     "  report CONNECTION TYPE FILE.pdf\n"
+                     "                    write the asset report of the notes of one type as PDF\n"
                      "\n"
                      "Run \"vigilo-admin COMMAND --help\" for the details of a command.\n");
 
@@ -53,6 +57,23 @@ const QString UnscrambleHelp
                      "Prints the value of a scrambled hexadecimal text from the settings file.\n"
                      "\n"
                      "Exit status: 0 printed, 1 HEX does not unscramble, 2 wrong usage.\n");
+
+const QString ReportHelp
+    = QStringLiteral("Usage: vigilo-admin report CONNECTION TYPE FILE.pdf\n"
+                     "\n"
+                     "Writes the asset report of every note of type TYPE, with its device's name, site and\n"
+                     "IP address, to the PDF file FILE.pdf: the report the client prints, page for page.\n"
+                     "A type without notes gives one page with the headings. The file is replaced only\n"
+                     "when the whole report has been written. Needs no display, so it can run from cron.\n"
+                     "\n"
+                     "CONNECTION is the path of an existing SQLite inventory or a connection string\n"
+                     "(anything with \"=\" in it), as for \"vigilo-admin init\". TYPE is matched exactly,\n"
+                     "for example \"Phone\" or \"Owner's phone\".\n"
+                     "\n"
+                     "Example:\n"
+                     "  vigilo-admin report /srv/vigilo/inventory.db Phone /srv/reports/phones.pdf\n"
+                     "\n"
+                     "Exit status: 0 written, 1 the database or the file failed, 2 wrong usage.\n");
 
 bool wantsHelp(const QStringList& arguments)
 {
@@ -95,6 +116,8 @@ int AdminTool::run(const QStringList& arguments)
         return scramble(rest);
     if (command == QLatin1String("unscramble"))
         return unscramble(rest);
+    if (command == QLatin1String("report"))
+        return report(rest);
     return usage(QStringLiteral("unknown command \"%1\"").arg(command), MainHelp);
 }
 
@@ -174,4 +197,40 @@ int AdminTool::unscramble(const QStringList& arguments)
     }
     m_out << value << "\n";
     return 0;
+}
+
+int AdminTool::report(const QStringList& arguments)
+{
+    if (wantsHelp(arguments)) {
+        m_out << ReportHelp;
+        return 0;
+    }
+    if (arguments.size() != 3)
+        return usage(QStringLiteral("report takes a CONNECTION, a TYPE and a FILE"), ReportHelp);
+    const QString& type = arguments[1];
+    const QString file = QFileInfo(arguments[2]).absoluteFilePath();
+    DbConnection connection;
+    connection.setConnectionString(connectionStringFor(arguments[0]));
+    connection.setBaseFolder(QDir::currentPath());
+    try {
+        connection.open();
+        if (!Inventory::exists(connection)) {
+            m_err << "vigilo-admin: " << connection.describe()
+                  << " holds no inventory (tables AssetList and AddInfo); nothing was written\n";
+            return 1;
+        }
+        TPrintForm form;
+        form.Open(connection, Inventory::selectReport(type));
+        const int notes = form.ADOQuery1().recordCount();
+        const BandedReport::Result result = form.WritePdf(file);
+        m_out << "Wrote " << result.pages << (result.pages == 1 ? " page" : " pages") << " with " << notes
+              << (notes == 1 ? " note" : " notes") << " of type \"" << type << "\" to "
+              << QDir::toNativeSeparators(file) << ".\n";
+        return 0;
+    } catch (const DbError& e) {
+        m_err << "vigilo-admin: " << e.message() << "\n";
+    } catch (const ReportError& e) {
+        m_err << "vigilo-admin: " << e.message() << "\n";
+    }
+    return 1;
 }

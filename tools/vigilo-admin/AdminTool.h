@@ -18,6 +18,7 @@ private:
     int init(const QStringList& arguments);
     int scramble(const QStringList& arguments);
     int unscramble(const QStringList& arguments);
+    int report(const QStringList& arguments);
     int usage(const QString& problem, const QString& help);
 
     QTextStream& m_out;

@@ -49,8 +49,9 @@ protected:
         db.execute(
             "update AssetList set SiteName = 'first line' || char(10) || 'second line' where AutoInc = 1");
         query = std::make_unique<DbQuery>(&db);
-        query->setSql(
-            "select AutoInc, IPAddress, DeviceName, SiteName, LastPing from AssetList order by AutoInc");
+        query->setStatement(
+            {"select AutoInc, IPAddress, DeviceName, SiteName, LastPing from AssetList order by AutoInc", {},
+                {"AssetList", "AutoInc"}});
     }
 
     // One wheel notch (or part of one) over the grid, as the mouse sends it.

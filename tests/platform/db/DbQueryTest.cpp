@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -275,19 +276,52 @@ TEST_P(DbQueryTest, CancelDropsTheAppendedRow)
     EXPECT_EQ(column(QStringLiteral("DeviceName")), QStringList {QStringLiteral("alpha")});
 }
 
-TEST_P(DbQueryTest, OnlyResultsOfOneTableWithAKeyAreWritable)
+// Rows are written where the statement says, never where its text seems to point.
+TEST_P(DbQueryTest, OnlyStatementsThatNameTheirTableAreWritable)
 {
     const int key = appendDevice(QStringLiteral("alpha"));
     addNotes(1);
     DbQuery query(&connection());
+    const auto expectReadOnly = [&query](const std::function<void()>& write) {
+        try {
+            write();
+            ADD_FAILURE() << "the write did not throw: " << query.sql().toStdString();
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("read-only"))) << e.what();
+            EXPECT_TRUE(e.message().contains(query.sql())) << e.what();
+        }
+    };
 
-    query.setStatement(Inventory::selectReport(QStringLiteral("note1")));
-    query.open();
-    EXPECT_THROW(query.append(), DbError);
+    // A bare text of one table with its key, and statements of several tables or none.
+    for (const SqlStatement& statement : {SqlStatement {QStringLiteral("select * from AssetList"), {}},
+             Inventory::selectReport(QStringLiteral("note1")), Inventory::selectRoles()}) {
+        query.setStatement(statement);
+        query.open();
+        ASSERT_EQ(query.recordCount(), 1) << statement.text.toStdString();
+        expectReadOnly([&] { query.edit(); });
+        expectReadOnly([&] { query.append(); });
+        expectReadOnly([&] { query.deleteRow(); });
+        EXPECT_EQ(query.state(), DbQuery::State::Browse);
+    }
 
-    query.setStatement(Inventory::selectRoles());
+    // The target's key must be in the result.
+    query.setStatement({QStringLiteral("select DeviceName from AssetList"), {},
+        {QStringLiteral("AssetList"), QStringLiteral("AutoInc")}});
     query.open();
     EXPECT_THROW(query.edit(), DbError);
+
+    // A result of two tables writes to the one its statement names.
+    query.setStatement({QStringLiteral("select AddInfo.AutoInc, AddInfo.Content, AssetList.DeviceName "
+                                       "from AddInfo, AssetList where AssetList.AutoInc = ")
+            + QString::number(key),
+        {}, {QStringLiteral("AddInfo"), QStringLiteral("AutoInc")}});
+    query.open();
+    query.edit();
+    query.setValue(QStringLiteral("Content"), QStringLiteral("written"));
+    query.post();
+    EXPECT_EQ(column(QStringLiteral("Content"), QStringLiteral("AddInfo")),
+        QStringList {QStringLiteral("written")});
+    EXPECT_EQ(query.asString(QStringLiteral("DeviceName")), QStringLiteral("alpha"));
 
     query.setStatement(Inventory::selectDevice(key));
     query.open();
@@ -300,7 +334,8 @@ TEST_P(DbQueryTest, DisabledControlsHearOfChangesOnceWhenEnabled)
 {
     addNotes(3);
     DbQuery query(&connection());
-    query.setSql(QStringLiteral("select * from AddInfo order by AutoInc"));
+    query.setStatement({QStringLiteral("select * from AddInfo order by AutoInc"), {},
+        {QStringLiteral("AddInfo"), QStringLiteral("AutoInc")}});
     query.open();
     QSignalSpy data(&query, &DbQuery::dataChanged);
     QSignalSpy current(&query, &DbQuery::currentChanged);

@@ -5,6 +5,7 @@
 #include "tests/support/TempInventory.h"
 
 #include <QProcess>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,49 @@ TEST(Odbc, OpensAnSQLiteInventoryThroughUnixOdbc)
     query.setStatement(Inventory::selectDevice(keys[1]));
     query.open();
     EXPECT_EQ(query.asString(QStringLiteral("DeviceName")), QStringLiteral("renamed"));
+}
+
+// A table keyed by a column that is not its rowid: neither driver nor last_insert_rowid() tells
+// the key of a new row. The insert fails, says so and leaves nothing, on a connection of its own
+// directly and through ODBC (the driver that never reports a key itself).
+TEST(Odbc, InsertWhoseKeyNoOneTellsFailsAndKeepsNothing)
+{
+    const QString driver = sqliteOdbcDriver();
+    ASSERT_FALSE(driver.isEmpty());
+    TempInventory inventory(DbEngine::SQLite);
+    inventory.connection().execute(QStringLiteral(
+        "create table Tagged (AutoInc integer primary key default 7, Name varchar(20)) without rowid"));
+    // Another client's row, which a guess at the newest key would take for ours.
+    inventory.connection().execute(QStringLiteral("insert into Tagged (AutoInc, Name) values (9, 'theirs')"));
+
+    for (const QString& connectionString :
+        {QStringLiteral("Provider=SQLite;Data Source=%1").arg(inventory.sqliteFile()),
+            QStringLiteral("Provider=ODBC;Driver={%1};Database=%2").arg(driver, inventory.sqliteFile())}) {
+        SCOPED_TRACE(connectionString.toStdString());
+        DbConnection connection;
+        connection.setConnectionString(connectionString);
+        connection.open();
+        DbQuery query(&connection);
+        query.setStatement({QStringLiteral("select * from Tagged where AutoInc = null"), {},
+            {QStringLiteral("Tagged"), QStringLiteral("AutoInc")}});
+        query.open();
+        query.append();
+        query.setValue(QStringLiteral("Name"), QStringLiteral("ours"));
+        try {
+            query.post();
+            ADD_FAILURE() << "post() did not throw; key " << query.asInteger(QStringLiteral("AutoInc"));
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("AutoInc"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QLatin1String("Tagged"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QLatin1String("undone"))) << e.what();
+        }
+        EXPECT_EQ(query.state(), DbQuery::State::Insert);
+        EXPECT_EQ(query.recordCount(), 0);
+        QSqlQuery names = inventory.connection().run(QStringLiteral("select Name from Tagged"));
+        ASSERT_TRUE(names.next());
+        EXPECT_EQ(names.value(0).toString(), QStringLiteral("theirs"));
+        EXPECT_FALSE(names.next());
+    }
 }
 
 TEST(Odbc, UnknownDataSourceIsAnErrorWithoutThePassword)

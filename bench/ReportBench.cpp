@@ -1,0 +1,127 @@
+// report-bench: what the printed asset report costs for many notes.
+//
+// Fills an SQLite inventory with N notes of one type (one per device), then times reading the
+// report query and writing the report as PDF, as the reports dialog and `vigilo-admin report`
+// do, and prints the page count. Two samples: every note on one line (the page count is then
+// known: 19 rows under the headings of the first page, 20 on every other), and a mix in which
+// every fifth note runs to six lines and some device and site names take two.
+//
+//   report-bench [N ...]          (default: 5000)
+#include "client/report/TPrintForm.h"
+#include "common/Inventory.h"
+#include "platform/db/ConnectionString.h"
+#include "platform/db/DbConnection.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+QTextStream out(stdout);
+
+const QString LongNote = QStringLiteral(
+    "Support contract with the vendor, call the hotline first and give the serial number; escalate "
+    "to the account manager after two days without an answer. Spare parts are in the store room.");
+
+void Fill(DbConnection& db, int notes, bool mixed)
+{
+    QSqlDatabase database = db.database();
+    database.transaction();
+    for (int i = 0; i < notes; ++i) {
+        const QString name = mixed && i % 7 == 6
+            ? QStringLiteral("device%1 in the second floor server room rack").arg(i)
+            : QStringLiteral("device%1").arg(i);
+        const QString site = mixed && i % 9 == 8
+            ? QStringLiteral("Head office, building C, third floor west wing")
+            : QStringLiteral("Hall %1").arg(i % 4);
+        db.execute(
+            QStringLiteral(
+                "insert into AssetList (AutoInc, IPAddress, DeviceName, SiteName, CreatedDate, "
+                "CreatedBy, ModifiedDate, ModifiedBy) values (?, ?, ?, ?, 45000, 'bench', 45000, 'bench')"),
+            {i + 1, QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256), name,
+                site});
+        db.execute(QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, 'Phone', ?)"),
+            {i + 1,
+                mixed && i % 5 == 3 ? LongNote
+                                    : QStringLiteral("+41 22 555 %1").arg(i, 4, 10, QLatin1Char('0'))});
+    }
+    database.commit();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Run(int notes, bool mixed)
+{
+    QTemporaryDir dir;
+    ConnectionString cs;
+    cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+    cs.setValue(QStringLiteral("Data Source"), dir.filePath(QStringLiteral("inventory.db")));
+    DbConnection db;
+    db.setConnectionString(cs.toString());
+    db.openForCreate();
+    Inventory::create(db);
+    Fill(db, notes, mixed);
+
+    const QString file = dir.filePath(QStringLiteral("report.pdf"));
+    std::vector<double> reads;
+    std::vector<double> writes;
+    BandedReport::Result result;
+    int progressCalls = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        TPrintForm form;
+        form.Open(db, Inventory::selectReport(QStringLiteral("Phone")));
+        reads.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        progressCalls = 0;
+        result = form.WritePdf(file, [&](int, int) { return ++progressCalls > 0; });
+        writes.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const int expected = 1 + (std::max(notes - 19, 0) + 19) / 20;
+    out << QStringLiteral("%1 notes, %2: query %3 ms, PDF %4 ms (median of 3; runs %5 / %6 / %7 ms), %8 "
+                          "pages%9, %10 KiB, %11 progress calls\n")
+               .arg(notes)
+               .arg(mixed ? QStringLiteral("mixed lengths") : QStringLiteral("one line each"))
+               .arg(Median(reads), 0, 'f', 1)
+               .arg(Median(writes), 0, 'f', 0)
+               .arg(writes[0], 0, 'f', 0)
+               .arg(writes[1], 0, 'f', 0)
+               .arg(writes[2], 0, 'f', 0)
+               .arg(result.pages)
+               .arg(mixed ? QString() : QStringLiteral(" (expected %1)").arg(expected))
+               .arg(QFileInfo(file).size() / 1024)
+               .arg(progressCalls);
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QList<int> counts;
+    for (const QString& argument : app.arguments().mid(1))
+        counts.append(argument.toInt());
+    if (counts.isEmpty())
+        counts = {5000};
+    for (const int notes : counts) {
+        Run(notes, false);
+        Run(notes, true);
+    }
+    return 0;
+}

@@ -1,0 +1,51 @@
+#include "client/report/TReportProgress.h"
+
+#include <QProgressDialog>
+
+#include <algorithm>
+
+namespace
+{
+
+int Delay = 1000;
+
+} // namespace
+
+TReportProgress::TReportProgress(QWidget* parent, const QString& label)
+    : FDialog(std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 1, parent))
+{
+    FDialog->setObjectName(QStringLiteral("ReportProgress"));
+    FDialog->setWindowTitle(QStringLiteral("Asset report"));
+    // Window-modal: while it shows, every step lets waiting events through (repaints, Cancel).
+    FDialog->setWindowModality(Qt::WindowModal);
+    FDialog->setMinimumDuration(Delay);
+    FDialog->setAutoClose(false);
+    FDialog->setAutoReset(false);
+}
+
+TReportProgress::~TReportProgress() = default;
+
+int TReportProgress::SetDelay(int milliseconds)
+{
+    const int previous = Delay;
+    Delay = milliseconds;
+    return previous;
+}
+
+BandedReport::Progress TReportProgress::Callback()
+{
+    return [this](int done, int total) { return Step(done, total); };
+}
+
+bool TReportProgress::Cancelled() const
+{
+    return FDialog->wasCanceled();
+}
+
+bool TReportProgress::Step(int done, int total)
+{
+    if (FDialog->maximum() != total)
+        FDialog->setMaximum(std::max(total, 1));
+    FDialog->setValue(done);
+    return !FDialog->wasCanceled();
+}

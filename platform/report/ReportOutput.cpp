@@ -1,0 +1,97 @@
+#include "platform/report/ReportOutput.h"
+
+#include "platform/report/ReportError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+namespace ReportOutput
+{
+
+namespace
+{
+
+// PDF resolution: fine enough that positions in millimetres land within a hundredth of one.
+constexpr int PdfResolution = 1200;
+
+} // namespace
+
+bool hasDefaultPrinter()
+{
+    return !QPrinterInfo::defaultPrinter().isNull();
+}
+
+BandedReport::Result print(const BandedReport& report, const ReportData& data, const QString& jobName,
+    const BandedReport::Progress& progress)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return {};
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    printer.setPageLayout(report.pageLayout());
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ReportError(QStringLiteral("The printer \"%1\" cannot be used.").arg(info.printerName()));
+    const BandedReport::Result result = report.paint(painter, printer, data, progress);
+    if (result.cancelled)
+        printer.abort();
+    painter.end();
+    return result;
+}
+
+void preview(const BandedReport& report, const ReportData& data, QWidget* parent,
+    const BandedReport::Progress& progress)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(report.pageLayout());
+    QPrintPreviewDialog dialog(&printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        QPainter painter(target);
+        report.paint(painter, *target, data, progress);
+    });
+    dialog.exec();
+}
+
+BandedReport::Result writePdf(const BandedReport& report, const ReportData& data, const QString& fileName,
+    const QString& title, const BandedReport::Progress& progress)
+{
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    if (QFileInfo(path).isDir())
+        throw ReportError(QStringLiteral("Cannot write the report to %1: it is a folder.")
+                              .arg(QDir::toNativeSeparators(path)));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("Cannot write the report to %1: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    BandedReport::Result result;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(PdfResolution);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Vigilo"));
+        writer.setPageLayout(report.pageLayout());
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ReportError(
+                QStringLiteral("Cannot write the report to %1.").arg(QDir::toNativeSeparators(path)));
+        result = report.paint(painter, writer, data, progress);
+        painter.end();
+    }
+    if (result.cancelled) {
+        file.cancelWriting();
+        return result;
+    }
+    if (!file.commit())
+        throw ReportError(QStringLiteral("Cannot write the report to %1: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return result;
+}
+
+} // namespace ReportOutput

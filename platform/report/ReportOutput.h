@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/report/BandedReport.h"
+
+#include <QString>
+
+class QWidget;
+class ReportData;
+
+// Where a report goes: the default printer, a modal preview, or a PDF file. The same painting
+// serves all three, so what is previewed is what is printed and written.
+namespace ReportOutput
+{
+
+// Prints the whole report on the default printer without asking. Does nothing and answers no
+// pages when there is no printer. A cancelled report is aborted: nothing of it is printed.
+BandedReport::Result print(const BandedReport& report, const ReportData& data, const QString& jobName,
+    const BandedReport::Progress& progress = {});
+
+// Whether a default printer is there to print on.
+bool hasDefaultPrinter();
+
+// Shows the report in a modal preview window; returns when the operator has closed it.
+void preview(const BandedReport& report, const ReportData& data, QWidget* parent,
+    const BandedReport::Progress& progress = {});
+
+// Writes the report as a PDF file. The file is replaced only when the whole report has been
+// written; a cancelled report leaves it as it was. Throws ReportError when it cannot be written.
+BandedReport::Result writePdf(const BandedReport& report, const ReportData& data, const QString& fileName,
+    const QString& title, const BandedReport::Progress& progress = {});
+
+} // namespace ReportOutput

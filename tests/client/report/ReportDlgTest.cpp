@@ -1,0 +1,260 @@
+#include "client/report/TReportDlg.h"
+
+#include "client/report/TReportProgress.h"
+#include "framework/db/TQorDbGrid.h"
+#include "platform/db/DbError.h"
+#include "platform/report/ReportOutput.h"
+#include "tests/client/report/ReportFixture.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/PdfText.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TempInventory.h"
+#include "tests/support/WidgetDriving.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProgressDialog>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QComboBox* Combo(QWidget* dialog)
+{
+    return Child<QComboBox>(dialog, "ViewCombo");
+}
+
+TQorDbGrid* Grid(QWidget* dialog)
+{
+    return Child<TQorDbGrid>(dialog, "DBGrid1");
+}
+
+// Phone numbers of two devices, a contract, and a phone number of a device that is gone.
+class ReportDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DbConnection& db = inventory.connection();
+        const int router = ReportFixture::AddDevice(
+            db, QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
+        const int printer = ReportFixture::AddDevice(
+            db, QStringLiteral("printer"), QStringLiteral("Office"), QStringLiteral("10.0.0.2"));
+        ReportFixture::AddNote(db, router, phone, QStringLiteral("555-0100"));
+        ReportFixture::AddNote(db, printer, phone, QStringLiteral("555-0199"));
+        ReportFixture::AddNote(db, router, QStringLiteral("contract"), QStringLiteral("C-1"));
+        ReportFixture::AddNote(db, printer + 1, phone, QStringLiteral("orphan"));
+        previousAsker = TReportDlg::SetSaveFileAsker([this](QWidget*, const QString& suggested) {
+            suggestions.append(suggested);
+            return nextFile;
+        });
+    }
+
+    void TearDown() override { TReportDlg::SetSaveFileAsker(previousAsker); }
+
+    // The grid's texts, row by row.
+    static QList<QStringList> GridRows(TReportDlg& dialog)
+    {
+        QAbstractItemModel* model = Grid(&dialog)->model();
+        QList<QStringList> rows;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStringList texts;
+            for (int column = 0; column < model->columnCount(); ++column)
+                texts.append(model->index(row, column).data().toString());
+            rows.append(texts);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    TempInventory inventory {DbEngine::SQLite};
+    const QString phone = QStringLiteral("Owner's phone");
+    QString nextFile;
+    QStringList suggestions;
+    TReportDlg::SaveFileAsker previousAsker;
+    MessageBoxRecorder boxes;
+};
+
+TEST_F(ReportDlgTest, RunShowsTheFirstViewAndEachChoiceRereadsItsView)
+{
+    ModalDriver driver;
+    driver.Expect(QStringLiteral("ReportDlg"), [&](QWidget* window) {
+        auto* dialog = static_cast<TReportDlg*>(window);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("View and print Reports"));
+        EXPECT_EQ(dialog->size(), QSize(783, 540));
+        EXPECT_EQ(Child<QWidget>(dialog, "Panel1")->height(), 65);
+        QStringList views;
+        for (int i = 0; i < Combo(dialog)->count(); ++i)
+            views.append(Combo(dialog)->itemText(i));
+        std::sort(views.begin(), views.end());
+        EXPECT_EQ(views, QStringList({phone, QStringLiteral("contract")}));
+        EXPECT_EQ(Combo(dialog)->currentIndex(), 0);
+        QStringList titles;
+        for (int column = 0; column < 5; ++column)
+            titles.append(Grid(dialog)->model()->headerData(column, Qt::Horizontal).toString());
+        EXPECT_EQ(titles,
+            QStringList({QStringLiteral("Type"), QStringLiteral("Information"), QStringLiteral("DeviceName"),
+                QStringLiteral("SiteName"), QStringLiteral("IPAddress")}));
+        EXPECT_EQ(Grid(dialog)->columnWidth(0), 101);
+        EXPECT_EQ(Grid(dialog)->columnWidth(3), 225);
+
+        // Choosing each view from the list, the one shown included, reads it again.
+        const int phoneIndex = Combo(dialog)->findText(phone);
+        const int contractIndex = Combo(dialog)->findText(QStringLiteral("contract"));
+        inventory.connection().execute(
+            QStringLiteral("update AddInfo set Content = 'C-2' where Content = 'C-1'"));
+        for (const int index : {contractIndex, phoneIndex, phoneIndex}) {
+            Combo(dialog)->setCurrentIndex(index);
+            emit Combo(dialog)->activated(index);
+            if (index == contractIndex) {
+                EXPECT_EQ(GridRows(*dialog),
+                    QList<QStringList>({{QStringLiteral("contract"), QStringLiteral("C-2"),
+                        QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1")}}));
+            } else {
+                EXPECT_EQ(GridRows(*dialog),
+                    QList<QStringList>({{phone, QStringLiteral("555-0100"), QStringLiteral("router"),
+                                            QStringLiteral("Hall"), QStringLiteral("10.0.0.1")},
+                        {phone, QStringLiteral("555-0199"), QStringLiteral("printer"),
+                            QStringLiteral("Office"), QStringLiteral("10.0.0.2")}}));
+            }
+        }
+        SaveScreenshot(dialog, QStringLiteral("report-dialog.png"));
+        Click(dialog, "CloseButton");
+    });
+    TReportDlg::Run(nullptr, inventory.connection());
+    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ReportDlgTest, PreviewShowsTheReportAndReturnsWhenClosed)
+{
+    TReportProgress::SetDelay(1000);
+    ReportFixture::AddSample(inventory.connection(), QStringLiteral("Bulk"), 30);
+    TReportDlg dialog;
+    dialog.SetConnection(inventory.connection());
+    dialog.FillViews();
+    Combo(&dialog)->setCurrentText(QStringLiteral("Bulk"));
+    dialog.ViewComboCloseUp();
+    dialog.show();
+    int pages = 0;
+    bool closed = false;
+    ModalDriver driver;
+    driver.Expect({}, [&](QWidget* preview) {
+        EXPECT_NE(qobject_cast<QPrintPreviewDialog*>(preview), nullptr);
+        auto* widget = preview->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(widget, nullptr);
+        pages = widget->pageCount();
+        EXPECT_EQ(widget->orientation(), QPageLayout::Landscape);
+        closed = true;
+        preview->close();
+    });
+    dialog.PreviewButtonClick();
+    EXPECT_TRUE(closed) << "Preview returned before its window was closed";
+    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+
+    // The same report as the PDF writes.
+    nextFile = inventory.folder() + QStringLiteral("/bulk.pdf");
+    dialog.SavePdfButtonClick();
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(ReadPdf(nextFile).size(), pages);
+}
+
+TEST_F(ReportDlgTest, SaveAsPdfWritesTheViewShownToTheFileChosen)
+{
+    TReportDlg dialog;
+    dialog.SetConnection(inventory.connection());
+    dialog.FillViews();
+    Combo(&dialog)->setCurrentText(phone);
+    dialog.ViewComboCloseUp();
+
+    nextFile = inventory.folder() + QStringLiteral("/phones.pdf");
+    Click(&dialog, "SavePdfButton");
+    EXPECT_EQ(suggestions, QStringList({QStringLiteral("Asset report - Owner's phone.pdf")}));
+    const QList<PdfPage> pages = ReadPdf(nextFile);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("555-0100")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("555-0199")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("orphan")));
+
+    // Cancelled: nothing written, nothing said.
+    nextFile.clear();
+    Click(&dialog, "SavePdfButton");
+    EXPECT_TRUE(boxes.texts().isEmpty());
+
+    // A file that cannot be written is told, with its name.
+    nextFile = inventory.folder() + QStringLiteral("/missing/phones.pdf");
+    Click(&dialog, "SavePdfButton");
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].contains(nextFile)) << boxes.texts()[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(nextFile));
+}
+
+// A long report shows its progress window; its Cancel stops the report and leaves no file.
+TEST_F(ReportDlgTest, ALongReportCanBeCancelledFromItsProgressWindow)
+{
+    ReportFixture::AddSample(inventory.connection(), QStringLiteral("Bulk"), 5000);
+    const int previousDelay = TReportProgress::SetDelay(0);
+    TReportDlg dialog;
+    dialog.SetConnection(inventory.connection());
+    dialog.FillViews();
+    Combo(&dialog)->setCurrentText(QStringLiteral("Bulk"));
+    dialog.ViewComboCloseUp();
+    dialog.show();
+    ModalDriver driver;
+    int shownAt = -1;
+    driver.Expect(QStringLiteral("ReportProgress"), [&](QWidget* window) {
+        auto* progress = qobject_cast<QProgressDialog*>(window);
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->maximum(), 5000);
+        shownAt = progress->value();
+        QTest::keyClick(progress, Qt::Key_Escape);
+    });
+    nextFile = inventory.folder() + QStringLiteral("/bulk.pdf");
+    Click(&dialog, "SavePdfButton");
+    TReportProgress::SetDelay(previousDelay);
+    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_GE(shownAt, 0);
+    EXPECT_LT(shownAt, 5000);
+    EXPECT_FALSE(QFileInfo::exists(nextFile));
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+TEST_F(ReportDlgTest, PrintWithoutAPrinterDoesNothing)
+{
+    if (ReportOutput::hasDefaultPrinter())
+        GTEST_SKIP() << "this machine has a printer; the test would print on it";
+    TReportDlg dialog;
+    dialog.SetConnection(inventory.connection());
+    dialog.FillViews();
+    dialog.ViewComboCloseUp();
+    dialog.show();
+    ModalDriver driver(2000);
+    driver.Expect({}, [](QWidget* unexpected) { unexpected->close(); });
+    Click(&dialog, "PrintButton");
+    QApplication::processEvents();
+    EXPECT_EQ(driver.Seen(), QStringList());
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+// With no notes at all the list stays empty and so does the grid; printing has no statement to
+// read and the database layer's error goes to the error report.
+TEST_F(ReportDlgTest, WithoutNotesTheViewListStaysEmpty)
+{
+    inventory.connection().execute(QStringLiteral("delete from AddInfo"));
+    TReportDlg dialog;
+    dialog.SetConnection(inventory.connection());
+    dialog.FillViews();
+    EXPECT_EQ(Combo(&dialog)->count(), 0);
+    EXPECT_EQ(Grid(&dialog)->model()->rowCount(), 0);
+    EXPECT_TRUE(dialog.ReportQuery().sql().isEmpty());
+    EXPECT_THROW(dialog.PrintButtonClick(), DbError);
+    EXPECT_THROW(dialog.PreviewButtonClick(), DbError);
+}
+
+} // namespace

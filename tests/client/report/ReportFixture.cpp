@@ -1,0 +1,63 @@
+#include "tests/client/report/ReportFixture.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbQuery.h"
+
+#include <QStringList>
+
+namespace ReportFixture
+{
+
+int AddDevice(DbConnection& connection, const QString& name, const QString& site, const QString& address)
+{
+    connection.execute(QStringLiteral("insert into AssetList (IPAddress, DeviceName, SiteName, CreatedDate, "
+                                      "CreatedBy, ModifiedDate, ModifiedBy) values (?, ?, ?, 45000, 'test', "
+                                      "45000, 'test')"),
+        {address, name, site.isEmpty() ? QVariant() : QVariant(site)});
+    DbQuery query(&connection);
+    query.setSql(QStringLiteral("select max(AutoInc) as AutoInc from AssetList"));
+    query.open();
+    return query.asInteger(QStringLiteral("AutoInc"));
+}
+
+void AddNote(DbConnection& connection, int deviceKey, const QString& type, const QString& content)
+{
+    connection.execute(QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, ?, ?)"),
+        {deviceKey, type, content});
+}
+
+bool IsLongNote(int i)
+{
+    return i % 5 == 3;
+}
+
+QString NoteText(int i)
+{
+    QStringList words;
+    const int count = IsLongNote(i) ? 30 : 3;
+    for (int w = 1; w <= count; ++w)
+        words.append(QStringLiteral("n%1w%2").arg(i).arg(w, 2, 10, QLatin1Char('0')));
+    return words.join(QLatin1Char(' '));
+}
+
+QString DeviceName(int i)
+{
+    return i % 7 == 6 ? QStringLiteral("device%1 in the second floor server room rack").arg(i)
+                      : QStringLiteral("device%1").arg(i);
+}
+
+void AddSample(DbConnection& connection, const QString& typeName, int count)
+{
+    QSqlDatabase db = connection.database();
+    db.transaction();
+    for (int i = 0; i < count; ++i) {
+        const QString site = i % 9 == 8 ? QStringLiteral("Head office, building C, third floor west wing")
+                                        : QStringLiteral("Hall %1").arg(i % 4);
+        const int key = AddDevice(
+            connection, DeviceName(i), site, QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
+        AddNote(connection, key, typeName, NoteText(i));
+    }
+    db.commit();
+}
+
+} // namespace ReportFixture

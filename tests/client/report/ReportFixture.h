@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class DbConnection;
+
+// Devices and notes for the report tests, the screenshots and the benchmark.
+namespace ReportFixture
+{
+
+// Adds a device; answers its AutoInc.
+int AddDevice(DbConnection& connection, const QString& name, const QString& site, const QString& address);
+void AddNote(DbConnection& connection, int deviceKey, const QString& type, const QString& content);
+
+// The words of note i of a sample: "n<i>w01 n<i>w02 ...", a long note having 30 of them (about
+// six lines of its box), a short one three.
+bool IsLongNote(int i);
+QString NoteText(int i);
+QString DeviceName(int i);
+
+// count notes of type typeName, one per device, in a single transaction: every fifth a long one,
+// every seventh device with a name of two lines, every ninth at a site with a long name.
+void AddSample(DbConnection& connection, const QString& typeName, int count);
+
+} // namespace ReportFixture
