@@ -196,9 +196,7 @@ void TForm1::ConnectMenus()
     connect(ui->View1, &QAction::triggered, this, &TForm1::View1Click);
     connect(ui->Grid, &QAbstractItemView::doubleClicked, this, &TForm1::GridDblClick);
 
-    // The reports are wired by their own unit, which enables the item; until then it stays
-    // disabled, so that nothing looks as if it worked and does not.
-    ui->Repport1->setEnabled(false);
+    connect(ui->Repport1, &QAction::triggered, this, &TForm1::Repport1Click);
 
     connect(ui->Server1, &QMenu::aboutToShow, this, &TForm1::Server1Click);
     connect(ui->Restart1, &QAction::triggered, this, &TForm1::Restart1Click);

@@ -97,6 +97,7 @@ public:
     void Edit1Click();
     void Delete1Click();
     void View1Click();
+    void Repport1Click();
     // A double-click in the notes view: pings the note's text when it is an address.
     void PingContent(TQorDbGrid* sender);
 

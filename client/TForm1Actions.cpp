@@ -9,6 +9,7 @@
 #include "client/records/ModalResult.h"
 #include "client/records/TEditDlg.h"
 #include "client/records/TViewDlg.h"
+#include "client/report/TReportDlg.h"
 #include "common/ExecuteProgram.h"
 #include "common/Inventory.h"
 #include "common/TConnectionLink.h"
@@ -164,6 +165,12 @@ void TForm1::View1Click()
     dialog.OnGridDblClick = [this](TQorDbGrid* sender) { PingContent(sender); };
     dialog.OpenNotes(ADOConnection1, key);
     dialog.exec();
+}
+
+void TForm1::Repport1Click()
+{
+    const TBusyScope busy(FBusy);
+    TReportDlg::Run(this, *ADOConnection1);
 }
 
 void TForm1::PingContent(TQorDbGrid* sender)

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <pwd.h>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace
@@ -140,7 +142,13 @@ QString TDbAppIni::CurrentUserName() const
 {
     if (FConnection && !FConnection->UserName.isEmpty())
         return FConnection->UserName;
-    return EnvironmentUserName();
+    const QString environment = EnvironmentUserName();
+    if (!environment.isEmpty())
+        return environment;
+    // Stamps must name someone: without a logon user and the environment's names (a service
+    // manager's environment, for one), the account the program runs as.
+    const passwd* account = ::getpwuid(::geteuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString();
 }
 
 bool TDbAppIni::QueryTerminate()

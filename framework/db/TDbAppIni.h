@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/TConnectionLink.h"
 #include "framework/app/TAppIni.h"
 
 #include <QPointer>
@@ -7,7 +8,6 @@
 
 #include <functional>
 
-class TConnectionLink;
 class TLngNode;
 class TStartupDialog;
 
@@ -48,7 +48,7 @@ public:
     // The logon dialog, modal; on OK the choices are stored and a logon is posted. Nothing happens
     // without a link or while another form of the component is open.
     void ShowLogonDialog(bool advanced);
-    // The link's user name when there is one, else the environment's.
+    // The link's user name when there is one, else the environment's, else the account's name.
     QString CurrentUserName() const;
 
     // The answer of OnTerminate; when the program may end, OnLogoff is fired first.

@@ -433,6 +433,16 @@ TEST_P(DeviceActionsEngineTest, NewEditAndViewOpenTheirDialogs)
     form->PopupMenu1->findChild<QAction*>(QStringLiteral("View2"))->trigger();
     ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
     EXPECT_FALSE(form->FBusy);
+
+    // Data > Repport opens the reports dialog on the window's connection, showing the first type.
+    driver.Expect(QStringLiteral("ReportDlg"), [&](QWidget* dialog) {
+        EXPECT_TRUE(form->FBusy);
+        EXPECT_GT(Child<QComboBox>(dialog, "ViewCombo")->count(), 0);
+        Click(dialog, "CloseButton");
+    });
+    ui().Repport1->trigger();
+    ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_FALSE(form->FBusy);
 }
 
 // The Record menu and the pop-up menu are there only while logged on; their items carry the
