@@ -459,7 +459,7 @@ TEST_F(DeviceActionsTest, RecordMenuAndPopupFollowLogon)
         return shown;
     };
     EXPECT_TRUE(ui().Record1->isEnabled());
-    EXPECT_FALSE(ui().Repport1->isEnabled());
+    EXPECT_TRUE(ui().Repport1->isEnabled());
     EXPECT_TRUE(popupShown());
     const struct {
         QAction* item;
