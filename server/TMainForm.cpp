@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -25,6 +27,19 @@ const QString Connection = QStringLiteral("Connection");
 double NextPingAfter(double pingTime, int intervalSeconds)
 {
     return (pingTime * 86400.0 + intervalSeconds) / 86400.0;
+}
+
+// PingInterval in seconds, read in 64 bits so that a huge value cannot wrap round to a small or
+// negative one: anything beyond the largest 32-bit interval (68 years) counts as that.
+int PingIntervalOf(const DbQuery& query)
+{
+    constexpr qint64 Longest = std::numeric_limits<qint32>::max();
+    const QVariant value = query.value(QStringLiteral("PingInterval"));
+    if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
+        const double seconds = value.toDouble();
+        return seconds >= double(Longest) ? int(Longest) : seconds > 0 ? int(seconds) : 0;
+    }
+    return int(std::clamp<qint64>(value.toLongLong(), 0, Longest));
 }
 
 QString ErrorText(const std::exception& error)
@@ -115,9 +130,12 @@ void TMainForm::timerEvent(QTimerEvent*)
 
 void TMainForm::ShowStatus(const QString& text)
 {
-    SetHint(WrapText(text, StatusColumns));
-    WriteStatusLine(text);
-    emit StatusShown(text);
+    // Statuses carry addresses and error texts from outside: never raw control characters, never
+    // without end.
+    const QString shown = PrintableStatus(text);
+    SetHint(WrapText(shown, StatusColumns));
+    WriteStatusLine(shown);
+    emit StatusShown(shown);
 }
 
 void TMainForm::SetHint(const QString& hint)
@@ -131,7 +149,7 @@ void TMainForm::WriteStatusLine(const QString& text)
 {
     // One write per line, so that lines of a log or a journal never mix.
     const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss "))
-        + OneLine(text) + u'\n')
+        + OneLine(PrintableStatus(text)) + u'\n')
                                 .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
@@ -212,7 +230,7 @@ void TMainForm::WriteAttempt(bool answered)
     PingData.edit();
     PingData.setValue(QStringLiteral("PingedAt"), PingTime);
     PingData.setValue(QStringLiteral("NextPing"),
-        NextPingAfter(PingTime, PingData.asInteger(QStringLiteral("PingInterval"))));
+        NextPingAfter(PingTime, PingIntervalOf(PingData)));
     if (answered)
         PingData.setValue(QStringLiteral("LastPing"), PingTime);
     PingData.post();

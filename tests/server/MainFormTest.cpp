@@ -352,3 +352,56 @@ TEST_F(MainFormTest, UnansweredDevicesWaitByAcceptSlow)
     EXPECT_TRUE(Devices::read(db, slow).lastPing.isNull());
     EXPECT_EQ(Devices::read(db, own).lastPing.toDouble(), passTime);
 }
+
+TEST_F(MainFormTest, HugeIntervalsAndHostileAddresses)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    DbConnection& db = inventory.connection();
+    const double passTime = ToDayCount(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
+    // Beyond 32 bits an interval neither wraps to negative (due on every pass) nor to 60 s.
+    const struct {
+        qint64 stored;
+        int used;
+    } intervals[] = {
+        {2147483647, 2147483647},
+        {2147483648LL, 2147483647},
+        {4294967356LL, 2147483647},
+        {9223372036854775807LL, 2147483647},
+    };
+    QList<int> keys;
+    for (const auto& i : intervals)
+        keys << Devices::insert(db, Device {QStringLiteral("127.0.0.1"), i.stored, 0, {}, {}});
+    // Addresses that do not resolve end up in the status: one of 10,000 characters, one with the
+    // escape sequences that would retitle and clear a terminal.
+    Devices::insert(db, Device {QString(10000, u'a'), 60, 0, {}, {}});
+    Devices::insert(db, Device {QStringLiteral("x\x1b]0;owned\x07\x1b[2J"), 60, 0, {}, {}});
+
+    auto form = makeForm(inventory);
+    form->WMServerRestart();
+    form->WMTimer();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto row = Devices::read(db, keys[i]);
+        EXPECT_EQ(row.pingedAt.toDouble(), passTime) << intervals[i].stored;
+        EXPECT_EQ(row.nextPing.toDouble(), Devices::nextPingAfter(passTime, intervals[i].used))
+            << intervals[i].stored;
+        EXPECT_GT(row.nextPing.toDouble(), row.pingedAt.toDouble()) << intervals[i].stored;
+    }
+
+    // The next pass finds none of them due again.
+    m_statuses.clear();
+    Clock::setNow(PassTime.addSecs(120));
+    for (int tick = 0; tick < 15; ++tick)
+        form->WMTimer();
+    EXPECT_EQ(m_statuses.value(0), QStringLiteral("Pinging 2 Device(s)"));
+
+    ASSERT_EQ(m_statuses.size(), 3) << m_statuses.join(u'|').toStdString();
+    for (const QString& status : m_statuses) {
+        EXPECT_LE(status.size(), 1000);
+        for (QChar c : status)
+            EXPECT_NE(c.category(), QChar::Other_Control) << status.left(80).toStdString();
+    }
+    EXPECT_TRUE(m_statuses.contains(QStringLiteral(
+        "Pinger: Cannot resolve host name \"x\\x1B]0;owned\\x07\\x1B[2J\": Name or service not known")))
+        << m_statuses.join(u'|').toStdString();
+    EXPECT_LE(form->Hint().size(), 1000 + 60);
+}
