@@ -76,17 +76,19 @@ TMainForm::~TMainForm()
     FTimer.stop();
 }
 
-bool TMainForm::FormCreate()
+TMainForm::StartResult TMainForm::FormCreate()
 {
     switch (FControl.listen()) {
     case ControlChannel::ListenResult::AlreadyRunning:
         WriteStatusLine(ServiceTitle() + QStringLiteral(" is already running; this copy ends"));
         PostMessage(WM_CLOSE);
-        return false;
+        return StartResult::AlreadyRunning;
     case ControlChannel::ListenResult::Failed:
-        // Pinging still works; only the control records cannot reach this copy.
-        WriteStatusLine(FControl.errorString());
-        break;
+        // Unseen, it would ping beside a second copy that cannot see it either.
+        WriteStatusLine(FControl.errorString()
+            + QStringLiteral("; without its control socket no client could find or stop the server, "
+                             "so it ends"));
+        return StartResult::NoControlSocket;
     case ControlChannel::ListenResult::Listening:
         WriteStatusLine(QStringLiteral("%1 started (process %2, control socket %3)")
                             .arg(ServiceTitle())
@@ -96,7 +98,7 @@ bool TMainForm::FormCreate()
     }
     SetHint(ServiceTitle());
     PostMessage(WM_SERVER_RESTART);
-    return true;
+    return StartResult::Started;
 }
 
 void TMainForm::PostMessage(int message)

@@ -36,10 +36,12 @@ public:
     TMainForm(const QString& iniFileName, const QString& executablePath, QObject* parent = nullptr);
     ~TMainForm() override;
 
+    enum class StartResult { Started, AlreadyRunning, NoControlSocket };
     // Start-up: takes the control socket, shows the title as the hint and posts itself the
-    // restart message. When another server runs it posts itself WM_CLOSE instead and answers
-    // false; nothing else is done.
-    bool FormCreate();
+    // restart message. When another server runs it posts itself WM_CLOSE instead; nothing else
+    // is done. When the socket cannot be made it says why on standard error and does nothing
+    // else: a server that no client and no second copy can find must not ping.
+    StartResult FormCreate();
 
     // Makes the status the tray hint, word-wrapped at StatusColumns, and writes it as one line
     // to standard error.
