@@ -5,10 +5,12 @@
 #include "common/Inventory.h"
 #include "common/Scramble.h"
 #include "platform/autostart/Autostart.h"
+#include "platform/db/DbError.h"
 #include "server/StatusText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -64,6 +66,7 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
     , FIniFileName(iniFileName)
     , FExecutablePath(executablePath)
     , PingData(&ADOConnection1)
+    , FWriter(ADOConnection1)
 {
     setObjectName(QStringLiteral("MainForm"));
     Pinger.ReceiveTimeout = 100;
@@ -135,6 +138,7 @@ void TMainForm::ShowStatus(const QString& text)
     // Statuses carry addresses and error texts from outside: never raw control characters, never
     // without end.
     const QString shown = PrintableStatus(text);
+    FLastStatus = shown;
     SetHint(WrapText(shown, StatusColumns));
     WriteStatusLine(shown);
     emit StatusShown(shown);
@@ -179,6 +183,7 @@ void TMainForm::WMTimer()
 
 void TMainForm::PingDevices()
 {
+    FStopRequested = false;
     try {
         PingTime = NowDayCount();
         PingData.close();
@@ -193,6 +198,8 @@ void TMainForm::PingDevices()
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(PingData.recordCount()));
         while (!PingData.eof()) {
             std::exception_ptr failed;
+            bool abandoned = false;
+            FAttemptAnswered.reset();
             try {
                 Pinger.Host = PingData.asString(QStringLiteral("IPAddress"));
                 Pinger.ReceiveTimeout = PingData.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100;
@@ -200,18 +207,27 @@ void TMainForm::PingDevices()
             } catch (const std::exception& error) {
                 try {
                     ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
-                    WriteAttempt(false);
+                    // A failed write may have waited out a locked database: a stop, close or
+                    // signal that came meanwhile is served now, not after a second such wait.
+                    if (dynamic_cast<const DbError*>(&error)) {
+                        ServeWaitingMessages();
+                        abandoned = PassInterrupted(true);
+                    }
+                    if (!abandoned)
+                        WriteAttempt(FAttemptAnswered.value_or(false));
                 } catch (...) {
                     failed = std::current_exception();
                 }
             }
+            if (abandoned)
+                break;
             // Control messages and the tray menu are served between two devices.
             QCoreApplication::processEvents();
-            PingData.next();
             if (failed)
                 std::rethrow_exception(failed);
-            if (FTerminating)
+            if (PassInterrupted(false))
                 break;
+            PingData.next();
         }
     } catch (const std::exception& error) {
         ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
@@ -220,26 +236,51 @@ void TMainForm::PingDevices()
         PingData.close();
         ADOConnection1.close();
     }
+    // A stop handled during the pass has the last word: the cycle is stopped.
+    if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
+        ShowStatus(StoppedStatus());
+}
+
+void TMainForm::ServeWaitingMessages()
+{
+    // A control record takes a few rounds of the loop (accept, read, the posted message), so a
+    // single round is not enough; a tenth of a second is nothing after a wait on a lock.
+    const QDeadlineTimer deadline(100);
+    while (!deadline.hasExpired() && !PassInterrupted(true))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool TMainForm::PassInterrupted(bool afterFailedWrite) const
+{
+    // A close lets the pass finish its devices, unless the database has just refused a write:
+    // then the rest would only wait on it too.
+    return FTerminating || FStopRequested || (afterFailedWrite && FClosing);
+}
+
+QString TMainForm::StoppedStatus()
+{
+    return QStringLiteral("Ping Server Stopped");
 }
 
 void TMainForm::PingerReply(const IcmpReply& reply)
 {
-    WriteAttempt(reply.status == IcmpReply::EchoReply);
+    const bool answered = reply.status == IcmpReply::EchoReply;
+    // Should this write fail, the error path writes the same values again.
+    FAttemptAnswered = answered;
+    WriteAttempt(answered);
 }
 
 void TMainForm::WriteAttempt(bool answered)
 {
-    PingData.edit();
-    PingData.setValue(QStringLiteral("PingedAt"), PingTime);
-    PingData.setValue(QStringLiteral("NextPing"),
-        NextPingAfter(PingTime, PingIntervalOf(PingData)));
-    if (answered)
-        PingData.setValue(QStringLiteral("LastPing"), PingTime);
-    PingData.post();
+    // A device that an operator deleted while the pass ran has no row left: nothing to write and
+    // nothing to report.
+    FWriter.write(PingData.value(QStringLiteral("AutoInc")).toLongLong(), PingTime,
+        NextPingAfter(PingTime, PingIntervalOf(PingData)), answered ? std::optional(PingTime) : std::nullopt);
 }
 
 void TMainForm::WMServerRestart()
 {
+    FStopRequested = false;
     FTimer.stop();
     CountDown = 0;
     QCoreApplication::processEvents();
@@ -270,8 +311,9 @@ void TMainForm::WMServerStop()
 {
     FTimer.stop();
     FRunning = false;
+    FStopRequested = true;
     ADOConnection1.close();
-    ShowStatus(QStringLiteral("Ping Server Stopped"));
+    ShowStatus(StoppedStatus());
 }
 
 void TMainForm::WMClose()
@@ -279,6 +321,7 @@ void TMainForm::WMClose()
     // A pass in progress finishes its devices first: the application ends once control is back
     // in its event loop.
     FRunning = false;
+    FClosing = true;
     FTimer.stop();
     emit Closing();
     QCoreApplication::quit();

@@ -4,6 +4,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "platform/icmp/IcmpClient.h"
+#include "server/PingWriter.h"
 
 #include <QBasicTimer>
 #include <QObject>
@@ -11,6 +12,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 // The ping server's main window, which is never shown: it owns the control socket that stands
 // for its title, loads the connection settings, runs the ping cycle on its one-second timer and
@@ -104,6 +106,11 @@ protected:
 private:
     void PingerReply(const IcmpReply& reply);
     void WriteAttempt(bool answered);
+    // Serves the control messages that came while the thread waited on the database.
+    void ServeWaitingMessages();
+    // Whether the pass should end before its next device.
+    bool PassInterrupted(bool afterFailedWrite) const;
+    static QString StoppedStatus();
     void SetHint(const QString& hint);
     static void WriteStatusLine(const QString& text);
 
@@ -113,9 +120,17 @@ private:
     // Off after a stop, so that a stop handled in the middle of a pass keeps the cycle stopped.
     bool FRunning = false;
     bool FTerminating = false;
+    bool FClosing = false;
+    // A stop was handled since the current pass began.
+    bool FStopRequested = false;
+    // Whether the device of the current attempt answered, once its reply came.
+    std::optional<bool> FAttemptAnswered;
+    QString FLastStatus;
     QBasicTimer FTimer;
     ControlChannel FControl;
     DbConnection ADOConnection1;
     DbQuery PingData;
     IcmpClient Pinger;
+    // After the connection and the query, so that it goes first.
+    PingWriter FWriter;
 };

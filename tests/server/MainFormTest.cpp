@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -286,15 +288,15 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAPass)
     const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
     const int second = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, {}});
 
-    // Handled between the two devices: the connection closes under the pass, which ends with
-    // "Update: "; after a stop the cycle stays stopped.
+    // A stop handled between the two devices ends the pass there; the cycle stays stopped and
+    // the status says so, not "Update: " from a write into the closed connection.
     auto form = makeForm(inventory);
     form->WMServerRestart();
     form->PostMessage(TMainForm::WM_SERVER_STOP);
     form->WMTimer();
     EXPECT_FALSE(form->TimerActive());
-    EXPECT_TRUE(m_statuses.contains(QStringLiteral("Ping Server Stopped")));
-    EXPECT_TRUE(m_statuses.last().startsWith(QStringLiteral("Update: "))) << m_statuses.last().toStdString();
+    EXPECT_EQ(m_statuses, QStringList({QStringLiteral("Pinging 2 Device(s)"), QStringLiteral("Ping Server Stopped")}));
+    EXPECT_EQ(form->Hint(), QStringLiteral("Ping Server Stopped"));
     EXPECT_FALSE(Devices::read(db, first).pingedAt.isNull());
     EXPECT_TRUE(Devices::read(db, second).pingedAt.isNull());
 
@@ -405,3 +407,46 @@ TEST_F(MainFormTest, HugeIntervalsAndHostileAddresses)
         << m_statuses.join(u'|').toStdString();
     EXPECT_LE(form->Hint().size(), 1000 + 60);
 }
+
+namespace
+{
+
+class MainFormEngineTest : public MainFormTest, public ::testing::WithParamInterface<DbEngine>
+{
+};
+
+} // namespace
+
+TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int deleted = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, {}});
+    const int unresolved = Devices::insert(db, Device {QStringLiteral("no such device"), 60, 0, {}, {}});
+    const int last = Devices::insert(db, Device {QStringLiteral("127.0.0.3"), 60, 0, {}, {}});
+
+    auto form = makeForm(inventory);
+    form->WMServerRestart();
+    // An operator deletes two devices once the pass has begun: one that answers, and one whose
+    // error path would write it.
+    QTimer::singleShot(0, [&] {
+        db.execute(QStringLiteral("delete from AssetList where AutoInc in (?, ?)"), {deleted, unresolved});
+    });
+    form->WMTimer();
+
+    const QString pinger = QStringLiteral("Pinger: Cannot resolve host name \"no such device\": Name or service not known");
+    EXPECT_EQ(m_statuses, QStringList({QStringLiteral("Pinging 4 Device(s)"), pinger}));
+    for (int key : {first, last}) {
+        const auto row = Devices::read(db, key);
+        EXPECT_EQ(row.pingedAt.toDouble(), form->PingTime) << key;
+        EXPECT_EQ(row.lastPing.toDouble(), form->PingTime) << key;
+    }
+    QSqlQuery count = db.run(QStringLiteral("select count(*) from AssetList"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MainFormEngineTest, ::testing::ValuesIn(TempInventory::engines()),
+    TempInventory::engineName);

@@ -476,3 +476,45 @@ TEST_F(PulsarProcessTest, HangupEndsTheServerCleanly)
     EXPECT_EQ(m_server.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(ControlChannel::serverName())) << "the socket file is left behind";
 }
+
+TEST_F(PulsarProcessTest, LockedDatabaseWaitsTwiceAtMostAndYieldsToControl)
+{
+    // Another program holds the inventory's write lock for the whole test: every write of the
+    // server waits the busy time-out (5 s) and fails.
+    DbConnection& db = createInventory();
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    db.execute(QStringLiteral("begin immediate"));
+    startServer();
+
+    // A pass posts the row twice: the reply, then the error path; the move on does not post it
+    // a third time.
+    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
+    QElapsedTimer pass;
+    pass.start();
+    ASSERT_TRUE(nextStatus(QStringLiteral("Update: "), 20000)) << m_server.standardError().toStdString();
+    EXPECT_LT(pass.elapsed(), 12500) << "the row was posted more than twice";
+    EXPECT_EQ(m_server.standardError().count("Pinger: "), 1) << m_server.standardError().toStdString();
+
+    // A stop that arrives while a write waits is served when that wait ends, without a second.
+    post(ControlChannel::ServerRestart);
+    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
+    const qsizetype stopAt = m_server.standardError().size();
+    post(ControlChannel::ServerStop);
+    QElapsedTimer stop;
+    stop.start();
+    ASSERT_TRUE(nextStatus(QStringLiteral("Ping Server Stopped"), 20000));
+    EXPECT_LT(stop.elapsed(), 7500) << "the stop waited for the error path";
+    QThread::msleep(500);
+    const QByteArray afterStop = m_server.standardError().mid(stopAt);
+    EXPECT_FALSE(afterStop.contains("Update: ")) << afterStop.toStdString();
+    EXPECT_TRUE(afterStop.trimmed().endsWith("Ping Server Stopped")) << afterStop.toStdString();
+
+    // So is SIGTERM.
+    post(ControlChannel::ServerRestart);
+    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
+    EXPECT_TRUE(m_server.stop(7500)) << "SIGTERM waited for more than the one write";
+    EXPECT_EQ(m_server.exitCode(), 0);
+
+    db.execute(QStringLiteral("rollback"));
+    EXPECT_TRUE(Devices::read(db, key).pingedAt.isNull());
+}

@@ -1,0 +1,71 @@
+#include "server/PingWriter.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+
+#include <QSqlError>
+
+namespace
+{
+
+const QString TriedUpdate = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ? where AutoInc = ?");
+const QString AnsweredUpdate
+    = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ?, LastPing = ? where AutoInc = ?");
+
+QString errorText(const QSqlError& error)
+{
+    const QString database = error.databaseText().trimmed();
+    return database.isEmpty() ? error.driverText().trimmed() : database;
+}
+
+} // namespace
+
+PingWriter::PingWriter(DbConnection& connection)
+    : FConnection(connection)
+{
+    // Statements prepared on a connection die with it.
+    FClosed = QObject::connect(&FConnection, &DbConnection::closed, &FConnection, [this] { reset(); });
+}
+
+PingWriter::~PingWriter()
+{
+    QObject::disconnect(FClosed);
+}
+
+void PingWriter::reset()
+{
+    FTried.reset();
+    FAnswered.reset();
+}
+
+QSqlQuery& PingWriter::prepared(bool withLastPing)
+{
+    std::optional<QSqlQuery>& slot = withLastPing ? FAnswered : FTried;
+    if (!slot) {
+        if (!FConnection.isOpen())
+            throw DbError(QStringLiteral("The connection to %1 is not open").arg(FConnection.describe()));
+        QSqlQuery query(FConnection.database());
+        const QString& sql = withLastPing ? AnsweredUpdate : TriedUpdate;
+        if (!query.prepare(sql))
+            throw DbError(QStringLiteral("A statement failed on %1: %2\nStatement: %3")
+                              .arg(FConnection.describe(), errorText(query.lastError()), sql));
+        slot = std::move(query);
+    }
+    return *slot;
+}
+
+bool PingWriter::write(qint64 key, double pingedAt, double nextPing, std::optional<double> lastPing)
+{
+    QSqlQuery& query = prepared(lastPing.has_value());
+    int at = 0;
+    query.bindValue(at++, pingedAt);
+    query.bindValue(at++, nextPing);
+    if (lastPing)
+        query.bindValue(at++, *lastPing);
+    query.bindValue(at, key);
+    if (!query.exec())
+        throw DbError(QStringLiteral("Writing the device with AutoInc %1 failed on %2: %3")
+                          .arg(key)
+                          .arg(FConnection.describe(), errorText(query.lastError())));
+    return query.numRowsAffected() != 0;
+}
