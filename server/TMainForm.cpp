@@ -77,6 +77,7 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
 TMainForm::~TMainForm()
 {
     FTimer.stop();
+    FDatabaseFile.close(ADOConnection1);
 }
 
 TMainForm::StartResult TMainForm::FormCreate()
@@ -188,11 +189,18 @@ void TMainForm::PingDevices()
         PingTime = NowDayCount();
         PingData.close();
         PingData.setStatement(Inventory::selectDueDevices(PingTime));
+        // The connection stays open between passes; its file must still be the inventory.
+        const QString fileChanged = FDatabaseFile.changed(ADOConnection1);
+        if (!fileChanged.isEmpty()) {
+            FDatabaseFile.close(ADOConnection1);
+            throw DbError(fileChanged);
+        }
         if (!ADOConnection1.isOpen()) {
             if (NativeLogin)
                 ADOConnection1.open();
             else
                 ADOConnection1.open(UserName, Password);
+            FDatabaseFile.remember(ADOConnection1);
         }
         PingData.open();
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(PingData.recordCount()));
@@ -234,7 +242,7 @@ void TMainForm::PingDevices()
         // The next pass opens the connection again, so that a database that went away and came
         // back is found without restarting the server.
         PingData.close();
-        ADOConnection1.close();
+        FDatabaseFile.close(ADOConnection1);
     }
     // A stop handled during the pass has the last word: the cycle is stopped.
     if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
@@ -284,6 +292,7 @@ void TMainForm::WMServerRestart()
     FTimer.stop();
     CountDown = 0;
     QCoreApplication::processEvents();
+    FDatabaseFile.close(ADOConnection1);
     LoadSettings();
     FRunning = true;
     FTimer.start(TimerPeriodMs, this);
@@ -312,7 +321,7 @@ void TMainForm::WMServerStop()
     FTimer.stop();
     FRunning = false;
     FStopRequested = true;
-    ADOConnection1.close();
+    FDatabaseFile.close(ADOConnection1);
     ShowStatus(StoppedStatus());
 }
 

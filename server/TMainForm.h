@@ -5,6 +5,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/icmp/IcmpClient.h"
 #include "server/PingWriter.h"
+#include "server/SQLiteFileWatch.h"
 
 #include <QBasicTimer>
 #include <QObject>
@@ -133,4 +134,5 @@ private:
     IcmpClient Pinger;
     // After the connection and the query, so that it goes first.
     PingWriter FWriter;
+    SQLiteFileWatch FDatabaseFile;
 };

@@ -9,6 +9,7 @@
 #include "tests/server/Devices.h"
 #include "tests/server/SilentPeer.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/QStringPrinters.h"
 #include "tests/support/TempInventory.h"
 
 #include <QDir>
@@ -450,3 +451,80 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
 
 INSTANTIATE_TEST_SUITE_P(Engines, MainFormEngineTest, ::testing::ValuesIn(TempInventory::engines()),
     TempInventory::engineName);
+
+TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
+{
+    enum class Change { Deleted, Replaced, Truncated };
+    const auto openFile = [](DbConnection& db, const QString& path) {
+        db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        db.openForCreate();
+    };
+    // A fresh inventory at the path with one due device; answers the device's key.
+    const auto makeInventory = [&](const QString& path, const QString& address) {
+        DbConnection db;
+        openFile(db, path);
+        Inventory::create(db);
+        return Devices::insert(db, Device {address, 60, 0, {}, {}});
+    };
+    for (const Change change : {Change::Deleted, Change::Replaced, Change::Truncated}) {
+        SCOPED_TRACE(int(change));
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("inventory.db"));
+        makeInventory(file, QStringLiteral("127.0.0.1"));
+        m_statuses.clear();
+        auto form = makeForm({QStringLiteral("RCT=1"),
+            QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + file, QStringLiteral("NativeLogin=1")});
+        const auto pass = [&](int seconds) {
+            m_statuses.clear();
+            Clock::setNow(PassTime.addSecs(seconds));
+            for (int tick = 0; tick < 15; ++tick)
+                form->WMTimer();
+            return m_statuses.value(m_statuses.size() - 1);
+        };
+        form->WMServerRestart();
+        form->WMTimer();
+        ASSERT_EQ(m_statuses.value(0), QStringLiteral("Pinging 1 Device(s)"));
+
+        int key = 0;
+        QString said;
+        switch (change) {
+        case Change::Deleted:
+            for (const char* suffix : {"", "-wal", "-shm"})
+                QFile::remove(file + QLatin1String(suffix));
+            said = pass(120);
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("deleted"))) << said.toStdString();
+            key = makeInventory(file, QStringLiteral("127.0.0.2"));
+            break;
+        case Change::Replaced:
+            key = makeInventory(file + QStringLiteral(".new"), QStringLiteral("127.0.0.2"));
+            ASSERT_EQ(::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                          QFile::encodeName(file).constData()),
+                0);
+            said = pass(120);
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("replaced"))) << said.toStdString();
+            break;
+        case Change::Truncated:
+            ASSERT_TRUE(QFile::resize(file, 0));
+            said = pass(120);
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("truncated"))) << said.toStdString();
+            key = makeInventory(file, QStringLiteral("127.0.0.2"));
+            break;
+        }
+        // The pass after the file is back opens it.
+        EXPECT_EQ(pass(240), QStringLiteral("Pinging 1 Device(s)"));
+        const double passTime = NowDayCount();
+        // The server ends: the file at the path is still sound and holds what the pass wrote.
+        form.reset();
+        DbConnection db;
+        openFile(db, file);
+        QSqlQuery check = db.run(QStringLiteral("pragma integrity_check"));
+        ASSERT_TRUE(check.next());
+        EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+        const auto row = Devices::read(db, key);
+        EXPECT_EQ(row.pingedAt.toDouble(), passTime);
+        EXPECT_EQ(row.lastPing.toDouble(), passTime);
+    }
+}
