@@ -23,13 +23,16 @@ QString errorText(const QSqlError& error)
 PingWriter::PingWriter(DbConnection& connection)
     : FConnection(connection)
 {
-    // Statements prepared on a connection die with it.
+    // Statements prepared on a connection die with it. A connection that broke may not say it
+    // closed; a new one replaces the old driver when it opens.
     FClosed = QObject::connect(&FConnection, &DbConnection::closed, &FConnection, [this] { reset(); });
+    FOpened = QObject::connect(&FConnection, &DbConnection::opened, &FConnection, [this] { reset(); });
 }
 
 PingWriter::~PingWriter()
 {
     QObject::disconnect(FClosed);
+    QObject::disconnect(FOpened);
 }
 
 void PingWriter::reset()

@@ -29,6 +29,7 @@ private:
 
     DbConnection& FConnection;
     QMetaObject::Connection FClosed;
+    QMetaObject::Connection FOpened;
     std::optional<QSqlQuery> FTried;
     std::optional<QSqlQuery> FAnswered;
 };
