@@ -57,18 +57,59 @@ QSqlQuery& PingWriter::prepared(bool withLastPing)
     return *slot;
 }
 
-bool PingWriter::write(qint64 key, double pingedAt, double nextPing, std::optional<double> lastPing)
+void PingWriter::add(qint64 key, double pingedAt, double nextPing, std::optional<double> lastPing)
 {
-    QSqlQuery& query = prepared(lastPing.has_value());
+    if (FRows.isEmpty())
+        FOldest.start();
+    FRows.append({key, pingedAt, nextPing, lastPing});
+}
+
+bool PingWriter::due(int waitMs) const
+{
+    return !FRows.isEmpty() && FOldest.elapsed() + waitMs >= BatchMs;
+}
+
+void PingWriter::discard()
+{
+    FRows.clear();
+}
+
+void PingWriter::flush()
+{
+    if (FRows.isEmpty())
+        return;
+    if (!FConnection.isOpen())
+        throw DbError(QStringLiteral("The connection to %1 is not open").arg(FConnection.describe()));
+    QSqlDatabase database = FConnection.database();
+    if (!database.transaction())
+        throw DbError(QStringLiteral("Cannot begin a transaction on %1: %2")
+                          .arg(FConnection.describe(), errorText(database.lastError())));
+    try {
+        for (const Row& row : std::as_const(FRows))
+            write(row);
+        if (!database.commit())
+            throw DbError(QStringLiteral("Committing %1 device(s) failed on %2: %3")
+                              .arg(FRows.size())
+                              .arg(FConnection.describe(), errorText(database.lastError())));
+    } catch (...) {
+        database.rollback();
+        throw;
+    }
+    FRows.clear();
+}
+
+void PingWriter::write(const Row& row)
+{
+    QSqlQuery& query = prepared(row.lastPing.has_value());
     int at = 0;
-    query.bindValue(at++, pingedAt);
-    query.bindValue(at++, nextPing);
-    if (lastPing)
-        query.bindValue(at++, *lastPing);
-    query.bindValue(at, key);
+    query.bindValue(at++, row.pingedAt);
+    query.bindValue(at++, row.nextPing);
+    if (row.lastPing)
+        query.bindValue(at++, *row.lastPing);
+    query.bindValue(at, row.key);
+    // No row affected: an operator deleted the device while the pass ran; nothing to write.
     if (!query.exec())
         throw DbError(QStringLiteral("Writing the device with AutoInc %1 failed on %2: %3")
-                          .arg(key)
+                          .arg(row.key)
                           .arg(FConnection.describe(), errorText(query.lastError())));
-    return query.numRowsAffected() != 0;
 }

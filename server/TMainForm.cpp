@@ -77,6 +77,7 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
 TMainForm::~TMainForm()
 {
     FTimer.stop();
+    CommitBeforeClose();
     FDatabaseFile.close(ADOConnection1);
 }
 
@@ -207,48 +208,77 @@ void TMainForm::PingDevices()
         PingData.open();
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(PingData.recordCount()));
         while (!PingData.eof()) {
-            std::exception_ptr failed;
-            bool abandoned = false;
-            FAttemptAnswered.reset();
+            const int wait = PingData.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100;
+            // The rows so far go in before this wait would keep them from readers too long.
+            if (FWriter.due(wait) && !CommitRows())
+                break;
             try {
                 Pinger.Host = PingData.asString(QStringLiteral("IPAddress"));
-                Pinger.ReceiveTimeout = PingData.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100;
+                Pinger.ReceiveTimeout = wait;
                 Pinger.Ping(QByteArrayLiteral(" "), 1);
             } catch (const std::exception& error) {
-                try {
-                    ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
-                    // A failed write may have waited out a locked database: a stop, close or
-                    // signal that came meanwhile is served now, not after a second such wait.
-                    if (dynamic_cast<const DbError*>(&error)) {
-                        ServeWaitingMessages();
-                        abandoned = PassInterrupted(true);
-                    }
-                    if (!abandoned)
-                        WriteAttempt(FAttemptAnswered.value_or(false));
-                } catch (...) {
-                    failed = std::current_exception();
-                }
+                ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
+                WriteAttempt(false);
             }
-            if (abandoned)
-                break;
             // Control messages and the tray menu are served between two devices.
             QCoreApplication::processEvents();
-            if (failed)
-                std::rethrow_exception(failed);
             if (PassInterrupted(false))
                 break;
             PingData.next();
         }
+        CommitRows();
     } catch (const std::exception& error) {
         ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
-        // The next pass opens the connection again, so that a database that went away and came
-        // back is found without restarting the server.
+        // The rows not written are due again in the next pass. That pass opens the connection
+        // again, so that a database that went away and came back is found without a restart.
+        FWriter.discard();
         PingData.close();
         FDatabaseFile.close(ADOConnection1);
     }
+    FCommitFailed = false;
     // A stop handled during the pass has the last word: the cycle is stopped.
     if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
         ShowStatus(StoppedStatus());
+}
+
+bool TMainForm::CommitRows()
+{
+    try {
+        FWriter.flush();
+        return true;
+    } catch (const DbError& error) {
+        // Reported as a failed post and tried once more. The wait may have been on a locked
+        // database: a stop, close or signal that came meanwhile is served first, not after a
+        // second such wait.
+        ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
+        FCommitFailed = true;
+        ServeWaitingMessages();
+        if (PassInterrupted(true)) {
+            FWriter.discard();
+            return false;
+        }
+        FWriter.flush();
+        FCommitFailed = false;
+        return true;
+    }
+}
+
+void TMainForm::CommitBeforeClose()
+{
+    if (FWriter.pending() == 0)
+        return;
+    // Rows the database has just refused are not tried a third time: they are due again in the
+    // next pass.
+    if (FCommitFailed) {
+        FWriter.discard();
+        return;
+    }
+    try {
+        FWriter.flush();
+    } catch (const std::exception& error) {
+        FWriter.discard();
+        ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
+    }
 }
 
 void TMainForm::ServeWaitingMessages()
@@ -274,17 +304,12 @@ QString TMainForm::StoppedStatus()
 
 void TMainForm::PingerReply(const IcmpReply& reply)
 {
-    const bool answered = reply.status == IcmpReply::EchoReply;
-    // Should this write fail, the error path writes the same values again.
-    FAttemptAnswered = answered;
-    WriteAttempt(answered);
+    WriteAttempt(reply.status == IcmpReply::EchoReply);
 }
 
 void TMainForm::WriteAttempt(bool answered)
 {
-    // A device that an operator deleted while the pass ran has no row left: nothing to write and
-    // nothing to report.
-    FWriter.write(PingData.value(QStringLiteral("AutoInc")).toLongLong(), PingTime,
+    FWriter.add(PingData.value(QStringLiteral("AutoInc")).toLongLong(), PingTime,
         NextPingAfter(PingTime, PingIntervalOf(PingData)), answered ? std::optional(PingTime) : std::nullopt);
 }
 
@@ -294,6 +319,7 @@ void TMainForm::WMServerRestart()
     FTimer.stop();
     CountDown = 0;
     QCoreApplication::processEvents();
+    CommitBeforeClose();
     FDatabaseFile.close(ADOConnection1);
     LoadSettings();
     FRunning = true;
@@ -323,6 +349,7 @@ void TMainForm::WMServerStop()
     FTimer.stop();
     FRunning = false;
     FStopRequested = true;
+    CommitBeforeClose();
     FDatabaseFile.close(ADOConnection1);
     ShowStatus(StoppedStatus());
 }

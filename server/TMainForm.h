@@ -106,7 +106,13 @@ protected:
 
 private:
     void PingerReply(const IcmpReply& reply);
+    // Adds the outcome of the current row's attempt to the rows the pass commits.
     void WriteAttempt(bool answered);
+    // Commits the rows of the pass so far; a failure is retried once, and a second failure
+    // throws. False when the pass is to end instead of retrying (stopped, closing, ending).
+    bool CommitRows();
+    // Commits what the pass still holds before the connection closes under it.
+    void CommitBeforeClose();
     // Serves the control messages that came while the thread waited on the database.
     void ServeWaitingMessages();
     // Whether the pass should end before its next device.
@@ -124,8 +130,8 @@ private:
     bool FClosing = false;
     // A stop was handled since the current pass began.
     bool FStopRequested = false;
-    // Whether the device of the current attempt answered, once its reply came.
-    std::optional<bool> FAttemptAnswered;
+    // The database refused the rows of the pass a moment ago.
+    bool FCommitFailed = false;
     QString FLastStatus;
     QBasicTimer FTimer;
     ControlChannel FControl;
