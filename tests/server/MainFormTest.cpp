@@ -528,3 +528,35 @@ TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
         EXPECT_EQ(row.lastPing.toDouble(), passTime);
     }
 }
+
+TEST_P(MainFormEngineTest, RowsOfARunningPassAreCommittedBeforeALongWait)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    // Two quick devices, then a slow one: its wait of up to 500 ms would keep the rows of the
+    // first two from readers for longer than a quarter second, so they are committed first.
+    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int second = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, {}});
+    const int slow = Devices::insert(db, Device {QStringLiteral("127.0.0.3"), 60, 1, {}, {}});
+
+    auto form = makeForm(inventory);
+    form->WMServerRestart();
+    // What another program sees of the rows at each stop between two devices.
+    QList<QList<bool>> seen;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        QList<bool> written;
+        for (int key : {first, second, slow})
+            written << !Devices::read(db, key).pingedAt.isNull();
+        seen << written;
+    });
+    reader.start(0);
+    form->WMTimer();
+    reader.stop();
+
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[2], QList<bool>({true, true, false})) << "rows held back over the slow device's wait";
+    for (int key : {first, second, slow})
+        EXPECT_EQ(Devices::read(db, key).lastPing.toDouble(), form->PingTime) << key;
+}

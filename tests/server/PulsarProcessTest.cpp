@@ -518,3 +518,31 @@ TEST_F(PulsarProcessTest, LockedDatabaseWaitsTwiceAtMostAndYieldsToControl)
     db.execute(QStringLiteral("rollback"));
     EXPECT_TRUE(Devices::read(db, key).pingedAt.isNull());
 }
+
+TEST_F(PulsarProcessTest, KilledServerLosesAtMostTheLastBatch)
+{
+    const QString unavailable = NetNamespace::UnavailableReason();
+    if (!unavailable.isEmpty())
+        GTEST_SKIP() << unavailable.toStdString();
+    const SilentPeer network(QStringLiteral("10.205.0"));
+
+    // Slow devices that never answer: each waits 500 ms, so the rows before it are committed
+    // first.
+    DbConnection& db = createInventory();
+    QList<int> keys;
+    for (int i = 0; i < 10; ++i)
+        keys << Devices::insert(db, Device {QStringLiteral("10.205.0.2"), 60, 1, {}, {}});
+    startServer(network.here.name());
+    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 10 Device(s)")));
+    QThread::msleep(1800);
+    m_server.kill();
+
+    // Three or four devices were tried; all but the one whose wait was cut short are in.
+    qsizetype written = 0;
+    while (written < keys.size() && !Devices::read(db, keys[written]).pingedAt.isNull())
+        ++written;
+    EXPECT_GE(written, 2);
+    EXPECT_LT(written, keys.size());
+    for (qsizetype i = written; i < keys.size(); ++i)
+        EXPECT_TRUE(Devices::read(db, keys[i]).pingedAt.isNull()) << i;
+}
