@@ -315,10 +315,11 @@ void TMainForm::WriteAttempt(bool answered)
 
 void TMainForm::WMServerRestart()
 {
-    FStopRequested = false;
     FTimer.stop();
     CountDown = 0;
     QCoreApplication::processEvents();
+    // The restart has the last word over a stop it handled just now.
+    FStopRequested = false;
     CommitBeforeClose();
     FDatabaseFile.close(ADOConnection1);
     LoadSettings();

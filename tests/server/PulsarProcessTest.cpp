@@ -509,10 +509,15 @@ TEST_F(PulsarProcessTest, LockedDatabaseWaitsTwiceAtMostAndYieldsToControl)
     EXPECT_FALSE(afterStop.contains("Update: ")) << afterStop.toStdString();
     EXPECT_TRUE(afterStop.trimmed().endsWith("Ping Server Stopped")) << afterStop.toStdString();
 
-    // So is SIGTERM.
+    // So is SIGTERM, and so is a close request.
     post(ControlChannel::ServerRestart);
     ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
     EXPECT_TRUE(m_server.stop(7500)) << "SIGTERM waited for more than the one write";
+    EXPECT_EQ(m_server.exitCode(), 0);
+    startServer();
+    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
+    post(ControlChannel::Close);
+    EXPECT_TRUE(m_server.waitForExit(7500)) << "the close waited for more than the one write";
     EXPECT_EQ(m_server.exitCode(), 0);
 
     db.execute(QStringLiteral("rollback"));
