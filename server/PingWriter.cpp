@@ -85,8 +85,14 @@ void PingWriter::flush()
         throw DbError(QStringLiteral("Cannot begin a transaction on %1: %2")
                           .arg(FConnection.describe(), errorText(database.lastError())));
     try {
-        for (const Row& row : std::as_const(FRows))
-            write(row);
+        for (const Row& row : std::as_const(FRows)) {
+            // No row affected is no failure: an operator deleted the device while the pass ran.
+            QSqlQuery& query = bound(row);
+            if (!query.exec())
+                throw DbError(QStringLiteral("Writing the outcome of %1 device(s) failed on %2: %3")
+                                  .arg(FRows.size())
+                                  .arg(FConnection.describe(), errorText(query.lastError())));
+        }
         if (!database.commit())
             throw DbError(QStringLiteral("Committing %1 device(s) failed on %2: %3")
                               .arg(FRows.size())
@@ -98,7 +104,7 @@ void PingWriter::flush()
     FRows.clear();
 }
 
-void PingWriter::write(const Row& row)
+QSqlQuery& PingWriter::bound(const Row& row)
 {
     QSqlQuery& query = prepared(row.lastPing.has_value());
     int at = 0;
@@ -107,9 +113,5 @@ void PingWriter::write(const Row& row)
     if (row.lastPing)
         query.bindValue(at++, *row.lastPing);
     query.bindValue(at, row.key);
-    // No row affected: an operator deleted the device while the pass ran; nothing to write.
-    if (!query.exec())
-        throw DbError(QStringLiteral("Writing the device with AutoInc %1 failed on %2: %3")
-                          .arg(row.key)
-                          .arg(FConnection.describe(), errorText(query.lastError())));
+    return query;
 }

@@ -44,7 +44,8 @@ private:
         std::optional<double> lastPing;
     };
     QSqlQuery& prepared(bool withLastPing);
-    void write(const Row& row);
+    // The statement for the row with its values bound.
+    QSqlQuery& bound(const Row& row);
 
     DbConnection& FConnection;
     QMetaObject::Connection FClosed;
