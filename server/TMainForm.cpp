@@ -3,6 +3,7 @@
 #include "common/DayCount.h"
 #include "common/IniStore.h"
 #include "common/Inventory.h"
+#include "common/IpAddress.h"
 #include "common/Scramble.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/db/DbError.h"
@@ -208,12 +209,15 @@ void TMainForm::PingDevices()
         PingData.open();
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(PingData.recordCount()));
         while (!PingData.eof()) {
+            const QString host = PingData.asString(QStringLiteral("IPAddress"));
             const int wait = PingData.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100;
-            // The rows so far go in before this wait would keep them from readers too long.
-            if (FWriter.due(wait) && !CommitRows())
+            // The rows so far go in before this wait would keep them from readers too long; a host
+            // name may first take a lookup of its own.
+            const int lookup = IPAddressToValue(host) == 0 ? PingWriter::BatchMs : 0;
+            if (FWriter.due(wait + lookup) && !CommitRows())
                 break;
             try {
-                Pinger.Host = PingData.asString(QStringLiteral("IPAddress"));
+                Pinger.Host = host;
                 Pinger.ReceiveTimeout = wait;
                 Pinger.Ping(QByteArrayLiteral(" "), 1);
             } catch (const std::exception& error) {
