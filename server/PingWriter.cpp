@@ -8,7 +8,8 @@
 namespace
 {
 
-const QString TriedUpdate = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ? where AutoInc = ?");
+const QString TriedUpdate
+    = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ? where AutoInc = ?");
 const QString AnsweredUpdate
     = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ?, LastPing = ? where AutoInc = ?");
 

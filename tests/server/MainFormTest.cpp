@@ -296,7 +296,8 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAPass)
     form->PostMessage(TMainForm::WM_SERVER_STOP);
     form->WMTimer();
     EXPECT_FALSE(form->TimerActive());
-    EXPECT_EQ(m_statuses, QStringList({QStringLiteral("Pinging 2 Device(s)"), QStringLiteral("Ping Server Stopped")}));
+    EXPECT_EQ(m_statuses,
+        QStringList({QStringLiteral("Pinging 2 Device(s)"), QStringLiteral("Ping Server Stopped")}));
     EXPECT_EQ(form->Hint(), QStringLiteral("Ping Server Stopped"));
     EXPECT_FALSE(Devices::read(db, first).pingedAt.isNull());
     EXPECT_TRUE(Devices::read(db, second).pingedAt.isNull());
@@ -437,7 +438,8 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
     });
     form->WMTimer();
 
-    const QString pinger = QStringLiteral("Pinger: Cannot resolve host name \"no such device\": Name or service not known");
+    const QString pinger
+        = QStringLiteral("Pinger: Cannot resolve host name \"no such device\": Name or service not known");
     EXPECT_EQ(m_statuses, QStringList({QStringLiteral("Pinging 4 Device(s)"), pinger}));
     for (int key : {first, last}) {
         const auto row = Devices::read(db, key);
@@ -449,8 +451,8 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
     EXPECT_EQ(count.value(0).toInt(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, MainFormEngineTest, ::testing::ValuesIn(TempInventory::engines()),
-    TempInventory::engineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, MainFormEngineTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
 {
@@ -472,8 +474,9 @@ TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
         const QString file = folder.filePath(QStringLiteral("inventory.db"));
         makeInventory(file, QStringLiteral("127.0.0.1"));
         m_statuses.clear();
-        auto form = makeForm({QStringLiteral("RCT=1"),
-            QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + file, QStringLiteral("NativeLogin=1")});
+        auto form = makeForm(
+            {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + file,
+                QStringLiteral("NativeLogin=1")});
         const auto pass = [&](int seconds) {
             m_statuses.clear();
             Clock::setNow(PassTime.addSecs(seconds));

@@ -432,8 +432,8 @@ TEST_F(PulsarProcessTest, ClosedStatusPipeIsNotFatal)
     // SIGPIPE as a shell or a service manager leaves it (the test's own process ignores it);
     // `exec` keeps the process id. The test reads the pipe until the first pass has shown.
     start(m_server, {},
-        {QStringLiteral("env"), QStringLiteral("--default-signal=PIPE"), QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("exec \"$1\" 2>\"$0\""), fifo});
+        {QStringLiteral("env"), QStringLiteral("--default-signal=PIPE"), QStringLiteral("sh"),
+            QStringLiteral("-c"), QStringLiteral("exec \"$1\" 2>\"$0\""), fifo});
     QByteArray log;
     QElapsedTimer waited;
     waited.start();

@@ -56,7 +56,8 @@ TEST(StatusText, PrintableStatusEscapesControlsAndCuts)
         {QStringLiteral("Pinging 3 Device(s)"), QStringLiteral("Pinging 3 Device(s)")},
         // Line breaks and tabs stay for the wrap; a terminal's escape sequences do not get through.
         {QStringLiteral("a\r\nb\tc"), QStringLiteral("a\r\nb\tc")},
-        {QStringLiteral("Pinger: \x1b]0;owned\x07\x1b[2J"), QStringLiteral("Pinger: \\x1B]0;owned\\x07\\x1B[2J")},
+        {QStringLiteral("Pinger: \x1b]0;owned\x07\x1b[2J"),
+            QStringLiteral("Pinger: \\x1B]0;owned\\x07\\x1B[2J")},
         {QStringLiteral("nul \0 del \x7f c1 ") + QChar(0x9b), QStringLiteral("nul \\x00 del \\x7F c1 \\x9B")},
         // A right-to-left override would turn the rest of the line round.
         {QStringLiteral("host ") + QChar(0x202e) + QStringLiteral("gnp.exe"),
