@@ -75,6 +75,11 @@ QStringList splitLines(const QString& text)
     return normal.split(u'\n');
 }
 
+QString hexDigits(QChar c, int width)
+{
+    return QString::number(c.unicode(), 16).toUpper().rightJustified(width, u'0');
+}
+
 } // namespace
 
 QString WrapText(const QString& text, int maxColumns)
@@ -83,6 +88,33 @@ QString WrapText(const QString& text, int maxColumns)
     for (const QString& line : splitLines(text))
         lines << wrapLine(line, maxColumns);
     return lines.join(QStringLiteral("\r\n"));
+}
+
+QString PrintableStatus(const QString& text)
+{
+    static const QString Ellipsis = QStringLiteral(" ...");
+    QString shown;
+    shown.reserve(qMin(text.size(), MaxStatusLength + Ellipsis.size()));
+    for (qsizetype i = 0; i < text.size() && shown.size() <= MaxStatusLength; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            shown += c;
+        else if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x") + hexDigits(c, 2);
+        else if (c.category() == QChar::Other_Format && !c.isSurrogate())
+            // Direction marks and overrides would reorder what a terminal shows.
+            shown += QStringLiteral("\\u") + hexDigits(c, 4);
+        else
+            shown += c;
+    }
+    if (shown.size() > MaxStatusLength) {
+        qsizetype cut = MaxStatusLength - Ellipsis.size();
+        // Never half of a surrogate pair.
+        if (cut > 0 && shown[cut - 1].isHighSurrogate())
+            --cut;
+        shown = shown.left(cut) + Ellipsis;
+    }
+    return shown;
 }
 
 QString OneLine(const QString& text)

@@ -9,3 +9,11 @@ QString WrapText(const QString& text, int maxColumns);
 
 // The text on one line, for a log: line breaks become blanks.
 QString OneLine(const QString& text);
+
+// Longest status text shown or logged; a longer one is cut and ends in " ...".
+constexpr qsizetype MaxStatusLength = 1000;
+
+// The text made safe for a terminal, a journal and the tooltip: control characters other than
+// line breaks and tabs are shown as escapes (\x1B, \u202E ...), so that an escape sequence in an
+// address cannot act on a terminal, and the result is cut at MaxStatusLength characters.
+QString PrintableStatus(const QString& text);

@@ -4,17 +4,22 @@
 #include "common/DayCount.h"
 #include "common/IniStore.h"
 #include "common/Inventory.h"
+#include "common/IpAddress.h"
 #include "platform/autostart/Autostart.h"
+#include "platform/db/DbError.h"
 #include "server/StatusText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -23,6 +28,19 @@ namespace
 double NextPingAfter(double pingTime, int intervalSeconds)
 {
     return (pingTime * 86400.0 + intervalSeconds) / 86400.0;
+}
+
+// PingInterval in seconds, read in 64 bits so that a huge value cannot wrap round to a small or
+// negative one: anything beyond the largest 32-bit interval (68 years) counts as that.
+int PingIntervalOf(const DbQuery& query)
+{
+    constexpr qint64 Longest = std::numeric_limits<qint32>::max();
+    const QVariant value = query.value(QStringLiteral("PingInterval"));
+    if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
+        const double seconds = value.toDouble();
+        return seconds >= double(Longest) ? int(Longest) : seconds > 0 ? int(seconds) : 0;
+    }
+    return int(std::clamp<qint64>(value.toLongLong(), 0, Longest));
 }
 
 QString ErrorText(const std::exception& error)
@@ -47,6 +65,7 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
     , FIniFileName(iniFileName)
     , FExecutablePath(executablePath)
     , PingData(&ADOConnection1)
+    , FWriter(ADOConnection1)
 {
     setObjectName(QStringLiteral("MainForm"));
     Pinger.ReceiveTimeout = 100;
@@ -57,19 +76,23 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
 TMainForm::~TMainForm()
 {
     FTimer.stop();
+    CommitBeforeClose();
+    FDatabaseFile.close(ADOConnection1);
 }
 
-bool TMainForm::FormCreate()
+TMainForm::StartResult TMainForm::FormCreate()
 {
     switch (FControl.listen()) {
     case ControlChannel::ListenResult::AlreadyRunning:
         WriteStatusLine(ServiceTitle() + QStringLiteral(" is already running; this copy ends"));
         PostMessage(WM_CLOSE);
-        return false;
+        return StartResult::AlreadyRunning;
     case ControlChannel::ListenResult::Failed:
-        // Pinging still works; only the control records cannot reach this copy.
-        WriteStatusLine(FControl.errorString());
-        break;
+        // Unseen, it would ping beside a second copy that cannot see it either.
+        WriteStatusLine(FControl.errorString()
+            + QStringLiteral("; without its control socket no client could find or stop the server, "
+                             "so it ends"));
+        return StartResult::NoControlSocket;
     case ControlChannel::ListenResult::Listening:
         WriteStatusLine(QStringLiteral("%1 started (process %2, control socket %3)")
                             .arg(ServiceTitle())
@@ -79,7 +102,7 @@ bool TMainForm::FormCreate()
     }
     SetHint(ServiceTitle());
     PostMessage(WM_SERVER_RESTART);
-    return true;
+    return StartResult::Started;
 }
 
 void TMainForm::PostMessage(int message)
@@ -113,9 +136,13 @@ void TMainForm::timerEvent(QTimerEvent*)
 
 void TMainForm::ShowStatus(const QString& text)
 {
-    SetHint(WrapText(text, StatusColumns));
-    WriteStatusLine(text);
-    emit StatusShown(text);
+    // Statuses carry addresses and error texts from outside: never raw control characters, never
+    // without end.
+    const QString shown = PrintableStatus(text);
+    FLastStatus = shown;
+    SetHint(WrapText(shown, StatusColumns));
+    WriteStatusLine(shown);
+    emit StatusShown(shown);
 }
 
 void TMainForm::SetHint(const QString& hint)
@@ -129,7 +156,7 @@ void TMainForm::WriteStatusLine(const QString& text)
 {
     // One write per line, so that lines of a log or a journal never mix.
     const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss "))
-        + OneLine(text) + u'\n')
+        + OneLine(PrintableStatus(text)) + u'\n')
                                 .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
@@ -157,49 +184,126 @@ void TMainForm::WMTimer()
 
 void TMainForm::PingDevices()
 {
+    FStopRequested = false;
     try {
         PingTime = NowDayCount();
         PingData.close();
         PingData.setStatement(Inventory::selectDueDevices(PingTime));
         if (!FSettingsError.isEmpty())
             throw ConnectionSettings::SettingsError(FSettingsError);
+        // The connection stays open between passes; its file must still be the inventory.
+        const QString fileChanged = FDatabaseFile.changed(ADOConnection1);
+        if (!fileChanged.isEmpty()) {
+            FDatabaseFile.close(ADOConnection1);
+            throw DbError(fileChanged);
+        }
         if (!ADOConnection1.isOpen()) {
+            // Statements of a connection that broke without closing go before it is replaced.
+            FWriter.reset();
             if (NativeLogin)
                 ADOConnection1.open();
             else
                 ADOConnection1.open(UserName, Password);
+            FDatabaseFile.remember(ADOConnection1);
         }
         PingData.open();
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(PingData.recordCount()));
         while (!PingData.eof()) {
-            std::exception_ptr failed;
+            const QString host = PingData.asString(QStringLiteral("IPAddress"));
+            const int wait = PingData.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100;
+            // The rows so far go in before this wait would keep them from readers too long; a host
+            // name may first take a lookup of its own.
+            const int lookup = IPAddressToValue(host) == 0 ? PingWriter::BatchMs : 0;
+            if (FWriter.due(wait + lookup) && !CommitRows())
+                break;
             try {
-                Pinger.Host = PingData.asString(QStringLiteral("IPAddress"));
-                Pinger.ReceiveTimeout = PingData.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100;
+                Pinger.Host = host;
+                Pinger.ReceiveTimeout = wait;
                 Pinger.Ping(QByteArrayLiteral(" "), 1);
             } catch (const std::exception& error) {
-                try {
-                    ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
-                    WriteAttempt(false);
-                } catch (...) {
-                    failed = std::current_exception();
-                }
+                ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
+                WriteAttempt(false);
             }
             // Control messages and the tray menu are served between two devices.
             QCoreApplication::processEvents();
-            PingData.next();
-            if (failed)
-                std::rethrow_exception(failed);
-            if (FTerminating)
+            if (PassInterrupted(false))
                 break;
+            PingData.next();
         }
+        CommitRows();
     } catch (const std::exception& error) {
         ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
-        // The next pass opens the connection again, so that a database that went away and came
-        // back is found without restarting the server.
+        // The rows not written are due again in the next pass. That pass opens the connection
+        // again, so that a database that went away and came back is found without a restart.
+        FWriter.discard();
         PingData.close();
-        ADOConnection1.close();
+        FDatabaseFile.close(ADOConnection1);
     }
+    FCommitFailed = false;
+    // A stop handled during the pass has the last word: the cycle is stopped.
+    if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
+        ShowStatus(StoppedStatus());
+}
+
+bool TMainForm::CommitRows()
+{
+    try {
+        FWriter.flush();
+        return true;
+    } catch (const DbError& error) {
+        // Reported as a failed post and tried once more. The wait may have been on a locked
+        // database: a stop, close or signal that came meanwhile is served first, not after a
+        // second such wait.
+        ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
+        FCommitFailed = true;
+        ServeWaitingMessages();
+        if (PassInterrupted(true)) {
+            FWriter.discard();
+            return false;
+        }
+        FWriter.flush();
+        FCommitFailed = false;
+        return true;
+    }
+}
+
+void TMainForm::CommitBeforeClose()
+{
+    if (FWriter.pending() == 0)
+        return;
+    // Rows the database has just refused are not tried a third time: they are due again in the
+    // next pass.
+    if (FCommitFailed) {
+        FWriter.discard();
+        return;
+    }
+    try {
+        FWriter.flush();
+    } catch (const std::exception& error) {
+        FWriter.discard();
+        ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
+    }
+}
+
+void TMainForm::ServeWaitingMessages()
+{
+    // A control record takes a few rounds of the loop (accept, read, the posted message), so a
+    // single round is not enough; a tenth of a second is nothing after a wait on a lock.
+    const QDeadlineTimer deadline(100);
+    while (!deadline.hasExpired() && !PassInterrupted(true))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool TMainForm::PassInterrupted(bool afterFailedWrite) const
+{
+    // A close lets the pass finish its devices, unless the database has just refused a write:
+    // then the rest would only wait on it too.
+    return FTerminating || FStopRequested || (afterFailedWrite && FClosing);
+}
+
+QString TMainForm::StoppedStatus()
+{
+    return QStringLiteral("Ping Server Stopped");
 }
 
 void TMainForm::PingerReply(const IcmpReply& reply)
@@ -209,13 +313,8 @@ void TMainForm::PingerReply(const IcmpReply& reply)
 
 void TMainForm::WriteAttempt(bool answered)
 {
-    PingData.edit();
-    PingData.setValue(QStringLiteral("PingedAt"), PingTime);
-    PingData.setValue(QStringLiteral("NextPing"),
-        NextPingAfter(PingTime, PingData.asInteger(QStringLiteral("PingInterval"))));
-    if (answered)
-        PingData.setValue(QStringLiteral("LastPing"), PingTime);
-    PingData.post();
+    FWriter.add(PingData.value(QStringLiteral("AutoInc")).toLongLong(), PingTime,
+        NextPingAfter(PingTime, PingIntervalOf(PingData)), answered ? std::optional(PingTime) : std::nullopt);
 }
 
 void TMainForm::WMServerRestart()
@@ -223,6 +322,10 @@ void TMainForm::WMServerRestart()
     FTimer.stop();
     CountDown = 0;
     QCoreApplication::processEvents();
+    // The restart has the last word over a stop it handled just now.
+    FStopRequested = false;
+    CommitBeforeClose();
+    FDatabaseFile.close(ADOConnection1);
     LoadSettings();
     FRunning = true;
     FTimer.start(TimerPeriodMs, this);
@@ -250,8 +353,10 @@ void TMainForm::WMServerStop()
 {
     FTimer.stop();
     FRunning = false;
-    ADOConnection1.close();
-    ShowStatus(QStringLiteral("Ping Server Stopped"));
+    FStopRequested = true;
+    CommitBeforeClose();
+    FDatabaseFile.close(ADOConnection1);
+    ShowStatus(StoppedStatus());
 }
 
 void TMainForm::WMClose()
@@ -259,6 +364,7 @@ void TMainForm::WMClose()
     // A pass in progress finishes its devices first: the application ends once control is back
     // in its event loop.
     FRunning = false;
+    FClosing = true;
     FTimer.stop();
     emit Closing();
     QCoreApplication::quit();

@@ -4,6 +4,8 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "platform/icmp/IcmpClient.h"
+#include "server/PingWriter.h"
+#include "server/SQLiteFileWatch.h"
 
 #include <QBasicTimer>
 #include <QObject>
@@ -11,6 +13,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 // The ping server's main window, which is never shown: it owns the control socket that stands
 // for its title, loads the connection settings, runs the ping cycle on its one-second timer and
@@ -36,10 +39,12 @@ public:
     TMainForm(const QString& iniFileName, const QString& executablePath, QObject* parent = nullptr);
     ~TMainForm() override;
 
+    enum class StartResult { Started, AlreadyRunning, NoControlSocket };
     // Start-up: takes the control socket, shows the title as the hint and posts itself the
-    // restart message. When another server runs it posts itself WM_CLOSE instead and answers
-    // false; nothing else is done.
-    bool FormCreate();
+    // restart message. When another server runs it posts itself WM_CLOSE instead; nothing else
+    // is done. When the socket cannot be made it says why on standard error and does nothing
+    // else: a server that no client and no second copy can find must not ping.
+    StartResult FormCreate();
 
     // Makes the status the tray hint, word-wrapped at StatusColumns, and writes it as one line
     // to standard error.
@@ -101,7 +106,18 @@ protected:
 
 private:
     void PingerReply(const IcmpReply& reply);
+    // Adds the outcome of the current row's attempt to the rows the pass commits.
     void WriteAttempt(bool answered);
+    // Commits the rows of the pass so far; a failure is retried once, and a second failure
+    // throws. False when the pass is to end instead of retrying (stopped, closing, ending).
+    bool CommitRows();
+    // Commits what the pass still holds before the connection closes under it.
+    void CommitBeforeClose();
+    // Serves the control messages that came while the thread waited on the database.
+    void ServeWaitingMessages();
+    // Whether the pass should end before its next device.
+    bool PassInterrupted(bool afterFailedWrite) const;
+    static QString StoppedStatus();
     void SetHint(const QString& hint);
     static void WriteStatusLine(const QString& text);
 
@@ -112,9 +128,18 @@ private:
     // Off after a stop, so that a stop handled in the middle of a pass keeps the cycle stopped.
     bool FRunning = false;
     bool FTerminating = false;
+    bool FClosing = false;
+    // A stop was handled since the current pass began.
+    bool FStopRequested = false;
+    // The database refused the rows of the pass a moment ago.
+    bool FCommitFailed = false;
+    QString FLastStatus;
     QBasicTimer FTimer;
     ControlChannel FControl;
     DbConnection ADOConnection1;
     DbQuery PingData;
     IcmpClient Pinger;
+    // After the connection and the query, so that it goes first.
+    PingWriter FWriter;
+    SQLiteFileWatch FDatabaseFile;
 };

@@ -15,6 +15,10 @@ int main(int argc, char** argv)
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // Statuses go to standard error; when the reader of a log pipe goes away, a failed write is
+    // no reason to die.
+    std::signal(SIGPIPE, SIG_IGN);
+
     TPulsarApplication app(argc, argv);
     TPulsarApplication::setApplicationName(QStringLiteral("pulsar"));
     TPulsarApplication::setQuitOnLastWindowClosed(false);
@@ -25,10 +29,18 @@ int main(int argc, char** argv)
     app.OnException
         = [&MainForm](QObject* sender, const QString& message) { MainForm.AppException(sender, message); };
 
-    UnixSignalWatcher terminate({SIGTERM, SIGINT});
+    // A closed terminal or session (SIGHUP) ends the server as cleanly as a service manager does.
+    UnixSignalWatcher terminate({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&terminate, &UnixSignalWatcher::received, &MainForm, &TMainForm::Terminate);
 
-    if (MainForm.FormCreate())
+    switch (MainForm.FormCreate()) {
+    case TMainForm::StartResult::Started:
         TPulsarApplication::setApplicationDisplayName(TMainForm::ServiceTitle());
+        break;
+    case TMainForm::StartResult::AlreadyRunning:
+        break;
+    case TMainForm::StartResult::NoControlSocket:
+        return 1;
+    }
     return TPulsarApplication::exec();
 }

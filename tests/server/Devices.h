@@ -11,7 +11,7 @@ namespace Devices
 
 struct Device {
     QString address;
-    int pingInterval = 60;
+    qint64 pingInterval = 60;
     int acceptSlow = 0;
     QVariant nextPing; // null: due at once
     QVariant lastPing;

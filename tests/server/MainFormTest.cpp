@@ -9,11 +9,14 @@
 #include "tests/server/Devices.h"
 #include "tests/server/SilentPeer.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/QStringPrinters.h"
 #include "tests/support/TempInventory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -287,15 +290,16 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAPass)
     const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
     const int second = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, {}});
 
-    // Handled between the two devices: the connection closes under the pass, which ends with
-    // "Update: "; after a stop the cycle stays stopped.
+    // A stop handled between the two devices ends the pass there; the cycle stays stopped and
+    // the status says so, not "Update: " from a write into the closed connection.
     auto form = makeForm(inventory);
     form->WMServerRestart();
     form->PostMessage(TMainForm::WM_SERVER_STOP);
     form->WMTimer();
     EXPECT_FALSE(form->TimerActive());
-    EXPECT_TRUE(m_statuses.contains(QStringLiteral("Ping Server Stopped")));
-    EXPECT_TRUE(m_statuses.last().startsWith(QStringLiteral("Update: "))) << m_statuses.last().toStdString();
+    EXPECT_EQ(m_statuses,
+        QStringList({QStringLiteral("Pinging 2 Device(s)"), QStringLiteral("Ping Server Stopped")}));
+    EXPECT_EQ(form->Hint(), QStringLiteral("Ping Server Stopped"));
     EXPECT_FALSE(Devices::read(db, first).pingedAt.isNull());
     EXPECT_TRUE(Devices::read(db, second).pingedAt.isNull());
 
@@ -352,4 +356,211 @@ TEST_F(MainFormTest, UnansweredDevicesWaitByAcceptSlow)
     EXPECT_EQ(Devices::read(db, quick).lastPing.toDouble(), earlier);
     EXPECT_TRUE(Devices::read(db, slow).lastPing.isNull());
     EXPECT_EQ(Devices::read(db, own).lastPing.toDouble(), passTime);
+}
+
+TEST_F(MainFormTest, HugeIntervalsAndHostileAddresses)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    DbConnection& db = inventory.connection();
+    const double passTime = ToDayCount(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
+    // Beyond 32 bits an interval neither wraps to negative (due on every pass) nor to 60 s.
+    const struct {
+        qint64 stored;
+        int used;
+    } intervals[] = {
+        {2147483647, 2147483647},
+        {2147483648LL, 2147483647},
+        {4294967356LL, 2147483647},
+        {9223372036854775807LL, 2147483647},
+    };
+    QList<int> keys;
+    for (const auto& i : intervals)
+        keys << Devices::insert(db, Device {QStringLiteral("127.0.0.1"), i.stored, 0, {}, {}});
+    // Addresses that do not resolve end up in the status: one of 10,000 characters, one with the
+    // escape sequences that would retitle and clear a terminal.
+    Devices::insert(db, Device {QString(10000, u'a'), 60, 0, {}, {}});
+    Devices::insert(db, Device {QStringLiteral("x\x1b]0;owned\x07\x1b[2J"), 60, 0, {}, {}});
+
+    auto form = makeForm(inventory);
+    form->WMServerRestart();
+    form->WMTimer();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto row = Devices::read(db, keys[i]);
+        EXPECT_EQ(row.pingedAt.toDouble(), passTime) << intervals[i].stored;
+        EXPECT_EQ(row.nextPing.toDouble(), Devices::nextPingAfter(passTime, intervals[i].used))
+            << intervals[i].stored;
+        EXPECT_GT(row.nextPing.toDouble(), row.pingedAt.toDouble()) << intervals[i].stored;
+    }
+
+    // The next pass finds none of them due again.
+    m_statuses.clear();
+    Clock::setNow(PassTime.addSecs(120));
+    for (int tick = 0; tick < 15; ++tick)
+        form->WMTimer();
+    EXPECT_EQ(m_statuses.value(0), QStringLiteral("Pinging 2 Device(s)"));
+
+    ASSERT_EQ(m_statuses.size(), 3) << m_statuses.join(u'|').toStdString();
+    for (const QString& status : m_statuses) {
+        EXPECT_LE(status.size(), 1000);
+        for (QChar c : status)
+            EXPECT_NE(c.category(), QChar::Other_Control) << status.left(80).toStdString();
+    }
+    EXPECT_TRUE(m_statuses.contains(QStringLiteral(
+        "Pinger: Cannot resolve host name \"x\\x1B]0;owned\\x07\\x1B[2J\": Name or service not known")))
+        << m_statuses.join(u'|').toStdString();
+    EXPECT_LE(form->Hint().size(), 1000 + 60);
+}
+
+namespace
+{
+
+class MainFormEngineTest : public MainFormTest, public ::testing::WithParamInterface<DbEngine>
+{
+};
+
+} // namespace
+
+TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int deleted = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, {}});
+    const int unresolved = Devices::insert(db, Device {QStringLiteral("no such device"), 60, 0, {}, {}});
+    const int last = Devices::insert(db, Device {QStringLiteral("127.0.0.3"), 60, 0, {}, {}});
+
+    auto form = makeForm(inventory);
+    form->WMServerRestart();
+    // An operator deletes two devices once the pass has begun: one that answers, and one whose
+    // error path would write it.
+    QTimer::singleShot(0, [&] {
+        db.execute(QStringLiteral("delete from AssetList where AutoInc in (?, ?)"), {deleted, unresolved});
+    });
+    form->WMTimer();
+
+    const QString pinger
+        = QStringLiteral("Pinger: Cannot resolve host name \"no such device\": Name or service not known");
+    EXPECT_EQ(m_statuses, QStringList({QStringLiteral("Pinging 4 Device(s)"), pinger}));
+    for (int key : {first, last}) {
+        const auto row = Devices::read(db, key);
+        EXPECT_EQ(row.pingedAt.toDouble(), form->PingTime) << key;
+        EXPECT_EQ(row.lastPing.toDouble(), form->PingTime) << key;
+    }
+    QSqlQuery count = db.run(QStringLiteral("select count(*) from AssetList"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, MainFormEngineTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
+{
+    enum class Change { Deleted, Replaced, Truncated };
+    const auto openFile = [](DbConnection& db, const QString& path) {
+        db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        db.openForCreate();
+    };
+    // A fresh inventory at the path with one due device; answers the device's key.
+    const auto makeInventory = [&](const QString& path, const QString& address) {
+        DbConnection db;
+        openFile(db, path);
+        Inventory::create(db);
+        return Devices::insert(db, Device {address, 60, 0, {}, {}});
+    };
+    for (const Change change : {Change::Deleted, Change::Replaced, Change::Truncated}) {
+        SCOPED_TRACE(int(change));
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("inventory.db"));
+        makeInventory(file, QStringLiteral("127.0.0.1"));
+        m_statuses.clear();
+        auto form = makeForm(
+            {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + file,
+                QStringLiteral("NativeLogin=1")});
+        const auto pass = [&](int seconds) {
+            m_statuses.clear();
+            Clock::setNow(PassTime.addSecs(seconds));
+            for (int tick = 0; tick < 15; ++tick)
+                form->WMTimer();
+            return m_statuses.value(m_statuses.size() - 1);
+        };
+        form->WMServerRestart();
+        form->WMTimer();
+        ASSERT_EQ(m_statuses.value(0), QStringLiteral("Pinging 1 Device(s)"));
+
+        int key = 0;
+        QString said;
+        switch (change) {
+        case Change::Deleted:
+            for (const char* suffix : {"", "-wal", "-shm"})
+                QFile::remove(file + QLatin1String(suffix));
+            said = pass(120);
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("deleted"))) << said.toStdString();
+            key = makeInventory(file, QStringLiteral("127.0.0.2"));
+            break;
+        case Change::Replaced:
+            key = makeInventory(file + QStringLiteral(".new"), QStringLiteral("127.0.0.2"));
+            ASSERT_EQ(::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                          QFile::encodeName(file).constData()),
+                0);
+            said = pass(120);
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("replaced"))) << said.toStdString();
+            break;
+        case Change::Truncated:
+            ASSERT_TRUE(QFile::resize(file, 0));
+            said = pass(120);
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("truncated"))) << said.toStdString();
+            key = makeInventory(file, QStringLiteral("127.0.0.2"));
+            break;
+        }
+        // The pass after the file is back opens it.
+        EXPECT_EQ(pass(240), QStringLiteral("Pinging 1 Device(s)"));
+        const double passTime = NowDayCount();
+        // The server ends: the file at the path is still sound and holds what the pass wrote.
+        form.reset();
+        DbConnection db;
+        openFile(db, file);
+        QSqlQuery check = db.run(QStringLiteral("pragma integrity_check"));
+        ASSERT_TRUE(check.next());
+        EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+        const auto row = Devices::read(db, key);
+        EXPECT_EQ(row.pingedAt.toDouble(), passTime);
+        EXPECT_EQ(row.lastPing.toDouble(), passTime);
+    }
+}
+
+TEST_P(MainFormEngineTest, RowsOfARunningPassAreCommittedBeforeALongWait)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    // Two quick devices, then a slow one: its wait of up to 500 ms would keep the rows of the
+    // first two from readers for longer than a quarter second, so they are committed first.
+    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int second = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, {}});
+    const int slow = Devices::insert(db, Device {QStringLiteral("127.0.0.3"), 60, 1, {}, {}});
+
+    auto form = makeForm(inventory);
+    form->WMServerRestart();
+    // What another program sees of the rows at each stop between two devices.
+    QList<QList<bool>> seen;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        QList<bool> written;
+        for (int key : {first, second, slow})
+            written << !Devices::read(db, key).pingedAt.isNull();
+        seen << written;
+    });
+    reader.start(0);
+    form->WMTimer();
+    reader.stop();
+
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[2], QList<bool>({true, true, false})) << "rows held back over the slow device's wait";
+    for (int key : {first, second, slow})
+        EXPECT_EQ(Devices::read(db, key).lastPing.toDouble(), form->PingTime) << key;
 }

@@ -22,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Devices::Device;
@@ -395,4 +398,156 @@ TEST_F(PulsarProcessTest, MissingPingPrivilegeIsExplained)
     const auto row = Devices::read(check, key);
     EXPECT_FALSE(row.pingedAt.isNull());
     EXPECT_TRUE(row.lastPing.isNull());
+}
+
+TEST_F(PulsarProcessTest, NoControlSocketMeansNoServer)
+{
+    DbConnection& db = createInventory();
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    // A runtime folder whose path is too long for a socket address: the socket cannot be made.
+    const QString runtime = QDir(m_root.path()).filePath(QStringLiteral("run/") + QString(120, u'r'));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+
+    start(m_server);
+    ASSERT_TRUE(m_server.waitForExit(ExitMs)) << "a server nobody can find must not keep running";
+    EXPECT_FALSE(m_server.crashed());
+    EXPECT_NE(m_server.exitCode(), 0);
+    const QByteArray log = m_server.standardError();
+    EXPECT_TRUE(log.contains("Cannot listen on")) << log.toStdString();
+    EXPECT_TRUE(log.contains("so it ends")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Pinging")) << log.toStdString();
+    EXPECT_TRUE(Devices::read(db, key).pingedAt.isNull());
+}
+
+TEST_F(PulsarProcessTest, ClosedStatusPipeIsNotFatal)
+{
+    DbConnection& db = createInventory();
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    // Standard error goes into a pipe whose reader goes away, as when a log pipe closes.
+    const QString fifo = QDir(m_root.path()).filePath(QStringLiteral("status.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // SIGPIPE as a shell or a service manager leaves it (the test's own process ignores it);
+    // `exec` keeps the process id. The test reads the pipe until the first pass has shown.
+    start(m_server, {},
+        {QStringLiteral("env"), QStringLiteral("--default-signal=PIPE"), QStringLiteral("sh"),
+            QStringLiteral("-c"), QStringLiteral("exec \"$1\" 2>\"$0\""), fifo});
+    QByteArray log;
+    QElapsedTimer waited;
+    waited.start();
+    while (!log.contains("Pinging 1 Device(s)") && waited.elapsed() < StartMs + FirstPassMs) {
+        char buffer[4096];
+        const ssize_t got = ::read(reader, buffer, sizeof buffer);
+        if (got > 0)
+            log.append(buffer, got);
+        else
+            QThread::msleep(50);
+    }
+    ASSERT_TRUE(log.contains("Pinging 1 Device(s)")) << log.toStdString();
+    ::close(reader);
+
+    // The stop writes a status into the closed pipe; the server must live on and obey.
+    const double first = Devices::read(db, key).pingedAt.toDouble();
+    post(ControlChannel::ServerStop);
+    QThread::msleep(500);
+    EXPECT_TRUE(m_server.isRunning()) << "a failed status write ended the server";
+    Devices::setNextPing(db, key, {});
+    QThread::msleep(1100);
+    post(ControlChannel::ServerRestart);
+    QElapsedTimer pass;
+    pass.start();
+    while (Devices::read(db, key).nextPing.isNull() && pass.elapsed() < FirstPassMs)
+        QThread::msleep(100);
+    EXPECT_GT(Devices::read(db, key).pingedAt.toDouble(), first);
+    EXPECT_TRUE(m_server.stop(ExitMs));
+    EXPECT_FALSE(m_server.crashed());
+}
+
+TEST_F(PulsarProcessTest, HangupEndsTheServerCleanly)
+{
+    createInventory();
+    startServer();
+    ASSERT_TRUE(QFile::exists(ControlChannel::serverName()));
+    ASSERT_EQ(::kill(pid_t(m_server.pid()), SIGHUP), 0);
+    ASSERT_TRUE(m_server.waitForExit(ExitMs));
+    EXPECT_FALSE(m_server.crashed()) << "SIGHUP killed the server";
+    EXPECT_EQ(m_server.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(ControlChannel::serverName())) << "the socket file is left behind";
+}
+
+TEST_F(PulsarProcessTest, LockedDatabaseWaitsTwiceAtMostAndYieldsToControl)
+{
+    // Another program holds the inventory's write lock for the whole test: every write of the
+    // server waits the busy time-out (5 s) and fails.
+    DbConnection& db = createInventory();
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    db.execute(QStringLiteral("begin immediate"));
+    startServer();
+
+    // A pass posts the row twice: the reply, then the error path; the move on does not post it
+    // a third time.
+    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
+    QElapsedTimer pass;
+    pass.start();
+    ASSERT_TRUE(nextStatus(QStringLiteral("Update: "), 20000)) << m_server.standardError().toStdString();
+    EXPECT_LT(pass.elapsed(), 12500) << "the row was posted more than twice";
+    EXPECT_EQ(m_server.standardError().count("Pinger: "), 1) << m_server.standardError().toStdString();
+
+    // A stop that arrives while a write waits is served when that wait ends, without a second.
+    post(ControlChannel::ServerRestart);
+    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
+    const qsizetype stopAt = m_server.standardError().size();
+    post(ControlChannel::ServerStop);
+    QElapsedTimer stop;
+    stop.start();
+    ASSERT_TRUE(nextStatus(QStringLiteral("Ping Server Stopped"), 20000));
+    EXPECT_LT(stop.elapsed(), 7500) << "the stop waited for the error path";
+    QThread::msleep(500);
+    const QByteArray afterStop = m_server.standardError().mid(stopAt);
+    EXPECT_FALSE(afterStop.contains("Update: ")) << afterStop.toStdString();
+    EXPECT_TRUE(afterStop.trimmed().endsWith("Ping Server Stopped")) << afterStop.toStdString();
+
+    // So is SIGTERM, and so is a close request.
+    post(ControlChannel::ServerRestart);
+    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
+    EXPECT_TRUE(m_server.stop(7500)) << "SIGTERM waited for more than the one write";
+    EXPECT_EQ(m_server.exitCode(), 0);
+    startServer();
+    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
+    post(ControlChannel::Close);
+    EXPECT_TRUE(m_server.waitForExit(7500)) << "the close waited for more than the one write";
+    EXPECT_EQ(m_server.exitCode(), 0);
+
+    db.execute(QStringLiteral("rollback"));
+    EXPECT_TRUE(Devices::read(db, key).pingedAt.isNull());
+}
+
+TEST_F(PulsarProcessTest, KilledServerLosesAtMostTheLastBatch)
+{
+    const QString unavailable = NetNamespace::UnavailableReason();
+    if (!unavailable.isEmpty())
+        GTEST_SKIP() << unavailable.toStdString();
+    const SilentPeer network(QStringLiteral("10.205.0"));
+
+    // Slow devices that never answer: each waits 500 ms, so the rows before it are committed
+    // first.
+    DbConnection& db = createInventory();
+    QList<int> keys;
+    for (int i = 0; i < 10; ++i)
+        keys << Devices::insert(db, Device {QStringLiteral("10.205.0.2"), 60, 1, {}, {}});
+    startServer(network.here.name());
+    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 10 Device(s)")));
+    QThread::msleep(1800);
+    m_server.kill();
+
+    // Three or four devices were tried; all but the one whose wait was cut short are in.
+    qsizetype written = 0;
+    while (written < keys.size() && !Devices::read(db, keys[written]).pingedAt.isNull())
+        ++written;
+    EXPECT_GE(written, 2);
+    EXPECT_LT(written, keys.size());
+    for (qsizetype i = written; i < keys.size(); ++i)
+        EXPECT_TRUE(Devices::read(db, keys[i]).pingedAt.isNull()) << i;
 }

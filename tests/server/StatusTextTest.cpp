@@ -46,3 +46,38 @@ TEST(StatusText, OneLineForTheLog)
     EXPECT_EQ(OneLine(QStringLiteral("a\r\nb\nc\rd")), QStringLiteral("a b c d"));
     EXPECT_EQ(OneLine(QStringLiteral("plain")), QStringLiteral("plain"));
 }
+
+TEST(StatusText, PrintableStatusEscapesControlsAndCuts)
+{
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("Pinging 3 Device(s)"), QStringLiteral("Pinging 3 Device(s)")},
+        // Line breaks and tabs stay for the wrap; a terminal's escape sequences do not get through.
+        {QStringLiteral("a\r\nb\tc"), QStringLiteral("a\r\nb\tc")},
+        {QStringLiteral("Pinger: \x1b]0;owned\x07\x1b[2J"),
+            QStringLiteral("Pinger: \\x1B]0;owned\\x07\\x1B[2J")},
+        {QStringLiteral("nul \0 del \x7f c1 ") + QChar(0x9b), QStringLiteral("nul \\x00 del \\x7F c1 \\x9B")},
+        // A right-to-left override would turn the rest of the line round.
+        {QStringLiteral("host ") + QChar(0x202e) + QStringLiteral("gnp.exe"),
+            QStringLiteral("host \\u202Egnp.exe")},
+        {QStringLiteral("Grüße ✓"), QStringLiteral("Grüße ✓")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrintableStatus(c.text), c.shown) << c.text.toStdString();
+
+    const QString exact(MaxStatusLength, u'a');
+    EXPECT_EQ(PrintableStatus(exact), exact);
+    const QString cut = PrintableStatus(QStringLiteral("Pinger: ") + QString(10000, u'x'));
+    EXPECT_EQ(cut.size(), MaxStatusLength);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("x ..."))) << cut.right(10).toStdString();
+    // Escapes count towards the length; a surrogate pair is never split.
+    EXPECT_EQ(PrintableStatus(QString(5000, QChar(0x1b))).size(), MaxStatusLength);
+    QString pairs;
+    for (int i = 0; i < 1000; ++i)
+        pairs += QStringLiteral("\U0001F600");
+    const QString shownPairs = PrintableStatus(u'a' + pairs);
+    EXPECT_LE(shownPairs.size(), MaxStatusLength);
+    EXPECT_FALSE(shownPairs.chopped(4).back().isHighSurrogate());
+}

@@ -1,0 +1,100 @@
+#include "server/SQLiteFileWatch.h"
+
+#include "platform/db/DbConnection.h"
+
+#include <QFile>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace
+{
+
+// The SQLite handle behind a Qt connection; null for other drivers.
+sqlite3* handleOf(const DbConnection& connection)
+{
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+qint64 sizeAt(const QString& path)
+{
+    struct stat info {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_size) : -1;
+}
+
+} // namespace
+
+void SQLiteFileWatch::remember(DbConnection& connection)
+{
+    FPath.clear();
+    FSize = -1;
+    if (!connection.isOpen() || !handleOf(connection))
+        return;
+    FPath = connection.sqliteFile();
+    FSize = sizeAt(FPath);
+}
+
+SQLiteFileWatch::Change SQLiteFileWatch::check(DbConnection& connection)
+{
+    if (FPath.isEmpty() || !connection.isOpen())
+        return Change::None;
+    sqlite3* handle = handleOf(connection);
+    if (!handle)
+        return Change::None;
+    // SQLite compares the file it holds open with the one at its path.
+    int moved = 0;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        return QFile::exists(FPath) ? Change::Replaced : Change::Deleted;
+    const qint64 size = sizeAt(FPath);
+    if (size < FSize)
+        return Change::Truncated;
+    FSize = size;
+    return Change::None;
+}
+
+QString SQLiteFileWatch::changed(DbConnection& connection)
+{
+    switch (check(connection)) {
+    case Change::None:
+        break;
+    case Change::Deleted:
+        return QStringLiteral("The SQLite database file \"%1\" was deleted or moved away; "
+                              "it is opened again once it is back")
+            .arg(FPath);
+    case Change::Replaced:
+        return QStringLiteral("The SQLite database file \"%1\" was replaced by another file; "
+                              "the new one is opened by the next pass")
+            .arg(FPath);
+    case Change::Truncated:
+        return QStringLiteral("The SQLite database file \"%1\" was truncated (%2 bytes, %3 before); "
+                              "it is opened again by the next pass")
+            .arg(FPath)
+            .arg(qMax<qint64>(sizeAt(FPath), 0))
+            .arg(FSize);
+    }
+    return {};
+}
+
+void SQLiteFileWatch::close(DbConnection& connection)
+{
+    const Change change = check(connection);
+    if (change != Change::None) {
+        sqlite3* handle = handleOf(connection);
+        // Pages of the old file still in the journal go back into that file, which this
+        // connection still holds, and the journal beside the path is left empty: a file put in
+        // its place must not read them as its own. A file truncated in place is the same file:
+        // nothing of the journal may be written into it.
+        if (change != Change::Truncated)
+            sqlite3_exec(handle, "pragma wal_checkpoint(truncate)", nullptr, nullptr, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    connection.close();
+    FPath.clear();
+    FSize = -1;
+}
