@@ -331,7 +331,7 @@ TEST_F(AppIniTest, SelectHelpFileListsTheFolderInLowerCase)
     WhenModal([](QWidget* dialog) { dialog->findChild<QPushButton*>(u"OKButton"_s)->click(); });
     appIni->SelectHelpFile();
     // The file keeps its real name, so that it opens.
-    EXPECT_EQ(TApplication::HelpFile(), folder.path() + "/" + found.at(0));
+    EXPECT_EQ(TApplication::HelpFile(), folder.path() + u'/' + found.at(0));
 
     // No help file there: OK gives the bare folder, which the help viewer then reports.
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"empty"_s));

@@ -192,7 +192,8 @@ TEST_F(HelpOperations, HelpOnTheFocusedControlUsesItsKeywordOrContext)
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.focus; }, 2000));
         appIni->HelpOnActiveControl();
         ASSERT_NE(appIni->HelpViewer(), nullptr);
-        EXPECT_EQ(appIni->HelpViewer()->CurrentAnchor(), c.anchor) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_EQ(appIni->HelpViewer()->CurrentAnchor(), QString::fromLatin1(c.anchor))
+            << boxes.texts().join(u'\n').toStdString();
     }
 
     // No help at all: the index.

@@ -77,7 +77,7 @@ TEST_F(LangFilerTest, ReadsTheFileByItsRules)
         "en\r\n");
     LangFiler().SetLanguage(u"de"_s);
 
-    EXPECT_EQ(LangFiler().LanguageCode(), "de");
+    EXPECT_EQ(LangFiler().LanguageCode(), u"de"_s);
     const struct {
         const char* name;
         QString value;
@@ -119,7 +119,7 @@ TEST_F(LangFilerTest, FallsBackToUsAndToBuiltIns)
 
     QFile::remove(dir.filePath(u"L_vigilo.us"_s));
     LangFiler().SetLanguage(u"de"_s);
-    EXPECT_EQ(LangFiler().LanguageCode(), "us");
+    EXPECT_EQ(LangFiler().LanguageCode(), u"us"_s);
     EXPECT_EQ(LangFiler().Value(u"Form.Label.Caption"_s), u""_s);
     EXPECT_EQ(LangFiler().Strings().size(), 12);
 }

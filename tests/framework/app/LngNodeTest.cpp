@@ -196,15 +196,15 @@ TEST_F(LngNodeTest, TranslatesFromTheStoreAndAgainOnLanguageChange)
     EXPECT_EQ(t.okButton->toolTip(), u"Valider"_s);
     EXPECT_EQ(t.okButton->text(), u"OK"_s);
     EXPECT_EQ(t.tabs->tabText(0), u"Erste"_s);
-    EXPECT_EQ(t.sortCombo->itemText(0), "Adresse");
-    EXPECT_EQ(t.findAction->text(), "&Suchen");
+    EXPECT_EQ(t.sortCombo->itemText(0), u"Adresse"_s);
+    EXPECT_EQ(t.findAction->text(), u"&Suchen"_s);
     EXPECT_TRUE(t.findAction->shortcut().isEmpty()); // not a shortcut: removed
     EXPECT_EQ(t.plainAction->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
     EXPECT_EQ(LangFiler().Value(u"TestForm.TestForm.Caption"_s), u"Testformular"_s);
 
     // Back to a language without these names: the texts shown now are reported under them.
     LangFiler().SetLanguage(u"us"_s);
-    EXPECT_EQ(LangFiler().LanguageCode(), "us");
+    EXPECT_EQ(LangFiler().LanguageCode(), u"us"_s);
     EXPECT_EQ(LangFiler().Value(u"TestForm.NameLabel.Caption"_s), u"Nom"_s);
     EXPECT_EQ(LangFiler().Value(u"TestForm.OKButton.Caption"_s), u"OK"_s);
 }

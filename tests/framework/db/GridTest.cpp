@@ -84,7 +84,7 @@ TEST_F(GridTest, ModelReadsTheQueryRowsAndFollowsItsChanges)
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), u"DeviceName"_s);
     EXPECT_EQ(model.data(model.index(Rows - 1, 0)).toString(), Address(Rows));
     EXPECT_EQ(model.data(model.index(4999, 1)).toString(), u"Device 5000"_s);
-    EXPECT_EQ(model.data(model.index(0, 2)).toString(), "at 45306.5");
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), u"at 45306.5"_s);
     EXPECT_EQ(model.data(model.index(0, 2), Qt::EditRole).toDouble(), 45306.5);
     EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), QString::fromUtf8("\u25B6"));
 
@@ -95,14 +95,14 @@ TEST_F(GridTest, ModelReadsTheQueryRowsAndFollowsItsChanges)
     EXPECT_EQ(model.headerData(4999, Qt::Vertical).toString(), QString::fromUtf8("\u25B6"));
     query->edit();
     query->setValue(u"DeviceName"_s, u"renamed"_s);
-    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), "renamed"); // the edit in progress
+    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), u"renamed"_s); // the edit in progress
     query->post();
     EXPECT_GE(changed.count(), 1);
-    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), "renamed");
+    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), u"renamed"_s);
 
     query->deleteRow();
     EXPECT_EQ(model.rowCount(), Rows - 1);
-    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), "Device 5001");
+    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), u"Device 5001"_s);
     query->close();
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.data(model.index(0, 0)), QVariant());

@@ -190,7 +190,7 @@ TEST_P(LogonEngineTest, SingleSignOnTakesTheEnvironmentsUserName)
     driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
         EXPECT_EQ(Child<QLineEdit>(dialog, "UserNameEdit")->text(), user);
         EXPECT_EQ(Child<QLineEdit>(dialog, "PassWordEdit")->text(), QString());
-        EXPECT_EQ(dialog->focusWidget()->objectName(), "PassWordEdit");
+        EXPECT_EQ(dialog->focusWidget()->objectName(), u"PassWordEdit"_s);
         EXPECT_TRUE(Child<QCheckBox>(dialog, "SingleSignonCheck")->isChecked());
         Type(dialog, "PassWordEdit", password);
         Click(dialog, "OKButton");
@@ -244,7 +244,7 @@ TEST_F(LogonTest, PlainCredentialsAreUsedAndStoredScrambledAfterTheRun)
     Start();
     ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 1; })) << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(link->ConnectionString, plain);
-    EXPECT_EQ(link->Password, "p secret");
+    EXPECT_EQ(link->Password, u"p secret"_s);
     EndRun();
     EXPECT_EQ(Stored(u"RCT"_s), u"<absent>"_s);
     EXPECT_NE(Stored(u"ConnectionString"_s), plain);
@@ -255,7 +255,7 @@ TEST_F(LogonTest, PlainCredentialsAreUsedAndStoredScrambledAfterTheRun)
     Start();
     ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 2; }));
     EXPECT_EQ(link->ConnectionString, plain);
-    EXPECT_EQ(link->Password, "p secret");
+    EXPECT_EQ(link->Password, u"p secret"_s);
 }
 
 TEST_F(LogonTest, WrongPasswordIsReportedAndTheCorrectedLogonSucceeds)
@@ -413,7 +413,7 @@ TEST_F(LogonTest, DialogReactionsAndBothHeights)
 
         advanced->click();
         EXPECT_EQ(dialog->height(), 370);
-        EXPECT_EQ(advanced->text(), "Normal");
+        EXPECT_EQ(advanced->text(), u"Normal"_s);
         EXPECT_TRUE(Child<QWidget>(dialog, "SkipPromptCheck")->isVisible());
         EXPECT_TRUE(Child<QCheckBox>(dialog, "StoreLogonCheck")->isChecked());
         SaveScreenshot(dialog, u"logon-advanced.png"_s);
@@ -423,7 +423,7 @@ TEST_F(LogonTest, DialogReactionsAndBothHeights)
         EXPECT_EQ(passwordEdit->text(), QString());
         EXPECT_FALSE(Child<QCheckBox>(dialog, "StoreLogonCheck")->isChecked());
         Child<QCheckBox>(dialog, "SingleSignonCheck")->click();
-        EXPECT_EQ(userEdit->text(), "stored");
+        EXPECT_EQ(userEdit->text(), u"stored"_s);
 
         Type(dialog, "PassWordEdit", u"typed"_s);
         Child<QCheckBox>(dialog, "StoreLogonCheck")->click();
@@ -432,7 +432,7 @@ TEST_F(LogonTest, DialogReactionsAndBothHeights)
 
         advanced->click();
         EXPECT_EQ(dialog->height(), 230);
-        EXPECT_EQ(advanced->text(), "Advanced");
+        EXPECT_EQ(advanced->text(), u"Advanced"_s);
         EXPECT_FALSE(Child<QWidget>(dialog, "SetupButton")->isVisible());
         Click(dialog, "CancelButton");
     });
@@ -441,7 +441,7 @@ TEST_F(LogonTest, DialogReactionsAndBothHeights)
     qputenv("NWUsername", saved);
     ASSERT_TRUE(closed) << driver.Failure().toStdString();
     // Cancel stores nothing and keeps the link's values.
-    EXPECT_EQ(link->UserName, "stored");
+    EXPECT_EQ(link->UserName, u"stored"_s);
     EXPECT_EQ(link->Password, u"pw"_s);
     EXPECT_EQ(appIni->IniFile().readString(Section, u"SingleSignOn"_s, u"<absent>"_s), u"<absent>"_s);
     EXPECT_EQ(Count(u"logon"_s), 0);
@@ -454,7 +454,7 @@ TEST_F(LogonTest, EndingTheProgramAsksOnTerminateThenLogsOff)
     Start();
     // Without "DoLogon" the start shows the start-up screen and no dialog.
     ASSERT_TRUE(WaitFor([&] { return appIni->CurrentForm() != nullptr; }, 5000));
-    EXPECT_EQ(appIni->CurrentForm()->objectName(), "StartupScreen");
+    EXPECT_EQ(appIni->CurrentForm()->objectName(), u"StartupScreen"_s);
     log.clear();
     bool allow = false;
     appIni->OnTerminate = [&](QObject*, bool& canTerminate) {
