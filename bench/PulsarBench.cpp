@@ -242,9 +242,10 @@ int main(int argc, char** argv)
         if (pass >= 0 && withFping)
             fping = timeFping(folder.path(), count, problem);
         out << count << '\t' << pass << '\t'
-            << (pass >= 0 ? QString::number(double(pass) / count, 'f', 3) : "-") << '\t'
-            << (fping >= 0 ? QString::number(fping) : "-") << '\t'
-            << (pass >= 0 && fping > 0 ? QString::number(double(pass) / fping, 'f', 3) : "-") << '\n';
+            << (pass >= 0 ? QString::number(double(pass) / count, 'f', 3) : QStringLiteral("-")) << '\t'
+            << (fping >= 0 ? QString::number(fping) : QStringLiteral("-")) << '\t'
+            << (pass >= 0 && fping > 0 ? QString::number(double(pass) / fping, 'f', 3) : QStringLiteral("-"))
+            << '\n';
         if (!problem.isEmpty())
             out << "  note: " << problem << '\n';
         out.flush();

@@ -74,25 +74,25 @@ QString oneLine(QString text)
 } // namespace
 
 IniStore::IniStore(const QString& fileName)
-    : m_fileName(fileName)
+    : FFileName(fileName)
 {
     load();
 }
 
 void IniStore::load()
 {
-    if (m_fileName.isEmpty())
+    if (FFileName.isEmpty())
         return;
-    QFile file(m_fileName);
+    QFile file(FFileName);
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        m_loadError = file.errorString();
+        FLoadError = file.errorString();
         return;
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        m_loadError = file.errorString();
+        FLoadError = file.errorString();
         return;
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -115,8 +115,8 @@ void IniStore::parse(const QString& text)
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = findSection(name);
             if (!current) {
-                m_sections.append(Section {name, {}});
-                current = &m_sections.last();
+                FSections.append(Section {name, {}});
+                current = &FSections.last();
             }
             continue;
         }
@@ -133,7 +133,7 @@ void IniStore::parse(const QString& text)
 
 const IniStore::Section* IniStore::findSection(const QString& name) const
 {
-    for (const Section& section : m_sections) {
+    for (const Section& section : FSections) {
         if (sameName(section.name, name))
             return &section;
     }
@@ -179,8 +179,8 @@ void IniStore::writeString(const QString& section, const QString& key, const QSt
 {
     Section* target = findSection(section);
     if (!target) {
-        m_sections.append(Section {oneLine(section), {}});
-        target = &m_sections.last();
+        FSections.append(Section {oneLine(section), {}});
+        target = &FSections.last();
     }
     for (Line& line : target->lines) {
         if (line.hasKey && sameName(line.key, key)) {
@@ -223,7 +223,7 @@ bool IniStore::sectionExists(const QString& section) const
 QString IniStore::toText() const
 {
     QString text;
-    for (const Section& section : m_sections) {
+    for (const Section& section : FSections) {
         text += QLatin1Char('[') + section.name + QLatin1String("]\n");
         for (const Line& line : section.lines)
             text += (line.hasKey ? line.key + QLatin1Char('=') + line.value : line.text) + QLatin1Char('\n');
@@ -234,16 +234,16 @@ QString IniStore::toText() const
 
 void IniStore::updateFile() const
 {
-    if (m_fileName.isEmpty())
+    if (FFileName.isEmpty())
         return;
     // A file that could not be read would lose every key it holds.
-    if (!m_loadError.isEmpty())
-        throw IniStoreError(m_fileName,
-            QStringLiteral("it could not be read (%1), so it is not written over").arg(m_loadError));
+    if (!FLoadError.isEmpty())
+        throw IniStoreError(FFileName,
+            QStringLiteral("it could not be read (%1), so it is not written over").arg(FLoadError));
     try {
         // A new file may come to hold credentials: owner only.
-        WriteFileAtomically(m_fileName, toText().toUtf8(), S_IRUSR | S_IWUSR);
+        WriteFileAtomically(FFileName, toText().toUtf8(), S_IRUSR | S_IWUSR);
     } catch (const FileWriteError& error) {
-        throw IniStoreError(m_fileName, error.reason());
+        throw IniStoreError(FFileName, error.reason());
     }
 }

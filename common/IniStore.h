@@ -16,9 +16,9 @@ public:
     // is a store that reads nothing and writes nothing.
     explicit IniStore(const QString& fileName);
 
-    QString fileName() const { return m_fileName; }
+    QString fileName() const { return FFileName; }
     // Why the existing file could not be read; empty when it was read or does not exist.
-    QString loadError() const { return m_loadError; }
+    QString loadError() const { return FLoadError; }
 
     // A key present with an empty value reads as "", not as def.
     QString readString(const QString& section, const QString& key, const QString& def) const;
@@ -63,7 +63,7 @@ private:
     Section* findSection(const QString& name);
     const Line* findKey(const QString& section, const QString& key) const;
 
-    QString m_fileName;
-    QString m_loadError;
-    QList<Section> m_sections;
+    QString FFileName;
+    QString FLoadError;
+    QList<Section> FSections;
 };

@@ -10,8 +10,8 @@ class IniStoreError : public std::runtime_error
 public:
     IniStoreError(const QString& path, const QString& reason);
 
-    QString path() const { return m_path; }
+    QString path() const { return FPath; }
 
 private:
-    QString m_path;
+    QString FPath;
 };

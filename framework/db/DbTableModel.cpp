@@ -19,59 +19,59 @@ DbTableModel::~DbTableModel() = default;
 
 void DbTableModel::setQuery(DbQuery* query)
 {
-    if (query == m_query)
+    if (query == FQuery)
         return;
-    if (m_query)
-        disconnect(m_query, nullptr, this, nullptr);
-    m_query = query;
-    if (m_query) {
-        connect(m_query, &DbQuery::afterOpen, this, &DbTableModel::reset);
-        connect(m_query, &DbQuery::afterClose, this, &DbTableModel::reset);
-        connect(m_query, &DbQuery::dataChanged, this, &DbTableModel::rowsChanged);
-        connect(m_query, &DbQuery::currentChanged, this, &DbTableModel::cursorMoved);
-        connect(m_query, &QObject::destroyed, this, &DbTableModel::reset);
+    if (FQuery)
+        disconnect(FQuery, nullptr, this, nullptr);
+    FQuery = query;
+    if (FQuery) {
+        connect(FQuery, &DbQuery::afterOpen, this, &DbTableModel::reset);
+        connect(FQuery, &DbQuery::afterClose, this, &DbTableModel::reset);
+        connect(FQuery, &DbQuery::dataChanged, this, &DbTableModel::rowsChanged);
+        connect(FQuery, &DbQuery::currentChanged, this, &DbTableModel::cursorMoved);
+        connect(FQuery, &QObject::destroyed, this, &DbTableModel::reset);
     }
     reset();
 }
 
 void DbTableModel::setColumns(const QList<Column>& columns)
 {
-    m_columns = columns;
+    FColumns = columns;
     reset();
 }
 
 void DbTableModel::setFieldText(const QString& field, TextHandler handler)
 {
     if (handler)
-        m_texts.insert(field.toLower(), std::move(handler));
+        FTexts.insert(field.toLower(), std::move(handler));
     else
-        m_texts.remove(field.toLower());
-    if (m_rows > 0 && !m_fieldIndexes.isEmpty())
-        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1), {Qt::DisplayRole});
+        FTexts.remove(field.toLower());
+    if (FRows > 0 && !FFieldIndexes.isEmpty())
+        emit dataChanged(index(0, 0), index(FRows - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
 void DbTableModel::clearFieldTexts()
 {
-    m_texts.clear();
-    if (m_rows > 0 && !m_fieldIndexes.isEmpty())
-        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1), {Qt::DisplayRole});
+    FTexts.clear();
+    if (FRows > 0 && !FFieldIndexes.isEmpty())
+        emit dataChanged(index(0, 0), index(FRows - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
 void DbTableModel::resolveFields()
 {
-    m_fieldIndexes.clear();
-    m_titles.clear();
-    const bool open = m_query && m_query->isOpen();
-    if (m_columns.isEmpty()) {
-        for (int i = 0; open && i < m_query->fieldCount(); ++i) {
-            m_fieldIndexes.append(i);
-            m_titles.append(m_query->fieldName(i));
+    FFieldIndexes.clear();
+    FTitles.clear();
+    const bool open = FQuery && FQuery->isOpen();
+    if (FColumns.isEmpty()) {
+        for (int i = 0; open && i < FQuery->fieldCount(); ++i) {
+            FFieldIndexes.append(i);
+            FTitles.append(FQuery->fieldName(i));
         }
         return;
     }
-    for (const Column& column : m_columns) {
-        m_fieldIndexes.append(open ? m_query->fieldIndex(column.field) : -1);
-        m_titles.append(column.title.isEmpty() ? column.field : column.title);
+    for (const Column& column : FColumns) {
+        FFieldIndexes.append(open ? FQuery->fieldIndex(column.field) : -1);
+        FTitles.append(column.title.isEmpty() ? column.field : column.title);
     }
 }
 
@@ -80,67 +80,67 @@ void DbTableModel::reset()
 {
     beginResetModel();
     resolveFields();
-    const bool open = m_query && m_query->isOpen();
-    m_rows = open ? m_query->recordCount() : 0;
-    m_currentRow = currentRow();
+    const bool open = FQuery && FQuery->isOpen();
+    FRows = open ? FQuery->recordCount() : 0;
+    FCurrentRow = currentRow();
     endResetModel();
 }
 
 // A row was written, appended or deleted. The same number of rows only needs a repaint.
 void DbTableModel::rowsChanged()
 {
-    const int rows = m_query && m_query->isOpen() ? m_query->recordCount() : 0;
-    if (rows != m_rows) {
+    const int rows = FQuery && FQuery->isOpen() ? FQuery->recordCount() : 0;
+    if (rows != FRows) {
         reset();
         return;
     }
-    if (m_rows > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+    if (FRows > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(FRows - 1, columnCount() - 1));
     cursorMoved();
 }
 
 void DbTableModel::cursorMoved()
 {
-    const int previous = m_currentRow;
-    m_currentRow = currentRow();
-    if (previous == m_currentRow)
+    const int previous = FCurrentRow;
+    FCurrentRow = currentRow();
+    if (previous == FCurrentRow)
         return;
-    if (previous >= 0 && previous < m_rows)
+    if (previous >= 0 && previous < FRows)
         emit headerDataChanged(Qt::Vertical, previous, previous);
-    if (m_currentRow >= 0 && m_currentRow < m_rows)
-        emit headerDataChanged(Qt::Vertical, m_currentRow, m_currentRow);
+    if (FCurrentRow >= 0 && FCurrentRow < FRows)
+        emit headerDataChanged(Qt::Vertical, FCurrentRow, FCurrentRow);
 }
 
 int DbTableModel::currentRow() const
 {
-    return m_query && m_query->isOpen() ? m_query->recNo() - 1 : -1;
+    return FQuery && FQuery->isOpen() ? FQuery->recNo() - 1 : -1;
 }
 
 QString DbTableModel::fieldName(int column) const
 {
     const int field = fieldIndex(column);
-    return field >= 0 ? m_query->fieldName(field) : QString();
+    return field >= 0 ? FQuery->fieldName(field) : QString();
 }
 
 int DbTableModel::fieldIndex(int column) const
 {
-    return column >= 0 && column < m_fieldIndexes.size() && m_query ? m_fieldIndexes.at(column) : -1;
+    return column >= 0 && column < FFieldIndexes.size() && FQuery ? FFieldIndexes.at(column) : -1;
 }
 
 QVariant DbTableModel::value(int row, int column) const
 {
     const int field = fieldIndex(column);
-    if (field < 0 || row < 0 || row >= m_rows)
+    if (field < 0 || row < 0 || row >= FRows)
         return {};
-    return m_query->rowValue(row, field);
+    return FQuery->rowValue(row, field);
 }
 
 QString DbTableModel::text(int row, int column) const
 {
     const QVariant stored = value(row, column);
-    if (!m_texts.isEmpty()) {
-        const auto handler = m_texts.constFind(fieldName(column).toLower());
-        if (handler != m_texts.constEnd())
+    if (!FTexts.isEmpty()) {
+        const auto handler = FTexts.constFind(fieldName(column).toLower());
+        if (handler != FTexts.constEnd())
             return (*handler)(stored);
     }
     return stored.isNull() ? QString() : stored.toString();
@@ -148,12 +148,12 @@ QString DbTableModel::text(int row, int column) const
 
 int DbTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : FRows;
 }
 
 int DbTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_fieldIndexes.size());
+    return parent.isValid() ? 0 : static_cast<int>(FFieldIndexes.size());
 }
 
 QVariant DbTableModel::data(const QModelIndex& index, int role) const
@@ -175,8 +175,8 @@ QVariant DbTableModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return section >= 0 && section < m_titles.size() ? m_titles.at(section) : QVariant();
-    return section == m_currentRow ? CurrentRowMarker : QString();
+        return section >= 0 && section < FTitles.size() ? FTitles.at(section) : QVariant();
+    return section == FCurrentRow ? CurrentRowMarker : QString();
 }
 
 Qt::ItemFlags DbTableModel::flags(const QModelIndex& index) const

@@ -29,11 +29,11 @@ public:
     ~DbTableModel() override;
 
     void setQuery(DbQuery* query);
-    DbQuery* query() const { return m_query; }
+    DbQuery* query() const { return FQuery; }
 
     // The columns shown, in order; none: every field of the result, titled with its name.
     void setColumns(const QList<Column>& columns);
-    QList<Column> columns() const { return m_columns; }
+    QList<Column> columns() const { return FColumns; }
     // The text handler of a field; an empty handler removes it.
     void setFieldText(const QString& field, TextHandler handler);
     void clearFieldTexts();
@@ -59,11 +59,11 @@ private:
     void cursorMoved();
     void resolveFields();
 
-    QPointer<DbQuery> m_query;
-    QList<Column> m_columns;
-    QList<int> m_fieldIndexes; // one per shown column
-    QStringList m_titles;
-    QHash<QString, TextHandler> m_texts; // by lower-case field name
-    int m_rows = 0; // what the view was told; follows the query only through signals
-    int m_currentRow = -1;
+    QPointer<DbQuery> FQuery;
+    QList<Column> FColumns;
+    QList<int> FFieldIndexes; // one per shown column
+    QStringList FTitles;
+    QHash<QString, TextHandler> FTexts; // by lower-case field name
+    int FRows = 0; // what the view was told; follows the query only through signals
+    int FCurrentRow = -1;
 };

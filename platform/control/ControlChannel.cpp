@@ -48,9 +48,9 @@ QString runtimeFolder()
 ControlChannel::ControlChannel(QObject* parent)
     : QObject(parent)
 {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    m_server.setMaxPendingConnections(MaxClients);
-    connect(&m_server, &QLocalServer::newConnection, this, &ControlChannel::acceptConnections);
+    FServer.setSocketOptions(QLocalServer::UserAccessOption);
+    FServer.setMaxPendingConnections(MaxClients);
+    connect(&FServer, &QLocalServer::newConnection, this, &ControlChannel::acceptConnections);
 }
 
 ControlChannel::~ControlChannel()
@@ -97,24 +97,24 @@ bool ControlChannel::post(int message, qint64 wParam, qint64 lParam)
 
 ControlChannel::ListenResult ControlChannel::listen()
 {
-    m_error.clear();
+    FError.clear();
     const QString name = serverName();
     if (name.isEmpty()) {
-        m_error = tr("No private folder for the control socket in %1").arg(QDir::tempPath());
+        FError = tr("No private folder for the control socket in %1").arg(QDir::tempPath());
         return ListenResult::Failed;
     }
     // Two servers starting together must not both find the socket stale and take turns
     // replacing it: the check and the take-over happen under one lock.
     QLockFile lock(name + QStringLiteral(".lock"));
     if (!lock.tryLock(StartLockTimeoutMs)) {
-        m_error = tr("Cannot lock %1.lock").arg(name);
+        FError = tr("Cannot lock %1.lock").arg(name);
         return ListenResult::Failed;
     }
     if (serverRunning())
         return ListenResult::AlreadyRunning;
     QLocalServer::removeServer(name);
-    if (!m_server.listen(name)) {
-        m_error = tr("Cannot listen on %1: %2").arg(name, m_server.errorString());
+    if (!FServer.listen(name)) {
+        FError = tr("Cannot listen on %1: %2").arg(name, FServer.errorString());
         return ListenResult::Failed;
     }
     return ListenResult::Listening;
@@ -122,13 +122,13 @@ ControlChannel::ListenResult ControlChannel::listen()
 
 void ControlChannel::close()
 {
-    for (QLocalSocket* socket : std::as_const(m_clients)) {
+    for (QLocalSocket* socket : std::as_const(FClients)) {
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
     }
-    m_clients.clear();
-    m_server.close();
+    FClients.clear();
+    FServer.close();
 }
 
 bool ControlChannel::isKnownMessage(int message)
@@ -138,10 +138,10 @@ bool ControlChannel::isKnownMessage(int message)
 
 void ControlChannel::acceptConnections()
 {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        if (m_clients.size() >= MaxClients)
-            dropClient(m_clients.first());
-        m_clients.append(socket);
+    while (QLocalSocket* socket = FServer.nextPendingConnection()) {
+        if (FClients.size() >= MaxClients)
+            dropClient(FClients.first());
+        FClients.append(socket);
         socket->setReadBufferSize(ControlRecord::MaxLength);
         // A client that connects and says nothing must not hold a place for ever.
         auto* timer = new QTimer(socket);
@@ -157,7 +157,7 @@ void ControlChannel::acceptConnections()
 
 void ControlChannel::readRecord(QLocalSocket* socket)
 {
-    if (!m_clients.contains(socket))
+    if (!FClients.contains(socket))
         return;
     // The record is read only once its newline is there; until then it waits in the socket's
     // buffer, which holds at most one record's length.
@@ -177,7 +177,7 @@ void ControlChannel::readRecord(QLocalSocket* socket)
 
 void ControlChannel::dropClient(QLocalSocket* socket)
 {
-    if (!m_clients.removeOne(socket))
+    if (!FClients.removeOne(socket))
         return;
     socket->disconnect(this);
     socket->abort();

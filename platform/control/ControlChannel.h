@@ -42,8 +42,8 @@ public:
 
     // Takes the socket unless a live server holds it; a stale socket is replaced.
     ListenResult listen();
-    bool isListening() const { return m_server.isListening(); }
-    QString errorString() const { return m_error; }
+    bool isListening() const { return FServer.isListening(); }
+    QString errorString() const { return FError; }
     void close();
 
 signals:
@@ -56,7 +56,7 @@ private:
     void dropClient(QLocalSocket* socket);
     static bool isKnownMessage(int message);
 
-    QLocalServer m_server;
-    QList<QLocalSocket*> m_clients;
-    QString m_error;
+    QLocalServer FServer;
+    QList<QLocalSocket*> FClients;
+    QString FError;
 };

@@ -90,7 +90,7 @@ QString ConnectionString::redactedValue(const QString& key, const QString& value
     if (!value.contains(QLatin1Char('=')))
         return value;
     const ConnectionString inner(value);
-    for (const Entry& entry : inner.m_entries) {
+    for (const Entry& entry : inner.FEntries) {
         if (isSecretKey(entry.key))
             return inner.redacted();
     }
@@ -120,8 +120,8 @@ ConnectionString::ConnectionString(const QString& text)
 int ConnectionString::indexOf(const QString& key) const
 {
     const QString wanted = key.trimmed();
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).key.compare(wanted, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < FEntries.size(); ++i) {
+        if (FEntries.at(i).key.compare(wanted, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -135,7 +135,7 @@ bool ConnectionString::contains(const QString& key) const
 QString ConnectionString::value(const QString& key, const QString& def) const
 {
     const int i = indexOf(key);
-    return i < 0 ? def : m_entries.at(i).value;
+    return i < 0 ? def : FEntries.at(i).value;
 }
 
 QString ConnectionString::firstValue(const QStringList& keys, const QString& def) const
@@ -143,7 +143,7 @@ QString ConnectionString::firstValue(const QStringList& keys, const QString& def
     for (const QString& key : keys) {
         const int i = indexOf(key);
         if (i >= 0)
-            return m_entries.at(i).value;
+            return FEntries.at(i).value;
     }
     return def;
 }
@@ -152,22 +152,22 @@ void ConnectionString::setValue(const QString& key, const QString& value)
 {
     const int i = indexOf(key);
     if (i >= 0)
-        m_entries[i].value = value;
+        FEntries[i].value = value;
     else
-        m_entries.append({key.trimmed(), value});
+        FEntries.append({key.trimmed(), value});
 }
 
 void ConnectionString::remove(const QString& key)
 {
     const int i = indexOf(key);
     if (i >= 0)
-        m_entries.removeAt(i);
+        FEntries.removeAt(i);
 }
 
 QStringList ConnectionString::keys() const
 {
     QStringList result;
-    for (const Entry& entry : m_entries)
+    for (const Entry& entry : FEntries)
         result.append(entry.key);
     return result;
 }
@@ -181,7 +181,7 @@ bool ConnectionString::isSecretKey(const QString& key)
 QString ConnectionString::format(bool hideSecrets) const
 {
     QStringList parts;
-    for (const Entry& entry : m_entries) {
+    for (const Entry& entry : FEntries) {
         QString value = entry.value;
         if (hideSecrets)
             value = redactedValue(entry.key, value);

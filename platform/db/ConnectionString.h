@@ -15,7 +15,7 @@ public:
 
     static ConnectionString parse(const QString& text) { return ConnectionString(text); }
 
-    bool isEmpty() const { return m_entries.isEmpty(); }
+    bool isEmpty() const { return FEntries.isEmpty(); }
     bool contains(const QString& key) const;
     // The value of the key, or def when the key is absent.
     QString value(const QString& key, const QString& def = QString()) const;
@@ -41,5 +41,5 @@ private:
     QString format(bool hideSecrets) const;
     static QString redactedValue(const QString& key, const QString& value);
 
-    QList<Entry> m_entries;
+    QList<Entry> FEntries;
 };

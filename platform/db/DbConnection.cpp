@@ -100,7 +100,7 @@ QString postgresWhere(const ConnectionString& cs)
 
 DbConnection::DbConnection(QObject* parent)
     : QObject(parent)
-    , m_name(nextConnectionName())
+    , FName(nextConnectionName())
 {
 }
 
@@ -109,21 +109,21 @@ DbConnection::~DbConnection()
     // Queries on this connection learn of the end through QPointer; no signal from here.
     blockSignals(true);
     close();
-    if (QSqlDatabase::contains(m_name))
-        QSqlDatabase::removeDatabase(m_name);
+    if (QSqlDatabase::contains(FName))
+        QSqlDatabase::removeDatabase(FName);
 }
 
 void DbConnection::setConnectionString(const QString& text)
 {
-    if (text == m_connectionString)
+    if (text == FConnectionString)
         return;
     close();
-    m_connectionString = text;
+    FConnectionString = text;
 }
 
 void DbConnection::setBaseFolder(const QString& folder)
 {
-    m_baseFolder = folder;
+    FBaseFolder = folder;
 }
 
 void DbConnection::open()
@@ -144,8 +144,8 @@ void DbConnection::openForCreate()
 void DbConnection::close()
 {
     bool wasOpen = false;
-    if (QSqlDatabase::contains(m_name)) {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (QSqlDatabase::contains(FName)) {
+        QSqlDatabase db = QSqlDatabase::database(FName, false);
         wasOpen = db.isOpen();
         db.close();
     }
@@ -155,35 +155,35 @@ void DbConnection::close()
 
 bool DbConnection::isOpen() const
 {
-    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+    return QSqlDatabase::contains(FName) && QSqlDatabase::database(FName, false).isOpen();
 }
 
 DbEngine DbConnection::engine() const
 {
-    return DbEngineFromProvider(ConnectionString(m_connectionString).value(ProviderKey));
+    return DbEngineFromProvider(ConnectionString(FConnectionString).value(ProviderKey));
 }
 
 DbEngine DbConnection::dialect() const
 {
     const DbEngine own = engine();
-    return own == DbEngine::ODBC ? m_dialect : own;
+    return own == DbEngine::ODBC ? FDialect : own;
 }
 
 QString DbConnection::sqliteFile() const
 {
-    const ConnectionString cs(m_connectionString);
+    const ConnectionString cs(FConnectionString);
     if (engine() != DbEngine::SQLite)
         return {};
     const QString source = cs.value(QStringLiteral("Data Source"));
     if (source.isEmpty())
         return {};
-    const QDir base(m_baseFolder.isEmpty() ? QDir::currentPath() : m_baseFolder);
+    const QDir base(FBaseFolder.isEmpty() ? QDir::currentPath() : FBaseFolder);
     return QDir::cleanPath(base.absoluteFilePath(source));
 }
 
 QString DbConnection::describe() const
 {
-    const ConnectionString cs(m_connectionString);
+    const ConnectionString cs(FConnectionString);
     try {
         switch (engine()) {
         case DbEngine::SQLite:
@@ -200,7 +200,7 @@ QString DbConnection::describe() const
 
 QSqlDatabase DbConnection::database() const
 {
-    return QSqlDatabase::database(m_name, false);
+    return QSqlDatabase::database(FName, false);
 }
 
 void DbConnection::requireOpen() const
@@ -219,22 +219,22 @@ void DbConnection::openWith(const QString& user, const QString& password, bool c
         throw DbError(QStringLiteral("The Qt SQL driver %1 for %2 is not installed (Debian package %3)")
                           .arg(driver, DbEngineName(own), driverPackage(own)));
     // A new Qt connection each time, so that a changed provider gets its own driver.
-    if (QSqlDatabase::contains(m_name))
-        QSqlDatabase::removeDatabase(m_name);
+    if (QSqlDatabase::contains(FName))
+        QSqlDatabase::removeDatabase(FName);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, FName);
         switch (own) {
         case DbEngine::SQLite:
             openSQLite(db, create);
-            m_dialect = DbEngine::SQLite;
+            FDialect = DbEngine::SQLite;
             break;
         case DbEngine::PostgreSQL:
             openPostgreSQL(db, user, password);
-            m_dialect = DbEngine::PostgreSQL;
+            FDialect = DbEngine::PostgreSQL;
             break;
         case DbEngine::ODBC:
             openOdbc(db, user, password);
-            m_dialect
+            FDialect
                 = db.driver()->dbmsType() == QSqlDriver::PostgreSQL ? DbEngine::PostgreSQL : DbEngine::SQLite;
             break;
         }
@@ -273,7 +273,7 @@ void DbConnection::openSQLite(QSqlDatabase& db, bool create)
 
 void DbConnection::openPostgreSQL(QSqlDatabase& db, const QString& user, const QString& password)
 {
-    const ConnectionString cs(m_connectionString);
+    const ConnectionString cs(FConnectionString);
     const QString portText = cs.value(QStringLiteral("Port"));
     if (!portText.isEmpty()) {
         bool ok = false;
@@ -299,7 +299,7 @@ void DbConnection::openPostgreSQL(QSqlDatabase& db, const QString& user, const Q
 
 void DbConnection::openOdbc(QSqlDatabase& db, const QString& user, const QString& password)
 {
-    const ConnectionString cs(m_connectionString);
+    const ConnectionString cs(FConnectionString);
     ConnectionString rest = odbcPart(cs);
     if (rest.isEmpty())
         throw DbError(

@@ -22,11 +22,11 @@ public:
 
     // A new string takes effect at the next open; an open connection is closed first.
     void setConnectionString(const QString& text);
-    QString connectionString() const { return m_connectionString; }
+    QString connectionString() const { return FConnectionString; }
     // Folder against which a relative SQLite Data Source is taken (the settings file's folder);
     // empty means the working directory.
     void setBaseFolder(const QString& folder);
-    QString baseFolder() const { return m_baseFolder; }
+    QString baseFolder() const { return FBaseFolder; }
 
     // Opens with the credentials of the string. Does nothing when already open.
     void open();
@@ -53,7 +53,7 @@ public:
     QSqlQuery run(const QString& sql, const QVariantList& values = {}, bool forwardOnly = true);
 
     QSqlDatabase database() const;
-    QString connectionName() const { return m_name; }
+    QString connectionName() const { return FName; }
     // What the connection points at, fit for messages: never a password.
     QString describe() const;
 
@@ -68,8 +68,8 @@ private:
     void openOdbc(QSqlDatabase& db, const QString& user, const QString& password);
     void requireOpen() const;
 
-    QString m_name;
-    QString m_connectionString;
-    QString m_baseFolder;
-    DbEngine m_dialect = DbEngine::SQLite;
+    QString FName;
+    QString FConnectionString;
+    QString FBaseFolder;
+    DbEngine FDialect = DbEngine::SQLite;
 };

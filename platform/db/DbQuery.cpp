@@ -56,20 +56,20 @@ DbQuery::~DbQuery() = default;
 
 DbConnection* DbQuery::connection() const
 {
-    return m_connection.data();
+    return FConnection.data();
 }
 
 void DbQuery::setConnection(DbConnection* connection)
 {
-    if (connection == m_connection)
+    if (connection == FConnection)
         return;
     close();
-    if (m_connection)
-        disconnect(m_connection, nullptr, this, nullptr);
-    m_connection = connection;
+    if (FConnection)
+        disconnect(FConnection, nullptr, this, nullptr);
+    FConnection = connection;
     // Closing a connection closes the result sets on it, as a new logon expects.
-    if (m_connection)
-        connect(m_connection, &DbConnection::closed, this, &DbQuery::close);
+    if (FConnection)
+        connect(FConnection, &DbConnection::closed, this, &DbQuery::close);
 }
 
 void DbQuery::setSql(const QString& text, const QVariantList& values)
@@ -80,24 +80,24 @@ void DbQuery::setSql(const QString& text, const QVariantList& values)
 void DbQuery::setStatement(const SqlStatement& statement)
 {
     close();
-    m_sql = statement.text;
-    m_values = statement.values;
-    m_target = statement.target;
+    FSql = statement.text;
+    FValues = statement.values;
+    FTarget = statement.target;
 }
 
 QString DbQuery::where() const
 {
-    return m_connection ? m_connection->describe() : QStringLiteral("no connection");
+    return FConnection ? FConnection->describe() : QStringLiteral("no connection");
 }
 
 void DbQuery::open()
 {
     close();
-    if (!m_connection)
-        throw DbError(QStringLiteral("The query has no connection: %1").arg(m_sql));
-    QSqlQuery query = m_connection->run(m_sql, m_values, true);
+    if (!FConnection)
+        throw DbError(QStringLiteral("The query has no connection: %1").arg(FSql));
+    QSqlQuery query = FConnection->run(FSql, FValues, true);
     if (!query.isSelect())
-        throw DbError(QStringLiteral("The statement returned no rows to read on %1: %2").arg(where(), m_sql));
+        throw DbError(QStringLiteral("The statement returned no rows to read on %1: %2").arg(where(), FSql));
     QSqlRecord record = query.record();
     QList<QVariantList> rows;
     const int columns = static_cast<int>(record.count());
@@ -110,13 +110,13 @@ void DbQuery::open()
     }
     if (query.lastError().isValid())
         throw DbError(QStringLiteral("Reading the result failed on %1: %2\nStatement: %3")
-                          .arg(where(), query.lastError().text(), m_sql));
-    m_record = record;
-    m_rows = rows;
-    m_open = true;
-    m_current = m_rows.isEmpty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_rows.isEmpty();
+                          .arg(where(), query.lastError().text(), FSql));
+    FRecord = record;
+    FRows = rows;
+    FOpen = true;
+    FCurrent = FRows.isEmpty() ? -1 : 0;
+    FBof = true;
+    FEof = FRows.isEmpty();
     emit afterOpen();
     notifyData();
     notifyCurrent();
@@ -124,49 +124,49 @@ void DbQuery::open()
 
 void DbQuery::close()
 {
-    if (!m_open)
+    if (!FOpen)
         return;
-    m_open = false;
-    m_rows.clear();
-    m_record = QSqlRecord();
-    m_current = -1;
-    m_bof = m_eof = true;
-    m_state = State::Browse;
-    m_buffer.clear();
-    m_assigned.clear();
+    FOpen = false;
+    FRows.clear();
+    FRecord = QSqlRecord();
+    FCurrent = -1;
+    FBof = FEof = true;
+    FState = State::Browse;
+    FBuffer.clear();
+    FAssigned.clear();
     emit afterClose();
 }
 
 int DbQuery::execSql()
 {
     close();
-    if (!m_connection)
-        throw DbError(QStringLiteral("The query has no connection: %1").arg(m_sql));
-    return m_connection->execute(m_sql, m_values);
+    if (!FConnection)
+        throw DbError(QStringLiteral("The query has no connection: %1").arg(FSql));
+    return FConnection->execute(FSql, FValues);
 }
 
 void DbQuery::requireOpen() const
 {
-    if (!m_open)
-        throw DbError(QStringLiteral("The result set is closed: %1").arg(m_sql));
+    if (!FOpen)
+        throw DbError(QStringLiteral("The result set is closed: %1").arg(FSql));
 }
 
 void DbQuery::requireRow() const
 {
     requireOpen();
-    if (m_current < 0)
-        throw DbError(QStringLiteral("The result set has no current row: %1").arg(m_sql));
+    if (FCurrent < 0)
+        throw DbError(QStringLiteral("The result set has no current row: %1").arg(FSql));
 }
 
 void DbQuery::moveTo(int index, bool bof, bool eof)
 {
     // Leaving a row that is being written writes it first.
-    if (m_state != State::Browse)
+    if (FState != State::Browse)
         post();
-    const bool moved = index != m_current;
-    m_current = index;
-    m_bof = bof;
-    m_eof = eof;
+    const bool moved = index != FCurrent;
+    FCurrent = index;
+    FBof = bof;
+    FEof = eof;
     if (moved)
         notifyCurrent();
 }
@@ -174,42 +174,42 @@ void DbQuery::moveTo(int index, bool bof, bool eof)
 void DbQuery::first()
 {
     requireOpen();
-    moveTo(m_rows.isEmpty() ? -1 : 0, true, m_rows.isEmpty());
+    moveTo(FRows.isEmpty() ? -1 : 0, true, FRows.isEmpty());
 }
 
 void DbQuery::last()
 {
     requireOpen();
-    moveTo(static_cast<int>(m_rows.size()) - 1, m_rows.isEmpty(), true);
+    moveTo(static_cast<int>(FRows.size()) - 1, FRows.isEmpty(), true);
 }
 
 void DbQuery::next()
 {
     requireOpen();
-    if (m_current + 1 < m_rows.size())
-        moveTo(m_current + 1, false, false);
+    if (FCurrent + 1 < FRows.size())
+        moveTo(FCurrent + 1, false, false);
     else
-        moveTo(m_current, m_rows.isEmpty(), true);
+        moveTo(FCurrent, FRows.isEmpty(), true);
 }
 
 void DbQuery::prior()
 {
     requireOpen();
-    if (m_current > 0)
-        moveTo(m_current - 1, false, false);
+    if (FCurrent > 0)
+        moveTo(FCurrent - 1, false, false);
     else
-        moveTo(m_current, true, m_rows.isEmpty());
+        moveTo(FCurrent, true, FRows.isEmpty());
 }
 
 int DbQuery::recNo() const
 {
-    return m_open && m_state != State::Insert ? m_current + 1 : 0;
+    return FOpen && FState != State::Insert ? FCurrent + 1 : 0;
 }
 
 void DbQuery::setRecNo(int recNo)
 {
     requireOpen();
-    if (recNo >= 1 && recNo <= m_rows.size())
+    if (recNo >= 1 && recNo <= FRows.size())
         moveTo(recNo - 1, false, false);
 }
 
@@ -217,8 +217,8 @@ bool DbQuery::locate(const QString& field, const QVariant& value)
 {
     requireOpen();
     const int column = requireField(field);
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (sameValue(m_rows.at(i).at(column), value)) {
+    for (int i = 0; i < FRows.size(); ++i) {
+        if (sameValue(FRows.at(i).at(column), value)) {
             moveTo(i, false, false);
             return true;
         }
@@ -228,13 +228,13 @@ bool DbQuery::locate(const QString& field, const QVariant& value)
 
 QString DbQuery::fieldName(int index) const
 {
-    return m_record.fieldName(index);
+    return FRecord.fieldName(index);
 }
 
 int DbQuery::fieldIndex(const QString& name) const
 {
-    for (int i = 0; i < m_record.count(); ++i) {
-        if (m_record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < FRecord.count(); ++i) {
+        if (FRecord.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -245,7 +245,7 @@ int DbQuery::requireField(const QString& name) const
     requireOpen();
     const int index = fieldIndex(name);
     if (index < 0)
-        throw DbError(QStringLiteral("The result has no field \"%1\": %2").arg(name, m_sql));
+        throw DbError(QStringLiteral("The result has no field \"%1\": %2").arg(name, FSql));
     return index;
 }
 
@@ -256,18 +256,18 @@ QMetaType::Type DbQuery::fieldType(const QString& name) const
 
 QMetaType::Type DbQuery::fieldType(int index) const
 {
-    if (index < 0 || index >= m_record.count())
+    if (index < 0 || index >= FRecord.count())
         return QMetaType::UnknownType;
-    return static_cast<QMetaType::Type>(m_record.field(index).metaType().id());
+    return static_cast<QMetaType::Type>(FRecord.field(index).metaType().id());
 }
 
 const QVariantList* DbQuery::currentValues() const
 {
-    if (m_state != State::Browse)
-        return &m_buffer;
-    if (m_current < 0 || m_current >= m_rows.size())
+    if (FState != State::Browse)
+        return &FBuffer;
+    if (FCurrent < 0 || FCurrent >= FRows.size())
         return nullptr;
-    return &m_rows.at(m_current);
+    return &FRows.at(FCurrent);
 }
 
 QVariant DbQuery::value(int index) const
@@ -281,9 +281,9 @@ QVariant DbQuery::value(int index) const
 
 QVariant DbQuery::rowValue(int row, int index) const
 {
-    if (!m_open || row < 0 || row >= m_rows.size())
+    if (!FOpen || row < 0 || row >= FRows.size())
         return {};
-    const QVariantList& values = m_state == State::Edit && row == m_current ? m_buffer : m_rows.at(row);
+    const QVariantList& values = FState == State::Edit && row == FCurrent ? FBuffer : FRows.at(row);
     return index >= 0 && index < values.size() ? values.at(index) : QVariant();
 }
 
@@ -328,95 +328,94 @@ bool DbQuery::isNull(const QString& name) const
 RowWriter DbQuery::writer() const
 {
     requireOpen();
-    if (m_target.isEmpty())
+    if (FTarget.isEmpty())
         throw DbError(QStringLiteral("The result is read-only: the statement names no table to write to: %1")
-                          .arg(m_sql));
-    if (!m_connection)
-        throw DbError(QStringLiteral("The query has no connection: %1").arg(m_sql));
-    RowWriter writer(*m_connection, m_target, m_record);
+                          .arg(FSql));
+    if (!FConnection)
+        throw DbError(QStringLiteral("The query has no connection: %1").arg(FSql));
+    RowWriter writer(*FConnection, FTarget, FRecord);
     if (writer.keyIndex() < 0)
         throw DbError(
             QStringLiteral("Rows of %1 can only be written through a result that holds its key %2: %3")
-                .arg(m_target.table, m_target.keyColumn, m_sql));
+                .arg(FTarget.table, FTarget.keyColumn, FSql));
     return writer;
 }
 
 QList<int> DbQuery::assignedColumns() const
 {
-    QList<int> columns = m_assigned.values();
+    QList<int> columns = FAssigned.values();
     std::sort(columns.begin(), columns.end());
     return columns;
 }
 
 void DbQuery::edit()
 {
-    if (m_state != State::Browse)
+    if (FState != State::Browse)
         return;
     requireRow();
     writer();
-    m_buffer = m_rows.at(m_current);
-    m_assigned.clear();
-    m_state = State::Edit;
+    FBuffer = FRows.at(FCurrent);
+    FAssigned.clear();
+    FState = State::Edit;
 }
 
 void DbQuery::append()
 {
     requireOpen();
-    if (m_state == State::Insert)
+    if (FState == State::Insert)
         return;
-    if (m_state == State::Edit)
+    if (FState == State::Edit)
         post();
     writer();
-    m_buffer = QVariantList();
-    for (int i = 0; i < m_record.count(); ++i)
-        m_buffer.append(QVariant(m_record.field(i).metaType()));
-    m_assigned.clear();
-    m_currentBeforeInsert = m_current;
-    m_state = State::Insert;
+    FBuffer = QVariantList();
+    for (int i = 0; i < FRecord.count(); ++i)
+        FBuffer.append(QVariant(FRecord.field(i).metaType()));
+    FAssigned.clear();
+    FCurrentBeforeInsert = FCurrent;
+    FState = State::Insert;
     notifyCurrent();
 }
 
 void DbQuery::setValue(const QString& name, const QVariant& value)
 {
     const int index = requireField(name);
-    if (m_state == State::Browse)
-        throw DbError(QStringLiteral("The row is not in edit or append mode: %1").arg(m_sql));
-    if (m_record.fieldName(index).compare(m_target.keyColumn, Qt::CaseInsensitive) == 0)
+    if (FState == State::Browse)
+        throw DbError(QStringLiteral("The row is not in edit or append mode: %1").arg(FSql));
+    if (FRecord.fieldName(index).compare(FTarget.keyColumn, Qt::CaseInsensitive) == 0)
         throw DbError(
-            QStringLiteral("%1 is assigned by the database and cannot be set").arg(m_target.keyColumn));
-    m_buffer[index] = value;
-    m_assigned.insert(index);
+            QStringLiteral("%1 is assigned by the database and cannot be set").arg(FTarget.keyColumn));
+    FBuffer[index] = value;
+    FAssigned.insert(index);
 }
 
 void DbQuery::post()
 {
-    if (m_state == State::Browse)
+    if (FState == State::Browse)
         return;
     RowWriter rows = writer();
-    if (m_state == State::Edit) {
-        m_rows[m_current]
-            = rows.update(m_rows.at(m_current).at(rows.keyIndex()), m_buffer, assignedColumns());
+    if (FState == State::Edit) {
+        FRows[FCurrent] = rows.update(FRows.at(FCurrent).at(rows.keyIndex()), FBuffer, assignedColumns());
     } else {
-        m_rows.append(rows.insert(m_buffer, assignedColumns()));
-        m_current = static_cast<int>(m_rows.size()) - 1;
-        m_bof = m_eof = false;
+        FRows.append(rows.insert(FBuffer, assignedColumns()));
+        FCurrent = static_cast<int>(FRows.size()) - 1;
+        FBof = FEof = false;
     }
-    m_state = State::Browse;
-    m_assigned.clear();
-    m_buffer.clear();
+    FState = State::Browse;
+    FAssigned.clear();
+    FBuffer.clear();
     notifyData();
 }
 
 void DbQuery::cancel()
 {
-    if (m_state == State::Browse)
+    if (FState == State::Browse)
         return;
-    const bool wasInsert = m_state == State::Insert;
-    m_state = State::Browse;
-    m_buffer.clear();
-    m_assigned.clear();
+    const bool wasInsert = FState == State::Insert;
+    FState = State::Browse;
+    FBuffer.clear();
+    FAssigned.clear();
     if (wasInsert) {
-        m_current = m_currentBeforeInsert;
+        FCurrent = FCurrentBeforeInsert;
         notifyCurrent();
     }
     notifyData();
@@ -424,44 +423,44 @@ void DbQuery::cancel()
 
 void DbQuery::deleteRow()
 {
-    if (m_state == State::Insert) {
+    if (FState == State::Insert) {
         cancel();
         return;
     }
     requireRow();
     RowWriter rows = writer();
-    rows.remove(m_rows.at(m_current).at(rows.keyIndex()));
-    m_state = State::Browse;
-    m_buffer.clear();
-    m_assigned.clear();
-    m_rows.removeAt(m_current);
-    if (m_current >= m_rows.size())
-        m_current = static_cast<int>(m_rows.size()) - 1;
-    m_bof = m_rows.isEmpty();
-    m_eof = m_rows.isEmpty();
+    rows.remove(FRows.at(FCurrent).at(rows.keyIndex()));
+    FState = State::Browse;
+    FBuffer.clear();
+    FAssigned.clear();
+    FRows.removeAt(FCurrent);
+    if (FCurrent >= FRows.size())
+        FCurrent = static_cast<int>(FRows.size()) - 1;
+    FBof = FRows.isEmpty();
+    FEof = FRows.isEmpty();
     notifyData();
     notifyCurrent();
 }
 
 void DbQuery::disableControls()
 {
-    ++m_disableCount;
+    ++FDisableCount;
 }
 
 void DbQuery::enableControls()
 {
-    if (m_disableCount == 0 || --m_disableCount > 0)
+    if (FDisableCount == 0 || --FDisableCount > 0)
         return;
-    if (std::exchange(m_pendingData, false))
+    if (std::exchange(FPendingData, false))
         emit dataChanged();
-    if (std::exchange(m_pendingCurrent, false))
+    if (std::exchange(FPendingCurrent, false))
         emit currentChanged();
 }
 
 void DbQuery::notifyData()
 {
     if (controlsDisabled())
-        m_pendingData = true;
+        FPendingData = true;
     else
         emit dataChanged();
 }
@@ -469,7 +468,7 @@ void DbQuery::notifyData()
 void DbQuery::notifyCurrent()
 {
     if (controlsDisabled())
-        m_pendingCurrent = true;
+        FPendingCurrent = true;
     else
         emit currentChanged();
 }

@@ -36,15 +36,15 @@ public:
     // through a statement that names its write target.
     void setSql(const QString& text, const QVariantList& values = {});
     void setStatement(const SqlStatement& statement);
-    QString sql() const { return m_sql; }
-    QVariantList values() const { return m_values; }
-    WriteTarget target() const { return m_target; }
+    QString sql() const { return FSql; }
+    QVariantList values() const { return FValues; }
+    WriteTarget target() const { return FTarget; }
 
     // Runs the statement and reads every row; the cursor stands on the first row.
     void open();
     // Harmless when closed; drops a pending edit.
     void close();
-    bool isOpen() const { return m_open; }
+    bool isOpen() const { return FOpen; }
     // Runs the statement as a command (nothing to read); returns the rows affected (-1 unknown).
     int execSql();
 
@@ -53,10 +53,10 @@ public:
     void prior();
     void last();
     // End-of-data: set by open/first on an empty result, by next() past the last row and by last().
-    bool eof() const { return m_eof; }
+    bool eof() const { return FEof; }
     // Beginning-of-data: set by open and first(), and by prior() on the first row.
-    bool bof() const { return m_bof; }
-    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    bool bof() const { return FBof; }
+    int recordCount() const { return static_cast<int>(FRows.size()); }
     // 1-based number of the current row; 0 when there is none.
     int recNo() const;
     // Moves to row n (1-based); a number outside the rows is ignored.
@@ -65,7 +65,7 @@ public:
     // when there is none.
     bool locate(const QString& field, const QVariant& value);
 
-    int fieldCount() const { return static_cast<int>(m_record.count()); }
+    int fieldCount() const { return static_cast<int>(FRecord.count()); }
     QString fieldName(int index) const;
     // Index of the field, without regard to case; -1 when the result has none.
     int fieldIndex(const QString& name) const;
@@ -90,7 +90,7 @@ public:
     // Row writing, on a result whose statement names its write target; on any other result
     // edit(), append() and deleteRow() throw.
     enum class State { Browse, Edit, Insert };
-    State state() const { return m_state; }
+    State state() const { return FState; }
     // Puts the current row into edit mode; nothing when it already is.
     void edit();
     // Starts a new, empty row at the end; nothing when already appending.
@@ -107,7 +107,7 @@ public:
     // Attached views stop following the data until the matching enableControls().
     void disableControls();
     void enableControls();
-    bool controlsDisabled() const { return m_disableCount > 0; }
+    bool controlsDisabled() const { return FDisableCount > 0; }
 
 signals:
     void afterOpen();
@@ -131,23 +131,23 @@ private:
     void notifyCurrent();
     QString where() const;
 
-    QPointer<DbConnection> m_connection;
-    QString m_sql;
-    QVariantList m_values;
-    WriteTarget m_target;
-    bool m_open = false;
-    QSqlRecord m_record;
-    QList<QVariantList> m_rows;
-    int m_current = -1;
-    bool m_bof = true;
-    bool m_eof = true;
+    QPointer<DbConnection> FConnection;
+    QString FSql;
+    QVariantList FValues;
+    WriteTarget FTarget;
+    bool FOpen = false;
+    QSqlRecord FRecord;
+    QList<QVariantList> FRows;
+    int FCurrent = -1;
+    bool FBof = true;
+    bool FEof = true;
 
-    State m_state = State::Browse;
-    QVariantList m_buffer;
-    QSet<int> m_assigned;
-    int m_currentBeforeInsert = -1;
+    State FState = State::Browse;
+    QVariantList FBuffer;
+    QSet<int> FAssigned;
+    int FCurrentBeforeInsert = -1;
 
-    int m_disableCount = 0;
-    bool m_pendingData = false;
-    bool m_pendingCurrent = false;
+    int FDisableCount = 0;
+    bool FPendingData = false;
+    bool FPendingCurrent = false;
 };

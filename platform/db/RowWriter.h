@@ -20,7 +20,7 @@ public:
     RowWriter(DbConnection& connection, WriteTarget target, QSqlRecord fields);
 
     // Index of the key column among the fields, without regard to case; -1 when they lack it.
-    int keyIndex() const { return m_keyIndex; }
+    int keyIndex() const { return FKeyIndex; }
 
     // Writes the given columns of row to the stored row with key; answers the row as stored.
     // Throws when no row has the key any more.
@@ -38,8 +38,8 @@ private:
     void reread(const QVariant& key, QVariantList& row);
     QString keyName() const;
 
-    DbConnection& m_connection;
-    WriteTarget m_target;
-    QSqlRecord m_fields;
-    int m_keyIndex = -1;
+    DbConnection& FConnection;
+    WriteTarget FTarget;
+    QSqlRecord FFields;
+    int FKeyIndex = -1;
 };

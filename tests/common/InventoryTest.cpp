@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -119,53 +121,53 @@ const QList<StatementCase>& statementCases()
     using I = const Seed&;
     static const QList<StatementCase> cases {
         {"NewDeviceHasNoRows", [](I) { return Inventory::selectNewDevice(); }, "DeviceName", {}},
-        {"OneDevice", [](I s) { return Inventory::selectDevice(s.device["delta"]); }, "IpAddress",
-            {"10.0.0.9"}},
+        {"OneDevice", [](I s) { return Inventory::selectDevice(s.device[u"delta"_s]); }, "IpAddress",
+            {u"10.0.0.9"_s}},
         {"DistinctRoles", [](I) { return Inventory::selectRoles(); }, "role",
-            {"Servers", "", "Printers", "O'Brien's"}},
+            {u"Servers"_s, u""_s, u"Printers"_s, u"O'Brien's"_s}},
         // unanswered (bravo) and never answered (delta, echo); not the answered one, not the unpinged
         {"AlertListByAddress", [](I) { return Inventory::selectAlertList(QStringLiteral("IPValue")); },
-            "DeviceName", {"delta", "bravo", "echo"}, true},
+            "DeviceName", {u"delta"_s, u"bravo"_s, u"echo"_s}, true},
         {"FirstRoleTabAddsDevicesWithoutRole",
             [](I) {
                 return Inventory::selectRoleList(QStringLiteral("Servers"), true, QStringLiteral("IPValue"));
             },
-            "DeviceName", {"alpha", "delta", "bravo"}, true},
+            "DeviceName", {u"alpha"_s, u"delta"_s, u"bravo"_s}, true},
         {"LaterRoleTab",
             [](I) {
                 return Inventory::selectRoleList(QStringLiteral("Servers"), false, QStringLiteral("IPValue"));
             },
-            "DeviceName", {"alpha", "delta"}, true},
+            "DeviceName", {u"alpha"_s, u"delta"_s}, true},
         {"RoleWithAQuote",
             [](I) {
                 return Inventory::selectRoleList(
                     QStringLiteral("O'Brien's"), false, QStringLiteral("IPValue"));
             },
-            "IPValue", {"4294967295"}},
+            "IPValue", {u"4294967295"_s}},
         // NextPing before the pass or NULL; equal to the pass time is not due
         {"DueDevices", [](I) { return Inventory::selectDueDevices(passTime()); }, "IPAddress",
-            {"10.0.0.10", "10.0.0.9"}},
-        {"NotesOfADevice", [](I s) { return Inventory::selectNotes(s.device["alpha"]); }, "Name",
-            {"Phone", "Contact"}},
+            {u"10.0.0.10"_s, u"10.0.0.9"_s}},
+        {"NotesOfADevice", [](I s) { return Inventory::selectNotes(s.device[u"alpha"_s]); }, "Name",
+            {u"Phone"_s, u"Contact"_s}},
         {"NoteNames", [](I) { return Inventory::selectNoteNames(); }, "name",
-            {"Phone", "Contact", "Vendor's line"}},
+            {u"Phone"_s, u"Contact"_s, u"Vendor's line"_s}},
         {"ReportNames", [](I) { return Inventory::selectReportNames(); }, "Name",
-            {"Phone", "Contact", "Vendor's line"}},
+            {u"Phone"_s, u"Contact"_s, u"Vendor's line"_s}},
         {"Report", [](I) { return Inventory::selectReport(QStringLiteral("Phone")); }, "DeviceName",
-            {"alpha", "bravo"}},
+            {u"alpha"_s, u"bravo"_s}},
         {"ReportOfATypeWithAQuote",
             [](I) { return Inventory::selectReport(QStringLiteral("Vendor's line")); }, "IPAddress",
-            {"255.255.255.255"}},
+            {u"255.255.255.255"_s}},
         {"InsertNote",
             [](I s) {
-                return Inventory::insertNote(s.device["charlie"], QStringLiteral("Tech's \"notes\""));
+                return Inventory::insertNote(s.device[u"charlie"_s], QStringLiteral("Tech's \"notes\""));
             },
-            "Name", {"Tech's \"notes\""}, false,
-            [](I s) { return Inventory::selectNotes(s.device["charlie"]); }},
-        {"DeleteNote", [](I s) { return Inventory::deleteNote(s.note["alpha-contact"]); }, "Name", {"Phone"},
-            false, [](I s) { return Inventory::selectNotes(s.device["alpha"]); }},
-        {"DeleteNotesOfDevice", [](I s) { return Inventory::deleteNotesOfDevice(s.device["alpha"]); }, "Name",
-            {"Phone", "Vendor's line"}, false, [](I) { return Inventory::selectNoteNames(); }},
+            "Name", {u"Tech's \"notes\""_s}, false,
+            [](I s) { return Inventory::selectNotes(s.device[u"charlie"_s]); }},
+        {"DeleteNote", [](I s) { return Inventory::deleteNote(s.note[u"alpha-contact"_s]); }, "Name",
+            {u"Phone"_s}, false, [](I s) { return Inventory::selectNotes(s.device[u"alpha"_s]); }},
+        {"DeleteNotesOfDevice", [](I s) { return Inventory::deleteNotesOfDevice(s.device[u"alpha"_s]); },
+            "Name", {u"Phone"_s, u"Vendor's line"_s}, false, [](I) { return Inventory::selectNoteNames(); }},
     };
     return cases;
 }
@@ -278,7 +280,7 @@ TEST_P(InventorySchema, CreateMakesBothTablesOnceAndNeverTouchesThemAgain)
     query.setSql(QStringLiteral("select * from AssetList"));
     query.open();
     EXPECT_EQ(query.recordCount(), devices().size());
-    EXPECT_TRUE(query.locate(QStringLiteral("AutoInc"), s.device["echo"]));
+    EXPECT_TRUE(query.locate(QStringLiteral("AutoInc"), s.device[u"echo"_s]));
 }
 
 TEST_P(InventorySchema, CreateRefusesAPartialInventory)

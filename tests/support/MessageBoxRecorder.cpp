@@ -2,28 +2,28 @@
 
 MessageBoxRecorder::MessageBoxRecorder()
 {
-    m_previous
+    FPrevious
         = MessageBox::setResponder([this](const MessageBox::Request& request) { return answer(request); });
 }
 
 MessageBoxRecorder::~MessageBoxRecorder()
 {
-    MessageBox::setResponder(std::move(m_previous));
+    MessageBox::setResponder(std::move(FPrevious));
 }
 
 QStringList MessageBoxRecorder::texts() const
 {
     QStringList texts;
-    for (const MessageBox::Request& request : m_requests)
+    for (const MessageBox::Request& request : FRequests)
         texts.append(request.text);
     return texts;
 }
 
 QMessageBox::StandardButton MessageBoxRecorder::answer(const MessageBox::Request& request)
 {
-    m_requests.append(request);
-    if (!m_answers.isEmpty())
-        return m_answers.dequeue();
+    FRequests.append(request);
+    if (!FAnswers.isEmpty())
+        return FAnswers.dequeue();
     if (request.defaultButton != QMessageBox::NoButton)
         return request.defaultButton;
     // The lowest flag set is the first standard button.

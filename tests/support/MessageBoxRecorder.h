@@ -15,17 +15,17 @@ public:
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
-    void queueAnswer(QMessageBox::StandardButton answer) { m_answers.enqueue(answer); }
+    void queueAnswer(QMessageBox::StandardButton answer) { FAnswers.enqueue(answer); }
 
-    const QList<MessageBox::Request>& requests() const { return m_requests; }
+    const QList<MessageBox::Request>& requests() const { return FRequests; }
     // The texts shown so far, in order.
     QStringList texts() const;
-    void clear() { m_requests.clear(); }
+    void clear() { FRequests.clear(); }
 
 private:
     QMessageBox::StandardButton answer(const MessageBox::Request& request);
 
-    QList<MessageBox::Request> m_requests;
-    QQueue<QMessageBox::StandardButton> m_answers;
-    MessageBox::Responder m_previous;
+    QList<MessageBox::Request> FRequests;
+    QQueue<QMessageBox::StandardButton> FAnswers;
+    MessageBox::Responder FPrevious;
 };

@@ -48,45 +48,45 @@ std::string TempInventory::engineName(const testing::TestParamInfo<DbEngine>& in
 }
 
 TempInventory::TempInventory(DbEngine engine, Contents contents)
-    : m_engine(engine)
+    : FEngine(engine)
 {
-    if (!m_folder.isValid())
-        throw DbError(QStringLiteral("Cannot create a temporary folder: %1").arg(m_folder.errorString()));
+    if (!FFolder.isValid())
+        throw DbError(QStringLiteral("Cannot create a temporary folder: %1").arg(FFolder.errorString()));
     if (engine == DbEngine::SQLite) {
-        m_sqliteFile = QDir(m_folder.path()).filePath(QStringLiteral("inventory.db"));
+        FSqliteFile = QDir(FFolder.path()).filePath(QStringLiteral("inventory.db"));
         ConnectionString cs;
         cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-        cs.setValue(QStringLiteral("Data Source"), m_sqliteFile);
-        m_connectionString = cs.toString();
+        cs.setValue(QStringLiteral("Data Source"), FSqliteFile);
+        FConnectionString = cs.toString();
     } else if (engine == DbEngine::PostgreSQL) {
         const QString reason = unavailableReason(engine);
         if (!reason.isEmpty())
             throw DbError(reason);
-        m_databaseName = uniqueDatabaseName();
-        onServer(QStringLiteral("create database %1").arg(m_databaseName));
+        FDatabaseName = uniqueDatabaseName();
+        onServer(QStringLiteral("create database %1").arg(FDatabaseName));
         ConnectionString cs(qEnvironmentVariable(PgVariable));
         cs.remove(QStringLiteral("Initial Catalog"));
-        cs.setValue(QStringLiteral("Database"), m_databaseName);
-        m_connectionString = cs.toString();
+        cs.setValue(QStringLiteral("Database"), FDatabaseName);
+        FConnectionString = cs.toString();
     } else {
         throw DbError(QStringLiteral("TempInventory makes SQLite and PostgreSQL inventories only"));
     }
     if (contents == Contents::Tables) {
-        m_connection = std::make_unique<DbConnection>();
-        m_connection->setConnectionString(m_connectionString);
-        m_connection->openForCreate();
-        Inventory::create(*m_connection);
+        FConnection = std::make_unique<DbConnection>();
+        FConnection->setConnectionString(FConnectionString);
+        FConnection->openForCreate();
+        Inventory::create(*FConnection);
     }
 }
 
 TempInventory::~TempInventory()
 {
-    m_connection.reset();
-    if (m_databaseName.isEmpty())
+    FConnection.reset();
+    if (FDatabaseName.isEmpty())
         return;
     try {
         // Connections a test left open must not keep the database alive.
-        onServer(QStringLiteral("drop database if exists %1 with (force)").arg(m_databaseName));
+        onServer(QStringLiteral("drop database if exists %1 with (force)").arg(FDatabaseName));
     } catch (const DbError& e) {
         ADD_FAILURE() << "Dropping the test database failed: " << e.what();
     }
@@ -94,10 +94,10 @@ TempInventory::~TempInventory()
 
 DbConnection& TempInventory::connection()
 {
-    if (!m_connection) {
-        m_connection = std::make_unique<DbConnection>();
-        m_connection->setConnectionString(m_connectionString);
+    if (!FConnection) {
+        FConnection = std::make_unique<DbConnection>();
+        FConnection->setConnectionString(FConnectionString);
     }
-    m_connection->open();
-    return *m_connection;
+    FConnection->open();
+    return *FConnection;
 }

@@ -34,24 +34,24 @@ public:
     // For INSTANTIATE_TEST_SUITE_P: "SQLite", "PostgreSQL".
     static std::string engineName(const testing::TestParamInfo<DbEngine>& info);
 
-    DbEngine engine() const { return m_engine; }
+    DbEngine engine() const { return FEngine; }
     // The string that opens this inventory, credentials included.
-    QString connectionString() const { return m_connectionString; }
+    QString connectionString() const { return FConnectionString; }
     // A folder of the test's own (settings files, extra files); removed at the end.
-    QString folder() const { return m_folder.path(); }
+    QString folder() const { return FFolder.path(); }
     // The SQLite file ("" for PostgreSQL).
-    QString sqliteFile() const { return m_sqliteFile; }
+    QString sqliteFile() const { return FSqliteFile; }
     // An open connection to the inventory. Only for Contents::Tables, or after the test has
     // created the file of an empty SQLite inventory.
     DbConnection& connection();
 
 private:
-    DbEngine m_engine;
-    QTemporaryDir m_folder;
-    QString m_connectionString;
-    QString m_sqliteFile;
-    QString m_databaseName;
-    std::unique_ptr<DbConnection> m_connection;
+    DbEngine FEngine;
+    QTemporaryDir FFolder;
+    QString FConnectionString;
+    QString FSqliteFile;
+    QString FDatabaseName;
+    std::unique_ptr<DbConnection> FConnection;
 };
 
 // Ends the test as skipped when its engine cannot run here.

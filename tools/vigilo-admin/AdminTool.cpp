@@ -94,8 +94,8 @@ QString connectionStringFor(const QString& argument)
 } // namespace
 
 AdminTool::AdminTool(QTextStream& out, QTextStream& err)
-    : m_out(out)
-    , m_err(err)
+    : FOut(out)
+    , FErr(err)
 {
 }
 
@@ -107,7 +107,7 @@ int AdminTool::run(const QStringList& arguments)
     const QStringList rest = arguments.mid(1);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")
         || command == QLatin1String("help")) {
-        m_out << MainHelp;
+        FOut << MainHelp;
         return 0;
     }
     if (command == QLatin1String("init"))
@@ -123,15 +123,15 @@ int AdminTool::run(const QStringList& arguments)
 
 int AdminTool::usage(const QString& problem, const QString& help)
 {
-    m_err << "vigilo-admin: " << problem << "\n\n" << help;
-    m_err.flush();
+    FErr << "vigilo-admin: " << problem << "\n\n" << help;
+    FErr.flush();
     return 2;
 }
 
 int AdminTool::init(const QStringList& arguments)
 {
     if (wantsHelp(arguments)) {
-        m_out << InitHelp;
+        FOut << InitHelp;
         return 0;
     }
     if (arguments.size() != 1)
@@ -145,11 +145,10 @@ int AdminTool::init(const QStringList& arguments)
             newFile = connection.sqliteFile();
         connection.openForCreate();
         if (!Inventory::create(connection)) {
-            m_out << "The inventory already exists in " << connection.describe()
-                  << "; nothing was changed.\n";
+            FOut << "The inventory already exists in " << connection.describe() << "; nothing was changed.\n";
             return 0;
         }
-        m_out << "Created the inventory tables AssetList and AddInfo in " << connection.describe() << ".\n";
+        FOut << "Created the inventory tables AssetList and AddInfo in " << connection.describe() << ".\n";
         return 0;
     } catch (const DbError& e) {
         connection.close();
@@ -159,7 +158,7 @@ int AdminTool::init(const QStringList& arguments)
             QFile::remove(newFile + QLatin1String("-wal"));
             QFile::remove(newFile + QLatin1String("-shm"));
         }
-        m_err << "vigilo-admin: " << e.message() << "\n";
+        FErr << "vigilo-admin: " << e.message() << "\n";
         return 1;
     }
 }
@@ -167,24 +166,24 @@ int AdminTool::init(const QStringList& arguments)
 int AdminTool::scramble(const QStringList& arguments)
 {
     if (wantsHelp(arguments)) {
-        m_out << ScrambleHelp;
+        FOut << ScrambleHelp;
         return 0;
     }
     if (arguments.size() != 1)
         return usage(QStringLiteral("scramble takes one TEXT"), ScrambleHelp);
     const QString scrambled = ScrambleText(arguments.first(), true);
     if (scrambled.isEmpty()) {
-        m_err << "vigilo-admin: an empty or blank value has no scrambled form; leave the key empty instead\n";
+        FErr << "vigilo-admin: an empty or blank value has no scrambled form; leave the key empty instead\n";
         return 1;
     }
-    m_out << scrambled << "\n";
+    FOut << scrambled << "\n";
     return 0;
 }
 
 int AdminTool::unscramble(const QStringList& arguments)
 {
     if (wantsHelp(arguments)) {
-        m_out << UnscrambleHelp;
+        FOut << UnscrambleHelp;
         return 0;
     }
     if (arguments.size() != 1)
@@ -192,17 +191,17 @@ int AdminTool::unscramble(const QStringList& arguments)
     // Hexadecimal digits typed in lower case mean the same.
     const QString value = UnscrambleText(arguments.first().trimmed(), true);
     if (value.isEmpty()) {
-        m_err << "vigilo-admin: \"" << arguments.first() << "\" does not unscramble\n";
+        FErr << "vigilo-admin: \"" << arguments.first() << "\" does not unscramble\n";
         return 1;
     }
-    m_out << value << "\n";
+    FOut << value << "\n";
     return 0;
 }
 
 int AdminTool::report(const QStringList& arguments)
 {
     if (wantsHelp(arguments)) {
-        m_out << ReportHelp;
+        FOut << ReportHelp;
         return 0;
     }
     if (arguments.size() != 3)
@@ -215,22 +214,22 @@ int AdminTool::report(const QStringList& arguments)
     try {
         connection.open();
         if (!Inventory::exists(connection)) {
-            m_err << "vigilo-admin: " << connection.describe()
-                  << " holds no inventory (tables AssetList and AddInfo); nothing was written\n";
+            FErr << "vigilo-admin: " << connection.describe()
+                 << " holds no inventory (tables AssetList and AddInfo); nothing was written\n";
             return 1;
         }
         TPrintForm form;
         form.Open(connection, Inventory::selectReport(type));
         const int notes = form.ADOQuery1().recordCount();
         const BandedReport::Result result = form.WritePdf(file);
-        m_out << "Wrote " << result.pages << (result.pages == 1 ? " page" : " pages") << " with " << notes
-              << (notes == 1 ? " note" : " notes") << " of type \"" << type << "\" to "
-              << QDir::toNativeSeparators(file) << ".\n";
+        FOut << "Wrote " << result.pages << (result.pages == 1 ? " page" : " pages") << " with " << notes
+             << (notes == 1 ? " note" : " notes") << " of type \"" << type << "\" to "
+             << QDir::toNativeSeparators(file) << ".\n";
         return 0;
     } catch (const DbError& e) {
-        m_err << "vigilo-admin: " << e.message() << "\n";
+        FErr << "vigilo-admin: " << e.message() << "\n";
     } catch (const ReportError& e) {
-        m_err << "vigilo-admin: " << e.message() << "\n";
+        FErr << "vigilo-admin: " << e.message() << "\n";
     }
     return 1;
 }

@@ -21,6 +21,6 @@ private:
     int report(const QStringList& arguments);
     int usage(const QString& problem, const QString& help);
 
-    QTextStream& m_out;
-    QTextStream& m_err;
+    QTextStream& FOut;
+    QTextStream& FErr;
 };

@@ -23,6 +23,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -40,7 +42,7 @@ public:
 protected:
     void StartUp() override
     {
-        FLog.append("step");
+        FLog.append(u"step"_s);
         TAppIni::StartUp();
     }
     void RunProgram(const QString& program, const QString& parameters) override
@@ -59,10 +61,10 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         QApplication::setQuitOnLastWindowClosed(false);
-        LangFiler().SetFilePrefix(dir.filePath("L_vigilo."));
+        LangFiler().SetFilePrefix(dir.filePath(u"L_vigilo."_s));
         LangFiler().Reset();
         TApplication::SetHelpFile(QString());
-        iniPath = dir.filePath("my settings.ini");
+        iniPath = dir.filePath(u"my settings.ini"_s);
         owner = std::make_unique<QWidget>();
         owner->setObjectName("Form1");
     }
@@ -76,7 +78,7 @@ protected:
     RecordingAppIni* makeAppIni(QStringList arguments = {})
     {
         if (arguments.isEmpty())
-            arguments = QStringList {"-x", "/IniFile", iniPath};
+            arguments = QStringList {u"-x"_s, u"/IniFile"_s, iniPath};
         return new RecordingAppIni(owner.get(), arguments, log);
     }
     void writeIni(const QByteArray& text)
@@ -105,16 +107,17 @@ TEST(AppIniSettingsPath, FromTheCommandLineOrBesideTheProgram)
         const char* program;
         const char* path;
     } cases[] = {
-        {{"/IniFile", "a.ini"}, "/opt/v/vigilo", "a.ini"},
-        {{"-x", "/inifile", "/tmp/my settings.ini", "/IniFile", "other.ini"}, "/opt/v/vigilo",
+        {{u"/IniFile"_s, u"a.ini"_s}, "/opt/v/vigilo", "a.ini"},
+        {{u"-x"_s, u"/inifile"_s, u"/tmp/my settings.ini"_s, u"/IniFile"_s, u"other.ini"_s}, "/opt/v/vigilo",
             "/tmp/my settings.ini"},
-        {{"/INIFILE"}, "/opt/v/vigilo", ""}, // last argument: no file at all
+        {{u"/INIFILE"_s}, "/opt/v/vigilo", ""}, // last argument: no file at all
         {{}, "/opt/v/vigilo", "/opt/v/vigilo.ini"},
-        {{"IniFile", "x"}, "/opt/v/vigilo.exe", "/opt/v/vigilo.ini"},
+        {{u"IniFile"_s, u"x"_s}, "/opt/v/vigilo.exe", "/opt/v/vigilo.ini"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TAppIni::SettingsPath(c.arguments, c.program), c.path)
-            << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(
+            TAppIni::SettingsPath(c.arguments, QString::fromLatin1(c.program)), QString::fromLatin1(c.path))
+            << c.arguments.join(u' ').toStdString();
 }
 
 TEST_F(AppIniTest, StartStepThenStartEventOnceTheWindowIsShown)
@@ -123,7 +126,7 @@ TEST_F(AppIniTest, StartStepThenStartEventOnceTheWindowIsShown)
     int starts = 0;
     appIni->OnStart = [&](QObject* sender) {
         EXPECT_EQ(sender, appIni);
-        log.append("start");
+        log.append(u"start"_s);
         ++starts;
         // The start-up screen is up when the program starts.
         EXPECT_TRUE(appIni->CurrentForm() && appIni->CurrentForm()->isVisible());
@@ -135,7 +138,7 @@ TEST_F(AppIniTest, StartStepThenStartEventOnceTheWindowIsShown)
     owner->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return starts > 0; }, 5000));
     QTest::qWait(50);
-    EXPECT_EQ(log, QStringList({"step", "start"}));
+    EXPECT_EQ(log, QStringList({u"step"_s, u"start"_s}));
     EXPECT_EQ(starts, 1);
 
     QWidget* splash = appIni->CurrentForm();
@@ -143,7 +146,7 @@ TEST_F(AppIniTest, StartStepThenStartEventOnceTheWindowIsShown)
     EXPECT_EQ(splash->size(), QSize(400, 100));
     EXPECT_TRUE(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    SaveScreenshot(splash, "framework-startup-screen.png");
+    SaveScreenshot(splash, u"framework-startup-screen.png"_s);
 
     appIni->ShowAbout(); // the start-up screen is still up: nothing happens
     EXPECT_EQ(appIni->CurrentForm(), splash);
@@ -155,7 +158,7 @@ TEST_F(AppIniTest, StartStepThenStartEventOnceTheWindowIsShown)
     // Without an explicit call, the first showing of the window reads the settings.
     QWidget other;
     QStringList otherLog;
-    auto* second = new RecordingAppIni(&other, {"/IniFile"}, otherLog);
+    auto* second = new RecordingAppIni(&other, {u"/IniFile"_s}, otherLog);
     EXPECT_FALSE(second->Started());
     other.show();
     EXPECT_TRUE(second->Started());
@@ -177,21 +180,21 @@ TEST_F(AppIniTest, WritesTheSettingsBackByItsRules)
     RecordingAppIni* appIni = makeAppIni();
     appIni->UseLanguage = false;
     appIni->Loaded();
-    EXPECT_EQ(TApplication::HelpFile(), "C:/Help/vigilo.hlp");
+    EXPECT_EQ(TApplication::HelpFile(), u"C:/Help/vigilo.hlp"_s);
     EXPECT_TRUE(appIni->PlainCredentials());
-    appIni->IniFile().writeInteger("preferences", "DeviceNameWidth", 150);
+    appIni->IniFile().writeInteger(u"preferences"_s, u"DeviceNameWidth"_s, 150);
     owner.reset();
 
     const QString text = readIni();
-    EXPECT_FALSE(text.contains(';')) << text.toStdString();
-    EXPECT_FALSE(text.contains("RCT"));
-    EXPECT_TRUE(text.contains("HDS=" + MachineIdentity() + "\n"));
-    EXPECT_FALSE(text.contains("bogus"));
-    EXPECT_TRUE(text.contains("HelpFile=C:\\Help\\vigilo.hlp\n"));
-    EXPECT_TRUE(text.contains("Language=de\n")); // translation off: left as it was
-    EXPECT_TRUE(text.contains("ConnectionString=abc\n"));
-    EXPECT_TRUE(text.contains("IPAddressWidth=99\nDeviceNameWidth=150\n"));
-    EXPECT_TRUE(QDir(dir.path()).entryList({"L_*"}).isEmpty()); // no language file either
+    EXPECT_FALSE(text.contains(u';')) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"RCT"_s));
+    EXPECT_TRUE(text.contains(u"HDS="_s + MachineIdentity() + u"\n"_s));
+    EXPECT_FALSE(text.contains(u"bogus"_s));
+    EXPECT_TRUE(text.contains(u"HelpFile=C:\\Help\\vigilo.hlp\n"_s));
+    EXPECT_TRUE(text.contains(u"Language=de\n"_s)); // translation off: left as it was
+    EXPECT_TRUE(text.contains(u"ConnectionString=abc\n"_s));
+    EXPECT_TRUE(text.contains(u"IPAddressWidth=99\nDeviceNameWidth=150\n"_s));
+    EXPECT_TRUE(QDir(dir.path()).entryList({u"L_*"_s}).isEmpty()); // no language file either
     EXPECT_TRUE(boxes.requests().isEmpty());
 }
 
@@ -199,17 +202,17 @@ TEST_F(AppIniTest, WithTranslationOnTheLanguageInUseAndItsFileAreWritten)
 {
     writeIni("[Connection]\nLanguage=de\n");
     RecordingAppIni* appIni = makeAppIni();
-    appIni->DefaultHelpFile = "vigilo.hlp";
+    appIni->DefaultHelpFile = u"vigilo.hlp"_s;
     appIni->Loaded();
-    EXPECT_EQ(TApplication::HelpFile(), "vigilo.hlp"); // absent: the default help file
-    EXPECT_EQ(LangFiler().LanguageCode(), "us"); // no file for de
-    TApplication::SetHelpFile("/opt/help/other.hlp");
+    EXPECT_EQ(TApplication::HelpFile(), u"vigilo.hlp"_s); // absent: the default help file
+    EXPECT_EQ(LangFiler().LanguageCode(), u"us"_s); // no file for de
+    TApplication::SetHelpFile(u"/opt/help/other.hlp"_s);
     owner.reset();
 
     const QString text = readIni();
-    EXPECT_TRUE(text.contains("Language=us\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains("HelpFile=\\opt\\help\\other.hlp\n"));
-    QFile language(dir.filePath("L_vigilo.us"));
+    EXPECT_TRUE(text.contains(u"Language=us\n"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"HelpFile=\\opt\\help\\other.hlp\n"_s));
+    QFile language(dir.filePath(u"L_vigilo.us"_s));
     ASSERT_TRUE(language.open(QIODevice::ReadOnly));
     EXPECT_TRUE(language.readAll().startsWith("CommonStr.About=About\r\nCommonStr.Add=Add\r\n"));
 }
@@ -220,7 +223,7 @@ TEST_F(AppIniTest, NothingIsWrittenWithoutAPathOrBeforeTheSettingsWereRead)
     const QString before = readIni();
 
     // "/IniFile" as the last argument: no settings file at all.
-    RecordingAppIni* noFile = makeAppIni({"/IniFile"});
+    RecordingAppIni* noFile = makeAppIni({u"/IniFile"_s});
     EXPECT_TRUE(noFile->IniFile().fileName().isEmpty());
     noFile->Loaded();
     delete noFile;
@@ -259,35 +262,35 @@ TEST_F(AppIniTest, TheTerminateAnswerKeepsTheWindowOpen)
 TEST_F(AppIniTest, AboutBoxClosesByItsButtonOrOpensTheHomePageOnAClick)
 {
     RecordingAppIni* appIni = makeAppIni();
-    appIni->AboutText = "Version 1.10";
-    LangFiler().SetValue("CommonStr.Close", "Schließen");
-    LangFiler().SetValue("CommonStr.HomePage", "http://localhost/home");
+    appIni->AboutText = u"Version 1.10"_s;
+    LangFiler().SetValue(u"CommonStr.Close"_s, u"Schließen"_s);
+    LangFiler().SetValue(u"CommonStr.HomePage"_s, u"http://localhost/home"_s);
 
     QString caption;
     QRect place;
     WhenModal([&](QWidget* about) {
-        auto* close = about->findChild<QPushButton*>("CloseButton");
+        auto* close = about->findChild<QPushButton*>(u"CloseButton"_s);
         caption = close->text();
         place = close->geometry();
         EXPECT_EQ(appIni->CurrentForm(), about);
         QTest::mouseClick(close, Qt::LeftButton);
     });
     appIni->ShowAbout();
-    EXPECT_EQ(caption, "Schließen");
+    EXPECT_EQ(caption, u"Schließen"_s);
     EXPECT_EQ(place, QRect(323, 73, 75, 25)); // 2 pixels from the right and bottom edges
     EXPECT_TRUE(appIni->Programs.isEmpty());
     EXPECT_EQ(appIni->CurrentForm(), nullptr);
 
     WhenModal([&](QWidget* about) {
-        SaveScreenshot(about, "framework-about-box.png");
+        SaveScreenshot(about, u"framework-about-box.png"_s);
         QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(40, 40));
     });
     appIni->ShowAbout();
     ASSERT_EQ(appIni->Programs.size(), 1);
-    EXPECT_EQ(appIni->Programs.first(), qMakePair(QString("iexplore"), QString("http://localhost/home")));
+    EXPECT_EQ(appIni->Programs.first(), qMakePair(u"iexplore"_s, u"http://localhost/home"_s));
 
     // Without a home page a click only closes the box.
-    LangFiler().SetValue("CommonStr.HomePage", "");
+    LangFiler().SetValue(u"CommonStr.HomePage"_s, u""_s);
     WhenModal([](QWidget* about) { QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(40, 40)); });
     appIni->ShowAbout();
     EXPECT_EQ(appIni->Programs.size(), 1);
@@ -296,46 +299,46 @@ TEST_F(AppIniTest, AboutBoxClosesByItsButtonOrOpensTheHomePageOnAClick)
 TEST_F(AppIniTest, SelectHelpFileListsTheFolderInLowerCase)
 {
     QDir folder(dir.path());
-    ASSERT_TRUE(folder.mkdir("program"));
-    ASSERT_TRUE(folder.cd("program"));
-    for (const char* name : {"b.hlp", "HELP.HLP", "notes.txt"})
+    ASSERT_TRUE(folder.mkdir(u"program"_s));
+    ASSERT_TRUE(folder.cd(u"program"_s));
+    for (const QString& name : {u"b.hlp"_s, u"HELP.HLP"_s, u"notes.txt"_s})
         QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(folder.mkdir("folder.hlp"));
-    const QStringList found = folder.entryList({"*.hlp"}, QDir::Files, QDir::Unsorted);
+    ASSERT_TRUE(folder.mkdir(u"folder.hlp"_s));
+    const QStringList found = folder.entryList({u"*.hlp"_s}, QDir::Files, QDir::Unsorted);
     ASSERT_EQ(found.size(), 2);
 
     RecordingAppIni* appIni = makeAppIni();
     appIni->ProgramFolder = folder.path();
-    TApplication::SetHelpFile("before.hlp");
+    TApplication::SetHelpFile(u"before.hlp"_s);
 
     QStringList items;
     WhenModal([&](QWidget* dialog) {
-        EXPECT_EQ(dialog->windowTitle(), "Select Helpfile");
+        EXPECT_EQ(dialog->windowTitle(), u"Select Helpfile"_s);
         EXPECT_EQ(dialog->size(), QSize(240, 116));
-        auto* combo = dialog->findChild<QComboBox*>("FileCombo");
+        auto* combo = dialog->findChild<QComboBox*>(u"FileCombo"_s);
         for (int i = 0; i < combo->count(); ++i)
             items.append(combo->itemText(i));
         EXPECT_EQ(combo->currentIndex(), 0);
-        SaveScreenshot(dialog, "framework-help-file-dialog.png");
-        dialog->findChild<QPushButton*>("CancelButton")->click();
+        SaveScreenshot(dialog, u"framework-help-file-dialog.png"_s);
+        dialog->findChild<QPushButton*>(u"CancelButton"_s)->click();
     });
     appIni->SelectHelpFile();
     EXPECT_EQ(items, QStringList({found.at(0).toLower(), found.at(1).toLower()}));
-    EXPECT_EQ(TApplication::HelpFile(), "before.hlp");
+    EXPECT_EQ(TApplication::HelpFile(), u"before.hlp"_s);
     // The dialog's translation node ran while it was shown.
-    EXPECT_EQ(LangFiler().Value("HelpFileDialog.InfoLabel.Caption"), "Select a helpfile");
+    EXPECT_EQ(LangFiler().Value(u"HelpFileDialog.InfoLabel.Caption"_s), u"Select a helpfile"_s);
 
-    WhenModal([](QWidget* dialog) { dialog->findChild<QPushButton*>("OKButton")->click(); });
+    WhenModal([](QWidget* dialog) { dialog->findChild<QPushButton*>(u"OKButton"_s)->click(); });
     appIni->SelectHelpFile();
     // The file keeps its real name, so that it opens.
-    EXPECT_EQ(TApplication::HelpFile(), folder.path() + "/" + found.at(0));
+    EXPECT_EQ(TApplication::HelpFile(), folder.path() + u'/' + found.at(0));
 
     // No help file there: OK gives the bare folder, which the help viewer then reports.
-    ASSERT_TRUE(QDir(dir.path()).mkdir("empty"));
-    appIni->ProgramFolder = dir.filePath("empty");
-    WhenModal([](QWidget* dialog) { dialog->findChild<QPushButton*>("OKButton")->click(); });
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"empty"_s));
+    appIni->ProgramFolder = dir.filePath(u"empty"_s);
+    WhenModal([](QWidget* dialog) { dialog->findChild<QPushButton*>(u"OKButton"_s)->click(); });
     appIni->SelectHelpFile();
-    EXPECT_EQ(TApplication::HelpFile(), dir.filePath("empty") + "/");
+    EXPECT_EQ(TApplication::HelpFile(), dir.filePath(u"empty"_s) + u"/"_s);
 }
 
 TEST(AppIniEnvironment, UserNameFromTheFirstVariableSet)
@@ -354,13 +357,13 @@ TEST(AppIniEnvironment, UserNameFromTheFirstVariableSet)
     for (const auto& c : cases) {
         for (int i = 0; i < 4; ++i)
             variables[i].set(c.values[i]);
-        EXPECT_EQ(TAppIni::EnvironmentUserName(), c.expected);
+        EXPECT_EQ(TAppIni::EnvironmentUserName(), QString::fromLatin1(c.expected));
     }
 }
 
 TEST(AppIniPicture, DefaultPictureIsFramedWhiteWithTheTitleInNavy)
 {
-    const QImage picture = TAppIni::DefaultPicture("Vigilo").toImage();
+    const QImage picture = TAppIni::DefaultPicture(u"Vigilo"_s).toImage();
     ASSERT_EQ(picture.size(), QSize(400, 100));
     EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::black));
     EXPECT_EQ(picture.pixelColor(399, 99), QColor(Qt::black));

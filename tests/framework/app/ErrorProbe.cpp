@@ -27,7 +27,7 @@ protected:
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    TApplication::SetTitle("Probe");
+    TApplication::SetTitle(QStringLiteral("Probe"));
     MessageBox::setResponder([](const MessageBox::Request& request) {
         std::printf("BOX %s: %s\n", qPrintable(request.title), request.text.toUtf8().constData());
         std::fflush(stdout);

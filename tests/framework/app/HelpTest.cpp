@@ -22,12 +22,14 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
 QString InstalledHelpFile()
 {
-    return TestPaths::program("vigilo.hlp");
+    return TestPaths::program(u"vigilo.hlp"_s);
 }
 
 // The heading of the topic at the top of the browser's visible area.
@@ -44,29 +46,29 @@ TEST(HelpDocument, TheShippedHelpFileHasATopicForEveryKeywordOfTheForms)
     THelpDocument document;
     ASSERT_NO_THROW(document.Load(InstalledHelpFile()))
         << "the build copies the help file beside the programs";
-    EXPECT_EQ(document.Title(), "Vigilo help");
+    EXPECT_EQ(document.Title(), u"Vigilo help"_s);
 
     // The help keywords the client's forms carry, and a topic per window and dialog.
-    for (const char* keyword :
-        {"List", "General information", "Additional information", "Service", "View", "report", "Main window",
-            "Menus", "Server menu", "Edit", "Add information", "Logon", "Database connection",
-            "Select Helpfile", "About", "Pulsar", "Settings file", "Language files", "vigilo-admin"})
+    for (const QString& keyword : {u"List"_s, u"General information"_s, u"Additional information"_s,
+             u"Service"_s, u"View"_s, u"report"_s, u"Main window"_s, u"Menus"_s, u"Server menu"_s, u"Edit"_s,
+             u"Add information"_s, u"Logon"_s, u"Database connection"_s, u"Select Helpfile"_s, u"About"_s,
+             u"Pulsar"_s, u"Settings file"_s, u"Language files"_s, u"vigilo-admin"_s})
         EXPECT_EQ(document.AnchorForKeyword(keyword), keyword);
-    EXPECT_EQ(document.AnchorForKeyword("REPORT"), "report");
-    EXPECT_EQ(document.AnchorForKeyword("no such thing"), "");
+    EXPECT_EQ(document.AnchorForKeyword(u"REPORT"_s), u"report"_s);
+    EXPECT_EQ(document.AnchorForKeyword(u"no such thing"_s), u""_s);
 
     for (int context = 1; context <= 22; ++context)
         EXPECT_EQ(document.AnchorForContext(context), THelpDocument::ContextAnchor(context)) << context;
-    EXPECT_EQ(document.AnchorForContext(999), "");
-    EXPECT_TRUE(document.Keywords().filter("context-").isEmpty());
-    EXPECT_TRUE(document.Keywords().contains("General information"));
+    EXPECT_EQ(document.AnchorForContext(999), u""_s);
+    EXPECT_TRUE(document.Keywords().filter(u"context-"_s).isEmpty());
+    EXPECT_TRUE(document.Keywords().contains(u"General information"_s));
     EXPECT_GE(document.Topics().size(), 20);
 }
 
 TEST(HelpDocument, RefusesWhatItCannotShowAndNamesTheFile)
 {
     QTemporaryDir dir;
-    const QString binary = dir.filePath("old.hlp");
+    const QString binary = dir.filePath(u"old.hlp"_s);
     QFile file(binary);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray("?_\x03\0\0\0<x>", 9));
@@ -75,10 +77,10 @@ TEST(HelpDocument, RefusesWhatItCannotShowAndNamesTheFile)
         QString path;
         const char* says;
     } cases[] = {
-        {dir.filePath("missing.hlp"), "does not exist"},
+        {dir.filePath(u"missing.hlp"_s), "does not exist"},
         {dir.path(), "is a folder"},
         {binary, "not an HTML help document"},
-        {"", "No help file"},
+        {u""_s, "No help file"},
     };
     for (const auto& c : cases) {
         THelpDocument document;
@@ -87,7 +89,7 @@ TEST(HelpDocument, RefusesWhatItCannotShowAndNamesTheFile)
             ADD_FAILURE() << "loaded " << c.path.toStdString();
         } catch (const EHelpFileError& error) {
             const QString message = QString::fromUtf8(error.what());
-            EXPECT_TRUE(message.contains(c.says)) << message.toStdString();
+            EXPECT_TRUE(message.contains(QLatin1String(c.says))) << message.toStdString();
             EXPECT_TRUE(message.contains(c.path)) << message.toStdString();
         }
     }
@@ -97,31 +99,32 @@ TEST(HelpViewer, OpensAtTheTopicOfAKeywordOrContext)
 {
     THelpViewer viewer;
     viewer.OpenFile(InstalledHelpFile());
-    auto* tabs = viewer.findChild<QTabWidget*>("TopicTabs");
-    auto* tree = viewer.findChild<QTreeWidget*>("ContentsTree");
+    auto* tabs = viewer.findChild<QTabWidget*>(u"TopicTabs"_s);
+    auto* tree = viewer.findChild<QTreeWidget*>(u"ContentsTree"_s);
     ASSERT_EQ(tree->topLevelItemCount(), 1);
-    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Vigilo help");
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), u"Vigilo help"_s);
     EXPECT_GE(tree->topLevelItem(0)->childCount(), 15);
 
-    EXPECT_TRUE(viewer.ShowKeyword("report"));
+    EXPECT_TRUE(viewer.ShowKeyword(u"report"_s));
     EXPECT_TRUE(viewer.isVisible());
     QTest::qWait(20);
-    EXPECT_EQ(TopicOnTop(viewer.Browser()), "View and print Reports");
-    SaveScreenshot(&viewer, "framework-help-viewer.png");
+    EXPECT_EQ(TopicOnTop(viewer.Browser()), u"View and print Reports"_s);
+    SaveScreenshot(&viewer, u"framework-help-viewer.png"_s);
 
     EXPECT_TRUE(viewer.ShowContext(14));
     QTest::qWait(20);
-    EXPECT_EQ(TopicOnTop(viewer.Browser()), "Logon dialog");
+    EXPECT_EQ(TopicOnTop(viewer.Browser()), u"Logon dialog"_s);
 
     // An unknown keyword opens the index with the keyword typed in.
-    EXPECT_FALSE(viewer.ShowKeyword("Gen"));
-    EXPECT_EQ(tabs->currentWidget()->objectName(), "IndexPage");
-    EXPECT_EQ(viewer.findChild<QLineEdit*>("IndexEdit")->text(), "Gen");
-    EXPECT_EQ(viewer.findChild<QListWidget*>("IndexList")->currentItem()->text(), "General information");
-    SaveScreenshot(&viewer, "framework-help-index.png");
+    EXPECT_FALSE(viewer.ShowKeyword(u"Gen"_s));
+    EXPECT_EQ(tabs->currentWidget()->objectName(), u"IndexPage"_s);
+    EXPECT_EQ(viewer.findChild<QLineEdit*>(u"IndexEdit"_s)->text(), u"Gen"_s);
+    EXPECT_EQ(
+        viewer.findChild<QListWidget*>(u"IndexList"_s)->currentItem()->text(), u"General information"_s);
+    SaveScreenshot(&viewer, u"framework-help-index.png"_s);
 
     EXPECT_FALSE(viewer.ShowContext(999));
-    EXPECT_EQ(tabs->currentWidget()->objectName(), "ContentsPage");
+    EXPECT_EQ(tabs->currentWidget()->objectName(), u"ContentsPage"_s);
 }
 
 class HelpOperations : public ::testing::Test
@@ -131,7 +134,7 @@ protected:
     {
         QApplication::setQuitOnLastWindowClosed(false);
         owner.setObjectName("Form1");
-        appIni = new TAppIni(&owner, {"/IniFile"});
+        appIni = new TAppIni(&owner, {u"/IniFile"_s});
         appIni->UseLanguage = false;
         appIni->UseHelp = false; // the tests choose the help file
         appIni->ProgramFolder = TestPaths::binDir();
@@ -145,21 +148,21 @@ protected:
 
 TEST_F(HelpOperations, AMissingOrUnreadableHelpFileIsReportedByName)
 {
-    TApplication::SetHelpFile("/nonexistent/vigilo.hlp");
+    TApplication::SetHelpFile(u"/nonexistent/vigilo.hlp"_s);
     appIni->ShowHelpContents();
-    appIni->ShowHelpKeyword("List");
+    appIni->ShowHelpKeyword(u"List"_s);
     ASSERT_EQ(boxes.texts().size(), 2);
-    EXPECT_TRUE(boxes.texts().first().contains("/nonexistent/vigilo.hlp"));
+    EXPECT_TRUE(boxes.texts().first().contains(u"/nonexistent/vigilo.hlp"_s));
     EXPECT_EQ(boxes.requests().first().icon, QMessageBox::Critical);
     EXPECT_TRUE(appIni->HelpViewer() == nullptr || !appIni->HelpViewer()->isVisible());
 
     // A name without folder is the file in the program's folder.
     boxes.clear();
-    TApplication::SetHelpFile("vigilo.hlp");
-    appIni->ShowHelpKeyword("List");
-    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('\n').toStdString();
+    TApplication::SetHelpFile(u"vigilo.hlp"_s);
+    appIni->ShowHelpKeyword(u"List"_s);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
     ASSERT_NE(appIni->HelpViewer(), nullptr);
-    EXPECT_EQ(appIni->HelpViewer()->CurrentAnchor(), "List");
+    EXPECT_EQ(appIni->HelpViewer()->CurrentAnchor(), u"List"_s);
 }
 
 TEST_F(HelpOperations, HelpOnTheFocusedControlUsesItsKeywordOrContext)
@@ -167,7 +170,7 @@ TEST_F(HelpOperations, HelpOnTheFocusedControlUsesItsKeywordOrContext)
     TApplication::SetHelpFile(InstalledHelpFile());
     auto* layout = new QVBoxLayout(&owner);
     auto* list = new QWidget(&owner);
-    list->setProperty("helpKeyword", "View");
+    list->setProperty("helpKeyword", u"View"_s);
     auto* combo = new QComboBox(list); // no keyword of its own: its container's counts
     auto* edit = new QLineEdit(&owner);
     edit->setProperty("helpContext", 13);
@@ -189,7 +192,8 @@ TEST_F(HelpOperations, HelpOnTheFocusedControlUsesItsKeywordOrContext)
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.focus; }, 2000));
         appIni->HelpOnActiveControl();
         ASSERT_NE(appIni->HelpViewer(), nullptr);
-        EXPECT_EQ(appIni->HelpViewer()->CurrentAnchor(), c.anchor) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(appIni->HelpViewer()->CurrentAnchor(), QString::fromLatin1(c.anchor))
+            << boxes.texts().join(u'\n').toStdString();
     }
 
     // No help at all: the index.
@@ -197,8 +201,8 @@ TEST_F(HelpOperations, HelpOnTheFocusedControlUsesItsKeywordOrContext)
     plain->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == plain; }, 2000));
     appIni->HelpOnActiveControl();
-    EXPECT_EQ(appIni->HelpViewer()->findChild<QTabWidget*>("TopicTabs")->currentWidget()->objectName(),
-        "IndexPage");
+    EXPECT_EQ(appIni->HelpViewer()->findChild<QTabWidget*>(u"TopicTabs"_s)->currentWidget()->objectName(),
+        u"IndexPage"_s);
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -44,26 +46,26 @@ protected:
 
 TEST_F(LangFilerTest, BuiltInWordsAndDefaults)
 {
-    EXPECT_EQ(LangFiler().LanguageCode(), "us");
-    EXPECT_EQ(LangFiler().CommonText("Close"), "Close");
-    EXPECT_EQ(LangFiler().CommonText("SaveFirst"), "Save %s First?");
-    EXPECT_EQ(LangFiler().CommonText("Unknown"), "");
+    EXPECT_EQ(LangFiler().LanguageCode(), u"us"_s);
+    EXPECT_EQ(LangFiler().CommonText(u"Close"_s), u"Close"_s);
+    EXPECT_EQ(LangFiler().CommonText(u"SaveFirst"_s), u"Save %s First?"_s);
+    EXPECT_EQ(LangFiler().CommonText(u"Unknown"_s), u""_s);
     EXPECT_EQ(LangFiler().Strings().size(), 12); // the home page is empty and so not stored
 
-    EXPECT_EQ(LangText("StartUpDialog.Normal", "Normal"), "Normal");
-    EXPECT_EQ(LangFiler().Value("startupdialog.normal"), "Normal");
-    LangFiler().SetValue("StartUpDialog.Normal", "Klein");
-    EXPECT_EQ(LangText("StartUpDialog.Normal", "Normal"), "Klein");
+    EXPECT_EQ(LangText(u"StartUpDialog.Normal"_s, u"Normal"_s), u"Normal"_s);
+    EXPECT_EQ(LangFiler().Value(u"startupdialog.normal"_s), u"Normal"_s);
+    LangFiler().SetValue(u"StartUpDialog.Normal"_s, u"Klein"_s);
+    EXPECT_EQ(LangText(u"StartUpDialog.Normal"_s, u"Normal"_s), u"Klein"_s);
     // An empty default stores nothing; an empty value removes the entry.
-    EXPECT_EQ(LangFiler().TextOrDefault("Nothing.Here", ""), "");
-    EXPECT_TRUE(LangFiler().Strings().filter("Nothing.Here").isEmpty());
-    LangFiler().SetValue("STARTUPDIALOG.NORMAL", "");
-    EXPECT_EQ(LangFiler().Value("StartUpDialog.Normal"), "");
+    EXPECT_EQ(LangFiler().TextOrDefault(u"Nothing.Here"_s, u""_s), u""_s);
+    EXPECT_TRUE(LangFiler().Strings().filter(u"Nothing.Here"_s).isEmpty());
+    LangFiler().SetValue(u"STARTUPDIALOG.NORMAL"_s, u""_s);
+    EXPECT_EQ(LangFiler().Value(u"StartUpDialog.Normal"_s), u""_s);
 }
 
 TEST_F(LangFilerTest, ReadsTheFileByItsRules)
 {
-    writeFile("de",
+    writeFile(u"de"_s,
         "CommonStr.Cancel=Abbrechen\r\n"
         "commonstr.cancel=Second\n"
         "CommonStr.OK=\r"
@@ -73,31 +75,31 @@ TEST_F(LangFilerTest, ReadsTheFileByItsRules)
         "Form.Edit .Hint= x \r\n"
         "Form.Close.Caption=Schlie\xc3\x9f"
         "en\r\n");
-    LangFiler().SetLanguage("de");
+    LangFiler().SetLanguage(u"de"_s);
 
-    EXPECT_EQ(LangFiler().LanguageCode(), "de");
+    EXPECT_EQ(LangFiler().LanguageCode(), u"de"_s);
     const struct {
         const char* name;
         QString value;
     } cases[] = {
-        {"commonstr.cancel", "Abbrechen"}, // case does not count, first line wins
-        {"CommonStr.OK", "OK"}, // empty in the file: built-in value added
-        {"Form.Label.Caption", "a=b"}, // value may hold "="
-        {"Form.Edit .Hint", " x "}, // blanks belong to name and value
-        {"Form.Edit.Hint", ""}, //
-        {"a line without equals", ""}, // never found
-        {"Form.Close.Caption", "Schließen"}, // UTF-8
-        {"CommonStr.Close", "Close"}, // missing built-in added
+        {"commonstr.cancel", u"Abbrechen"_s}, // case does not count, first line wins
+        {"CommonStr.OK", u"OK"_s}, // empty in the file: built-in value added
+        {"Form.Label.Caption", u"a=b"_s}, // value may hold "="
+        {"Form.Edit .Hint", u" x "_s}, // blanks belong to name and value
+        {"Form.Edit.Hint", u""_s}, //
+        {"a line without equals", u""_s}, // never found
+        {"Form.Close.Caption", u"Schließen"_s}, // UTF-8
+        {"CommonStr.Close", u"Close"_s}, // missing built-in added
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LangFiler().Value(c.name), c.value) << c.name;
-    EXPECT_TRUE(LangFiler().Strings().contains("a line without equals"));
+        EXPECT_EQ(LangFiler().Value(QString::fromLatin1(c.name)), c.value) << c.name;
+    EXPECT_TRUE(LangFiler().Strings().contains(u"a line without equals"_s));
 }
 
 TEST_F(LangFilerTest, FallsBackToUsAndToBuiltIns)
 {
-    writeFile("us", "Form.Label.Caption=From us\r\n");
-    writeFile("eng", "Form.Label.Caption=From eng\r\n");
+    writeFile(u"us"_s, "Form.Label.Caption=From us\r\n");
+    writeFile(u"eng"_s, "Form.Label.Caption=From eng\r\n");
     const struct {
         const char* code;
         const char* used;
@@ -109,16 +111,16 @@ TEST_F(LangFilerTest, FallsBackToUsAndToBuiltIns)
         {"", "us", "From us"},
     };
     for (const auto& c : cases) {
-        LangFiler().SetLanguage(c.code);
-        EXPECT_EQ(LangFiler().LanguageCode(), c.used) << c.code;
-        EXPECT_EQ(LangFiler().Value("Form.Label.Caption"), c.caption) << c.code;
-        EXPECT_EQ(LangFiler().CommonText("OK"), "OK") << c.code;
+        LangFiler().SetLanguage(QString::fromLatin1(c.code));
+        EXPECT_EQ(LangFiler().LanguageCode(), QString::fromLatin1(c.used)) << c.code;
+        EXPECT_EQ(LangFiler().Value(u"Form.Label.Caption"_s), QString::fromLatin1(c.caption)) << c.code;
+        EXPECT_EQ(LangFiler().CommonText(u"OK"_s), u"OK"_s) << c.code;
     }
 
-    QFile::remove(dir.filePath("L_vigilo.us"));
-    LangFiler().SetLanguage("de");
-    EXPECT_EQ(LangFiler().LanguageCode(), "us");
-    EXPECT_EQ(LangFiler().Value("Form.Label.Caption"), "");
+    QFile::remove(dir.filePath(u"L_vigilo.us"_s));
+    LangFiler().SetLanguage(u"de"_s);
+    EXPECT_EQ(LangFiler().LanguageCode(), u"us"_s);
+    EXPECT_EQ(LangFiler().Value(u"Form.Label.Caption"_s), u""_s);
     EXPECT_EQ(LangFiler().Strings().size(), 12);
 }
 
@@ -126,28 +128,28 @@ TEST_F(LangFilerTest, UnreadableOrForeignFilesNeverStopTheProgram)
 {
     // A folder in place of the file cannot be read: reported to the caller (the settings component
     // shows it and goes on), and the built-in words remain.
-    ASSERT_TRUE(QDir(dir.path()).mkdir("L_vigilo.fr"));
-    EXPECT_THROW(LangFiler().SetLanguage("fr"), ELangFileError);
-    EXPECT_EQ(LangFiler().CommonText("Cancel"), "Cancel");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"L_vigilo.fr"_s));
+    EXPECT_THROW(LangFiler().SetLanguage(u"fr"_s), ELangFileError);
+    EXPECT_EQ(LangFiler().CommonText(u"Cancel"_s), u"Cancel"_s);
 
     // A file of the old single-byte code page still reads.
-    writeFile("nl",
+    writeFile(u"nl"_s,
         "CommonStr.Close=Schlie\xdf"
         "en\r\n");
-    LangFiler().SetLanguage("nl");
-    EXPECT_EQ(LangFiler().CommonText("Close"), "Schließen");
+    LangFiler().SetLanguage(u"nl"_s);
+    EXPECT_EQ(LangFiler().CommonText(u"Close"_s), u"Schließen"_s);
 }
 
 TEST_F(LangFilerTest, SaveWritesEverythingSortedAndReadsBackUnchanged)
 {
-    writeFile("de",
+    writeFile(u"de"_s,
         "zeta=last\r\nAlpha=first\r\nno equals\r\nForm.Close.Caption=Schlie\xc3\x9f"
         "en\r\n");
-    LangFiler().SetLanguage("de");
-    LangFiler().SetValue("Form.Label.Caption", "two\nlines"); // no line breaks in a value
+    LangFiler().SetLanguage(u"de"_s);
+    LangFiler().SetValue(u"Form.Label.Caption"_s, u"two\nlines"_s); // no line breaks in a value
     LangFiler().SaveLanguage();
 
-    const QByteArray bytes = readFile("de");
+    const QByteArray bytes = readFile(u"de"_s);
     const QList<QByteArray> lines = bytes.split('\n');
     ASSERT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_EQ(lines.first(), "Alpha=first\r");
@@ -158,7 +160,7 @@ TEST_F(LangFilerTest, SaveWritesEverythingSortedAndReadsBackUnchanged)
 
     const QStringList saved = LangFiler().Strings();
     LangFiler().Reset();
-    LangFiler().SetLanguage("de");
+    LangFiler().SetLanguage(u"de"_s);
     QStringList sortedBefore = saved;
     sortedBefore.sort(Qt::CaseInsensitive);
     QStringList reread = LangFiler().Strings();
@@ -169,15 +171,15 @@ TEST_F(LangFilerTest, SaveWritesEverythingSortedAndReadsBackUnchanged)
 TEST_F(LangFilerTest, FailedWriteThrowsAndKeepsWhatIsThere)
 {
     // The file's place is taken by a folder: the write fails with the path in its message.
-    ASSERT_TRUE(QDir(dir.path()).mkdir("L_vigilo.us"));
-    ASSERT_TRUE(QFile(dir.filePath("L_vigilo.us/keep")).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"L_vigilo.us"_s));
+    ASSERT_TRUE(QFile(dir.filePath(u"L_vigilo.us/keep"_s)).open(QIODevice::WriteOnly));
     try {
         LangFiler().SaveLanguage();
         FAIL() << "no error";
     } catch (const ELangFileError& error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(dir.filePath("L_vigilo.us")));
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(dir.filePath(u"L_vigilo.us"_s)));
     }
-    EXPECT_TRUE(QFile::exists(dir.filePath("L_vigilo.us/keep")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(u"L_vigilo.us/keep"_s)));
 }
 
 // A language file that exists but cannot be read is reported, the program goes on with the built-in
@@ -234,16 +236,16 @@ TEST(ShortCutText, WritesAndReadsTheFileNotation)
         {QKeySequence(), ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ShortCutToText(c.key), c.text);
-        EXPECT_EQ(TextToShortCut(c.text), c.key) << c.text;
+        EXPECT_EQ(ShortCutToText(c.key), QString::fromLatin1(c.text));
+        EXPECT_EQ(TextToShortCut(QString::fromLatin1(c.text)), c.key) << c.text;
     }
     // Keys outside the list read back to themselves; reading ignores case.
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::Key_Enter),
              QKeySequence(Qt::SHIFT | Qt::Key_Comma), QKeySequence(Qt::Key_F24)})
         EXPECT_EQ(TextToShortCut(ShortCutToText(key)), key) << ShortCutToText(key).toStdString();
-    EXPECT_EQ(TextToShortCut("ctrl+f"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    EXPECT_EQ(TextToShortCut(u"ctrl+f"_s), QKeySequence(Qt::CTRL | Qt::Key_F));
     for (const char* bad : {"Ctrl+", "Ctrl+Foo", "F99", "F0", "Hyper+A", "A+B"})
-        EXPECT_TRUE(TextToShortCut(bad).isEmpty()) << bad;
+        EXPECT_TRUE(TextToShortCut(QString::fromLatin1(bad)).isEmpty()) << bad;
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -46,50 +48,50 @@ struct TestForm {
     explicit TestForm(const QString& name = QStringLiteral("TestForm"))
     {
         form.setObjectName(name);
-        form.setWindowTitle("Test form");
+        form.setWindowTitle(u"Test form"_s);
         auto* layout = new QVBoxLayout(&form);
         auto* bar = new QMenuBar(&form);
         bar->setObjectName("menubar");
         layout->setMenuBar(bar);
-        fileMenu = new QMenu("&File", bar);
+        fileMenu = new QMenu(u"&File"_s, bar);
         fileMenu->setObjectName("FileMenu");
         bar->addMenu(fileMenu);
-        findAction = new QAction("&Find", &form);
+        findAction = new QAction(u"&Find"_s, &form);
         findAction->setObjectName("FindAction");
         findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-        plainAction = new QAction("&Plain", &form);
+        plainAction = new QAction(u"&Plain"_s, &form);
         plainAction->setObjectName("PlainAction");
         fileMenu->addAction(findAction);
         fileMenu->addSeparator();
         fileMenu->addAction(plainAction);
 
         optionsGroup = add<QGroupBox>(layout, "OptionsGroup");
-        optionsGroup->setTitle("Options");
+        optionsGroup->setTitle(u"Options"_s);
         auto* groupLayout = new QVBoxLayout(optionsGroup);
         nameLabel = add<QLabel>(groupLayout, "NameLabel", optionsGroup);
-        nameLabel->setText("Name");
+        nameLabel->setText(u"Name"_s);
         nameEdit = add<QLineEdit>(groupLayout, "NameEdit", optionsGroup);
-        nameEdit->setProperty("helpKeyword", "General information");
+        nameEdit->setProperty("helpKeyword", u"General information"_s);
         okButton = add<QPushButton>(layout, "OKButton");
-        okButton->setText("OK");
-        okButton->setToolTip("Confirm");
+        okButton->setText(u"OK"_s);
+        okButton->setToolTip(u"Confirm"_s);
         keepCheck = add<QCheckBox>(layout, "KeepCheck");
-        keepCheck->setText("Keep");
+        keepCheck->setText(u"Keep"_s);
         choiceRadio = add<QRadioButton>(layout, "ChoiceRadio");
-        choiceRadio->setText("Choice");
+        choiceRadio->setText(u"Choice"_s);
         fixedLabel = add<QLabel>(layout, "FixedLabel");
-        fixedLabel->setText("Fixed");
+        fixedLabel->setText(u"Fixed"_s);
         fixedLabel->setProperty("tag", 1);
         looseLabel = add<QLabel>(layout, "");
-        looseLabel->setText("Loose");
+        looseLabel->setText(u"Loose"_s);
         tabs = add<QTabWidget>(layout, "Tabs");
         auto* page = new QWidget;
         page->setObjectName("FirstPage");
-        tabs->addTab(page, "First");
+        tabs->addTab(page, u"First"_s);
         dataCombo = add<QComboBox>(layout, "DataCombo");
-        dataCombo->addItems({"vigilo.hlp"});
+        dataCombo->addItems({u"vigilo.hlp"_s});
         sortCombo = add<QComboBox>(layout, "SortCombo");
-        sortCombo->addItems({"IPAddress", "DeviceName"});
+        sortCombo->addItems({u"IPAddress"_s, u"DeviceName"_s});
         sortCombo->setProperty("translateItems", true);
     }
 
@@ -107,7 +109,7 @@ class LngNodeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        LangFiler().SetFilePrefix(dir.filePath("L_test."));
+        LangFiler().SetFilePrefix(dir.filePath(u"L_test."_s));
         LangFiler().Reset();
     }
     void TearDown() override
@@ -136,40 +138,40 @@ TEST_F(LngNodeTest, ReportsTheTextsOfAFormItKnows)
     EXPECT_EQ(changes, 1);
 
     const QString loose = t.looseLabel->objectName();
-    EXPECT_TRUE(loose.startsWith("QLabel")) << loose.toStdString();
+    EXPECT_TRUE(loose.startsWith(u"QLabel"_s)) << loose.toStdString();
     const struct {
         QString name;
         QString value;
     } reported[] = {
-        {"TestForm.TestForm.Caption", "Test form"},
-        {"TestForm.OptionsGroup.Caption", "Options"},
-        {"TestForm.NameLabel.Caption", "Name"},
-        {"TestForm.NameEdit.HelpKeyword", "General information"},
-        {"TestForm.NameEdit.Hint", ""}, // empty texts are not reported
-        {"TestForm.OKButton.Caption", "OK"},
-        {"TestForm.OKButton.Hint", "Confirm"},
-        {"TestForm.KeepCheck.Caption", "Keep"},
-        {"TestForm.ChoiceRadio.Caption", ""}, // radio buttons: hint and keyword only
-        {"TestForm.FixedLabel.Caption", ""}, // tagged: never reported
-        {"TestForm." + loose + ".Caption", "Loose"},
-        {"TestForm.FirstPage.Caption", "First"},
-        {"TestForm.DataCombo.Items.0", ""}, // combo items are data unless marked
-        {"TestForm.SortCombo.Items.1", "DeviceName"},
-        {"TestForm.FileMenu.Caption", "&File"},
-        {"TestForm.FindAction.Caption", "&Find"},
-        {"TestForm.FindAction.ShortCut", "Ctrl+F"},
-        {"TestForm.PlainAction.ShortCut", ""},
+        {u"TestForm.TestForm.Caption"_s, u"Test form"_s},
+        {u"TestForm.OptionsGroup.Caption"_s, u"Options"_s},
+        {u"TestForm.NameLabel.Caption"_s, u"Name"_s},
+        {u"TestForm.NameEdit.HelpKeyword"_s, u"General information"_s},
+        {u"TestForm.NameEdit.Hint"_s, u""_s}, // empty texts are not reported
+        {u"TestForm.OKButton.Caption"_s, u"OK"_s},
+        {u"TestForm.OKButton.Hint"_s, u"Confirm"_s},
+        {u"TestForm.KeepCheck.Caption"_s, u"Keep"_s},
+        {u"TestForm.ChoiceRadio.Caption"_s, u""_s}, // radio buttons: hint and keyword only
+        {u"TestForm.FixedLabel.Caption"_s, u""_s}, // tagged: never reported
+        {u"TestForm."_s + loose + u".Caption"_s, u"Loose"_s},
+        {u"TestForm.FirstPage.Caption"_s, u"First"_s},
+        {u"TestForm.DataCombo.Items.0"_s, u""_s}, // combo items are data unless marked
+        {u"TestForm.SortCombo.Items.1"_s, u"DeviceName"_s},
+        {u"TestForm.FileMenu.Caption"_s, u"&File"_s},
+        {u"TestForm.FindAction.Caption"_s, u"&Find"_s},
+        {u"TestForm.FindAction.ShortCut"_s, u"Ctrl+F"_s},
+        {u"TestForm.PlainAction.ShortCut"_s, u""_s},
     };
     for (const auto& r : reported)
         EXPECT_EQ(LangFiler().Value(r.name), r.value) << r.name.toStdString();
     // Separators and Qt's inner parts contribute nothing.
-    EXPECT_TRUE(LangFiler().Strings().filter("qt_").isEmpty());
-    EXPECT_TRUE(LangFiler().Strings().filter("QAction").isEmpty());
+    EXPECT_TRUE(LangFiler().Strings().filter(u"qt_"_s).isEmpty());
+    EXPECT_TRUE(LangFiler().Strings().filter(u"QAction"_s).isEmpty());
 }
 
 TEST_F(LngNodeTest, TranslatesFromTheStoreAndAgainOnLanguageChange)
 {
-    QFile file(dir.filePath("L_test.de"));
+    QFile file(dir.filePath(u"L_test.de"_s));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("TestForm.TestForm.Caption=Testformular\r\n"
                "TestForm.NameLabel.Caption=Nom\r\n"
@@ -181,30 +183,30 @@ TEST_F(LngNodeTest, TranslatesFromTheStoreAndAgainOnLanguageChange)
                "TestForm.FindAction.ShortCut=Ctrl+Foo\r\n"
                "TestForm.PlainAction.ShortCut=Shift+F3\r\n");
     file.close();
-    LangFiler().SetLanguage("de");
+    LangFiler().SetLanguage(u"de"_s);
 
     TestForm t;
     t.form.setProperty("tag", 1); // the form keeps its caption, its controls do not
     new TLngNode(&t.form);
     letNodesStart();
 
-    EXPECT_EQ(t.form.windowTitle(), "Test form");
-    EXPECT_EQ(t.nameLabel->text(), "Nom");
-    EXPECT_EQ(t.nameEdit->toolTip(), "Saisir le nom");
-    EXPECT_EQ(t.okButton->toolTip(), "Valider");
-    EXPECT_EQ(t.okButton->text(), "OK");
-    EXPECT_EQ(t.tabs->tabText(0), "Erste");
-    EXPECT_EQ(t.sortCombo->itemText(0), "Adresse");
-    EXPECT_EQ(t.findAction->text(), "&Suchen");
+    EXPECT_EQ(t.form.windowTitle(), u"Test form"_s);
+    EXPECT_EQ(t.nameLabel->text(), u"Nom"_s);
+    EXPECT_EQ(t.nameEdit->toolTip(), u"Saisir le nom"_s);
+    EXPECT_EQ(t.okButton->toolTip(), u"Valider"_s);
+    EXPECT_EQ(t.okButton->text(), u"OK"_s);
+    EXPECT_EQ(t.tabs->tabText(0), u"Erste"_s);
+    EXPECT_EQ(t.sortCombo->itemText(0), u"Adresse"_s);
+    EXPECT_EQ(t.findAction->text(), u"&Suchen"_s);
     EXPECT_TRUE(t.findAction->shortcut().isEmpty()); // not a shortcut: removed
     EXPECT_EQ(t.plainAction->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    EXPECT_EQ(LangFiler().Value("TestForm.TestForm.Caption"), "Testformular");
+    EXPECT_EQ(LangFiler().Value(u"TestForm.TestForm.Caption"_s), u"Testformular"_s);
 
     // Back to a language without these names: the texts shown now are reported under them.
-    LangFiler().SetLanguage("us");
-    EXPECT_EQ(LangFiler().LanguageCode(), "us");
-    EXPECT_EQ(LangFiler().Value("TestForm.NameLabel.Caption"), "Nom");
-    EXPECT_EQ(LangFiler().Value("TestForm.OKButton.Caption"), "OK");
+    LangFiler().SetLanguage(u"us"_s);
+    EXPECT_EQ(LangFiler().LanguageCode(), u"us"_s);
+    EXPECT_EQ(LangFiler().Value(u"TestForm.NameLabel.Caption"_s), u"Nom"_s);
+    EXPECT_EQ(LangFiler().Value(u"TestForm.OKButton.Caption"_s), u"OK"_s);
 }
 
 TEST_F(LngNodeTest, StartsOnceTheFormIsBuiltAndNeverAfterItsEnd)
@@ -213,48 +215,48 @@ TEST_F(LngNodeTest, StartsOnceTheFormIsBuiltAndNeverAfterItsEnd)
     QDialog form;
     form.setObjectName("LateForm");
     auto* node = new TLngNode(&form);
-    auto* label = new QLabel("Late", &form);
+    auto* label = new QLabel(u"Late"_s, &form);
     label->setObjectName("LateLabel");
     letNodesStart();
-    EXPECT_EQ(LangFiler().Value("LateForm.LateLabel.Caption"), "Late");
-    EXPECT_EQ(node->ComponentNames(), QStringList({"LateForm", "LateLabel"}));
+    EXPECT_EQ(LangFiler().Value(u"LateForm.LateLabel.Caption"_s), u"Late"_s);
+    EXPECT_EQ(node->ComponentNames(), QStringList({u"LateForm"_s, u"LateLabel"_s}));
     // Collected once: later controls are not seen.
-    auto* later = new QLabel("Later", &form);
+    auto* later = new QLabel(u"Later"_s, &form);
     later->setObjectName("LaterLabel");
-    LangFiler().SetLanguage("us");
-    EXPECT_EQ(LangFiler().Value("LateForm.LaterLabel.Caption"), "");
+    LangFiler().SetLanguage(u"us"_s);
+    EXPECT_EQ(LangFiler().Value(u"LateForm.LaterLabel.Caption"_s), u""_s);
 
     // A node destroyed before its start never registers, and its event is never delivered.
     {
         QDialog shortLived;
         shortLived.setObjectName("ShortLived");
-        new QLabel("Gone", &shortLived);
+        new QLabel(u"Gone"_s, &shortLived);
         new TLngNode(&shortLived);
     }
     letNodesStart();
-    EXPECT_TRUE(LangFiler().Strings().filter("ShortLived").isEmpty());
+    EXPECT_TRUE(LangFiler().Strings().filter(u"ShortLived"_s).isEmpty());
 
     // A destroyed node no longer follows changes of language (under the sanitizer build a call
     // into it would be reported).
     int changes = 0;
     node->OnChange = [&changes](TLngNode*) { ++changes; };
-    LangFiler().SetLanguage("us");
+    LangFiler().SetLanguage(u"us"_s);
     EXPECT_EQ(changes, 1);
     delete node;
-    LangFiler().SetLanguage("us");
+    LangFiler().SetLanguage(u"us"_s);
     EXPECT_EQ(changes, 1);
 }
 
 TEST_F(LngNodeTest, SameNamesOnTwoFormsDoNotCollide)
 {
-    TestForm first("FirstForm");
-    TestForm second("SecondForm");
-    second.nameLabel->setText("Other name");
+    TestForm first(u"FirstForm"_s);
+    TestForm second(u"SecondForm"_s);
+    second.nameLabel->setText(u"Other name"_s);
     new TLngNode(&first.form);
     new TLngNode(&second.form);
     letNodesStart();
-    EXPECT_EQ(LangFiler().Value("FirstForm.NameLabel.Caption"), "Name");
-    EXPECT_EQ(LangFiler().Value("SecondForm.NameLabel.Caption"), "Other name");
+    EXPECT_EQ(LangFiler().Value(u"FirstForm.NameLabel.Caption"_s), u"Name"_s);
+    EXPECT_EQ(LangFiler().Value(u"SecondForm.NameLabel.Caption"_s), u"Other name"_s);
 }
 
 } // namespace

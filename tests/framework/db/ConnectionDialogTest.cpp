@@ -76,18 +76,19 @@ TEST_P(ConnectionDialogFields, BuildTheStringAndReadItBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, ConnectionDialogFields,
-    ::testing::Values(FieldCase {"SQLite", 0, {{"FileEdit", "inventory.db"}}, false,
-                          "Provider=SQLite;Data Source=inventory.db"},
+    ::testing::Values(FieldCase {"SQLite", 0, {{"FileEdit", u"inventory.db"_s}}, false,
+                          u"Provider=SQLite;Data Source=inventory.db"_s},
         FieldCase {"PostgreSQL", 1,
-            {{"HostEdit", "db.example.org"}, {"PortEdit", "5433"}, {"DatabaseEdit", "inventory"},
-                {"UserEdit", "monitor"}, {"PasswordEdit", "not kept"}},
-            false, "Provider=PostgreSQL;Server=db.example.org;Port=5433;Database=inventory;User ID=monitor"},
+            {{"HostEdit", u"db.example.org"_s}, {"PortEdit", u"5433"_s}, {"DatabaseEdit", u"inventory"_s},
+                {"UserEdit", u"monitor"_s}, {"PasswordEdit", u"not kept"_s}},
+            false,
+            u"Provider=PostgreSQL;Server=db.example.org;Port=5433;Database=inventory;User ID=monitor"_s},
         FieldCase {"PostgreSQLSavedPassword", 1,
-            {{"HostEdit", "127.0.0.1"}, {"DatabaseEdit", "inv"}, {"UserEdit", "monitor"},
-                {"PasswordEdit", "pa;ss"}},
-            true, "Provider=PostgreSQL;Server=127.0.0.1;Database=inv;User ID=monitor;Password=\"pa;ss\""},
-        FieldCase {"SQLitePathWithBlanks", 0, {{"FileEdit", "/srv/my inventory.db"}}, false,
-            "Provider=SQLite;Data Source=/srv/my inventory.db"}),
+            {{"HostEdit", u"127.0.0.1"_s}, {"DatabaseEdit", u"inv"_s}, {"UserEdit", u"monitor"_s},
+                {"PasswordEdit", u"pa;ss"_s}},
+            true, u"Provider=PostgreSQL;Server=127.0.0.1;Database=inv;User ID=monitor;Password=\"pa;ss\""_s},
+        FieldCase {"SQLitePathWithBlanks", 0, {{"FileEdit", u"/srv/my inventory.db"_s}}, false,
+            u"Provider=SQLite;Data Source=/srv/my inventory.db"_s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConnectionDialog, OdbcPartGoesThroughAsTyped)
@@ -97,74 +98,75 @@ TEST(ConnectionDialog, OdbcPartGoesThroughAsTyped)
     provider->setCurrentIndex(2);
     auto* odbc = Child<QComboBox>(&dialog, "OdbcCombo");
     odbc->setFocus();
-    QTest::keyClicks(odbc, "Driver={SQLite3};Database=/srv/v.db");
-    EXPECT_EQ(Raw(&dialog), "Provider=ODBC;Driver={SQLite3};Database=/srv/v.db");
+    QTest::keyClicks(odbc, u"Driver={SQLite3};Database=/srv/v.db"_s);
+    EXPECT_EQ(Raw(&dialog), u"Provider=ODBC;Driver={SQLite3};Database=/srv/v.db"_s);
 
-    dialog.SetConnectionString("Provider=MSDASQL.1;DSN=inventory;User ID=monitor");
-    EXPECT_EQ(odbc->currentText(), "DSN=inventory");
-    EXPECT_EQ(Child<QLineEdit>(&dialog, "UserEdit")->text(), "monitor");
+    dialog.SetConnectionString(u"Provider=MSDASQL.1;DSN=inventory;User ID=monitor"_s);
+    EXPECT_EQ(odbc->currentText(), u"DSN=inventory"_s);
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "UserEdit")->text(), u"monitor"_s);
     // The provider's own spelling survives an edit of the fields.
-    Type(&dialog, "UserEdit", "admin");
-    EXPECT_EQ(Raw(&dialog), "Provider=MSDASQL.1;DSN=inventory;User ID=admin");
+    Type(&dialog, "UserEdit", u"admin"_s);
+    EXPECT_EQ(Raw(&dialog), u"Provider=MSDASQL.1;DSN=inventory;User ID=admin"_s);
 }
 
 TEST(ConnectionDialog, FieldEditKeepsSpellingAndKeysWithoutField)
 {
     TConnectionDialog dialog;
-    dialog.SetConnectionString("Provider=PostgreSQL;Data Source=h1;Port=5433;Initial Catalog=inv;User "
-                               "ID=bob;Password=pw;connect_timeout=3");
-    EXPECT_EQ(Child<QLineEdit>(&dialog, "HostEdit")->text(), "h1");
-    EXPECT_EQ(Child<QLineEdit>(&dialog, "DatabaseEdit")->text(), "inv");
+    dialog.SetConnectionString(u"Provider=PostgreSQL;Data Source=h1;Port=5433;Initial Catalog=inv;User "
+                               u"ID=bob;Password=pw;connect_timeout=3"_s);
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "HostEdit")->text(), u"h1"_s);
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "DatabaseEdit")->text(), u"inv"_s);
     EXPECT_TRUE(Child<QCheckBox>(&dialog, "SavePasswordCheck")->isChecked());
-    Type(&dialog, "HostEdit", "h2");
+    Type(&dialog, "HostEdit", u"h2"_s);
     EXPECT_EQ(Raw(&dialog),
-        "Provider=PostgreSQL;Data Source=h2;Port=5433;Initial Catalog=inv;connect_timeout=3;"
-        "User ID=bob;Password=pw");
+        u"Provider=PostgreSQL;Data Source=h2;Port=5433;Initial Catalog=inv;connect_timeout=3;"
+        u"User ID=bob;Password=pw"_s);
 
     // Another provider starts afresh; the user name stays, the PostgreSQL fields wait for a way back.
     Child<QComboBox>(&dialog, "ProviderCombo")->setCurrentIndex(0);
-    Type(&dialog, "FileEdit", "x.db");
-    EXPECT_EQ(Raw(&dialog), "Provider=SQLite;Data Source=x.db;User ID=bob;Password=pw");
+    Type(&dialog, "FileEdit", u"x.db"_s);
+    EXPECT_EQ(Raw(&dialog), u"Provider=SQLite;Data Source=x.db;User ID=bob;Password=pw"_s);
     Child<QCheckBox>(&dialog, "SavePasswordCheck")->setChecked(false);
-    EXPECT_EQ(Raw(&dialog), "Provider=SQLite;Data Source=x.db;User ID=bob");
+    EXPECT_EQ(Raw(&dialog), u"Provider=SQLite;Data Source=x.db;User ID=bob"_s);
     Child<QComboBox>(&dialog, "ProviderCombo")->setCurrentIndex(1);
-    EXPECT_EQ(Raw(&dialog), "Provider=PostgreSQL;Data Source=h2;Port=5433;Initial Catalog=inv;User ID=bob");
+    EXPECT_EQ(
+        Raw(&dialog), u"Provider=PostgreSQL;Data Source=h2;Port=5433;Initial Catalog=inv;User ID=bob"_s);
 }
 
 TEST(ConnectionDialog, RawStringIsTheResultEvenWithAnUnknownProvider)
 {
     TConnectionDialog dialog;
-    dialog.SetConnectionString("Provider=SQLite;Data Source=a.db");
+    dialog.SetConnectionString(u"Provider=SQLite;Data Source=a.db"_s);
     auto* raw = Child<QLineEdit>(&dialog, "ConnectionStringEdit");
     raw->setFocus();
     raw->selectAll();
-    QTest::keyClicks(raw, "Provider=Oracle;Data Source=orcl");
-    EXPECT_EQ(dialog.ConnectionString(), "Provider=Oracle;Data Source=orcl");
-    EXPECT_TRUE(dialog.StatusText().contains("Oracle")) << dialog.StatusText().toStdString();
-    EXPECT_TRUE(dialog.StatusText().contains("PostgreSQL")) << dialog.StatusText().toStdString();
+    QTest::keyClicks(raw, u"Provider=Oracle;Data Source=orcl"_s);
+    EXPECT_EQ(dialog.ConnectionString(), u"Provider=Oracle;Data Source=orcl"_s);
+    EXPECT_TRUE(dialog.StatusText().contains(u"Oracle"_s)) << dialog.StatusText().toStdString();
+    EXPECT_TRUE(dialog.StatusText().contains(u"PostgreSQL"_s)) << dialog.StatusText().toStdString();
     // The SQLite field keeps what it had: the provider it belongs to is not named any more.
-    EXPECT_EQ(Child<QLineEdit>(&dialog, "FileEdit")->text(), "a.db");
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "FileEdit")->text(), u"a.db"_s);
 }
 
 TEST(ConnectionDialog, EnterAcceptsEscapeCancelsAndCancelChangesNothing)
 {
-    const QString original = "Provider=SQLite;Data Source=a.db";
+    const QString original = u"Provider=SQLite;Data Source=a.db"_s;
     ModalDriver driver;
-    driver.Expect("ConnectionDialog", [](QWidget* dialog) {
-        Type(dialog, "FileEdit", "b.db");
+    driver.Expect(u"ConnectionDialog"_s, [](QWidget* dialog) {
+        Type(dialog, "FileEdit", u"b.db"_s);
         QTest::keyClick(Child<QLineEdit>(dialog, "FileEdit"), Qt::Key_Escape);
     });
-    driver.Expect("ConnectionDialog", [](QWidget* dialog) {
-        Type(dialog, "FileEdit", "c.db");
+    driver.Expect(u"ConnectionDialog"_s, [](QWidget* dialog) {
+        Type(dialog, "FileEdit", u"c.db"_s);
         QTest::keyClick(Child<QLineEdit>(dialog, "FileEdit"), Qt::Key_Return);
     });
-    driver.Expect("ConnectionDialog", [](QWidget* dialog) {
-        Type(dialog, "FileEdit", "d.db");
+    driver.Expect(u"ConnectionDialog"_s, [](QWidget* dialog) {
+        Type(dialog, "FileEdit", u"d.db"_s);
         Child<QPushButton>(dialog, "CancelButton")->click();
     });
     EXPECT_EQ(TConnectionDialog::Edit(nullptr, original, QString(), QString(), QString()), original);
     EXPECT_EQ(TConnectionDialog::Edit(nullptr, original, QString(), QString(), QString()),
-        "Provider=SQLite;Data Source=c.db");
+        u"Provider=SQLite;Data Source=c.db"_s);
     EXPECT_EQ(TConnectionDialog::Edit(nullptr, original, QString(), QString(), QString()), original);
     EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
 }
@@ -172,7 +174,7 @@ TEST(ConnectionDialog, EnterAcceptsEscapeCancelsAndCancelChangesNothing)
 TEST(ConnectionDialog, TabOrderFollowsTheVisibleFields)
 {
     TConnectionDialog dialog;
-    dialog.SetConnectionString("Provider=PostgreSQL;Server=h");
+    dialog.SetConnectionString(u"Provider=PostgreSQL;Server=h"_s);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
@@ -183,12 +185,13 @@ TEST(ConnectionDialog, TabOrderFollowsTheVisibleFields)
         order.append(QApplication::focusWidget()->objectName());
     }
     EXPECT_EQ(order,
-        QStringList({"HostEdit", "PortEdit", "DatabaseEdit", "UserEdit", "PasswordEdit", "SavePasswordCheck",
-            "ConnectionStringEdit", "TestButton", "OKButton", "CancelButton", "ProviderCombo"}));
-    SaveScreenshot(&dialog, "connection-dialog-postgresql.png");
-    dialog.SetConnectionString("Provider=SQLite;Data Source=inventory.db");
+        QStringList({u"HostEdit"_s, u"PortEdit"_s, u"DatabaseEdit"_s, u"UserEdit"_s, u"PasswordEdit"_s,
+            u"SavePasswordCheck"_s, u"ConnectionStringEdit"_s, u"TestButton"_s, u"OKButton"_s,
+            u"CancelButton"_s, u"ProviderCombo"_s}));
+    SaveScreenshot(&dialog, u"connection-dialog-postgresql.png"_s);
+    dialog.SetConnectionString(u"Provider=SQLite;Data Source=inventory.db"_s);
     dialog.TestConnection();
-    SaveScreenshot(&dialog, "connection-dialog-sqlite.png");
+    SaveScreenshot(&dialog, u"connection-dialog-sqlite.png"_s);
 }
 
 // Every provider page sits right under the provider choice, without a band of empty rows below
@@ -234,28 +237,28 @@ TEST_P(ConnectionDialogTest, TestOpensWithTheCredentialsEntered)
     SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
     TempInventory inventory(GetParam());
     ConnectionString cs(inventory.connectionString());
-    const QString user = cs.value("User ID");
-    const QString password = cs.value("Password");
-    cs.remove("User ID");
-    cs.remove("Password");
+    const QString user = cs.value(u"User ID"_s);
+    const QString password = cs.value(u"Password"_s);
+    cs.remove(u"User ID"_s);
+    cs.remove(u"Password"_s);
 
     TConnectionDialog dialog;
     dialog.SetConnectionString(cs.toString());
     if (GetParam() == DbEngine::PostgreSQL) {
         Type(&dialog, "UserEdit", user);
-        Type(&dialog, "PasswordEdit", "wrong-password");
+        Type(&dialog, "PasswordEdit", u"wrong-password"_s);
         EXPECT_FALSE(dialog.TestConnection());
-        EXPECT_TRUE(dialog.StatusText().contains("failed")) << dialog.StatusText().toStdString();
+        EXPECT_TRUE(dialog.StatusText().contains(u"failed"_s)) << dialog.StatusText().toStdString();
         EXPECT_TRUE(dialog.StatusText().contains(user)) << dialog.StatusText().toStdString();
-        EXPECT_FALSE(dialog.StatusText().contains("wrong-password")) << dialog.StatusText().toStdString();
+        EXPECT_FALSE(dialog.StatusText().contains(u"wrong-password"_s)) << dialog.StatusText().toStdString();
         // Empty fields fall back to the logon's credentials.
         Type(&dialog, "UserEdit", QString());
         Type(&dialog, "PasswordEdit", QString());
         dialog.SetLogon(user, password);
     }
     EXPECT_TRUE(dialog.TestConnection()) << dialog.StatusText().toStdString();
-    EXPECT_TRUE(dialog.StatusText().contains("works")) << dialog.StatusText().toStdString();
-    EXPECT_FALSE(dialog.StatusText().contains("no inventory")) << dialog.StatusText().toStdString();
+    EXPECT_TRUE(dialog.StatusText().contains(u"works"_s)) << dialog.StatusText().toStdString();
+    EXPECT_FALSE(dialog.StatusText().contains(u"no inventory"_s)) << dialog.StatusText().toStdString();
     // Testing changes nothing in the string.
     EXPECT_EQ(dialog.ConnectionString(), cs.toString());
 }
@@ -268,20 +271,20 @@ TEST(ConnectionDialog, TestReportsAMissingSQLiteFileAndADatabaseWithoutInventory
     QTemporaryDir dir;
     TConnectionDialog dialog;
     dialog.SetBaseFolder(dir.path());
-    dialog.SetConnectionString("Provider=SQLite;Data Source=missing.db");
+    dialog.SetConnectionString(u"Provider=SQLite;Data Source=missing.db"_s);
     EXPECT_FALSE(dialog.TestConnection());
-    EXPECT_TRUE(dialog.StatusText().contains(dir.filePath("missing.db")))
+    EXPECT_TRUE(dialog.StatusText().contains(dir.filePath(u"missing.db"_s)))
         << dialog.StatusText().toStdString();
-    EXPECT_FALSE(QFile::exists(dir.filePath("missing.db")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"missing.db"_s)));
 
     {
         DbConnection empty;
-        empty.setConnectionString("Provider=SQLite;Data Source=" + dir.filePath("empty.db"));
+        empty.setConnectionString(u"Provider=SQLite;Data Source="_s + dir.filePath(u"empty.db"_s));
         empty.openForCreate();
     }
-    dialog.SetConnectionString("Provider=SQLite;Data Source=empty.db");
+    dialog.SetConnectionString(u"Provider=SQLite;Data Source=empty.db"_s);
     EXPECT_TRUE(dialog.TestConnection());
-    EXPECT_TRUE(dialog.StatusText().contains("no inventory tables")) << dialog.StatusText().toStdString();
+    EXPECT_TRUE(dialog.StatusText().contains(u"no inventory tables"_s)) << dialog.StatusText().toStdString();
 }
 
 TEST(ConnectionDialog, CreatesANewInventoryButNeverOverAnExistingFile)
@@ -289,34 +292,34 @@ TEST(ConnectionDialog, CreatesANewInventoryButNeverOverAnExistingFile)
     QTemporaryDir dir;
     TConnectionDialog dialog;
     dialog.SetBaseFolder(dir.path());
-    Type(&dialog, "FileEdit", "new inventory.db");
+    Type(&dialog, "FileEdit", u"new inventory.db"_s);
     ASSERT_TRUE(dialog.CreateInventory()) << dialog.StatusText().toStdString();
-    EXPECT_EQ(dialog.ConnectionString(), "Provider=SQLite;Data Source=new inventory.db");
+    EXPECT_EQ(dialog.ConnectionString(), u"Provider=SQLite;Data Source=new inventory.db"_s);
     {
         DbConnection check;
         check.setBaseFolder(dir.path());
         check.setConnectionString(dialog.ConnectionString());
         check.open();
         EXPECT_TRUE(Inventory::exists(check));
-        check.execute("insert into AddInfo (MainID, Name) values (1, 'kept')");
+        check.execute(u"insert into AddInfo (MainID, Name) values (1, 'kept')"_s);
     }
     EXPECT_TRUE(dialog.TestConnection()) << dialog.StatusText().toStdString();
 
     // A second create on the same name refuses and leaves the file as it is.
     EXPECT_FALSE(dialog.CreateInventory());
-    EXPECT_TRUE(dialog.StatusText().contains("exists already")) << dialog.StatusText().toStdString();
+    EXPECT_TRUE(dialog.StatusText().contains(u"exists already"_s)) << dialog.StatusText().toStdString();
     DbConnection check;
-    check.setConnectionString("Provider=SQLite;Data Source=" + dir.filePath("new inventory.db"));
+    check.setConnectionString(u"Provider=SQLite;Data Source="_s + dir.filePath(u"new inventory.db"_s));
     check.open();
-    QSqlQuery count = check.run("select count(*) from AddInfo");
+    QSqlQuery count = check.run(u"select count(*) from AddInfo"_s);
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.value(0).toInt(), 1);
 
     // A folder that cannot hold the file: the failure is told and nothing is left behind.
-    Type(&dialog, "FileEdit", "no such folder/x.db");
+    Type(&dialog, "FileEdit", u"no such folder/x.db"_s);
     EXPECT_FALSE(dialog.CreateInventory());
-    EXPECT_TRUE(dialog.StatusText().contains("failed")) << dialog.StatusText().toStdString();
-    EXPECT_FALSE(QFile::exists(dir.filePath("no such folder/x.db")));
+    EXPECT_TRUE(dialog.StatusText().contains(u"failed"_s)) << dialog.StatusText().toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"no such folder/x.db"_s)));
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 
 #include <iostream>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -47,11 +49,11 @@ protected:
             "120, 45306.5 from n")
                        .arg(Rows));
         db.execute(
-            "update AssetList set SiteName = 'first line' || char(10) || 'second line' where AutoInc = 1");
+            u"update AssetList set SiteName = 'first line' || char(10) || 'second line' where AutoInc = 1"_s);
         query = std::make_unique<DbQuery>(&db);
         query->setStatement(
-            {"select AutoInc, IPAddress, DeviceName, SiteName, LastPing from AssetList order by AutoInc", {},
-                {"AssetList", "AutoInc"}});
+            {u"select AutoInc, IPAddress, DeviceName, SiteName, LastPing from AssetList order by AutoInc"_s,
+                {}, {u"AssetList"_s, u"AutoInc"_s}});
     }
 
     // One wheel notch (or part of one) over the grid, as the mouse sends it.
@@ -71,17 +73,18 @@ TEST_F(GridTest, ModelReadsTheQueryRowsAndFollowsItsChanges)
 {
     DbTableModel model;
     model.setQuery(query.get());
-    model.setColumns({{"ipaddress", "Address"}, {"DeviceName", {}}, {"LastPing", {}}});
-    model.setFieldText("LASTPING", [](const QVariant& value) -> QString { return "at " + value.toString(); });
+    model.setColumns({{u"ipaddress"_s, u"Address"_s}, {u"DeviceName"_s, {}}, {u"LastPing"_s, {}}});
+    model.setFieldText(
+        u"LASTPING"_s, [](const QVariant& value) -> QString { return u"at "_s + value.toString(); });
     EXPECT_EQ(model.rowCount(), 0);
     query->open();
     ASSERT_EQ(model.rowCount(), Rows);
     ASSERT_EQ(model.columnCount(), 3);
-    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Address");
-    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "DeviceName");
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), u"Address"_s);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), u"DeviceName"_s);
     EXPECT_EQ(model.data(model.index(Rows - 1, 0)).toString(), Address(Rows));
-    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), "Device 5000");
-    EXPECT_EQ(model.data(model.index(0, 2)).toString(), "at 45306.5");
+    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), u"Device 5000"_s);
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), u"at 45306.5"_s);
     EXPECT_EQ(model.data(model.index(0, 2), Qt::EditRole).toDouble(), 45306.5);
     EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), QString::fromUtf8("\u25B6"));
 
@@ -91,15 +94,15 @@ TEST_F(GridTest, ModelReadsTheQueryRowsAndFollowsItsChanges)
     EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), QString());
     EXPECT_EQ(model.headerData(4999, Qt::Vertical).toString(), QString::fromUtf8("\u25B6"));
     query->edit();
-    query->setValue("DeviceName", "renamed");
-    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), "renamed"); // the edit in progress
+    query->setValue(u"DeviceName"_s, u"renamed"_s);
+    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), u"renamed"_s); // the edit in progress
     query->post();
     EXPECT_GE(changed.count(), 1);
-    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), "renamed");
+    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), u"renamed"_s);
 
     query->deleteRow();
     EXPECT_EQ(model.rowCount(), Rows - 1);
-    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), "Device 5001");
+    EXPECT_EQ(model.data(model.index(4999, 1)).toString(), u"Device 5001"_s);
     query->close();
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.data(model.index(0, 0)), QVariant());
@@ -145,7 +148,7 @@ TEST_F(GridTest, OneWheelStepMovesOneRecord)
         handled = false;
     };
     Wheel(grid, -120);
-    EXPECT_EQ(calls, QStringList({"down 50,50"}));
+    EXPECT_EQ(calls, QStringList({u"down 50,50"_s}));
     EXPECT_EQ(query->recNo(), 2);
     EXPECT_GT(grid.verticalScrollBar()->value(), 0);
 }
@@ -154,7 +157,7 @@ TEST_F(GridTest, TheGridsRowMovesTheCursorAndWidthsSurviveARead)
 {
     TQorDbGrid grid;
     grid.resize(500, 300);
-    grid.SetColumns({{"IPAddress", {}, 120}, {"DeviceName", "Device", 150}, {"SiteName", {}, 0}});
+    grid.SetColumns({{u"IPAddress"_s, {}, 120}, {u"DeviceName"_s, u"Device"_s, 150}, {u"SiteName"_s, {}, 0}});
     grid.SetDataSet(query.get());
     query->open();
     grid.show();
@@ -163,13 +166,13 @@ TEST_F(GridTest, TheGridsRowMovesTheCursorAndWidthsSurviveARead)
 
     grid.setCurrentIndex(grid.TableModel()->index(10, 1));
     EXPECT_EQ(query->recNo(), 11);
-    EXPECT_EQ(query->asString("DeviceName"), "Device 11");
+    EXPECT_EQ(query->asString(u"DeviceName"_s), u"Device 11"_s);
 
     grid.horizontalHeader()->resizeSection(1, 200); // the user drags the column
     query->open(); // the periodic re-read
     EXPECT_EQ(grid.columnWidth(0), 120);
     EXPECT_EQ(grid.columnWidth(1), 200);
-    EXPECT_EQ(grid.TableModel()->headerData(1, Qt::Horizontal).toString(), "Device");
+    EXPECT_EQ(grid.TableModel()->headerData(1, Qt::Horizontal).toString(), u"Device"_s);
 
     // A query moved by the program takes the grid along, even far away.
     query->setRecNo(7777);
@@ -215,7 +218,7 @@ TEST_F(GridTest, MemoTextShowsItsLineBreaksOnlyWhenAskedTo)
 {
     TQorDbGrid grid;
     grid.resize(500, 300);
-    grid.SetColumns({{"SiteName", {}, 200}});
+    grid.SetColumns({{u"SiteName"_s, {}, 200}});
     grid.verticalHeader()->setDefaultSectionSize(40);
     grid.SetDataSet(query.get());
     query->open();

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -26,8 +28,8 @@ TEST(ADOLink, NativeLogonPassesNoCredentials)
     TADOLink link;
     link.SetConnection(&connection);
     link.ConnectionString = inventory.connectionString(); // holds working credentials
-    link.UserName = "nosuchuser";
-    link.Password = "Badpass-1";
+    link.UserName = u"nosuchuser"_s;
+    link.Password = u"Badpass-1"_s;
 
     link.NativeLogon = true;
     link.Connect();
@@ -39,8 +41,8 @@ TEST(ADOLink, NativeLogonPassesNoCredentials)
         ADD_FAILURE() << "the link's credentials were not passed";
     } catch (const DbError& e) {
         const QString message = e.message();
-        EXPECT_TRUE(message.contains("nosuchuser")) << message.toStdString();
-        EXPECT_FALSE(message.contains("Badpass-1")) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"nosuchuser"_s)) << message.toStdString();
+        EXPECT_FALSE(message.contains(u"Badpass-1"_s)) << message.toStdString();
     }
     // Connect closed the first connection before it failed.
     EXPECT_FALSE(link.IsConnected());
@@ -85,20 +87,20 @@ TEST(ADOLink, EditConnectionStringCountsEveryChangeCaseIncluded)
     link.Connect();
     const QString original = link.ConnectionString;
     QString changed = original;
-    changed.replace("Provider=SQLite", "provider=sqlite");
+    changed.replace(u"Provider=SQLite"_s, u"provider=sqlite"_s);
 
     ModalDriver driver;
-    driver.Expect("ConnectionDialog", [&](QWidget* dialog) {
+    driver.Expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
         EXPECT_EQ(qobject_cast<TConnectionDialog*>(dialog)->ConnectionString(), original);
         qobject_cast<TConnectionDialog*>(dialog)->SetConnectionString(changed);
-        dialog->findChild<QPushButton*>("CancelButton")->click();
+        dialog->findChild<QPushButton*>(u"CancelButton"_s)->click();
     });
-    driver.Expect("ConnectionDialog", [&](QWidget* dialog) {
-        dialog->findChild<QPushButton*>("OKButton")->click(); // unchanged
+    driver.Expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
+        dialog->findChild<QPushButton*>(u"OKButton"_s)->click(); // unchanged
     });
-    driver.Expect("ConnectionDialog", [&](QWidget* dialog) {
+    driver.Expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
         qobject_cast<TConnectionDialog*>(dialog)->SetConnectionString(changed);
-        dialog->findChild<QPushButton*>("OKButton")->click();
+        dialog->findChild<QPushButton*>(u"OKButton"_s)->click();
     });
     EXPECT_FALSE(link.EditConnectionString());
     EXPECT_TRUE(link.IsConnected());

@@ -48,9 +48,9 @@ protected:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        LangFiler().SetFilePrefix(dir.filePath("L_vigilo."));
+        LangFiler().SetFilePrefix(dir.filePath(u"L_vigilo."_s));
         LangFiler().Reset();
-        iniPath = dir.filePath("vigilo.ini");
+        iniPath = dir.filePath(u"vigilo.ini"_s);
         owner = std::make_unique<QWidget>();
         owner->setObjectName("Form1");
         connection = new DbConnection(owner.get());
@@ -70,10 +70,10 @@ protected:
     {
         inventory = std::make_unique<TempInventory>(engine);
         ConnectionString cs(inventory->connectionString());
-        user = cs.value("User ID", "vigilo");
-        password = cs.value("Password", "not used by SQLite");
-        cs.remove("User ID");
-        cs.remove("Password");
+        user = cs.value(u"User ID"_s, u"vigilo"_s);
+        password = cs.value(u"Password"_s, u"not used by SQLite"_s);
+        cs.remove(u"User ID"_s);
+        cs.remove(u"Password"_s);
         plain = cs.toString();
     }
 
@@ -88,13 +88,13 @@ protected:
 
     void Start()
     {
-        appIni = new TDbAppIni(owner.get(), {"/IniFile", iniPath});
+        appIni = new TDbAppIni(owner.get(), {u"/IniFile"_s, iniPath});
         appIni->UseLanguage = false;
         appIni->UseHelp = false;
         appIni->SetConnection(link);
-        appIni->OnStart = [this](QObject*) { log.append("start"); };
-        appIni->OnLogon = [this](QObject*) { log.append("logon"); };
-        appIni->OnLogoff = [this](QObject*) { log.append("logoff"); };
+        appIni->OnStart = [this](QObject*) { log.append(u"start"_s); };
+        appIni->OnLogon = [this](QObject*) { log.append(u"logon"_s); };
+        appIni->OnLogoff = [this](QObject*) { log.append(u"logoff"_s); };
         appIni->Loaded();
     }
     // The end of the run: the component writes the settings file back.
@@ -106,7 +106,7 @@ protected:
     int Count(const QString& entry) const { return static_cast<int>(log.count(entry)); }
     QString Stored(const QString& key) const
     {
-        return IniStore(iniPath).readString(Section, key, "<absent>");
+        return IniStore(iniPath).readString(Section, key, u"<absent>"_s);
     }
 
     QTemporaryDir dir;
@@ -134,75 +134,75 @@ protected:
 
 TEST_P(LogonEngineTest, StoredLogonOpensAtOnceBehindTheStartupScreen)
 {
-    WriteIni(
-        {{"ConnectionString", ScrambleText(plain)}, {"UserName", user}, {"Password", ScrambleText(password)},
-            {"SaveLogon", "1"}, {"SkipPrompt", "1"}, {"HDS", MachineIdentity()}});
+    WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"UserName"_s, user},
+        {u"Password"_s, ScrambleText(password)}, {u"SaveLogon"_s, u"1"_s}, {u"SkipPrompt"_s, u"1"_s},
+        {u"HDS"_s, MachineIdentity()}});
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count("logon") == 1; })) << boxes.texts().join('\n').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 1; })) << boxes.texts().join(u'\n').toStdString();
     EXPECT_TRUE(link->IsConnected());
     EXPECT_EQ(link->UserName, user);
     ASSERT_NE(appIni->CurrentForm(), nullptr);
-    EXPECT_EQ(appIni->CurrentForm()->objectName(), "StartupScreen");
-    EXPECT_EQ(log, QStringList({"start", "logon"}));
+    EXPECT_EQ(appIni->CurrentForm()->objectName(), u"StartupScreen"_s);
+    EXPECT_EQ(log, QStringList({u"start"_s, u"logon"_s}));
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
 TEST_P(LogonEngineTest, TypedLogonIsUsedAndStored)
 {
-    WriteIni({{"ConnectionString", ScrambleText(plain)}});
+    WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}});
     ModalDriver driver;
-    driver.Expect("StartupDialog", [&](QWidget* dialog) {
+    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
         EXPECT_EQ(dialog->height(), 230);
         EXPECT_EQ(dialog->width(), 400);
-        EXPECT_EQ(dialog->windowTitle(), "Logon");
-        EXPECT_EQ(dialog->focusWidget()->objectName(), "UserNameEdit");
+        EXPECT_EQ(dialog->windowTitle(), u"Logon"_s);
+        EXPECT_EQ(dialog->focusWidget()->objectName(), u"UserNameEdit"_s);
         EXPECT_FALSE(Child<QWidget>(dialog, "SetupButton")->isVisible());
-        Type(dialog, "UserNameEdit", "  " + user + " ");
+        Type(dialog, "UserNameEdit", u"  "_s + user + u" "_s);
         Type(dialog, "PassWordEdit", password);
         Child<QCheckBox>(dialog, "StoreLogonCheck")->setChecked(true);
         // Enter in the password box is the default button.
         QTest::keyClick(Child<QLineEdit>(dialog, "PassWordEdit"), Qt::Key_Return);
     });
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count("logon") == 1; })) << boxes.texts().join('\n').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 1; })) << boxes.texts().join(u'\n').toStdString();
     EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
-    EXPECT_EQ(log, QStringList({"start", "logon"})); // OnStart fires while the dialog is open
+    EXPECT_EQ(log, QStringList({u"start"_s, u"logon"_s})); // OnStart fires while the dialog is open
     EXPECT_EQ(link->UserName, user);
     EndRun();
-    EXPECT_EQ(Stored("UserName"), user);
-    EXPECT_NE(Stored("Password"), password);
-    EXPECT_EQ(UnscrambleText(Stored("Password")), password);
-    EXPECT_EQ(Stored("SaveLogon"), "1");
-    EXPECT_EQ(Stored("DoLogon"), "1");
-    EXPECT_EQ(Stored("SkipPrompt"), "0");
-    EXPECT_EQ(Stored("NativeLogon"), "0");
-    EXPECT_EQ(UnscrambleText(Stored("ConnectionString")), plain);
-    EXPECT_EQ(Stored("HDS"), MachineIdentity());
+    EXPECT_EQ(Stored(u"UserName"_s), user);
+    EXPECT_NE(Stored(u"Password"_s), password);
+    EXPECT_EQ(UnscrambleText(Stored(u"Password"_s)), password);
+    EXPECT_EQ(Stored(u"SaveLogon"_s), u"1"_s);
+    EXPECT_EQ(Stored(u"DoLogon"_s), u"1"_s);
+    EXPECT_EQ(Stored(u"SkipPrompt"_s), u"0"_s);
+    EXPECT_EQ(Stored(u"NativeLogon"_s), u"0"_s);
+    EXPECT_EQ(UnscrambleText(Stored(u"ConnectionString"_s)), plain);
+    EXPECT_EQ(Stored(u"HDS"_s), MachineIdentity());
 }
 
 TEST_P(LogonEngineTest, SingleSignOnTakesTheEnvironmentsUserName)
 {
     const QByteArray saved = qgetenv("NWUsername");
     qputenv("NWUsername", user.toUtf8());
-    WriteIni({{"ConnectionString", ScrambleText(plain)}, {"SingleSignOn", "1"}, {"UserName", "someone else"},
-        {"HDS", MachineIdentity()}});
+    WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"SingleSignOn"_s, u"1"_s},
+        {u"UserName"_s, u"someone else"_s}, {u"HDS"_s, MachineIdentity()}});
     ModalDriver driver;
-    driver.Expect("StartupDialog", [&](QWidget* dialog) {
+    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
         EXPECT_EQ(Child<QLineEdit>(dialog, "UserNameEdit")->text(), user);
         EXPECT_EQ(Child<QLineEdit>(dialog, "PassWordEdit")->text(), QString());
-        EXPECT_EQ(dialog->focusWidget()->objectName(), "PassWordEdit");
+        EXPECT_EQ(dialog->focusWidget()->objectName(), u"PassWordEdit"_s);
         EXPECT_TRUE(Child<QCheckBox>(dialog, "SingleSignonCheck")->isChecked());
         Type(dialog, "PassWordEdit", password);
         Click(dialog, "OKButton");
     });
     Start();
-    const bool loggedOn = WaitFor([&] { return Count("logon") == 1; });
+    const bool loggedOn = WaitFor([&] { return Count(u"logon"_s) == 1; });
     qputenv("NWUsername", saved);
-    ASSERT_TRUE(loggedOn) << boxes.texts().join('\n').toStdString();
+    ASSERT_TRUE(loggedOn) << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(appIni->CurrentUserName(), user);
     EndRun();
-    EXPECT_EQ(Stored("SingleSignOn"), "1");
-    EXPECT_EQ(Stored("Password"), "<absent>"); // "Remember logon" was not ticked
+    EXPECT_EQ(Stored(u"SingleSignOn"_s), u"1"_s);
+    EXPECT_EQ(Stored(u"Password"_s), u"<absent>"_s); // "Remember logon" was not ticked
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,10 +212,11 @@ TEST_F(LogonTest, AnotherMachinesIdentityDiscardsUserNameAndPassword)
 {
     Prepare(DbEngine::SQLite);
     const QString scrambled = ScrambleText(plain);
-    WriteIni({{"ConnectionString", scrambled}, {"UserName", "bob"}, {"Password", ScrambleText("secret")},
-        {"SaveLogon", "1"}, {"HDS", MachineIdentity().toLower() + "0"}});
+    WriteIni({{u"ConnectionString"_s, scrambled}, {u"UserName"_s, u"bob"_s},
+        {u"Password"_s, ScrambleText(u"secret"_s)}, {u"SaveLogon"_s, u"1"_s},
+        {u"HDS"_s, MachineIdentity().toLower() + u"0"_s}});
     ModalDriver driver;
-    driver.Expect("StartupDialog", [&](QWidget* dialog) {
+    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
         EXPECT_EQ(Child<QLineEdit>(dialog, "UserNameEdit")->text(), QString());
         EXPECT_EQ(Child<QLineEdit>(dialog, "PassWordEdit")->text(), QString());
         QTest::keyClick(Child<QLineEdit>(dialog, "UserNameEdit"), Qt::Key_Escape);
@@ -223,65 +224,66 @@ TEST_F(LogonTest, AnotherMachinesIdentityDiscardsUserNameAndPassword)
     Start();
     ASSERT_TRUE(WaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }));
     QTest::qWait(50); // a logon would have been posted by now
-    EXPECT_EQ(Count("logon"), 0);
+    EXPECT_EQ(Count(u"logon"_s), 0);
     EXPECT_FALSE(link->IsConnected());
     EXPECT_EQ(link->ConnectionString, plain);
     EndRun();
-    EXPECT_EQ(Stored("UserName"), "<absent>");
-    EXPECT_EQ(Stored("Password"), "<absent>");
-    EXPECT_EQ(Stored("ConnectionString"), scrambled);
-    EXPECT_EQ(Stored("SaveLogon"), "1");
-    EXPECT_EQ(Stored("HDS"), MachineIdentity());
+    EXPECT_EQ(Stored(u"UserName"_s), u"<absent>"_s);
+    EXPECT_EQ(Stored(u"Password"_s), u"<absent>"_s);
+    EXPECT_EQ(Stored(u"ConnectionString"_s), scrambled);
+    EXPECT_EQ(Stored(u"SaveLogon"_s), u"1"_s);
+    EXPECT_EQ(Stored(u"HDS"_s), MachineIdentity());
 }
 
 TEST_F(LogonTest, PlainCredentialsAreUsedAndStoredScrambledAfterTheRun)
 {
     Prepare(DbEngine::SQLite);
-    WriteIni({{"RCT", "1"}, {"ConnectionString", plain}, {"UserName", "u"}, {"Password", "p secret"},
-        {"SaveLogon", "1"}, {"SkipPrompt", "1"}, {"HDS", MachineIdentity()}});
+    WriteIni({{u"RCT"_s, u"1"_s}, {u"ConnectionString"_s, plain}, {u"UserName"_s, u"u"_s},
+        {u"Password"_s, u"p secret"_s}, {u"SaveLogon"_s, u"1"_s}, {u"SkipPrompt"_s, u"1"_s},
+        {u"HDS"_s, MachineIdentity()}});
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count("logon") == 1; })) << boxes.texts().join('\n').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 1; })) << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(link->ConnectionString, plain);
-    EXPECT_EQ(link->Password, "p secret");
+    EXPECT_EQ(link->Password, u"p secret"_s);
     EndRun();
-    EXPECT_EQ(Stored("RCT"), "<absent>");
-    EXPECT_NE(Stored("ConnectionString"), plain);
-    EXPECT_EQ(UnscrambleText(Stored("ConnectionString")), plain);
-    EXPECT_EQ(UnscrambleText(Stored("Password")), "p secret");
+    EXPECT_EQ(Stored(u"RCT"_s), u"<absent>"_s);
+    EXPECT_NE(Stored(u"ConnectionString"_s), plain);
+    EXPECT_EQ(UnscrambleText(Stored(u"ConnectionString"_s)), plain);
+    EXPECT_EQ(UnscrambleText(Stored(u"Password"_s)), u"p secret"_s);
 
     // The next run reads them scrambled.
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count("logon") == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 2; }));
     EXPECT_EQ(link->ConnectionString, plain);
-    EXPECT_EQ(link->Password, "p secret");
+    EXPECT_EQ(link->Password, u"p secret"_s);
 }
 
 TEST_F(LogonTest, WrongPasswordIsReportedAndTheCorrectedLogonSucceeds)
 {
     SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
     Prepare(DbEngine::PostgreSQL);
-    WriteIni({{"ConnectionString", ScrambleText(plain)}, {"UserName", user},
-        {"Password", ScrambleText("wrong-password")}, {"SaveLogon", "1"}, {"SkipPrompt", "1"},
-        {"HDS", MachineIdentity()}});
+    WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"UserName"_s, user},
+        {u"Password"_s, ScrambleText(u"wrong-password"_s)}, {u"SaveLogon"_s, u"1"_s},
+        {u"SkipPrompt"_s, u"1"_s}, {u"HDS"_s, MachineIdentity()}});
     ModalDriver driver;
-    driver.Expect("StartupDialog", [&](QWidget* dialog) {
+    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
         EXPECT_EQ(dialog->height(), 370); // at full height, to correct anything
         EXPECT_TRUE(Child<QWidget>(dialog, "SetupButton")->isVisible());
-        EXPECT_EQ(Child<QPushButton>(dialog, "AdvancedButton")->text(), "Normal");
+        EXPECT_EQ(Child<QPushButton>(dialog, "AdvancedButton")->text(), u"Normal"_s);
         Type(dialog, "PassWordEdit", password);
         Click(dialog, "OKButton");
     });
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count("logon") == 1; })) << driver.Failure().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 1; })) << driver.Failure().toStdString();
     ASSERT_EQ(boxes.texts().size(), 1);
     const QString message = boxes.texts().at(0);
-    EXPECT_TRUE(message.endsWith("\nPlease try again")) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(u"\nPlease try again"_s)) << message.toStdString();
     EXPECT_TRUE(message.contains(user)) << message.toStdString();
-    EXPECT_FALSE(message.contains("wrong-password")) << message.toStdString();
+    EXPECT_FALSE(message.contains(u"wrong-password"_s)) << message.toStdString();
     EXPECT_EQ(boxes.requests().at(0).icon, QMessageBox::Critical);
     // The start-up screen has gone with the failure.
     EXPECT_EQ(appIni->CurrentForm(), nullptr);
-    EXPECT_EQ(UnscrambleText(appIni->IniFile().readString(Section, "Password", QString())), password);
+    EXPECT_EQ(UnscrambleText(appIni->IniFile().readString(Section, u"Password"_s, QString())), password);
 }
 
 // The string names a file that is not there: Setup in the reopened dialog picks the real one,
@@ -289,32 +291,32 @@ TEST_F(LogonTest, WrongPasswordIsReportedAndTheCorrectedLogonSucceeds)
 TEST_F(LogonTest, SetupAfterAFailedLogonStoresTheNewConnectionString)
 {
     Prepare(DbEngine::SQLite);
-    const QString missing = "Provider=SQLite;Data Source=missing.db";
-    WriteIni({{"ConnectionString", ScrambleText(missing)}, {"SkipPrompt", "1"}});
+    const QString missing = u"Provider=SQLite;Data Source=missing.db"_s;
+    WriteIni({{u"ConnectionString"_s, ScrambleText(missing)}, {u"SkipPrompt"_s, u"1"_s}});
     ModalDriver driver;
-    driver.Expect("StartupDialog", [&](QWidget* dialog) {
+    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
         Click(dialog, "SetupButton"); // returns once the connection dialog below is closed
-        EXPECT_EQ(Count("logoff"), 1);
+        EXPECT_EQ(Count(u"logoff"_s), 1);
         EXPECT_TRUE(dialog->isVisible()); // Setup keeps the dialog open
         Click(dialog, "OKButton");
     });
-    driver.Expect("ConnectionDialog", [&](QWidget* dialog) {
+    driver.Expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
         auto* edit = qobject_cast<TConnectionDialog*>(dialog);
         EXPECT_EQ(edit->ConnectionString(), missing);
         edit->SetConnectionString(plain);
         Click(dialog, "OKButton");
     });
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count("logon") == 1; })) << driver.Failure().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 1; })) << driver.Failure().toStdString();
     ASSERT_EQ(boxes.texts().size(), 1);
-    EXPECT_TRUE(boxes.texts().at(0).contains(dir.filePath("missing.db")))
+    EXPECT_TRUE(boxes.texts().at(0).contains(dir.filePath(u"missing.db"_s)))
         << boxes.texts().at(0).toStdString();
-    EXPECT_TRUE(boxes.texts().at(0).contains("does not exist")) << boxes.texts().at(0).toStdString();
+    EXPECT_TRUE(boxes.texts().at(0).contains(u"does not exist"_s)) << boxes.texts().at(0).toStdString();
     EXPECT_EQ(connection->connectionString(), plain);
     EndRun();
-    EXPECT_NE(Stored("ConnectionString"), plain);
-    EXPECT_EQ(UnscrambleText(Stored("ConnectionString")), plain);
-    EXPECT_FALSE(QFile::exists(dir.filePath("missing.db")));
+    EXPECT_NE(Stored(u"ConnectionString"_s), plain);
+    EXPECT_EQ(UnscrambleText(Stored(u"ConnectionString"_s)), plain);
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"missing.db"_s)));
 }
 
 // After a failed logon the dialog opens at full height. The Advanced button's caption must come
@@ -352,28 +354,29 @@ TEST_F(LogonTest, EveryFailedLogonSaysWhatFailedAndNeverThePassword)
         QString refusal; // BeforeLogon's reason when it refuses
         QStringList expected;
     } cases[] = {
-        {"unknown provider", "Provider=Oracle;Data Source=orcl", {}, {"Oracle", "SQLite", "PostgreSQL"}},
-        {"no provider", "", {}, {"names no Provider"}},
-        {"PostgreSQL not reachable", "Provider=PostgreSQL;Server=127.0.0.1;Port=1;Database=inv", {},
-            {"127.0.0.1:1", "inv", "logonuser"}},
-        {"refused by the program", "Provider=SQLite;Data Source=x.db", "Closed for maintenance",
-            {"Closed for maintenance"}},
+        {"unknown provider", u"Provider=Oracle;Data Source=orcl"_s, {},
+            {u"Oracle"_s, u"SQLite"_s, u"PostgreSQL"_s}},
+        {"no provider", u""_s, {}, {u"names no Provider"_s}},
+        {"PostgreSQL not reachable", u"Provider=PostgreSQL;Server=127.0.0.1;Port=1;Database=inv"_s, {},
+            {u"127.0.0.1:1"_s, u"inv"_s, u"logonuser"_s}},
+        {"refused by the program", u"Provider=SQLite;Data Source=x.db"_s, u"Closed for maintenance"_s,
+            {u"Closed for maintenance"_s}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
         log.clear();
-        WriteIni({{"ConnectionString", ScrambleText(c.connectionString)}, {"UserName", "logonuser"},
-            {"Password", ScrambleText("Topsecret1")}, {"SaveLogon", "1"}, {"SkipPrompt", "1"},
-            {"HDS", MachineIdentity()}});
+        WriteIni({{u"ConnectionString"_s, ScrambleText(c.connectionString)}, {u"UserName"_s, u"logonuser"_s},
+            {u"Password"_s, ScrambleText(u"Topsecret1"_s)}, {u"SaveLogon"_s, u"1"_s},
+            {u"SkipPrompt"_s, u"1"_s}, {u"HDS"_s, MachineIdentity()}});
         ModalDriver driver;
-        driver.Expect("StartupDialog", [](QWidget* dialog) { Click(dialog, "CancelButton"); });
+        driver.Expect(u"StartupDialog"_s, [](QWidget* dialog) { Click(dialog, "CancelButton"); });
         Start();
         if (!c.refusal.isEmpty()) {
             appIni->BeforeLogon = [&c](QObject*, const QString& userName, const QString& passWord,
                                       bool& canLogon, QString& reason) {
-                EXPECT_EQ(userName, "logonuser");
-                EXPECT_EQ(passWord, "Topsecret1");
+                EXPECT_EQ(userName, u"logonuser"_s);
+                EXPECT_EQ(passWord, u"Topsecret1"_s);
                 canLogon = false;
                 reason = c.refusal;
             };
@@ -384,9 +387,9 @@ TEST_F(LogonTest, EveryFailedLogonSaysWhatFailedAndNeverThePassword)
         const QString message = boxes.texts().at(0);
         for (const QString& part : c.expected)
             EXPECT_TRUE(message.contains(part)) << message.toStdString() << " lacks " << part.toStdString();
-        EXPECT_TRUE(message.endsWith("\nPlease try again")) << message.toStdString();
-        EXPECT_FALSE(message.contains("Topsecret1")) << message.toStdString();
-        EXPECT_EQ(Count("logon"), 0);
+        EXPECT_TRUE(message.endsWith(u"\nPlease try again"_s)) << message.toStdString();
+        EXPECT_FALSE(message.contains(u"Topsecret1"_s)) << message.toStdString();
+        EXPECT_EQ(Count(u"logon"_s), 0);
         EXPECT_FALSE(link->IsConnected());
         EndRun();
     }
@@ -397,39 +400,39 @@ TEST_F(LogonTest, DialogReactionsAndBothHeights)
     Prepare(DbEngine::SQLite);
     const QByteArray saved = qgetenv("NWUsername");
     qputenv("NWUsername", "envuser");
-    WriteIni({{"ConnectionString", ScrambleText(plain)}, {"UserName", "stored"},
-        {"Password", ScrambleText("pw")}, {"SaveLogon", "1"}, {"HDS", MachineIdentity()}});
+    WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"UserName"_s, u"stored"_s},
+        {u"Password"_s, ScrambleText(u"pw"_s)}, {u"SaveLogon"_s, u"1"_s}, {u"HDS"_s, MachineIdentity()}});
     ModalDriver driver;
-    driver.Expect("StartupDialog", [&](QWidget* dialog) {
+    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
         auto* userEdit = Child<QLineEdit>(dialog, "UserNameEdit");
         auto* passwordEdit = Child<QLineEdit>(dialog, "PassWordEdit");
         auto* advanced = Child<QPushButton>(dialog, "AdvancedButton");
         EXPECT_EQ(passwordEdit->echoMode(), QLineEdit::Password);
         EXPECT_EQ(dialog->focusWidget(), passwordEdit); // a user name is known
-        SaveScreenshot(dialog, "logon-normal.png");
+        SaveScreenshot(dialog, u"logon-normal.png"_s);
 
         advanced->click();
         EXPECT_EQ(dialog->height(), 370);
-        EXPECT_EQ(advanced->text(), "Normal");
+        EXPECT_EQ(advanced->text(), u"Normal"_s);
         EXPECT_TRUE(Child<QWidget>(dialog, "SkipPromptCheck")->isVisible());
         EXPECT_TRUE(Child<QCheckBox>(dialog, "StoreLogonCheck")->isChecked());
-        SaveScreenshot(dialog, "logon-advanced.png");
+        SaveScreenshot(dialog, u"logon-advanced.png"_s);
 
         Child<QCheckBox>(dialog, "SingleSignonCheck")->click();
-        EXPECT_EQ(userEdit->text(), "envuser");
+        EXPECT_EQ(userEdit->text(), u"envuser"_s);
         EXPECT_EQ(passwordEdit->text(), QString());
         EXPECT_FALSE(Child<QCheckBox>(dialog, "StoreLogonCheck")->isChecked());
         Child<QCheckBox>(dialog, "SingleSignonCheck")->click();
-        EXPECT_EQ(userEdit->text(), "stored");
+        EXPECT_EQ(userEdit->text(), u"stored"_s);
 
-        Type(dialog, "PassWordEdit", "typed");
+        Type(dialog, "PassWordEdit", u"typed"_s);
         Child<QCheckBox>(dialog, "StoreLogonCheck")->click();
         Child<QCheckBox>(dialog, "StoreLogonCheck")->click();
         EXPECT_EQ(passwordEdit->text(), QString());
 
         advanced->click();
         EXPECT_EQ(dialog->height(), 230);
-        EXPECT_EQ(advanced->text(), "Advanced");
+        EXPECT_EQ(advanced->text(), u"Advanced"_s);
         EXPECT_FALSE(Child<QWidget>(dialog, "SetupButton")->isVisible());
         Click(dialog, "CancelButton");
     });
@@ -438,30 +441,30 @@ TEST_F(LogonTest, DialogReactionsAndBothHeights)
     qputenv("NWUsername", saved);
     ASSERT_TRUE(closed) << driver.Failure().toStdString();
     // Cancel stores nothing and keeps the link's values.
-    EXPECT_EQ(link->UserName, "stored");
-    EXPECT_EQ(link->Password, "pw");
-    EXPECT_EQ(appIni->IniFile().readString(Section, "SingleSignOn", "<absent>"), "<absent>");
-    EXPECT_EQ(Count("logon"), 0);
+    EXPECT_EQ(link->UserName, u"stored"_s);
+    EXPECT_EQ(link->Password, u"pw"_s);
+    EXPECT_EQ(appIni->IniFile().readString(Section, u"SingleSignOn"_s, u"<absent>"_s), u"<absent>"_s);
+    EXPECT_EQ(Count(u"logon"_s), 0);
 }
 
 TEST_F(LogonTest, EndingTheProgramAsksOnTerminateThenLogsOff)
 {
     Prepare(DbEngine::SQLite);
-    WriteIni({{"DoLogon", "0"}});
+    WriteIni({{u"DoLogon"_s, u"0"_s}});
     Start();
     // Without "DoLogon" the start shows the start-up screen and no dialog.
     ASSERT_TRUE(WaitFor([&] { return appIni->CurrentForm() != nullptr; }, 5000));
-    EXPECT_EQ(appIni->CurrentForm()->objectName(), "StartupScreen");
+    EXPECT_EQ(appIni->CurrentForm()->objectName(), u"StartupScreen"_s);
     log.clear();
     bool allow = false;
     appIni->OnTerminate = [&](QObject*, bool& canTerminate) {
-        log.append("terminate");
+        log.append(u"terminate"_s);
         canTerminate = allow;
     };
     EXPECT_FALSE(appIni->QueryTerminate());
     allow = true;
     EXPECT_TRUE(appIni->QueryTerminate());
-    EXPECT_EQ(log, QStringList({"terminate", "terminate", "logoff"}));
+    EXPECT_EQ(log, QStringList({u"terminate"_s, u"terminate"_s, u"logoff"_s}));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -82,7 +84,7 @@ TEST(QorPanel, CaptionStartsAtTheTopLeftAndShowsAmpersands)
     panel.resize(120, 30);
     panel.SetBevelOuter(TQorPanel::bvNone);
     panel.SetColor(Background);
-    panel.SetCaption("&&&");
+    panel.SetCaption(u"&&&"_s);
     const QImage image = panel.grab().toImage();
     // Something is written in the first pixels of the panel, nothing in its far right.
     bool inked = false;

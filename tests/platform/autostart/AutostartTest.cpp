@@ -16,11 +16,11 @@ class AutostartTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_config.isValid());
-        m_configDirs.set(QFile::encodeName(m_config.path() + QStringLiteral(":/etc/xdg")));
+        ASSERT_TRUE(FConfig.isValid());
+        FConfigDirs.set(QFile::encodeName(FConfig.path() + QStringLiteral(":/etc/xdg")));
     }
 
-    QString autostartFolder() const { return m_config.filePath(QStringLiteral("autostart")); }
+    QString autostartFolder() const { return FConfig.filePath(QStringLiteral("autostart")); }
 
     static QString readEntry()
     {
@@ -28,8 +28,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    QTemporaryDir m_config;
-    ScopedEnv m_configDirs {"XDG_CONFIG_DIRS"};
+    QTemporaryDir FConfig;
+    ScopedEnv FConfigDirs {"XDG_CONFIG_DIRS"};
 };
 
 } // namespace
@@ -49,9 +49,9 @@ TEST_F(AutostartTest, FolderIsInTheFirstAbsoluteConfigDir)
     };
     for (const auto& c : cases) {
         if (c.set)
-            m_configDirs.set(c.value);
+            FConfigDirs.set(c.value);
         else
-            m_configDirs.unset();
+            FConfigDirs.unset();
         EXPECT_EQ(Autostart::folder(), QString::fromLatin1(c.folder)) << (c.value ? c.value : "(unset)");
         EXPECT_EQ(
             Autostart::entryPath(), QString::fromLatin1(c.folder) + QStringLiteral("/PulsarService.desktop"));

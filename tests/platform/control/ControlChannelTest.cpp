@@ -23,8 +23,8 @@ class ControlChannelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_runtime.isValid());
-        m_runtimeDir.set(QFile::encodeName(m_runtime.path()));
+        ASSERT_TRUE(FRuntime.isValid());
+        FRuntimeDir.set(QFile::encodeName(FRuntime.path()));
     }
 
     // Writes raw bytes as a client would and closes, waiting for the write to leave.
@@ -39,8 +39,8 @@ protected:
             socket.disconnectFromServer();
     }
 
-    QTemporaryDir m_runtime;
-    ScopedEnv m_runtimeDir {"XDG_RUNTIME_DIR"};
+    QTemporaryDir FRuntime;
+    ScopedEnv FRuntimeDir {"XDG_RUNTIME_DIR"};
 };
 
 // A socket file that nobody listens on any more, as a killed server leaves it.
@@ -63,12 +63,12 @@ void makeStaleSocket(const QString& path)
 
 TEST_F(ControlChannelTest, SocketLivesInTheRuntimeFolder)
 {
-    EXPECT_EQ(ControlChannel::serverName(), m_runtime.filePath(QStringLiteral("Pulsar Service")));
+    EXPECT_EQ(ControlChannel::serverName(), FRuntime.filePath(QStringLiteral("Pulsar Service")));
 }
 
 TEST_F(ControlChannelTest, WithoutRuntimeFolderTheSocketIsInAPrivateTempFolder)
 {
-    m_runtimeDir.unset();
+    FRuntimeDir.unset();
     const QString name = ControlChannel::serverName();
     const QString folder = QFileInfo(name).absolutePath();
     EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("Pulsar Service"));
