@@ -12,6 +12,7 @@
 #include "tests/support/QStringPrinters.h"
 #include "tests/support/TempInventory.h"
 
+#include "tests/support/ScopedEnv.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 using Devices::Device;
 
@@ -32,18 +35,13 @@ class MainFormTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_folder.path()));
+        ASSERT_TRUE(FFolder.isValid());
+        FRuntimeDir.set(QFile::encodeName(FFolder.path()));
         Clock::setNow(PassTime);
     }
-    void TearDown() override
-    {
-        Clock::reset();
-        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
-    }
+    void TearDown() override { Clock::reset(); }
 
-    QString iniFile() const { return m_folder.filePath(QStringLiteral("vigilo.ini")); }
+    QString iniFile() const { return FFolder.filePath(QStringLiteral("vigilo.ini")); }
 
     // A form whose settings open the inventory as written, with every status it shows.
     std::unique_ptr<TMainForm> makeForm(const QStringList& connectionLines)
@@ -51,7 +49,7 @@ protected:
         Devices::writeIni(iniFile(), connectionLines);
         auto form = std::make_unique<TMainForm>(iniFile(), QStringLiteral("/opt/pulsar/pulsar"));
         QObject::connect(
-            form.get(), &TMainForm::StatusShown, [this](const QString& text) { m_statuses << text; });
+            form.get(), &TMainForm::StatusShown, [this](const QString& text) { FStatuses << text; });
         return form;
     }
     std::unique_ptr<TMainForm> makeForm(TempInventory& inventory)
@@ -61,9 +59,9 @@ protected:
                 QStringLiteral("NativeLogin=1")});
     }
 
-    QTemporaryDir m_folder;
-    QByteArray m_savedRuntime;
-    QStringList m_statuses;
+    QTemporaryDir FFolder;
+    ScopedEnv FRuntimeDir {"XDG_RUNTIME_DIR"};
+    QStringList FStatuses;
 };
 
 } // namespace
@@ -78,32 +76,32 @@ TEST_F(MainFormTest, PassRunsOnTheFirstTickAndThenEveryFifteenth)
 
     QList<int> passTicks;
     for (int tick = 1; tick <= 31; ++tick) {
-        const qsizetype before = m_statuses.size();
+        const qsizetype before = FStatuses.size();
         form->WMTimer();
-        if (m_statuses.size() > before)
+        if (FStatuses.size() > before)
             passTicks << tick;
         if (tick == 1) {
             EXPECT_EQ(form->CountDown, 15);
         }
     }
     EXPECT_EQ(passTicks, QList<int>({1, 16, 31}));
-    EXPECT_TRUE(m_statuses.last().startsWith(QStringLiteral("Update: "))) << m_statuses.last().toStdString();
+    EXPECT_TRUE(FStatuses.last().startsWith(QStringLiteral("Update: "))) << FStatuses.last().toStdString();
     EXPECT_TRUE(form->TimerActive());
 
     // A restart a few ticks after a pass brings the next one on the next tick.
     form->WMTimer();
     form->WMTimer();
     form->WMServerRestart();
-    const qsizetype before = m_statuses.size();
+    const qsizetype before = FStatuses.size();
     form->WMTimer();
-    EXPECT_GT(m_statuses.size(), before);
+    EXPECT_GT(FStatuses.size(), before);
 
     // Stop: timer off, status, countdown as it was.
     const int countDown = form->CountDown;
     form->WMServerStop();
     EXPECT_FALSE(form->TimerActive());
     EXPECT_EQ(form->CountDown, countDown);
-    EXPECT_EQ(m_statuses.last(), QStringLiteral("Ping Server Stopped"));
+    EXPECT_EQ(FStatuses.last(), QStringLiteral("Ping Server Stopped"));
     EXPECT_EQ(form->Hint(), QStringLiteral("Ping Server Stopped"));
 }
 
@@ -129,12 +127,12 @@ TEST_F(MainFormTest, PassWritesWhatEachDeviceEarned)
     form->WMTimer();
 
     EXPECT_EQ(form->PingTime, passTime) << "the pass time drops the milliseconds";
-    EXPECT_TRUE(m_statuses.contains(QStringLiteral("Pinging 4 Device(s)")))
-        << m_statuses.join(u'|').toStdString();
-    EXPECT_TRUE(m_statuses.contains(
+    EXPECT_TRUE(FStatuses.contains(QStringLiteral("Pinging 4 Device(s)")))
+        << FStatuses.join(u'|').toStdString();
+    EXPECT_TRUE(FStatuses.contains(
         QStringLiteral("Pinger: Cannot resolve host name \"no such device\": Name or service not known")))
-        << m_statuses.join(u'|').toStdString();
-    EXPECT_FALSE(m_statuses.last().startsWith(QStringLiteral("Update: "))) << m_statuses.last().toStdString();
+        << FStatuses.join(u'|').toStdString();
+    EXPECT_FALSE(FStatuses.last().startsWith(QStringLiteral("Update: "))) << FStatuses.last().toStdString();
 
     const struct {
         int key;
@@ -183,7 +181,7 @@ TEST_F(MainFormTest, EmptyResultWritesNothing)
     auto form = makeForm(inventory);
     form->WMServerRestart();
     form->WMTimer();
-    EXPECT_EQ(m_statuses, QStringList {QStringLiteral("Pinging 0 Device(s)")});
+    EXPECT_EQ(FStatuses, QStringList {QStringLiteral("Pinging 0 Device(s)")});
     EXPECT_EQ(form->Hint(), QStringLiteral("Pinging 0 Device(s)"));
     EXPECT_TRUE(Devices::read(inventory.connection(), key).pingedAt.isNull());
 }
@@ -201,30 +199,30 @@ TEST_F(MainFormTest, SettingsAreReadOnEveryRestart)
         bool opens;
     } cases[] = {
         // Written as is.
-        {{"RCT=1", "ConnectionString=" + plain, "UserName=alice", "Password=s3cret", "NativeLogin=1"},
-            "alice", "s3cret", true, true},
+        {{u"RCT=1"_s, u"ConnectionString="_s + plain, u"UserName=alice"_s, u"Password=s3cret"_s, u"NativeLogin=1"_s},
+            u"alice"_s, u"s3cret"_s, true, true},
         // Scrambled: connection string and password are unscrambled. A missing UserName keeps the
         // previous one.
-        {{"ConnectionString=" + scrambled, "Password=" + ScrambleText("pa55"), "NativeLogin=0"}, "alice",
-            "pa55", false, true},
+        {{u"ConnectionString="_s + scrambled, u"Password="_s + ScrambleText(u"pa55"_s), u"NativeLogin=0"_s}, u"alice"_s,
+            u"pa55"_s, false, true},
         // "NativeLogon" is the client's key and means nothing here.
-        {{"RCT=0", "ConnectionString=" + scrambled, "UserName=bob", "NativeLogon=1"}, "bob", "", false, true},
+        {{u"RCT=0"_s, u"ConnectionString="_s + scrambled, u"UserName=bob"_s, u"NativeLogon=1"_s}, u"bob"_s, u""_s, false, true},
         // Plain text where scrambled text belongs does not unscramble: no connection at all, and
         // the pass says so (see the settings fault tests).
-        {{"ConnectionString=" + plain, "UserName=carol"}, "bob", "", false, false},
+        {{u"ConnectionString="_s + plain, u"UserName=carol"_s}, u"bob"_s, u""_s, false, false},
     };
     auto form = makeForm(QStringList());
     for (const auto& c : cases) {
         Devices::writeIni(iniFile(), c.lines);
-        m_statuses.clear();
+        FStatuses.clear();
         form->WMServerRestart();
         EXPECT_EQ(form->UserName, c.userName) << c.lines.join(u';').toStdString();
         EXPECT_EQ(form->Password, c.password) << c.lines.join(u';').toStdString();
         EXPECT_EQ(form->NativeLogin, c.nativeLogin) << c.lines.join(u';').toStdString();
         form->WMTimer();
-        ASSERT_FALSE(m_statuses.isEmpty());
-        EXPECT_EQ(m_statuses.last() == QStringLiteral("Pinging 0 Device(s)"), c.opens)
-            << c.lines.join(u';').toStdString() << " -> " << m_statuses.last().toStdString();
+        ASSERT_FALSE(FStatuses.isEmpty());
+        EXPECT_EQ(FStatuses.last() == QStringLiteral("Pinging 0 Device(s)"), c.opens)
+            << c.lines.join(u';').toStdString() << " -> " << FStatuses.last().toStdString();
     }
     // A new server starts with an empty user name.
     auto fresh = makeForm(QStringList {QStringLiteral("RCT=1")});
@@ -235,13 +233,13 @@ TEST_F(MainFormTest, SettingsAreReadOnEveryRestart)
 TEST_F(MainFormTest, UnreachableDatabaseIsRetriedAndComesBack)
 {
     // The inventory's folder does not exist yet: every pass fails, none writes.
-    const QString later = m_folder.filePath(QStringLiteral("later/inventory.db"));
+    const QString later = FFolder.filePath(QStringLiteral("later/inventory.db"));
     auto form = makeForm({QStringLiteral("RCT=1"),
         QStringLiteral("ConnectionString=Provider=SQLite;Data Source=later/inventory.db"),
         QStringLiteral("NativeLogin=1")});
     form->WMServerRestart();
     form->WMTimer();
-    ASSERT_TRUE(m_statuses.last().startsWith(QStringLiteral("Update: "))) << m_statuses.last().toStdString();
+    ASSERT_TRUE(FStatuses.last().startsWith(QStringLiteral("Update: "))) << FStatuses.last().toStdString();
     EXPECT_TRUE(form->TimerActive());
 
     ASSERT_TRUE(QDir().mkpath(QFileInfo(later).absolutePath()));
@@ -253,7 +251,7 @@ TEST_F(MainFormTest, UnreachableDatabaseIsRetriedAndComesBack)
 
     for (int tick = 0; tick < 15; ++tick)
         form->WMTimer();
-    EXPECT_EQ(m_statuses.last(), QStringLiteral("Pinging 1 Device(s)"));
+    EXPECT_EQ(FStatuses.last(), QStringLiteral("Pinging 1 Device(s)"));
     EXPECT_EQ(Devices::read(db, key).lastPing.toDouble(), form->PingTime);
 }
 
@@ -266,7 +264,7 @@ TEST_F(MainFormTest, LostConnectionIsOpenedAgainByTheNextPass)
     auto form = makeForm(inventory);
     form->WMServerRestart();
     form->WMTimer();
-    ASSERT_EQ(m_statuses.last(), QStringLiteral("Pinging 1 Device(s)"));
+    ASSERT_EQ(FStatuses.last(), QStringLiteral("Pinging 1 Device(s)"));
 
     // The database server drops the server's session, as a restart of the database would.
     db.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
@@ -274,12 +272,12 @@ TEST_F(MainFormTest, LostConnectionIsOpenedAgainByTheNextPass)
     Clock::setNow(PassTime.addSecs(120));
     for (int tick = 0; tick < 15; ++tick)
         form->WMTimer();
-    ASSERT_TRUE(m_statuses.last().startsWith(QStringLiteral("Update: "))) << m_statuses.last().toStdString();
+    ASSERT_TRUE(FStatuses.last().startsWith(QStringLiteral("Update: "))) << FStatuses.last().toStdString();
 
     Clock::setNow(PassTime.addSecs(240));
     for (int tick = 0; tick < 15; ++tick)
         form->WMTimer();
-    EXPECT_EQ(m_statuses.last(), QStringLiteral("Pinging 1 Device(s)"));
+    EXPECT_EQ(FStatuses.last(), QStringLiteral("Pinging 1 Device(s)"));
     EXPECT_EQ(Devices::read(db, key).pingedAt.toDouble(), NowDayCount());
 }
 
@@ -297,7 +295,7 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAPass)
     form->PostMessage(TMainForm::WM_SERVER_STOP);
     form->WMTimer();
     EXPECT_FALSE(form->TimerActive());
-    EXPECT_EQ(m_statuses,
+    EXPECT_EQ(FStatuses,
         QStringList({QStringLiteral("Pinging 2 Device(s)"), QStringLiteral("Ping Server Stopped")}));
     EXPECT_EQ(form->Hint(), QStringLiteral("Ping Server Stopped"));
     EXPECT_FALSE(Devices::read(db, first).pingedAt.isNull());
@@ -305,15 +303,15 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAPass)
 
     // After a restart the next pass follows on the next tick and finds the second device due.
     Devices::setNextPing(db, first, {});
-    m_statuses.clear();
+    FStatuses.clear();
     form->WMServerRestart();
     form->PostMessage(TMainForm::WM_SERVER_RESTART);
     form->WMTimer();
     EXPECT_TRUE(form->TimerActive());
-    const qsizetype before = m_statuses.size();
+    const qsizetype before = FStatuses.size();
     form->WMTimer();
-    EXPECT_GT(m_statuses.size(), before);
-    EXPECT_EQ(m_statuses.last(), QStringLiteral("Pinging 1 Device(s)"));
+    EXPECT_GT(FStatuses.size(), before);
+    EXPECT_EQ(FStatuses.last(), QStringLiteral("Pinging 1 Device(s)"));
     EXPECT_FALSE(Devices::read(db, second).pingedAt.isNull());
 }
 
@@ -393,21 +391,21 @@ TEST_F(MainFormTest, HugeIntervalsAndHostileAddresses)
     }
 
     // The next pass finds none of them due again.
-    m_statuses.clear();
+    FStatuses.clear();
     Clock::setNow(PassTime.addSecs(120));
     for (int tick = 0; tick < 15; ++tick)
         form->WMTimer();
-    EXPECT_EQ(m_statuses.value(0), QStringLiteral("Pinging 2 Device(s)"));
+    EXPECT_EQ(FStatuses.value(0), QStringLiteral("Pinging 2 Device(s)"));
 
-    ASSERT_EQ(m_statuses.size(), 3) << m_statuses.join(u'|').toStdString();
-    for (const QString& status : m_statuses) {
+    ASSERT_EQ(FStatuses.size(), 3) << FStatuses.join(u'|').toStdString();
+    for (const QString& status : FStatuses) {
         EXPECT_LE(status.size(), 1000);
         for (QChar c : status)
             EXPECT_NE(c.category(), QChar::Other_Control) << status.left(80).toStdString();
     }
-    EXPECT_TRUE(m_statuses.contains(QStringLiteral(
+    EXPECT_TRUE(FStatuses.contains(QStringLiteral(
         "Pinger: Cannot resolve host name \"x\\x1B]0;owned\\x07\\x1B[2J\": Name or service not known")))
-        << m_statuses.join(u'|').toStdString();
+        << FStatuses.join(u'|').toStdString();
     EXPECT_LE(form->Hint().size(), 1000 + 60);
 }
 
@@ -441,7 +439,7 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
 
     const QString pinger
         = QStringLiteral("Pinger: Cannot resolve host name \"no such device\": Name or service not known");
-    EXPECT_EQ(m_statuses, QStringList({QStringLiteral("Pinging 4 Device(s)"), pinger}));
+    EXPECT_EQ(FStatuses, QStringList({QStringLiteral("Pinging 4 Device(s)"), pinger}));
     for (int key : {first, last}) {
         const auto row = Devices::read(db, key);
         EXPECT_EQ(row.pingedAt.toDouble(), form->PingTime) << key;
@@ -474,20 +472,20 @@ TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("inventory.db"));
         makeInventory(file, QStringLiteral("127.0.0.1"));
-        m_statuses.clear();
+        FStatuses.clear();
         auto form = makeForm(
             {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + file,
                 QStringLiteral("NativeLogin=1")});
         const auto pass = [&](int seconds) {
-            m_statuses.clear();
+            FStatuses.clear();
             Clock::setNow(PassTime.addSecs(seconds));
             for (int tick = 0; tick < 15; ++tick)
                 form->WMTimer();
-            return m_statuses.value(m_statuses.size() - 1);
+            return FStatuses.value(FStatuses.size() - 1);
         };
         form->WMServerRestart();
         form->WMTimer();
-        ASSERT_EQ(m_statuses.value(0), QStringLiteral("Pinging 1 Device(s)"));
+        ASSERT_EQ(FStatuses.value(0), QStringLiteral("Pinging 1 Device(s)"));
 
         int key = 0;
         QString said;

@@ -12,6 +12,7 @@
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TestPaths.h"
 
+#include "tests/support/ScopedEnv.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +29,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using Devices::Device;
 
 namespace
@@ -43,47 +46,42 @@ class PulsarProcessTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
+        ASSERT_TRUE(FRoot.isValid());
         ASSERT_TRUE(QFile::exists(TestPaths::program(QStringLiteral("pulsar")))) << "build pulsar first";
-        QDir root(m_root.path());
+        QDir root(FRoot.path());
         for (const char* folder : {"app", "run", "xdg"})
             ASSERT_TRUE(root.mkdir(QString::fromLatin1(folder)));
         QFile::setPermissions(
             root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_app = root.filePath(QStringLiteral("app"));
+        FApp = root.filePath(QStringLiteral("app"));
         ASSERT_TRUE(QFile::copy(TestPaths::program(QStringLiteral("pulsar")), program()));
 
-        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("run"))));
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.remove(QStringLiteral("DISPLAY"));
-        m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        m_environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
-        m_environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), root.filePath(QStringLiteral("xdg")));
+        FRuntimeDir.set(QFile::encodeName(root.filePath(QStringLiteral("run"))));
+        FEnvironment = QProcessEnvironment::systemEnvironment();
+        FEnvironment.remove(QStringLiteral("DISPLAY"));
+        FEnvironment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        FEnvironment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+        FEnvironment.insert(QStringLiteral("XDG_CONFIG_DIRS"), root.filePath(QStringLiteral("xdg")));
     }
-    void TearDown() override
-    {
-        m_server.stop();
-        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
-    }
+    void TearDown() override { FServer.stop(); }
 
-    QString program() const { return QDir(m_app).filePath(QStringLiteral("pulsar")); }
+    QString program() const { return QDir(FApp).filePath(QStringLiteral("pulsar")); }
 
     // An inventory beside the program, named relative to the settings file.
     DbConnection& createInventory(const QString& name = QStringLiteral("inventory.db"))
     {
-        m_db = std::make_unique<DbConnection>();
-        m_db->setConnectionString(
-            QStringLiteral("Provider=SQLite;Data Source=") + QDir(m_app).filePath(name));
-        m_db->openForCreate();
-        Inventory::create(*m_db);
+        FDb = std::make_unique<DbConnection>();
+        FDb->setConnectionString(
+            QStringLiteral("Provider=SQLite;Data Source=") + QDir(FApp).filePath(name));
+        FDb->openForCreate();
+        Inventory::create(*FDb);
         writeSettings(name);
-        return *m_db;
+        return *FDb;
     }
     void writeSettings(const QString& dataSource, const QString& folder = {})
     {
-        Devices::writeIni(QDir(folder.isEmpty() ? m_app : folder).filePath(QStringLiteral("vigilo.ini")),
+        Devices::writeIni(QDir(folder.isEmpty() ? FApp : folder).filePath(QStringLiteral("vigilo.ini")),
             {QStringLiteral("RCT=1"),
                 QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + dataSource,
                 QStringLiteral("NativeLogin=1")});
@@ -93,7 +91,7 @@ protected:
     // process id), and waits for its start line.
     void start(ProcessRunner& runner, const QString& namespaceName = {}, const QStringList& prefix = {})
     {
-        runner.setEnvironment(m_environment);
+        runner.setEnvironment(FEnvironment);
         if (namespaceName.isEmpty() && prefix.isEmpty()) {
             ASSERT_TRUE(runner.start(program(), {}, StartMs));
         } else {
@@ -107,23 +105,23 @@ protected:
     }
     void startServer(const QString& namespaceName = {})
     {
-        start(m_server, namespaceName);
-        ASSERT_TRUE(m_server.waitForError(QStringLiteral("Pulsar Service started"), StartMs))
-            << m_server.standardError().toStdString();
+        start(FServer, namespaceName);
+        ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pulsar Service started"), StartMs))
+            << FServer.standardError().toStdString();
     }
     // Waits for a status line that comes after what the server has written so far.
     bool nextStatus(const QString& text, int timeoutMs = FirstPassMs)
     {
-        return m_server.waitForError(text, timeoutMs, m_server.standardError().size());
+        return FServer.waitForError(text, timeoutMs, FServer.standardError().size());
     }
     static void post(int message) { ASSERT_TRUE(ControlChannel::post(message)); }
 
-    QTemporaryDir m_root;
-    QString m_app;
-    QByteArray m_savedRuntime;
-    QProcessEnvironment m_environment;
-    std::unique_ptr<DbConnection> m_db;
-    ProcessRunner m_server;
+    QTemporaryDir FRoot;
+    QString FApp;
+    ScopedEnv FRuntimeDir {"XDG_RUNTIME_DIR"};
+    QProcessEnvironment FEnvironment;
+    std::unique_ptr<DbConnection> FDb;
+    ProcessRunner FServer;
 };
 
 // A namespace for the server when the machine allows one, else none (the host's loopback).
@@ -145,18 +143,18 @@ TEST_F(PulsarProcessTest, FirstPassAboutASecondAfterStart)
     const double startedAt = NowDayCount();
     QElapsedTimer sinceStart;
     sinceStart.start();
-    start(m_server, space ? space->name() : QString());
-    ASSERT_TRUE(m_server.waitForError(QStringLiteral("Pinging 2 Device(s)"), StartMs + FirstPassMs))
-        << m_server.standardError().toStdString();
+    start(FServer, space ? space->name() : QString());
+    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 2 Device(s)"), StartMs + FirstPassMs))
+        << FServer.standardError().toStdString();
     EXPECT_LT(sinceStart.elapsed(), FirstPassMs) << "the first pass runs on the first tick";
-    ASSERT_TRUE(m_server.waitForError(
+    ASSERT_TRUE(FServer.waitForError(
         QStringLiteral("Pinger: Cannot resolve host name \"no such device\""), FirstPassMs))
-        << m_server.standardError().toStdString();
+        << FServer.standardError().toStdString();
 
     // SIGTERM ends the server like a close request: after the pass, with every row written.
-    EXPECT_TRUE(m_server.stop(ExitMs));
-    EXPECT_FALSE(m_server.crashed());
-    EXPECT_EQ(m_server.exitCode(), 0);
+    EXPECT_TRUE(FServer.stop(ExitMs));
+    EXPECT_FALSE(FServer.crashed());
+    EXPECT_EQ(FServer.exitCode(), 0);
 
     const auto row = Devices::read(db, answered);
     const double pingedAt = row.pingedAt.toDouble();
@@ -171,7 +169,7 @@ TEST_F(PulsarProcessTest, FirstPassAboutASecondAfterStart)
     EXPECT_TRUE(Devices::read(db, never).pingedAt.isNull());
 
     // Each status is one line on standard error.
-    const QString log = QString::fromUtf8(m_server.standardError());
+    const QString log = QString::fromUtf8(FServer.standardError());
     EXPECT_TRUE(log.contains(QRegularExpression(
         QStringLiteral("\\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Pinging 2 Device\\(s\\)\\n"))))
         << log.toStdString();
@@ -190,10 +188,10 @@ TEST_F(PulsarProcessTest, UnansweredDeviceInANamespace)
     const int silent = Devices::insert(db, Device {QStringLiteral("10.202.0.2"), 60, 0, {}, earlier});
     const int answering = Devices::insert(db, Device {QStringLiteral("10.202.0.1"), 60, 0, {}, earlier});
     startServer(network.here.name());
-    ASSERT_TRUE(m_server.waitForError(QStringLiteral("Pinging 2 Device(s)"), FirstPassMs));
+    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 2 Device(s)"), FirstPassMs));
     // Both rows are written once the pass is over; a close waits for that.
     post(ControlChannel::Close);
-    ASSERT_TRUE(m_server.waitForExit(ExitMs));
+    ASSERT_TRUE(FServer.waitForExit(ExitMs));
 
     const auto unanswered = Devices::read(db, silent);
     const auto answered = Devices::read(db, answering);
@@ -202,7 +200,7 @@ TEST_F(PulsarProcessTest, UnansweredDeviceInANamespace)
     EXPECT_EQ(unanswered.pingedAt, answered.pingedAt);
     EXPECT_EQ(unanswered.lastPing.toDouble(), earlier);
     EXPECT_EQ(unanswered.nextPing.toDouble(), Devices::nextPingAfter(unanswered.pingedAt.toDouble(), 60));
-    EXPECT_FALSE(m_server.standardError().contains("Pinger: ")) << "a time-out is no error";
+    EXPECT_FALSE(FServer.standardError().contains("Pinger: ")) << "a time-out is no error";
 }
 
 TEST_F(PulsarProcessTest, SigtermEndsALongPassAfterTheCurrentDevice)
@@ -218,11 +216,11 @@ TEST_F(PulsarProcessTest, SigtermEndsALongPassAfterTheCurrentDevice)
     for (int i = 0; i < 20; ++i)
         keys << Devices::insert(db, Device {QStringLiteral("10.203.0.2"), 60, 1, {}, {}});
     startServer(network.here.name());
-    ASSERT_TRUE(m_server.waitForError(QStringLiteral("Pinging 20 Device(s)"), FirstPassMs));
+    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 20 Device(s)"), FirstPassMs));
     QThread::msleep(700);
     // Well before the pass could have ended.
-    EXPECT_TRUE(m_server.stop(4000)) << "SIGTERM should end the server after the current device";
-    EXPECT_EQ(m_server.exitCode(), 0);
+    EXPECT_TRUE(FServer.stop(4000)) << "SIGTERM should end the server after the current device";
+    EXPECT_EQ(FServer.exitCode(), 0);
     EXPECT_FALSE(Devices::read(db, keys.first()).pingedAt.isNull());
     EXPECT_TRUE(Devices::read(db, keys.last()).pingedAt.isNull());
 }
@@ -232,15 +230,15 @@ TEST_F(PulsarProcessTest, SecondCopyEndsWithoutTouchingTheDatabase)
     DbConnection& db = createInventory();
     Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
     startServer();
-    ASSERT_TRUE(m_server.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
+    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
 
     // The second copy's settings name an inventory that does not exist: opening it would create it.
-    const QString second = QDir(m_root.path()).filePath(QStringLiteral("second"));
+    const QString second = QDir(FRoot.path()).filePath(QStringLiteral("second"));
     ASSERT_TRUE(QDir().mkpath(second));
     ASSERT_TRUE(QFile::copy(program(), QDir(second).filePath(QStringLiteral("pulsar"))));
     writeSettings(QStringLiteral("second.db"), second);
     ProcessRunner copy;
-    copy.setEnvironment(m_environment);
+    copy.setEnvironment(FEnvironment);
     ASSERT_TRUE(copy.start(QDir(second).filePath(QStringLiteral("pulsar")), {}, StartMs));
     ASSERT_TRUE(copy.waitForExit(ExitMs)) << "the second copy should end by itself";
     EXPECT_EQ(copy.exitCode(), 0);
@@ -250,7 +248,7 @@ TEST_F(PulsarProcessTest, SecondCopyEndsWithoutTouchingTheDatabase)
     EXPECT_FALSE(QFile::exists(QDir(second).filePath(QStringLiteral("second.db"))));
 
     // The first one runs on unchanged and still obeys.
-    EXPECT_TRUE(m_server.isRunning());
+    EXPECT_TRUE(FServer.isRunning());
     post(ControlChannel::ServerRestart);
     EXPECT_TRUE(nextStatus(QStringLiteral("Pinging ")));
 }
@@ -260,32 +258,32 @@ TEST_F(PulsarProcessTest, StopRestartWithNewSettingsAndClose)
     DbConnection& db = createInventory();
     const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
     startServer();
-    ASSERT_TRUE(m_server.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
+    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
 
     post(ControlChannel::ServerStop);
     ASSERT_TRUE(nextStatus(QStringLiteral("Ping Server Stopped")));
     // Stopped: a device that is due again stays untouched.
     Devices::setNextPing(db, first, {});
-    const qsizetype stoppedAt = m_server.standardError().size();
+    const qsizetype stoppedAt = FServer.standardError().size();
     QThread::msleep(2500);
-    EXPECT_FALSE(m_server.waitForError(QStringLiteral("Pinging"), 0, stoppedAt));
+    EXPECT_FALSE(FServer.waitForError(QStringLiteral("Pinging"), 0, stoppedAt));
     EXPECT_TRUE(Devices::read(db, first).nextPing.isNull());
 
     // Restart reads the settings again: now they name another inventory.
     DbConnection other;
     other.setConnectionString(
-        QStringLiteral("Provider=SQLite;Data Source=") + QDir(m_app).filePath("other.db"));
+        QStringLiteral("Provider=SQLite;Data Source=") + QDir(FApp).filePath(u"other.db"_s));
     other.openForCreate();
     Inventory::create(other);
     const int second = Devices::insert(other, Device {QStringLiteral("127.0.0.3"), 30, 0, {}, {}});
     Devices::insert(other, Device {QStringLiteral("127.0.0.4"), 30, 0, {}, {}});
     writeSettings(QStringLiteral("other.db"));
     post(ControlChannel::ServerRestart);
-    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 2 Device(s)"))) << m_server.standardError().toStdString();
+    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 2 Device(s)"))) << FServer.standardError().toStdString();
 
     post(ControlChannel::Close);
-    ASSERT_TRUE(m_server.waitForExit(ExitMs));
-    EXPECT_EQ(m_server.exitCode(), 0);
+    ASSERT_TRUE(FServer.waitForExit(ExitMs));
+    EXPECT_EQ(FServer.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(ControlChannel::serverName()));
     EXPECT_FALSE(Devices::read(other, second).lastPing.isNull());
     EXPECT_TRUE(Devices::read(db, first).nextPing.isNull());
@@ -296,12 +294,12 @@ TEST_F(PulsarProcessTest, KilledServerLeavesAStaleSocketThatTheNextReplaces)
     DbConnection& db = createInventory();
     Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
     startServer();
-    m_server.kill();
+    FServer.kill();
     ASSERT_TRUE(QFile::exists(ControlChannel::serverName())) << "a killed server leaves its socket";
     EXPECT_FALSE(ControlChannel::serverRunning());
 
     startServer();
-    ASSERT_TRUE(m_server.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
+    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
     EXPECT_TRUE(ControlChannel::serverRunning());
     post(ControlChannel::ServerRestart);
     EXPECT_TRUE(nextStatus(QStringLiteral("Pinging ")));
@@ -312,8 +310,8 @@ TEST_F(PulsarProcessTest, MalformedRecordsAreIgnored)
     DbConnection& db = createInventory();
     Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
     startServer();
-    ASSERT_TRUE(m_server.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
-    const qsizetype before = m_server.standardError().size();
+    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
+    const qsizetype before = FServer.standardError().size();
 
     QLocalSocket silent;
     silent.connectToServer(ControlChannel::serverName());
@@ -330,8 +328,8 @@ TEST_F(PulsarProcessTest, MalformedRecordsAreIgnored)
     // With the silent client still connected, a good record is obeyed at once.
     post(ControlChannel::ServerRestart);
     ASSERT_TRUE(nextStatus(QStringLiteral("Pinging ")));
-    EXPECT_TRUE(m_server.isRunning());
-    const QByteArray after = m_server.standardError().mid(before);
+    EXPECT_TRUE(FServer.isRunning());
+    const QByteArray after = FServer.standardError().mid(before);
     EXPECT_FALSE(after.contains("Stopped")) << after.toStdString();
     EXPECT_FALSE(after.contains("Update")) << after.toStdString();
 }
@@ -341,20 +339,20 @@ TEST_F(PulsarProcessTest, UnreachableDatabaseComesBackWithoutRestart)
     // The inventory's folder is missing: the first pass fails and is retried 15 ticks later.
     writeSettings(QStringLiteral("later/inventory.db"));
     startServer();
-    ASSERT_TRUE(m_server.waitForError(QStringLiteral("Update: "), FirstPassMs))
-        << m_server.standardError().toStdString();
+    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Update: "), FirstPassMs))
+        << FServer.standardError().toStdString();
 
-    ASSERT_TRUE(QDir(m_app).mkdir(QStringLiteral("later")));
+    ASSERT_TRUE(QDir(FApp).mkdir(QStringLiteral("later")));
     DbConnection db;
     db.setConnectionString(
-        QStringLiteral("Provider=SQLite;Data Source=") + QDir(m_app).filePath("later/inventory.db"));
+        QStringLiteral("Provider=SQLite;Data Source=") + QDir(FApp).filePath(u"later/inventory.db"_s));
     db.openForCreate();
     Inventory::create(db);
     const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
     ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)"), 25000))
-        << m_server.standardError().toStdString();
+        << FServer.standardError().toStdString();
     post(ControlChannel::Close);
-    ASSERT_TRUE(m_server.waitForExit(ExitMs));
+    ASSERT_TRUE(FServer.waitForExit(ExitMs));
     EXPECT_FALSE(Devices::read(db, key).lastPing.isNull());
 }
 
@@ -370,30 +368,30 @@ TEST_F(PulsarProcessTest, MissingPingPrivilegeIsExplained)
     here.setSysctl(QStringLiteral("net.ipv4.ping_group_range"), QStringLiteral("1 0"));
     DbConnection& db = createInventory();
     const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
-    m_db.reset();
-    for (const QString& path : {m_root.path(), m_app})
+    FDb.reset();
+    for (const QString& path : {FRoot.path(), FApp})
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOther | QFile::ReadOther);
-    const QString run = QDir(m_root.path()).filePath(QStringLiteral("run"));
+    const QString run = QDir(FRoot.path()).filePath(QStringLiteral("run"));
     for (const QString& path :
-        {m_app, QDir(m_app).filePath("inventory.db"), QDir(m_app).filePath("vigilo.ini"), run})
+        {FApp, QDir(FApp).filePath(u"inventory.db"_s), QDir(FApp).filePath(u"vigilo.ini"_s), run})
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0) << path.toStdString();
 
-    start(m_server, here.name(),
+    start(FServer, here.name(),
         {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
             QStringLiteral("--clear-groups"), QStringLiteral("--")});
-    ASSERT_TRUE(m_server.waitForError(QStringLiteral("Pinger: "), StartMs + FirstPassMs))
-        << m_server.standardError().toStdString();
+    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinger: "), StartMs + FirstPassMs))
+        << FServer.standardError().toStdString();
     ASSERT_TRUE(
-        m_server.waitForError(QStringLiteral("\n"), 1000, m_server.standardError().lastIndexOf("Pinger: ")));
-    const QByteArray log = m_server.standardError();
+        FServer.waitForError(QStringLiteral("\n"), 1000, FServer.standardError().lastIndexOf("Pinger: ")));
+    const QByteArray log = FServer.standardError();
     const QByteArray line = log.mid(log.lastIndexOf("Pinger: "));
     EXPECT_TRUE(line.contains("net.ipv4.ping_group_range")) << line.toStdString();
     EXPECT_TRUE(line.contains("setcap cap_net_raw+ep")) << line.toStdString();
-    m_server.stop(ExitMs);
+    FServer.stop(ExitMs);
 
     DbConnection check;
     check.setConnectionString(
-        QStringLiteral("Provider=SQLite;Data Source=") + QDir(m_app).filePath("inventory.db"));
+        QStringLiteral("Provider=SQLite;Data Source=") + QDir(FApp).filePath(u"inventory.db"_s));
     check.open();
     const auto row = Devices::read(check, key);
     EXPECT_FALSE(row.pingedAt.isNull());
@@ -405,15 +403,15 @@ TEST_F(PulsarProcessTest, NoControlSocketMeansNoServer)
     DbConnection& db = createInventory();
     const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
     // A runtime folder whose path is too long for a socket address: the socket cannot be made.
-    const QString runtime = QDir(m_root.path()).filePath(QStringLiteral("run/") + QString(120, u'r'));
+    const QString runtime = QDir(FRoot.path()).filePath(QStringLiteral("run/") + QString(120, u'r'));
     ASSERT_TRUE(QDir().mkpath(runtime));
-    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
 
-    start(m_server);
-    ASSERT_TRUE(m_server.waitForExit(ExitMs)) << "a server nobody can find must not keep running";
-    EXPECT_FALSE(m_server.crashed());
-    EXPECT_NE(m_server.exitCode(), 0);
-    const QByteArray log = m_server.standardError();
+    start(FServer);
+    ASSERT_TRUE(FServer.waitForExit(ExitMs)) << "a server nobody can find must not keep running";
+    EXPECT_FALSE(FServer.crashed());
+    EXPECT_NE(FServer.exitCode(), 0);
+    const QByteArray log = FServer.standardError();
     EXPECT_TRUE(log.contains("Cannot listen on")) << log.toStdString();
     EXPECT_TRUE(log.contains("so it ends")) << log.toStdString();
     EXPECT_FALSE(log.contains("Pinging")) << log.toStdString();
@@ -425,13 +423,13 @@ TEST_F(PulsarProcessTest, ClosedStatusPipeIsNotFatal)
     DbConnection& db = createInventory();
     const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
     // Standard error goes into a pipe whose reader goes away, as when a log pipe closes.
-    const QString fifo = QDir(m_root.path()).filePath(QStringLiteral("status.fifo"));
+    const QString fifo = QDir(FRoot.path()).filePath(QStringLiteral("status.fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     // SIGPIPE as a shell or a service manager leaves it (the test's own process ignores it);
     // `exec` keeps the process id. The test reads the pipe until the first pass has shown.
-    start(m_server, {},
+    start(FServer, {},
         {QStringLiteral("env"), QStringLiteral("--default-signal=PIPE"), QStringLiteral("sh"),
             QStringLiteral("-c"), QStringLiteral("exec \"$1\" 2>\"$0\""), fifo});
     QByteArray log;
@@ -452,7 +450,7 @@ TEST_F(PulsarProcessTest, ClosedStatusPipeIsNotFatal)
     const double first = Devices::read(db, key).pingedAt.toDouble();
     post(ControlChannel::ServerStop);
     QThread::msleep(500);
-    EXPECT_TRUE(m_server.isRunning()) << "a failed status write ended the server";
+    EXPECT_TRUE(FServer.isRunning()) << "a failed status write ended the server";
     Devices::setNextPing(db, key, {});
     QThread::msleep(1100);
     post(ControlChannel::ServerRestart);
@@ -461,8 +459,8 @@ TEST_F(PulsarProcessTest, ClosedStatusPipeIsNotFatal)
     while (Devices::read(db, key).nextPing.isNull() && pass.elapsed() < FirstPassMs)
         QThread::msleep(100);
     EXPECT_GT(Devices::read(db, key).pingedAt.toDouble(), first);
-    EXPECT_TRUE(m_server.stop(ExitMs));
-    EXPECT_FALSE(m_server.crashed());
+    EXPECT_TRUE(FServer.stop(ExitMs));
+    EXPECT_FALSE(FServer.crashed());
 }
 
 TEST_F(PulsarProcessTest, HangupEndsTheServerCleanly)
@@ -470,10 +468,10 @@ TEST_F(PulsarProcessTest, HangupEndsTheServerCleanly)
     createInventory();
     startServer();
     ASSERT_TRUE(QFile::exists(ControlChannel::serverName()));
-    ASSERT_EQ(::kill(pid_t(m_server.pid()), SIGHUP), 0);
-    ASSERT_TRUE(m_server.waitForExit(ExitMs));
-    EXPECT_FALSE(m_server.crashed()) << "SIGHUP killed the server";
-    EXPECT_EQ(m_server.exitCode(), 0);
+    ASSERT_EQ(::kill(pid_t(FServer.pid()), SIGHUP), 0);
+    ASSERT_TRUE(FServer.waitForExit(ExitMs));
+    EXPECT_FALSE(FServer.crashed()) << "SIGHUP killed the server";
+    EXPECT_EQ(FServer.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(ControlChannel::serverName())) << "the socket file is left behind";
 }
 
@@ -491,34 +489,34 @@ TEST_F(PulsarProcessTest, LockedDatabaseWaitsTwiceAtMostAndYieldsToControl)
     ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
     QElapsedTimer pass;
     pass.start();
-    ASSERT_TRUE(nextStatus(QStringLiteral("Update: "), 20000)) << m_server.standardError().toStdString();
+    ASSERT_TRUE(nextStatus(QStringLiteral("Update: "), 20000)) << FServer.standardError().toStdString();
     EXPECT_LT(pass.elapsed(), 12500) << "the row was posted more than twice";
-    EXPECT_EQ(m_server.standardError().count("Pinger: "), 1) << m_server.standardError().toStdString();
+    EXPECT_EQ(FServer.standardError().count("Pinger: "), 1) << FServer.standardError().toStdString();
 
     // A stop that arrives while a write waits is served when that wait ends, without a second.
     post(ControlChannel::ServerRestart);
     ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
-    const qsizetype stopAt = m_server.standardError().size();
+    const qsizetype stopAt = FServer.standardError().size();
     post(ControlChannel::ServerStop);
     QElapsedTimer stop;
     stop.start();
     ASSERT_TRUE(nextStatus(QStringLiteral("Ping Server Stopped"), 20000));
     EXPECT_LT(stop.elapsed(), 7500) << "the stop waited for the error path";
     QThread::msleep(500);
-    const QByteArray afterStop = m_server.standardError().mid(stopAt);
+    const QByteArray afterStop = FServer.standardError().mid(stopAt);
     EXPECT_FALSE(afterStop.contains("Update: ")) << afterStop.toStdString();
     EXPECT_TRUE(afterStop.trimmed().endsWith("Ping Server Stopped")) << afterStop.toStdString();
 
     // So is SIGTERM, and so is a close request.
     post(ControlChannel::ServerRestart);
     ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
-    EXPECT_TRUE(m_server.stop(7500)) << "SIGTERM waited for more than the one write";
-    EXPECT_EQ(m_server.exitCode(), 0);
+    EXPECT_TRUE(FServer.stop(7500)) << "SIGTERM waited for more than the one write";
+    EXPECT_EQ(FServer.exitCode(), 0);
     startServer();
     ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
     post(ControlChannel::Close);
-    EXPECT_TRUE(m_server.waitForExit(7500)) << "the close waited for more than the one write";
-    EXPECT_EQ(m_server.exitCode(), 0);
+    EXPECT_TRUE(FServer.waitForExit(7500)) << "the close waited for more than the one write";
+    EXPECT_EQ(FServer.exitCode(), 0);
 
     db.execute(QStringLiteral("rollback"));
     EXPECT_TRUE(Devices::read(db, key).pingedAt.isNull());
@@ -540,7 +538,7 @@ TEST_F(PulsarProcessTest, KilledServerLosesAtMostTheLastBatch)
     startServer(network.here.name());
     ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 10 Device(s)")));
     QThread::msleep(1800);
-    m_server.kill();
+    FServer.kill();
 
     // Three or four devices were tried; all but the one whose wait was cut short are in.
     qsizetype written = 0;
