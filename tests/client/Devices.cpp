@@ -1,27 +1,25 @@
 #include "tests/client/Devices.h"
 
 #include "common/DayCount.h"
-#include "common/IpAddress.h"
 #include "platform/db/DbConnection.h"
+#include "tests/support/Devices.h"
 
-#include <QSqlQuery>
 
 namespace ClientDevices
 {
 
 int add(DbConnection& db, const Device& device)
 {
-    const double stamp = NowDayCount();
-    db.execute(QStringLiteral("insert into AssetList (IPAddress, IPValue, DeviceName, SiteName, Role, CreatedDate, "
-                              "CreatedBy, ModifiedDate, ModifiedBy, PingInterval, AcceptSlow, LastPing, PingedAt, "
-                              "NextPing) values (?, ?, ?, ?, ?, ?, 'test', ?, 'test', ?, 0, ?, ?, ?)"),
-        {device.ip, double(IPAddressToValue(device.ip)), device.name,
-            device.site.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(device.site),
-            device.role.isNull() ? QVariant(QMetaType(QMetaType::QString)) : device.role, stamp, stamp,
-            device.interval, device.lastPing.isNull() ? QVariant(QMetaType(QMetaType::Double)) : device.lastPing,
-            device.pingedAt.isNull() ? QVariant(QMetaType(QMetaType::Double)) : device.pingedAt, stamp + 1.0});
-    QSqlQuery key = db.run(QStringLiteral("select max(AutoInc) from AssetList"));
-    return key.next() ? key.value(0).toInt() : 0;
+    Devices::Device row;
+    row.address = device.ip;
+    row.name = device.name;
+    row.site = device.site.isNull() ? QVariant() : QVariant(device.site);
+    row.role = device.role;
+    row.pingInterval = device.interval;
+    row.lastPing = device.lastPing;
+    row.pingedAt = device.pingedAt;
+    row.nextPing = NowDayCount() + 1.0;
+    return Devices::insert(db, row);
 }
 
 double at(int hour, int minute, int second)

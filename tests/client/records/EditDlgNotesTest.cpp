@@ -4,7 +4,7 @@
 #include "client/records/ModalResult.h"
 #include "client/records/TAddDlg.h"
 #include "platform/icmp/IcmpClient.h"
-#include "tests/server/SilentPeer.h"
+#include "tests/support/SilentPeer.h"
 #include "tests/support/LaunchRecorder.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/NetNamespace.h"

@@ -1,5 +1,7 @@
-#include "tests/server/Devices.h"
+#include "tests/support/Devices.h"
 
+#include "common/DayCount.h"
+#include "common/IpAddress.h"
 #include "platform/db/DbConnection.h"
 
 #include <QFile>
@@ -11,15 +13,28 @@
 namespace Devices
 {
 
+namespace
+{
+
+QVariant OrNull(const QVariant& value, QMetaType::Type type)
+{
+    return value.isNull() ? QVariant(QMetaType(type)) : value;
+}
+
+} // namespace
+
 int insert(DbConnection& connection, const Device& device)
 {
+    const double stamp = NowDayCount();
     connection.execute(
-        QStringLiteral("insert into AssetList (IPAddress, DeviceName, CreatedDate, CreatedBy, "
-                       "ModifiedDate, ModifiedBy, PingInterval, AcceptSlow, NextPing, LastPing) "
-                       "values (?, ?, 0, 'test', 0, 'test', ?, ?, ?, ?)"),
-        {device.address, device.address, device.pingInterval, device.acceptSlow,
-            device.nextPing.isNull() ? QVariant(QMetaType(QMetaType::Double)) : device.nextPing,
-            device.lastPing.isNull() ? QVariant(QMetaType(QMetaType::Double)) : device.lastPing});
+        QStringLiteral("insert into AssetList (IPAddress, IPValue, DeviceName, SiteName, Role, CreatedDate, "
+                       "CreatedBy, ModifiedDate, ModifiedBy, PingInterval, AcceptSlow, NextPing, LastPing, PingedAt) "
+                       "values (?, ?, ?, ?, ?, ?, 'test', ?, 'test', ?, ?, ?, ?, ?)"),
+        {device.address, double(IPAddressToValue(device.address)),
+            device.name.isEmpty() ? device.address : device.name, OrNull(device.site, QMetaType::QString),
+            OrNull(device.role, QMetaType::QString), stamp, stamp, device.pingInterval, device.acceptSlow,
+            OrNull(device.nextPing, QMetaType::Double), OrNull(device.lastPing, QMetaType::Double),
+            OrNull(device.pingedAt, QMetaType::Double)});
     QSqlQuery query = connection.run(QStringLiteral("select max(AutoInc) from AssetList"));
     if (!query.next())
         throw std::runtime_error("no AutoInc after insert");

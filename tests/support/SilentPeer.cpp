@@ -1,4 +1,4 @@
-#include "tests/server/SilentPeer.h"
+#include "tests/support/SilentPeer.h"
 
 SilentPeer::SilentPeer(const QString& subnet)
 {

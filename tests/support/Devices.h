@@ -5,7 +5,7 @@
 
 class DbConnection;
 
-// Rows of AssetList as the ping tests need them, and the three columns the server writes.
+// Rows of AssetList as the tests need them, and the three columns the server writes.
 namespace Devices
 {
 
@@ -15,6 +15,10 @@ struct Device {
     int acceptSlow = 0;
     QVariant nextPing; // null: due at once
     QVariant lastPing;
+    QString name {}; // empty: the address
+    QVariant site {}; // null: none
+    QVariant role {}; // null: none
+    QVariant pingedAt {};
 };
 
 struct PingColumns {
@@ -23,7 +27,7 @@ struct PingColumns {
     QVariant nextPing;
 };
 
-// Inserts the device and answers its AutoInc.
+// Inserts the device with its IPValue and stamps of now, and answers its AutoInc.
 int insert(DbConnection& connection, const Device& device);
 PingColumns read(DbConnection& connection, int key);
 void setNextPing(DbConnection& connection, int key, const QVariant& nextPing);
