@@ -1,8 +1,7 @@
 #include "framework/app/MessageBox.h"
 
-#include "framework/app/TApplication.h"
-
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace
@@ -19,7 +18,8 @@ MessageBox::Responder& CurrentResponder()
 QMessageBox::StandardButton MessageBox::show(Request request, QWidget* parent)
 {
     if (request.title.isEmpty())
-        request.title = TApplication::Title();
+        // The application's title (TApplication::Title).
+        request.title = QGuiApplication::applicationDisplayName();
     if (const Responder& responder = CurrentResponder())
         return responder(request);
 

@@ -5,6 +5,7 @@
 #include "platform/autostart/Autostart.h"
 #include "tests/support/TestPaths.h"
 
+#include "tests/support/ScopedEnv.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -58,11 +59,9 @@ protected:
         QFile::setPermissions(root.filePath(QStringLiteral("run")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         app = root.filePath(QStringLiteral("app"));
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        savedConfig = qgetenv("XDG_CONFIG_DIRS");
         // The server started by the window inherits these: its socket is the test's own.
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("run"))));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root.filePath(QStringLiteral("xdg"))));
+        runtimeDir.set(QFile::encodeName(root.filePath(QStringLiteral("run"))));
+        configDirs.set(QFile::encodeName(root.filePath(QStringLiteral("xdg"))));
     }
     void TearDown() override
     {
@@ -70,8 +69,6 @@ protected:
         for (qint64 pid : RunningFrom(ServerPath()))
             ::kill(pid_t(pid), SIGKILL);
         EXPECT_TRUE(QTest::qWaitFor([&] { return RunningFrom(ServerPath()).isEmpty(); }, 5000));
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        qputenv("XDG_CONFIG_DIRS", savedConfig);
     }
 
     QString ServerPath() const { return QDir(app).filePath(QStringLiteral("pulsar")); }
@@ -98,7 +95,8 @@ protected:
 
     QTemporaryDir folders;
     QString app;
-    QByteArray savedRuntime, savedConfig;
+    ScopedEnv runtimeDir {"XDG_RUNTIME_DIR"};
+    ScopedEnv configDirs {"XDG_CONFIG_DIRS"};
 };
 
 TEST_F(ServerSupervisionTest, WithoutServerBesideTheClientThereIsNoMenuNorIndicator)

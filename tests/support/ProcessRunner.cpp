@@ -130,10 +130,12 @@ bool ProcessRunner::waitForError(const QString& text, int timeoutMs, qsizetype f
 }
 
 ProcessRunner::Result ProcessRunner::run(const QString& program, const QStringList& arguments, int timeoutMs,
-    const QProcessEnvironment& environment)
+    const QProcessEnvironment& environment, const QString& workingDirectory)
 {
     ProcessRunner runner;
     runner.setEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        runner.setWorkingDirectory(workingDirectory);
     Result result;
     if (!runner.start(program, arguments, timeoutMs))
         return result;

@@ -53,7 +53,8 @@ public:
         QByteArray standardError;
     };
     static Result run(const QString& program, const QStringList& arguments, int timeoutMs,
-        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+        const QString& workingDirectory = QString());
 
 private:
     void collect();

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,27 +23,13 @@ struct AdminRun {
 };
 
 // Runs vigilo-admin with a bounded wait; a run that hangs is killed and fails the test.
-AdminRun admin(const QStringList& arguments, const QString& workingDirectory = QString())
+AdminRun admin(const QStringList& arguments, const QString& workingDirectory = QString(),
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    process.start(TestPaths::program(QStringLiteral("vigilo-admin")), arguments);
-    AdminRun run;
-    if (!process.waitForStarted(10000)) {
-        ADD_FAILURE() << "vigilo-admin did not start: " << process.errorString().toStdString();
-        return run;
-    }
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        ADD_FAILURE() << "vigilo-admin did not end within 60 s";
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    const ProcessRunner::Result result = ProcessRunner::run(
+        TestPaths::program(QStringLiteral("vigilo-admin")), arguments, 60000, environment, workingDirectory);
+    EXPECT_TRUE(result.finished) << "vigilo-admin did not end within 60 s";
+    return {result.exitCode, QString::fromUtf8(result.standardOutput), QString::fromUtf8(result.standardError)};
 }
 
 int deviceCount(const QString& connectionString)
@@ -174,12 +159,7 @@ AdminRun reportRun(const QStringList& arguments)
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    const ProcessRunner::Result result
-        = ProcessRunner::run(TestPaths::program(QStringLiteral("vigilo-admin")),
-            QStringList {QStringLiteral("report")} + arguments, 60000, environment);
-    EXPECT_TRUE(result.finished) << "vigilo-admin report did not end within 60 s";
-    return {
-        result.exitCode, QString::fromUtf8(result.standardOutput), QString::fromUtf8(result.standardError)};
+    return admin(QStringList {QStringLiteral("report")} + arguments, QString(), environment);
 }
 
 class VigiloAdminReport : public ::testing::TestWithParam<DbEngine>

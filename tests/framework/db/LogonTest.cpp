@@ -15,6 +15,7 @@
 #include "tests/support/WidgetDriving.h"
 #include "tests/support/TempInventory.h"
 
+#include "tests/support/ScopedEnv.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -182,8 +183,7 @@ TEST_P(LogonEngineTest, TypedLogonIsUsedAndStored)
 
 TEST_P(LogonEngineTest, SingleSignOnTakesTheEnvironmentsUserName)
 {
-    const QByteArray saved = qgetenv("NWUsername");
-    qputenv("NWUsername", user.toUtf8());
+    const ScopedEnv environmentUser("NWUsername", user.toUtf8());
     WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"SingleSignOn"_s, u"1"_s},
         {u"UserName"_s, u"someone else"_s}, {u"HDS"_s, MachineIdentity()}});
     ModalDriver driver;
@@ -197,7 +197,6 @@ TEST_P(LogonEngineTest, SingleSignOnTakesTheEnvironmentsUserName)
     });
     Start();
     const bool loggedOn = WaitFor([&] { return Count(u"logon"_s) == 1; });
-    qputenv("NWUsername", saved);
     ASSERT_TRUE(loggedOn) << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(appIni->CurrentUserName(), user);
     EndRun();
@@ -398,8 +397,7 @@ TEST_F(LogonTest, EveryFailedLogonSaysWhatFailedAndNeverThePassword)
 TEST_F(LogonTest, DialogReactionsAndBothHeights)
 {
     Prepare(DbEngine::SQLite);
-    const QByteArray saved = qgetenv("NWUsername");
-    qputenv("NWUsername", "envuser");
+    const ScopedEnv environmentUser("NWUsername", "envuser");
     WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"UserName"_s, u"stored"_s},
         {u"Password"_s, ScrambleText(u"pw"_s)}, {u"SaveLogon"_s, u"1"_s}, {u"HDS"_s, MachineIdentity()}});
     ModalDriver driver;
@@ -438,7 +436,6 @@ TEST_F(LogonTest, DialogReactionsAndBothHeights)
     });
     Start();
     const bool closed = WaitFor([&] { return driver.Done() && !appIni->CurrentForm(); });
-    qputenv("NWUsername", saved);
     ASSERT_TRUE(closed) << driver.Failure().toStdString();
     // Cancel stores nothing and keeps the link's values.
     EXPECT_EQ(link->UserName, u"stored"_s);

@@ -2,9 +2,9 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
+#include "tests/support/ProcessRunner.h"
 #include "tests/support/TempInventory.h"
 
-#include <QProcess>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -15,14 +15,11 @@ namespace
 // The name under which unixODBC knows the SQLite 3 driver (Debian registers "SQLite3").
 QString sqliteOdbcDriver()
 {
-    QProcess odbcinst;
-    odbcinst.start(QStringLiteral("odbcinst"), {QStringLiteral("-q"), QStringLiteral("-d")});
-    if (!odbcinst.waitForFinished(10000)) {
-        odbcinst.kill();
-        odbcinst.waitForFinished(1000);
+    const ProcessRunner::Result listed
+        = ProcessRunner::run(QStringLiteral("odbcinst"), {QStringLiteral("-q"), QStringLiteral("-d")}, 10000);
+    if (!listed.finished)
         return {};
-    }
-    const QString drivers = QString::fromUtf8(odbcinst.readAllStandardOutput());
+    const QString drivers = QString::fromUtf8(listed.standardOutput);
     for (QString line : drivers.split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.compare(QLatin1String("[SQLite3]"), Qt::CaseInsensitive) == 0)
