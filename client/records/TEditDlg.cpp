@@ -20,6 +20,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/icmp/IcmpClient.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -37,6 +38,8 @@ namespace
 
 const QString KeyField = QStringLiteral("AutoInc");
 constexpr int ProposedInterval = 120;
+// The longest interval the dialog offers; the server takes any.
+constexpr int MaxInterval = 600;
 
 // A blank optional text is stored as NULL, anything else as typed.
 QVariant OptionalText(const QString& text)
@@ -182,6 +185,7 @@ void TEditDlg::PrepareNew()
     FUi->ModifiedByLabel->setText(user);
     FUi->CreatedDateLabel->setText(now);
     FUi->ModifiedDateLabel->setText(now);
+    FUi->IntervalEdit->setMaximum(MaxInterval);
     FUi->IntervalEdit->setValue(0);
     SetIntervalEnabled(false);
     FUi->PlusButton->setEnabled(false);
@@ -213,6 +217,9 @@ void TEditDlg::LoadRecord(int key)
     FUi->CreatedDateLabel->setText(FormatDayCount(DlgData->asFloat(QStringLiteral("CreatedDate"))));
     FUi->ModifiedDateLabel->setText(FormatDayCount(DlgData->asFloat(QStringLiteral("ModifiedDate"))));
     const int interval = DlgData->asInteger(QStringLiteral("PingInterval"));
+    // The dialog offers 0 to 600 seconds, but the server takes any interval: a longer one set
+    // elsewhere is shown and kept as it is, not cut to 600 by saving another field.
+    FUi->IntervalEdit->setMaximum(std::max(MaxInterval, interval));
     FUi->IntervalEdit->setValue(interval);
     FUi->PingCheck->setChecked(interval > 0);
     FUi->SlowCheckBox->setChecked(DlgData->asInteger(QStringLiteral("AcceptSlow")) > 0);

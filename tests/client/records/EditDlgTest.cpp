@@ -144,6 +144,24 @@ TEST_P(EditDlgTest, AnUpdateWritesEveryFieldAndTheModifiedStampButNoServerColumn
     EXPECT_TRUE(row.value(u"parametres"_s).isNull());
 }
 
+// An interval above the dialog's 600 seconds, set by an administrator, survives an edit of
+// another field; the dialog never offers more than 600 for a device it did not load so.
+TEST_P(EditDlgTest, ALongerIntervalSetElsewhereIsKept)
+{
+    const int key = InsertDevice(u"backup server"_s);
+    Db().execute(u"update AssetList set PingInterval = 3600 where AutoInc = ?"_s, {key});
+    auto dialog = NewDialog();
+    dialog->LoadRecord(key);
+    Show(dialog.get());
+    EXPECT_EQ(Child<QSpinBox>(dialog.get(), "IntervalEdit")->value(), 3600);
+    Type(dialog.get(), "SiteNameEdit", u"Basement"_s);
+    Click(dialog.get(), "SaveButton");
+    EXPECT_EQ(Row(key).value(u"pinginterval"_s).toInt(), 3600);
+
+    dialog->PrepareNew();
+    EXPECT_EQ(Child<QSpinBox>(dialog.get(), "IntervalEdit")->maximum(), 600);
+}
+
 TEST_P(EditDlgTest, IpValueFollowsTheAddressOnEverySave)
 {
     struct Case {
