@@ -7,6 +7,7 @@
 #include "common/IpAddress.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/db/DbError.h"
+#include "platform/icmp/IcmpBatch.h"
 #include "server/StatusText.h"
 
 #include <QCoreApplication>
@@ -208,6 +209,8 @@ void TMainForm::PingDevices()
         }
         PingData.open();
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(PingData.recordCount()));
+        if (FPace.isParallel())
+            PingInParallel();
         while (!PingData.eof()) {
             const QString host = PingData.asString(QStringLiteral("IPAddress"));
             const int wait = PingData.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100;
@@ -243,6 +246,58 @@ void TMainForm::PingDevices()
     // A stop handled during the pass has the last word: the cycle is stopped.
     if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
         ShowStatus(StoppedStatus());
+}
+
+void TMainForm::PingInParallel()
+{
+    // Longest time between two rounds of serving control messages and reading answers.
+    constexpr int PollMs = 10;
+    struct Due {
+        qint64 key = 0;
+        int interval = 0;
+        QString host;
+        int wait = 0;
+    };
+    std::vector<Due> due;
+    due.reserve(std::size_t(std::max(PingData.recordCount(), 0)));
+    for (; !PingData.eof(); PingData.next())
+        due.push_back({PingData.value(QStringLiteral("AutoInc")).toLongLong(), PingIntervalOf(PingData),
+            PingData.asString(QStringLiteral("IPAddress")),
+            PingData.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100});
+    PingData.close();
+
+    IcmpBatch batch(FPace.parallel, FPace.rate);
+    std::size_t next = 0;
+    while (next < due.size() || batch.InFlight() > 0) {
+        while (next < due.size() && batch.CanSend()) {
+            const Due& device = due[next];
+            try {
+                batch.Send(qint64(next), device.host, device.wait);
+            } catch (const std::exception& error) {
+                ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
+                WriteAttempt(device.key, device.interval, false);
+            }
+            ++next;
+        }
+        const bool more = next < due.size() && batch.InFlight() < FPace.parallel;
+        try {
+            for (const IcmpBatch::Outcome& outcome : batch.Collect(more ? std::min(batch.MsUntilRateAllows(), PollMs) : PollMs)) {
+                const Due& device = due[std::size_t(outcome.tag)];
+                WriteAttempt(device.key, device.interval, outcome.reply.status == IcmpReply::EchoReply);
+            }
+        } catch (const std::exception& error) {
+            // The socket failed: the devices still waiting for an answer and those not tried
+            // yet are due again in the next pass.
+            ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
+            break;
+        }
+        // Control messages and the tray menu are served while the answers come.
+        QCoreApplication::processEvents();
+        if (PassInterrupted(false))
+            break;
+        if (FWriter.due(PollMs) && !CommitRows())
+            break;
+    }
 }
 
 bool TMainForm::CommitRows()
@@ -313,8 +368,12 @@ void TMainForm::PingerReply(const IcmpReply& reply)
 
 void TMainForm::WriteAttempt(bool answered)
 {
-    FWriter.add(PingData.value(QStringLiteral("AutoInc")).toLongLong(), PingTime,
-        NextPingAfter(PingTime, PingIntervalOf(PingData)), answered ? std::optional(PingTime) : std::nullopt);
+    WriteAttempt(PingData.value(QStringLiteral("AutoInc")).toLongLong(), PingIntervalOf(PingData), answered);
+}
+
+void TMainForm::WriteAttempt(qint64 key, int intervalSeconds, bool answered)
+{
+    FWriter.add(key, PingTime, NextPingAfter(PingTime, intervalSeconds), answered ? std::optional(PingTime) : std::nullopt);
 }
 
 void TMainForm::WMServerRestart()
@@ -336,8 +395,10 @@ void TMainForm::LoadSettings()
     ADOConnection1.close();
     ADOConnection1.setBaseFolder(QFileInfo(FIniFileName).absolutePath());
     FSettingsError.clear();
+    const IniStore ini(FIniFileName);
+    FPace = PulsarSettings::ReadPace(ini);
     try {
-        const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(IniStore(FIniFileName), UserName);
+        const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(ini, UserName);
         ADOConnection1.setConnectionString(login.connectionString);
         UserName = login.userName;
         Password = login.password;

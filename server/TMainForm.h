@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/PulsarSettings.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
@@ -106,8 +107,12 @@ protected:
 
 private:
     void PingerReply(const IcmpReply& reply);
+    // The due devices of the open query, many echo requests in flight at the pace of the
+    // settings; their outcomes are written as those of the one-at-a-time pass.
+    void PingInParallel();
     // Adds the outcome of the current row's attempt to the rows the pass commits.
     void WriteAttempt(bool answered);
+    void WriteAttempt(qint64 key, int intervalSeconds, bool answered);
     // Commits the rows of the pass so far; a failure is retried once, and a second failure
     // throws. False when the pass is to end instead of retrying (stopped, closing, ending).
     bool CommitRows();
@@ -122,6 +127,7 @@ private:
     static void WriteStatusLine(const QString& text);
 
     QString FIniFileName;
+    PulsarSettings::Pace FPace;
     QString FSettingsError; // why the settings file gives no connection; empty when it does
     QString FExecutablePath;
     QString FHint;

@@ -8,24 +8,6 @@
 #include <sys/socket.h>
 #include <system_error>
 
-namespace
-{
-
-constexpr int TokenSize = 8;
-
-// Each request starts its payload with a token of its own, so that a late answer to an earlier
-// request (the server always uses sequence 1) or another program's ping with the same
-// identifier and sequence is never taken for the current one.
-QByteArray TokenBytes(quint64 token)
-{
-    QByteArray bytes(TokenSize, '\0');
-    for (int i = 0; i < TokenSize; ++i)
-        bytes[i] = char(token >> (8 * (TokenSize - 1 - i)));
-    return bytes;
-}
-
-} // namespace
-
 IcmpClient::IcmpClient()
     : FNextToken(QRandomGenerator::system()->generate64())
 {
@@ -38,11 +20,14 @@ void IcmpClient::Ping(const QByteArray& data, quint16 sequence)
     const QString host = Host.trimmed();
     IcmpPacket::Request request;
     request.target = ResolveHost(host);
+    // Each request starts its payload with a token of its own, so that a late answer to an
+    // earlier request (the server always uses sequence 1) or another program's ping with the same
+    // identifier and sequence is never taken for the current one.
     if (!FSocket)
         FSocket = IcmpSocket::Open();
 
     const quint64 token = FNextToken++;
-    request.payload = TokenBytes(token) + data;
+    request.payload = IcmpPacket::Token(token) + data;
     // On a raw socket the identifier is ours to choose: a new one per request keeps even
     // answers that quote only the ICMP header apart from those to earlier requests.
     request.identifier = quint16(token ^ (token >> 16) ^ (token >> 32) ^ (token >> 48));
@@ -58,7 +43,7 @@ IcmpSocketKind IcmpClient::socketKind() const
     return FSocket ? FSocket->kind() : IcmpSocketKind::None;
 }
 
-quint32 IcmpClient::ResolveHost(const QString& host) const
+quint32 IcmpClient::ResolveHost(const QString& host)
 {
     const QByteArray name = host.toUtf8();
     in_addr address {};

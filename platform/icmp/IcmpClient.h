@@ -34,8 +34,11 @@ public:
     // Kind of the open socket; None until the first ping opened one.
     IcmpSocketKind socketKind() const;
 
+    // The IPv4 address of a dotted address or a host name, in network byte order. Throws
+    // IcmpError saying why when it does not resolve.
+    static quint32 ResolveHost(const QString& host);
+
 private:
-    quint32 ResolveHost(const QString& host) const;
 
     std::unique_ptr<IcmpSocket> FSocket;
     quint64 FNextToken = 0;

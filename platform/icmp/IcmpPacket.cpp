@@ -1,5 +1,7 @@
 #include "platform/icmp/IcmpPacket.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,6 +41,23 @@ bool IsErrorType(quint8 type)
 }
 
 } // namespace
+
+QString AddressText(quint32 address)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr value {};
+    value.s_addr = address;
+    inet_ntop(AF_INET, &value, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+QByteArray Token(quint64 value)
+{
+    QByteArray bytes(TokenSize, '\0');
+    for (int i = 0; i < TokenSize; ++i)
+        bytes[i] = char(value >> (8 * (TokenSize - 1 - i)));
+    return bytes;
+}
 
 quint16 Checksum(const uchar* data, std::size_t size)
 {
@@ -83,6 +102,32 @@ bool QuotesRequest(const uchar* icmp, std::size_t size, const Request& request)
         return false;
     const std::size_t quoted = std::min(size - HeaderSize, std::size_t(request.payload.size()));
     return std::memcmp(icmp + HeaderSize, request.payload.constData(), quoted) == 0;
+}
+
+std::optional<Key> EchoKey(const uchar* icmp, std::size_t size)
+{
+    if (size < std::size_t(HeaderSize))
+        return std::nullopt;
+    return Key {Read16(icmp + 4), Read16(icmp + 6)};
+}
+
+std::optional<Key> RawPacketKey(const uchar* packet, std::size_t size)
+{
+    const std::size_t ipSize = IcmpIpHeaderSize(packet, size);
+    if (ipSize == 0 || size - ipSize < std::size_t(HeaderSize))
+        return std::nullopt;
+    const uchar* icmp = packet + ipSize;
+    const std::size_t icmpSize = size - ipSize;
+    if (icmp[0] == EchoReplyType)
+        return EchoKey(icmp, icmpSize);
+    if (!IsErrorType(icmp[0]))
+        return std::nullopt;
+    const uchar* quotedIp = icmp + HeaderSize;
+    const std::size_t quotedSize = icmpSize - HeaderSize;
+    const std::size_t quotedIpSize = IcmpIpHeaderSize(quotedIp, quotedSize);
+    if (quotedIpSize == 0)
+        return std::nullopt;
+    return EchoKey(quotedIp + quotedIpSize, quotedSize - quotedIpSize);
 }
 
 std::optional<Answer> MatchRawPacket(const uchar* packet, std::size_t size, const Request& request)

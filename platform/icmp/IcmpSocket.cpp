@@ -31,15 +31,6 @@ QString ErrorText(int error)
     return QString::fromStdString(std::generic_category().message(error));
 }
 
-QString AddressText(quint32 address)
-{
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr value {};
-    value.s_addr = address;
-    inet_ntop(AF_INET, &value, text, sizeof text);
-    return QString::fromLatin1(text);
-}
-
 QString ExecutablePath()
 {
     const QString path = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
@@ -139,16 +130,17 @@ IcmpReply IcmpSocket::Exchange(IcmpPacket::Request request, const QString& host,
     Drain();
     const Clock::time_point sent = Clock::now();
     Send(request, host);
-    if (FKind == IcmpSocketKind::Datagram) {
-        if (!FIdentifier)
-            FIdentifier = SocketIdentifier(host);
-        request.identifier = *FIdentifier;
-    }
+    request.identifier = AnswerIdentifier(request.identifier, host);
+    const Lookup only = [&request](IcmpPacket::Key key) {
+        return key.identifier == request.identifier && key.sequence == request.sequence ? &request : nullptr;
+    };
 
     const Clock::time_point deadline = sent + std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::optional<IcmpPacket::Answer> answer;
     for (;;) {
-        answer = ReadAnswers(request, host);
+        const std::vector<Match> found = ReadMatching(only, host, MaxReadsPerWake);
+        if (!found.empty())
+            answer = found.front().answer;
         const Clock::time_point now = Clock::now();
         if (answer || now >= deadline)
             break;
@@ -166,7 +158,7 @@ IcmpReply IcmpSocket::Exchange(IcmpPacket::Request request, const QString& host,
         = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
     if (!answer)
         return reply;
-    reply.fromAddress = AddressText(answer->from);
+    reply.fromAddress = IcmpPacket::AddressText(answer->from);
     switch (answer->type) {
     case IcmpPacket::EchoReplyType:
         reply.status = IcmpReply::EchoReply;
@@ -247,27 +239,41 @@ quint16 IcmpSocket::SocketIdentifier(const QString& host) const
     return ntohs(local.sin_port);
 }
 
-std::optional<IcmpPacket::Answer> IcmpSocket::ReadAnswers(
-    const IcmpPacket::Request& request, const QString& host)
+quint16 IcmpSocket::AnswerIdentifier(quint16 requested, const QString& host)
 {
-    if (FKind == IcmpSocketKind::Datagram) {
-        if (auto answer = ReadErrorQueue(request))
-            return answer;
-    }
+    if (FKind != IcmpSocketKind::Datagram)
+        return requested;
+    if (!FIdentifier)
+        FIdentifier = SocketIdentifier(host);
+    return *FIdentifier;
+}
+
+void IcmpSocket::SetReceiveBuffer(int bytes)
+{
+    // The forced size passes the system's limit where the process may (CAP_NET_ADMIN); otherwise
+    // the limit caps the ordinary request.
+    if (::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(const Lookup& lookup, const QString& host, int maxReads)
+{
+    std::vector<Match> found;
+    if (FKind == IcmpSocketKind::Datagram)
+        ReadErrorQueue(lookup, found, maxReads);
     std::vector<uchar>& buffer = Buffer();
-    for (int i = 0; i < MaxReadsPerWake; ++i) {
+    for (int i = 0; i < maxReads; ++i) {
         sockaddr_in from {};
         socklen_t fromSize = sizeof from;
         const ssize_t size = ::recvfrom(FSocket, buffer.data(), buffer.size(), MSG_DONTWAIT,
             reinterpret_cast<sockaddr*>(&from), &fromSize);
         if (size < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return std::nullopt;
+                break;
             if (errno == EINTR)
                 continue;
             if (FKind == IcmpSocketKind::Datagram && IsReportedIcmpError(errno)) {
-                if (auto answer = ReadErrorQueue(request))
-                    return answer;
+                ReadErrorQueue(lookup, found, maxReads);
                 continue;
             }
             throw IcmpError(QStringLiteral("Cannot receive the echo reply from %1: %2")
@@ -275,22 +281,29 @@ std::optional<IcmpPacket::Answer> IcmpSocket::ReadAnswers(
                                 .toStdString());
         }
         if (FKind == IcmpSocketKind::Raw) {
-            if (auto answer = IcmpPacket::MatchRawPacket(buffer.data(), std::size_t(size), request))
-                return answer;
-        } else if (from.sin_addr.s_addr == request.target
-            && IcmpPacket::IsEchoReplyTo(buffer.data(), std::size_t(size), request)) {
-            return IcmpPacket::Answer {IcmpPacket::EchoReplyType, 0, request.target};
+            const auto key = IcmpPacket::RawPacketKey(buffer.data(), std::size_t(size));
+            const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
+            if (!request)
+                continue;
+            if (auto answer = IcmpPacket::MatchRawPacket(buffer.data(), std::size_t(size), *request))
+                found.push_back({request, *answer});
+        } else {
+            const auto key = IcmpPacket::EchoKey(buffer.data(), std::size_t(size));
+            const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
+            if (request && from.sin_addr.s_addr == request->target
+                && IcmpPacket::IsEchoReplyTo(buffer.data(), std::size_t(size), *request))
+                found.push_back({request, IcmpPacket::Answer {IcmpPacket::EchoReplyType, 0, request->target}});
         }
     }
-    return std::nullopt;
+    return found;
 }
 
 // ICMP errors reach a datagram socket through its error queue: the quoted request as data, the
 // original destination as address and the reporting router as offender.
-std::optional<IcmpPacket::Answer> IcmpSocket::ReadErrorQueue(const IcmpPacket::Request& request)
+void IcmpSocket::ReadErrorQueue(const Lookup& lookup, std::vector<Match>& found, int maxReads)
 {
     std::vector<uchar>& buffer = Buffer();
-    for (int i = 0; i < MaxReadsPerWake; ++i) {
+    for (int i = 0; i < maxReads; ++i) {
         sockaddr_in destination {};
         iovec data {buffer.data(), buffer.size()};
         alignas(cmsghdr) char control[512];
@@ -312,17 +325,18 @@ std::optional<IcmpPacket::Answer> IcmpSocket::ReadErrorQueue(const IcmpPacket::R
             if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_RECVERR)
                 error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(item));
         }
-        if (!error || error->ee_origin != SO_EE_ORIGIN_ICMP || !IsFinalErrorType(error->ee_type)
-            || destination.sin_addr.s_addr != request.target
-            || !IcmpPacket::QuotesRequest(buffer.data(), std::size_t(size), request))
+        if (!error || error->ee_origin != SO_EE_ORIGIN_ICMP || !IsFinalErrorType(error->ee_type))
+            continue;
+        const auto key = IcmpPacket::EchoKey(buffer.data(), std::size_t(size));
+        const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
+        if (!request || destination.sin_addr.s_addr != request->target
+            || !IcmpPacket::QuotesRequest(buffer.data(), std::size_t(size), *request))
             continue;
         const auto* offender = reinterpret_cast<const sockaddr_in*>(SO_EE_OFFENDER(error));
-        const quint32 from = offender->sin_family == AF_INET ? offender->sin_addr.s_addr : request.target;
-        ClearPendingError();
-        return IcmpPacket::Answer {error->ee_type, error->ee_code, from};
+        const quint32 from = offender->sin_family == AF_INET ? offender->sin_addr.s_addr : request->target;
+        found.push_back({request, IcmpPacket::Answer {error->ee_type, error->ee_code, from}});
     }
     ClearPendingError();
-    return std::nullopt;
 }
 
 // An ICMP error also leaves a pending socket error that would keep poll() reporting POLLERR.

@@ -5,8 +5,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 enum class IcmpSocketKind { None, Datagram, Raw };
 
@@ -27,14 +29,34 @@ public:
     // kernel owns the identifier, so request.identifier is replaced by the socket's own.
     IcmpReply Exchange(IcmpPacket::Request request, const QString& host, int timeoutMs);
 
+    // The pieces of an exchange, for callers that keep many requests in flight on one socket.
+    // Sends without waiting; throws IcmpError when the request cannot go out.
+    void Send(const IcmpPacket::Request& request, const QString& host);
+    // The identifier the answers carry: on a datagram socket the kernel's (known once the socket
+    // has sent), on a raw socket the requested one.
+    quint16 AnswerIdentifier(quint16 requested, const QString& host);
+    // Asks for a receive buffer of the given size, so that a burst of answers is not dropped
+    // before it is read; the kernel may grant less.
+    void SetReceiveBuffer(int bytes);
+    int descriptor() const { return FSocket; }
+
+    // The request in flight that carries an identifier and a sequence, or null.
+    using Lookup = std::function<const IcmpPacket::Request*(IcmpPacket::Key key)>;
+    struct Match {
+        const IcmpPacket::Request* request = nullptr;
+        IcmpPacket::Answer answer;
+    };
+    // Reads up to maxReads of the messages waiting, without blocking, and returns those that
+    // answer a request the lookup knows; the rest (other programs' traffic, answers to requests
+    // no longer awaited) is dropped.
+    std::vector<Match> ReadMatching(const Lookup& lookup, const QString& host, int maxReads);
+
 private:
     IcmpSocket(int fd, IcmpSocketKind kind);
 
     void Drain();
-    void Send(const IcmpPacket::Request& request, const QString& host);
     quint16 SocketIdentifier(const QString& host) const;
-    std::optional<IcmpPacket::Answer> ReadAnswers(const IcmpPacket::Request& request, const QString& host);
-    std::optional<IcmpPacket::Answer> ReadErrorQueue(const IcmpPacket::Request& request);
+    void ReadErrorQueue(const Lookup& lookup, std::vector<Match>& found, int maxReads);
     void ClearPendingError();
 
     int FSocket = -1;

@@ -1,0 +1,178 @@
+#include "platform/icmp/IcmpBatch.h"
+
+#include "platform/icmp/IcmpClient.h"
+#include "platform/icmp/IcmpError.h"
+
+#include <QRandomGenerator>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+
+// Sequence numbers are the keys of the requests in flight.
+constexpr int MostInFlight = std::numeric_limits<quint16>::max();
+// How far sending may catch up after the thread was busy elsewhere; a loop that wakes every
+// millisecond would otherwise never reach a rate above a thousand per second.
+constexpr std::chrono::milliseconds CatchUp(10);
+// Enough for the answers of several hundred milliseconds at thousands per second (the kernel
+// accounts about two kilobytes per small packet), so that a busy moment drops none.
+constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
+constexpr int ReadsPerCollect = 4096;
+
+} // namespace
+
+IcmpBatch::IcmpBatch(int parallel, int ratePerSecond)
+    : FParallel(std::clamp(parallel, 1, MostInFlight))
+    , FSendInterval(std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(1.0 / std::max(ratePerSecond, 1))))
+    , FNextSend(Clock::now())
+{
+    QRandomGenerator* random = QRandomGenerator::system();
+    FIdentifier = quint16(random->generate());
+    FNextSequence = quint16(random->generate());
+    FNextToken = random->generate64();
+}
+
+IcmpBatch::~IcmpBatch() = default;
+
+bool IcmpBatch::CanSend() const
+{
+    return int(FPending.size()) < FParallel && Clock::now() >= FNextSend;
+}
+
+int IcmpBatch::MsUntilRateAllows() const
+{
+    const auto left = FNextSend - Clock::now();
+    return left <= Clock::duration::zero() ? 0 : int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+void IcmpBatch::Send(qint64 tag, const QString& host, int timeoutMs, const QByteArray& data)
+{
+    const QString name = host.trimmed();
+    const Clock::time_point now = Clock::now();
+    // A request that cannot go still takes its turn, so that a list of bad names cannot push
+    // the rate up.
+    FNextSend = std::max(FNextSend, now - CatchUp) + FSendInterval;
+
+    Pending pending;
+    pending.tag = tag;
+    pending.host = name;
+    pending.request.target = IcmpClient::ResolveHost(name);
+    if (!FSocket) {
+        FSocket = IcmpSocket::Open();
+        FSocket->SetReceiveBuffer(ReceiveBufferBytes);
+    }
+    pending.request.identifier = FIdentifier;
+    pending.request.sequence = FreeSequence();
+    pending.request.payload = IcmpPacket::Token(FNextToken++) + data;
+    pending.sent = Clock::now();
+    FSocket->Send(pending.request, name);
+    // On a datagram socket the kernel puts its own identifier into the request.
+    FIdentifier = FSocket->AnswerIdentifier(FIdentifier, name);
+    pending.request.identifier = FIdentifier;
+    pending.deadline = pending.sent + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    FPending.emplace(pending.request.sequence, std::move(pending));
+}
+
+quint16 IcmpBatch::FreeSequence()
+{
+    // There is always a free one: fewer than 65535 requests are in flight.
+    while (FPending.count(FNextSequence))
+        ++FNextSequence;
+    return FNextSequence++;
+}
+
+std::vector<IcmpBatch::Outcome> IcmpBatch::Collect(int waitMs)
+{
+    std::vector<Outcome> done;
+    if (FPending.empty()) {
+        // Nothing to wait for but the rate.
+        if (waitMs > 0)
+            ::poll(nullptr, 0, waitMs);
+        return done;
+    }
+    Clock::time_point wake = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    for (const auto& entry : FPending)
+        wake = std::min(wake, entry.second.deadline);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+    pollfd wait {FSocket->descriptor(), POLLIN, 0};
+    if (::poll(&wait, 1, int(std::max<qint64>(left, 0))) < 0 && errno != EINTR)
+        throw IcmpError(QStringLiteral("Cannot wait for echo replies: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                            .toStdString());
+
+    ReadAnswers(done);
+    // What has not come by its time-out is not waited for any longer.
+    const Clock::time_point now = Clock::now();
+    for (auto it = FPending.begin(); it != FPending.end();) {
+        if (now < it->second.deadline) {
+            ++it;
+            continue;
+        }
+        Outcome outcome;
+        outcome.tag = it->second.tag;
+        outcome.reply.sequence = it->second.request.sequence;
+        outcome.reply.roundTripMs
+            = int(std::chrono::duration_cast<std::chrono::milliseconds>(now - it->second.sent).count());
+        done.push_back(std::move(outcome));
+        it = FPending.erase(it);
+    }
+    return done;
+}
+
+void IcmpBatch::ReadAnswers(std::vector<Outcome>& done)
+{
+    const IcmpSocket::Lookup lookup = [this](IcmpPacket::Key key) -> const IcmpPacket::Request* {
+        if (key.identifier != FIdentifier)
+            return nullptr;
+        const auto it = FPending.find(key.sequence);
+        return it == FPending.end() ? nullptr : &it->second.request;
+    };
+    const std::vector<IcmpSocket::Match> found = FSocket->ReadMatching(lookup, QStringLiteral("the devices pinged"), ReadsPerCollect);
+    // Keys first: the matches point into the requests that are erased below.
+    std::vector<std::pair<quint16, IcmpPacket::Answer>> answers;
+    answers.reserve(found.size());
+    for (const IcmpSocket::Match& match : found)
+        answers.emplace_back(match.request->sequence, match.answer);
+    const Clock::time_point now = Clock::now();
+    for (const auto& [sequence, answer] : answers) {
+        const auto it = FPending.find(sequence);
+        // A second answer to the same request (a duplicate) finds it gone.
+        if (it == FPending.end())
+            continue;
+        const Pending& pending = it->second;
+        Outcome outcome;
+        outcome.tag = pending.tag;
+        outcome.reply.sequence = pending.request.sequence;
+        outcome.reply.roundTripMs
+            = int(std::chrono::duration_cast<std::chrono::milliseconds>(now - pending.sent).count());
+        // Late is the same as never.
+        if (now <= pending.deadline) {
+            outcome.reply.fromAddress = IcmpPacket::AddressText(answer.from);
+            switch (answer.type) {
+            case IcmpPacket::EchoReplyType:
+                outcome.reply.status = IcmpReply::EchoReply;
+                break;
+            case IcmpPacket::TimeExceededType:
+                outcome.reply.status = IcmpReply::TimeExceeded;
+                break;
+            default:
+                outcome.reply.status = IcmpReply::DestinationUnreachable;
+                break;
+            }
+        }
+        done.push_back(std::move(outcome));
+        FPending.erase(it);
+    }
+}
+
+IcmpSocketKind IcmpBatch::socketKind() const
+{
+    return FSocket ? FSocket->kind() : IcmpSocketKind::None;
+}

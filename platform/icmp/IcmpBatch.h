@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/icmp/IcmpPacket.h"
+#include "platform/icmp/IcmpReply.h"
+#include "platform/icmp/IcmpSocket.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+// Many echo requests in flight on one ICMP socket: at most a given number at a time, sent no
+// faster than a given rate, each with its own host and time-out. Every request gets a sequence
+// number of its own among those in flight and a token of its own in its data, so an answer is
+// taken only for the request it repeats; another program's traffic, and an answer that comes
+// after its request's time-out, count for nothing.
+class IcmpBatch
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // parallel: requests in flight at most (at least 1); ratePerSecond: requests sent per second
+    // at most (at least 1).
+    IcmpBatch(int parallel, int ratePerSecond);
+    ~IcmpBatch();
+    IcmpBatch(const IcmpBatch&) = delete;
+    IcmpBatch& operator=(const IcmpBatch&) = delete;
+
+    // The end of one request: the tag it was sent with and the reply as IcmpClient gives it.
+    struct Outcome {
+        qint64 tag = 0;
+        IcmpReply reply;
+    };
+
+    // Whether a request may go now: fewer than `parallel` in flight and the rate allows one.
+    bool CanSend() const;
+    // Milliseconds until the rate allows the next request (0 when it does now).
+    int MsUntilRateAllows() const;
+    int InFlight() const { return int(FPending.size()); }
+
+    // Resolves host and sends one echo request carrying data, to be answered within timeoutMs.
+    // Throws IcmpError when the host does not resolve or the request cannot be sent; the
+    // request is then not in flight.
+    void Send(qint64 tag, const QString& host, int timeoutMs, const QByteArray& data = QByteArrayLiteral(" "));
+    // Waits up to waitMs (less when a time-out falls earlier) for answers, and returns every
+    // request that was answered or whose time-out has passed.
+    std::vector<Outcome> Collect(int waitMs);
+
+    IcmpSocketKind socketKind() const;
+
+private:
+    struct Pending {
+        qint64 tag = 0;
+        IcmpPacket::Request request;
+        QString host;
+        Clock::time_point sent;
+        Clock::time_point deadline;
+    };
+    quint16 FreeSequence();
+    void ReadAnswers(std::vector<Outcome>& done);
+
+    int FParallel = 1;
+    Clock::duration FSendInterval;
+    Clock::time_point FNextSend;
+    std::unique_ptr<IcmpSocket> FSocket;
+    quint16 FIdentifier = 0;
+    quint16 FNextSequence = 0;
+    quint64 FNextToken = 0;
+    // By sequence number.
+    std::unordered_map<quint16, Pending> FPending;
+};
