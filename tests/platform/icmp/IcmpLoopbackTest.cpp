@@ -1,5 +1,11 @@
 // Echo over the host's loopback with whichever socket the host allows.
+#include "platform/icmp/IcmpBatch.h"
 #include "tests/platform/icmp/PingOutcome.h"
+
+#include <QDeadlineTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +45,53 @@ TEST(IcmpLoopback, EchoRepliesComeBackOnceWithTheirSequence)
         EXPECT_LT(outcome.reply.roundTripMs, client.ReceiveTimeout);
     }
     EXPECT_NE(client.socketKind(), IcmpSocketKind::None);
+}
+
+// Hundreds of requests in flight at once, while another pinger on a socket of its own asks the
+// same addresses: every request of the batch ends exactly once, answered, and the other pinger's
+// answers go to it and not to the batch.
+TEST(IcmpLoopback, BatchAnswersEachRequestOnceBesideAnotherPinger)
+{
+    constexpr int Devices = 600;
+    std::atomic<bool> done = false;
+    std::vector<PingOutcome> other;
+    std::thread neighbour([&] {
+        IcmpClient client;
+        client.ReceiveTimeout = 2000;
+        for (quint16 sequence = 1; !done && sequence < 2000; ++sequence)
+            other.push_back(PingOnce(client, QStringLiteral("127.0.0.%1").arg(1 + sequence % 250), " ", sequence));
+    });
+
+    IcmpBatch batch(200, 5000);
+    std::vector<int> ends(Devices, 0);
+    std::vector<int> answered(Devices, 0);
+    QString error;
+    int next = 0;
+    for (QDeadlineTimer limit(20000); (next < Devices || batch.InFlight() > 0) && !limit.hasExpired();) {
+        try {
+            for (; next < Devices && batch.CanSend(); ++next)
+                batch.Send(next, QStringLiteral("127.%1.%2.%3").arg(next / 62500).arg(next / 250 % 250).arg(1 + next % 250), 1000);
+            for (const IcmpBatch::Outcome& outcome : batch.Collect(5)) {
+                ++ends[std::size_t(outcome.tag)];
+                answered[std::size_t(outcome.tag)] += outcome.reply.status == IcmpReply::EchoReply;
+            }
+        } catch (const IcmpError& e) {
+            error = QString::fromUtf8(e.what());
+            break;
+        }
+    }
+    done = true;
+    neighbour.join();
+    if (error.contains(QStringLiteral("ping_group_range")))
+        GTEST_SKIP() << "no ICMP socket for this user: " << error.toStdString();
+    ASSERT_EQ(error, QString());
+    EXPECT_EQ(std::count(ends.begin(), ends.end(), 1), Devices);
+    EXPECT_EQ(std::count(answered.begin(), answered.end(), 1), Devices);
+    ASSERT_FALSE(other.empty());
+    for (const PingOutcome& outcome : other) {
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.reply.status, IcmpReply::EchoReply) << outcome.error.toStdString();
+    }
 }
 
 } // namespace

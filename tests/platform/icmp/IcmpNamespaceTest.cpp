@@ -5,6 +5,7 @@
 // R has an unreachable route for 10.251.0.0/24; 10.252.0.0/24 loops between R and B until the
 // TTL runs out; B ignores echo requests. All pings run on threads inside A, so nothing leaves
 // these namespaces.
+#include "platform/icmp/IcmpBatch.h"
 #include "platform/icmp/IcmpPacket.h"
 #include "tests/platform/icmp/PingOutcome.h"
 #include "tests/support/NetNamespace.h"
@@ -314,32 +315,57 @@ TEST_P(PingLabModes, ForeignAndLateAnswersAreNotTakenForOurs)
             IcmpReply::TimedOut},
     };
     Forger forger(*B);
-    std::vector<PingOutcome> outcomes;
-    IcmpSocketKind kind = IcmpSocketKind::None;
-    std::future<void> client = A->start([&] {
-        IcmpClient pinger;
-        pinger.ReceiveTimeout = 300;
-        for (std::size_t i = 0; i < std::size(cases); ++i)
-            outcomes.push_back(PingOnce(pinger, SilentHost));
-        kind = pinger.socketKind();
-    });
+    // The same answers reach the one-at-a-time client and a batch that could keep several
+    // requests in flight; it sends one at a time here, so that the forger sees them in order.
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "client");
+        std::vector<PingOutcome> outcomes;
+        IcmpSocketKind kind = IcmpSocketKind::None;
+        std::future<void> client = A->start([&] {
+            if (!batch) {
+                IcmpClient pinger;
+                pinger.ReceiveTimeout = 300;
+                for (std::size_t i = 0; i < std::size(cases); ++i)
+                    outcomes.push_back(PingOnce(pinger, SilentHost));
+                kind = pinger.socketKind();
+                return;
+            }
+            IcmpBatch pinger(8, 1000);
+            for (std::size_t i = 0; i < std::size(cases); ++i) {
+                PingOutcome outcome;
+                try {
+                    pinger.Send(qint64(i), SilentHost, 300);
+                    std::vector<IcmpBatch::Outcome> done;
+                    for (QDeadlineTimer limit(2000); done.empty() && !limit.hasExpired();)
+                        done = pinger.Collect(50);
+                    outcome.calls = int(done.size());
+                    if (!done.empty() && done.front().tag == qint64(i))
+                        outcome.reply = done.front().reply;
+                } catch (const IcmpError& error) {
+                    outcome.error = QString::fromUtf8(error.what());
+                }
+                outcomes.push_back(outcome);
+            }
+            kind = pinger.socketKind();
+        });
 
-    QByteArray earlier;
-    for (const ForgeryCase& c : cases) {
-        const QByteArray request = forger.NextRequest();
-        ASSERT_FALSE(request.isEmpty()) << "no request for " << c.name;
-        Answer(forger, c.forgery, request, earlier);
-        earlier = request;
-    }
-    client.get();
+        QByteArray earlier;
+        for (const ForgeryCase& c : cases) {
+            const QByteArray request = forger.NextRequest();
+            ASSERT_FALSE(request.isEmpty()) << "no request for " << c.name;
+            Answer(forger, c.forgery, request, earlier);
+            earlier = request;
+        }
+        client.get();
 
-    EXPECT_EQ(kind, GetParam());
-    ASSERT_EQ(outcomes.size(), std::size(cases));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(outcomes[i].error, QString());
-        EXPECT_EQ(outcomes[i].calls, 1);
-        EXPECT_EQ(outcomes[i].reply.status, cases[i].status);
+        EXPECT_EQ(kind, GetParam());
+        ASSERT_EQ(outcomes.size(), std::size(cases));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            EXPECT_EQ(outcomes[i].error, QString());
+            EXPECT_EQ(outcomes[i].calls, 1);
+            EXPECT_EQ(outcomes[i].reply.status, cases[i].status);
+        }
     }
 }
 
