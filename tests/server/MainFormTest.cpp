@@ -43,10 +43,21 @@ protected:
 
     QString iniFile() const { return FFolder.filePath(QStringLiteral("vigilo.ini")); }
 
+    // The settings file with the connection lines and the [Pulsar] lines, when there are any.
+    void writeIni(const QStringList& connectionLines)
+    {
+        Devices::writeIni(iniFile(), connectionLines);
+        if (FPulsarLines.isEmpty())
+            return;
+        QFile file(iniFile());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("[Pulsar]\n" + FPulsarLines.join(u'\n').toUtf8() + "\n");
+    }
+
     // A form whose settings open the inventory as written, with every status it shows.
     std::unique_ptr<TMainForm> makeForm(const QStringList& connectionLines)
     {
-        Devices::writeIni(iniFile(), connectionLines);
+        writeIni(connectionLines);
         auto form = std::make_unique<TMainForm>(iniFile(), QStringLiteral("/opt/pulsar/pulsar"));
         QObject::connect(
             form.get(), &TMainForm::StatusShown, [this](const QString& text) { FStatuses << text; });
@@ -62,7 +73,23 @@ protected:
     QTemporaryDir FFolder;
     ScopedEnv FRuntimeDir {"XDG_RUNTIME_DIR"};
     QStringList FStatuses;
+    QStringList FPulsarLines;
 };
+
+// The same pass one echo request at a time and with many in flight: the rows it writes are the
+// same.
+class MainFormPaceTest : public MainFormTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        FPulsarLines = {QStringLiteral("Parallel=%1").arg(GetParam())};
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Pace, MainFormPaceTest, ::testing::Values(1, 1000),
+    [](const auto& info) { return info.param > 1 ? "Parallel" : "Sequential"; });
 
 } // namespace
 
@@ -105,7 +132,7 @@ TEST_F(MainFormTest, PassRunsOnTheFirstTickAndThenEveryFifteenth)
     EXPECT_EQ(form->Hint(), QStringLiteral("Ping Server Stopped"));
 }
 
-TEST_F(MainFormTest, PassWritesWhatEachDeviceEarned)
+TEST_P(MainFormPaceTest, PassWritesWhatEachDeviceEarned)
 {
     TempInventory inventory(DbEngine::SQLite);
     DbConnection& db = inventory.connection();
@@ -315,7 +342,38 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAPass)
     EXPECT_FALSE(Devices::read(db, second).pingedAt.isNull());
 }
 
-TEST_F(MainFormTest, UnansweredDevicesWaitByAcceptSlow)
+TEST_F(MainFormTest, StopInTheMiddleOfAParallelPass)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    DbConnection& db = inventory.connection();
+    constexpr int Count = 100;
+    std::vector<int> keys;
+    for (int i = 0; i < Count; ++i)
+        keys.push_back(Devices::insert(db, Device {QStringLiteral("127.0.1.%1").arg(i + 1), 60, 0, {}, {}}));
+    // Fifty requests a second: the whole pass would take two seconds.
+    FPulsarLines = {QStringLiteral("Parallel=1000"), QStringLiteral("Rate=50")};
+    auto form = makeForm(inventory);
+    form->WMServerRestart();
+    QTimer::singleShot(300, form.get(), [&form] { form->Stop1Click(); });
+    form->WMTimer();
+
+    // The stop ended the pass; what was answered before it is written, the rest waits.
+    EXPECT_FALSE(form->TimerActive());
+    EXPECT_EQ(FStatuses,
+        QStringList({QStringLiteral("Pinging 100 Device(s)"), QStringLiteral("Ping Server Stopped")}));
+    int tried = 0;
+    for (int key : keys) {
+        const auto row = Devices::read(db, key);
+        if (row.pingedAt.isNull())
+            continue;
+        ++tried;
+        EXPECT_EQ(row.lastPing, row.pingedAt) << key;
+    }
+    EXPECT_GT(tried, 0);
+    EXPECT_LT(tried, Count);
+}
+
+TEST_P(MainFormPaceTest, UnansweredDevicesWaitByAcceptSlow)
 {
     const QString unavailable = NetNamespace::UnavailableReason();
     if (!unavailable.isEmpty())
@@ -329,9 +387,8 @@ TEST_F(MainFormTest, UnansweredDevicesWaitByAcceptSlow)
     const int quick = Devices::insert(db, Device {QStringLiteral("10.201.0.2"), 60, 0, {}, earlier});
     const int slow = Devices::insert(db, Device {QStringLiteral("10.201.0.2"), 60, 1, {}, {}});
     const int own = Devices::insert(db, Device {QStringLiteral("10.201.0.1"), 60, 0, {}, {}});
-    Devices::writeIni(iniFile(),
-        {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + inventory.connectionString(),
-            QStringLiteral("NativeLogin=1")});
+    writeIni({QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + inventory.connectionString(),
+        QStringLiteral("NativeLogin=1")});
 
     qint64 elapsed = 0;
     QStringList statuses;
@@ -345,8 +402,8 @@ TEST_F(MainFormTest, UnansweredDevicesWaitByAcceptSlow)
         elapsed = timer.elapsed();
     });
     EXPECT_EQ(statuses, QStringList {QStringLiteral("Pinging 3 Device(s)")});
-    // Waited 100 ms for one and 500 ms for the other.
-    EXPECT_GE(elapsed, 590);
+    // Waited 100 ms for one and 500 ms for the other: one after the other, or side by side.
+    EXPECT_GE(elapsed, GetParam() > 1 ? 500 : 590);
 
     const double passTime = ToDayCount(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
     for (int key : {quick, slow, own})
