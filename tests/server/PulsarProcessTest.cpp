@@ -225,6 +225,35 @@ TEST_F(PulsarProcessTest, SigtermEndsALongPassAfterTheCurrentDevice)
     EXPECT_TRUE(Devices::read(db, keys.last()).pingedAt.isNull());
 }
 
+TEST_F(PulsarProcessTest, SigtermEndsAParallelPassAtOnce)
+{
+    // Two hundred loopback devices at twenty-five requests a second: a pass of eight seconds.
+    DbConnection& db = createInventory();
+    QList<int> keys;
+    for (int i = 0; i < 200; ++i)
+        keys << Devices::insert(db, Device {QStringLiteral("127.0.2.%1").arg(i + 1), 60, 0, {}, {}});
+    QFile ini(QDir(FApp).filePath(QStringLiteral("vigilo.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("[Pulsar]\nParallel=1000\nRate=25\n");
+    ini.close();
+    startServer();
+    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 200 Device(s)"), FirstPassMs));
+    QThread::msleep(700);
+    EXPECT_TRUE(FServer.stop(3000)) << "SIGTERM should end a parallel pass well before its end";
+    EXPECT_EQ(FServer.exitCode(), 0);
+    // What was answered before the signal is written, with LastPing; the rest waits.
+    int tried = 0;
+    for (int key : keys) {
+        const auto row = Devices::read(db, key);
+        if (row.pingedAt.isNull())
+            continue;
+        ++tried;
+        EXPECT_EQ(row.lastPing, row.pingedAt) << key;
+    }
+    EXPECT_GT(tried, 0);
+    EXPECT_LT(tried, int(keys.size()));
+}
+
 TEST_F(PulsarProcessTest, SecondCopyEndsWithoutTouchingTheDatabase)
 {
     DbConnection& db = createInventory();
