@@ -1,4 +1,5 @@
 #include "common/ConnectionSettings.h"
+#include "common/PulsarSettings.h"
 
 #include "common/IniStore.h"
 #include "common/Scramble.h"
@@ -65,6 +66,46 @@ TEST(ConnectionSettings, ClientScramblesPlainSecretsBack)
     const QString stored = ini.readString(ConnectionSettings::Section, ConnectionSettings::PasswordKey, QString());
     EXPECT_NE(stored, u"secret");
     EXPECT_EQ(ConnectionSettings::ReadClientSecret(ini, ConnectionSettings::PasswordKey, false), u"secret");
+}
+
+} // namespace
+
+namespace
+{
+
+struct PaceCase {
+    const char* file;
+    int parallel;
+    int rate;
+};
+
+// Anything but a sensible number of requests in flight means one at a time; a rate that is no
+// rate is the default one, and values beyond what the socket can tell apart are cut.
+TEST(PulsarSettings, PaceComesFromThePulsarSection)
+{
+    const PaceCase cases[] = {
+        {"", 1, PulsarSettings::DefaultRate},
+        {"[Pulsar]\nParallel=0\n", 1, PulsarSettings::DefaultRate},
+        {"[Pulsar]\nParallel=-5\nRate=-1\n", 1, PulsarSettings::DefaultRate},
+        {"[Pulsar]\nParallel=many\nRate=\n", 1, PulsarSettings::DefaultRate},
+        {"[Pulsar]\nParallel=1000\n", 1000, PulsarSettings::DefaultRate},
+        {"[Pulsar]\nParallel=64\nRate=200\n", 64, 200},
+        {"[Pulsar]\nParallel=9999999\nRate=0\n", PulsarSettings::MostParallel, PulsarSettings::DefaultRate},
+        {"[Connection]\nParallel=1000\n", 1, PulsarSettings::DefaultRate},
+    };
+    for (const PaceCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vigilo.ini"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.file);
+        file.close();
+        const PulsarSettings::Pace pace = PulsarSettings::ReadPace(IniStore(path));
+        EXPECT_EQ(pace.parallel, c.parallel);
+        EXPECT_EQ(pace.rate, c.rate);
+        EXPECT_EQ(pace.isParallel(), c.parallel > 1);
+    }
 }
 
 } // namespace
