@@ -1,12 +1,18 @@
 // pulsar-bench: what one ping pass of the server costs.
 //
 // For each N it fills an SQLite inventory with N devices on 127.0.x.y, runs one pass of the
-// server's own cycle code over it, and times `fping -c1 -t100` over the same addresses in the
-// same run. For the largest N it also starts the real pulsar program on such an inventory and
+// server's own cycle code over it, one request at a time and then with up to 1000 in flight at
+// the default rate ([Pulsar] Parallel=1000) over a fresh copy, and times `fping -c1 -t100` over
+// the same addresses in the same run. For the largest N it also starts the real pulsar program on such an inventory and
 // reads its peak resident memory once its first pass is over. Only loopback addresses are used.
 //
 //   pulsar-bench [N ...]          (default: 100 1000 10000)
 //   pulsar-bench --no-fping --no-server 500
+//   pulsar-bench --rate 50000 1000  (the parallel pass at another rate than the default 5000/s)
+//
+// Loopback answers within microseconds, so there the one-at-a-time pass is as fast as the
+// parallel one can be at its rate; the parallel pass wins where devices take milliseconds to
+// answer or do not answer at all.
 #include "common/Inventory.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
@@ -69,13 +75,16 @@ int countPinged(const QString& file)
     return query.next() ? query.value(0).toInt() : -1;
 }
 
-void writeSettings(const QString& folder, const QString& dataSource)
+void writeSettings(const QString& folder, const QString& dataSource, int parallel = 1, int rate = 0)
 {
     QFile ini(QDir(folder).filePath(QStringLiteral("vigilo.ini")));
     ini.open(QIODevice::WriteOnly);
     ini.write("[Connection]\nRCT=1\nNativeLogin=1\nConnectionString=Provider=SQLite;Data Source="
-        + dataSource.toUtf8() + "\n");
+        + dataSource.toUtf8() + "\n[Pulsar]\nParallel=" + QByteArray::number(parallel) + "\n"
+        + (rate > 0 ? "Rate=" + QByteArray::number(rate) + "\n" : QByteArray()));
 }
+
+constexpr int BenchParallel = 1000;
 
 // Ends a process that overran its time, by its id.
 void killProcess(QProcess& process)
@@ -213,9 +222,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     bool withFping = true;
     bool withServer = true;
+    int rate = 0;
     QList<int> counts;
-    for (const QString& argument : app.arguments().mid(1)) {
-        if (argument == QStringLiteral("--no-fping")) {
+    const QStringList arguments = app.arguments().mid(1);
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--rate") && i + 1 < arguments.size() && arguments[i + 1].toInt() > 0) {
+            rate = arguments[++i].toInt();
+        } else if (argument == QStringLiteral("--no-fping")) {
             withFping = false;
         } else if (argument == QStringLiteral("--no-server")) {
             withServer = false;
@@ -223,14 +237,14 @@ int main(int argc, char** argv)
             counts << argument.toInt();
         } else {
             std::fprintf(
-                stderr, "usage: pulsar-bench [--no-fping] [--no-server] [N (1..%d) ...]\n", MaxDevices);
+                stderr, "usage: pulsar-bench [--no-fping] [--no-server] [--rate R] [N (1..%d) ...]\n", MaxDevices);
             return 2;
         }
     }
     if (counts.isEmpty())
         counts = {100, 1000, 10000};
 
-    out << "N\tpass ms\tper device ms\tfping ms\tpass/fping\n";
+    out << "N\tpass ms\tper device ms\tparallel ms\tpass/parallel\tfping ms\tpass/fping\n";
     out.flush();
     for (int count : counts) {
         QTemporaryDir folder;
@@ -238,16 +252,25 @@ int main(int argc, char** argv)
         writeSettings(folder.path(), QStringLiteral("inventory.db"));
         QString problem;
         const qint64 pass = timePass(folder.path(), count, problem);
+        QTemporaryDir parallelFolder;
+        fillInventory(parallelFolder.filePath(QStringLiteral("inventory.db")), count);
+        writeSettings(parallelFolder.path(), QStringLiteral("inventory.db"), BenchParallel, rate);
+        QString parallelProblem;
+        const qint64 parallel = timePass(parallelFolder.path(), count, parallelProblem);
         qint64 fping = -1;
         if (pass >= 0 && withFping)
             fping = timeFping(folder.path(), count, problem);
         out << count << '\t' << pass << '\t'
             << (pass >= 0 ? QString::number(double(pass) / count, 'f', 3) : QStringLiteral("-")) << '\t'
-            << (fping >= 0 ? QString::number(fping) : QStringLiteral("-")) << '\t'
+            << (parallel >= 0 ? QString::number(parallel) : QStringLiteral("-")) << '\t'
+            << (pass >= 0 && parallel > 0 ? QString::number(double(pass) / parallel, 'f', 1) : QStringLiteral("-"))
+            << '\t' << (fping >= 0 ? QString::number(fping) : QStringLiteral("-")) << '\t'
             << (pass >= 0 && fping > 0 ? QString::number(double(pass) / fping, 'f', 3) : QStringLiteral("-"))
             << '\n';
         if (!problem.isEmpty())
             out << "  note: " << problem << '\n';
+        if (!parallelProblem.isEmpty())
+            out << "  note (parallel): " << parallelProblem << '\n';
         out.flush();
     }
     rusage usage {};
