@@ -342,7 +342,7 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAPass)
     EXPECT_FALSE(Devices::read(db, second).pingedAt.isNull());
 }
 
-TEST_F(MainFormTest, StopInTheMiddleOfAParallelPass)
+TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAParallelPass)
 {
     TempInventory inventory(DbEngine::SQLite);
     DbConnection& db = inventory.connection();
@@ -371,6 +371,21 @@ TEST_F(MainFormTest, StopInTheMiddleOfAParallelPass)
     }
     EXPECT_GT(tried, 0);
     EXPECT_LT(tried, Count);
+
+    // A restart in the middle ends the pass too, under which it closed the connection; the
+    // cycle runs on.
+    FStatuses.clear();
+    form->WMServerRestart();
+    QTimer::singleShot(300, form.get(), [&form] { form->Restart1Click(); });
+    form->WMTimer();
+    EXPECT_TRUE(form->TimerActive());
+    ASSERT_FALSE(FStatuses.isEmpty());
+    EXPECT_TRUE(FStatuses.last().startsWith(QStringLiteral("Update: "))) << FStatuses.join(u'|').toStdString();
+    int untried = 0;
+    for (int key : keys)
+        untried += Devices::read(db, key).pingedAt.isNull();
+    EXPECT_GT(untried, 0);
+    EXPECT_LT(untried, Count - tried);
 }
 
 TEST_P(MainFormPaceTest, UnansweredDevicesWaitByAcceptSlow)
