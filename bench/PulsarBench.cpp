@@ -3,8 +3,9 @@
 // For each N it fills an SQLite inventory with N devices on 127.0.x.y, runs one pass of the
 // server's own cycle code over it, one request at a time and then with up to 1000 in flight at
 // the default rate ([Pulsar] Parallel=1000) over a fresh copy, and times `fping -c1 -t100` over
-// the same addresses in the same run. For the largest N it also starts the real pulsar program on such an inventory and
-// reads its peak resident memory once its first pass is over. Only loopback addresses are used.
+// the same addresses in the same run. For the largest N it also starts the real pulsar program
+// on such an inventory and reads its peak resident memory once its first pass is over. Only
+// loopback addresses are used.
 //
 //   pulsar-bench [N ...]          (default: 100 1000 10000)
 //   pulsar-bench --no-fping --no-server 500
@@ -227,7 +228,8 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == QStringLiteral("--rate") && i + 1 < arguments.size() && arguments[i + 1].toInt() > 0) {
+        if (argument == QStringLiteral("--rate") && i + 1 < arguments.size()
+            && arguments[i + 1].toInt() > 0) {
             rate = arguments[++i].toInt();
         } else if (argument == QStringLiteral("--no-fping")) {
             withFping = false;
@@ -236,8 +238,8 @@ int main(int argc, char** argv)
         } else if (bool ok = false; argument.toInt(&ok) > 0 && ok && argument.toInt() <= MaxDevices) {
             counts << argument.toInt();
         } else {
-            std::fprintf(
-                stderr, "usage: pulsar-bench [--no-fping] [--no-server] [--rate R] [N (1..%d) ...]\n", MaxDevices);
+            std::fprintf(stderr,
+                "usage: pulsar-bench [--no-fping] [--no-server] [--rate R] [N (1..%d) ...]\n", MaxDevices);
             return 2;
         }
     }
@@ -263,7 +265,8 @@ int main(int argc, char** argv)
         out << count << '\t' << pass << '\t'
             << (pass >= 0 ? QString::number(double(pass) / count, 'f', 3) : QStringLiteral("-")) << '\t'
             << (parallel >= 0 ? QString::number(parallel) : QStringLiteral("-")) << '\t'
-            << (pass >= 0 && parallel > 0 ? QString::number(double(pass) / parallel, 'f', 1) : QStringLiteral("-"))
+            << (pass >= 0 && parallel > 0 ? QString::number(double(pass) / parallel, 'f', 1)
+                                          : QStringLiteral("-"))
             << '\t' << (fping >= 0 ? QString::number(fping) : QStringLiteral("-")) << '\t'
             << (pass >= 0 && fping > 0 ? QString::number(double(pass) / fping, 'f', 3) : QStringLiteral("-"))
             << '\n';

@@ -281,7 +281,8 @@ void TMainForm::PingInParallel()
         }
         const bool more = next < due.size() && batch.InFlight() < FPace.parallel;
         try {
-            for (const IcmpBatch::Outcome& outcome : batch.Collect(more ? std::min(batch.MsUntilRateAllows(), PollMs) : PollMs)) {
+            for (const IcmpBatch::Outcome& outcome :
+                batch.Collect(more ? std::min(batch.MsUntilRateAllows(), PollMs) : PollMs)) {
                 const Due& device = due[std::size_t(outcome.tag)];
                 WriteAttempt(device.key, device.interval, outcome.reply.status == IcmpReply::EchoReply);
             }
@@ -373,7 +374,8 @@ void TMainForm::WriteAttempt(bool answered)
 
 void TMainForm::WriteAttempt(qint64 key, int intervalSeconds, bool answered)
 {
-    FWriter.add(key, PingTime, NextPingAfter(PingTime, intervalSeconds), answered ? std::optional(PingTime) : std::nullopt);
+    FWriter.add(key, PingTime, NextPingAfter(PingTime, intervalSeconds),
+        answered ? std::optional(PingTime) : std::nullopt);
 }
 
 void TMainForm::WMServerRestart()

@@ -49,7 +49,8 @@ bool IcmpBatch::CanSend() const
 int IcmpBatch::MsUntilRateAllows() const
 {
     const auto left = FNextSend - Clock::now();
-    return left <= Clock::duration::zero() ? 0 : int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    return left <= Clock::duration::zero() ? 0
+                                           : int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 void IcmpBatch::Send(qint64 tag, const QString& host, int timeoutMs, const QByteArray& data)
@@ -134,7 +135,8 @@ void IcmpBatch::ReadAnswers(std::vector<Outcome>& done)
         const auto it = FPending.find(key.sequence);
         return it == FPending.end() ? nullptr : &it->second.request;
     };
-    const std::vector<IcmpSocket::Match> found = FSocket->ReadMatching(lookup, QStringLiteral("the devices pinged"), ReadsPerCollect);
+    const std::vector<IcmpSocket::Match> found
+        = FSocket->ReadMatching(lookup, QStringLiteral("the devices pinged"), ReadsPerCollect);
     // Keys first: the matches point into the requests that are erased below.
     std::vector<std::pair<quint16, IcmpPacket::Answer>> answers;
     answers.reserve(found.size());

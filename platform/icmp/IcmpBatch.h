@@ -44,7 +44,8 @@ public:
     // Resolves host and sends one echo request carrying data, to be answered within timeoutMs.
     // Throws IcmpError when the host does not resolve or the request cannot be sent; the
     // request is then not in flight.
-    void Send(qint64 tag, const QString& host, int timeoutMs, const QByteArray& data = QByteArrayLiteral(" "));
+    void Send(
+        qint64 tag, const QString& host, int timeoutMs, const QByteArray& data = QByteArrayLiteral(" "));
     // Waits up to waitMs (less when a time-out falls earlier) for answers, and returns every
     // request that was answered or whose time-out has passed.
     std::vector<Outcome> Collect(int waitMs);

@@ -39,7 +39,6 @@ public:
     static quint32 ResolveHost(const QString& host);
 
 private:
-
     std::unique_ptr<IcmpSocket> FSocket;
     quint64 FNextToken = 0;
 };

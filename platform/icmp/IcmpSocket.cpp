@@ -256,7 +256,8 @@ void IcmpSocket::SetReceiveBuffer(int bytes)
         ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
-std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(const Lookup& lookup, const QString& host, int maxReads)
+std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(
+    const Lookup& lookup, const QString& host, int maxReads)
 {
     std::vector<Match> found;
     if (FKind == IcmpSocketKind::Datagram)
@@ -292,7 +293,8 @@ std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(const Lookup& lookup, co
             const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
             if (request && from.sin_addr.s_addr == request->target
                 && IcmpPacket::IsEchoReplyTo(buffer.data(), std::size_t(size), *request))
-                found.push_back({request, IcmpPacket::Answer {IcmpPacket::EchoReplyType, 0, request->target}});
+                found.push_back(
+                    {request, IcmpPacket::Answer {IcmpPacket::EchoReplyType, 0, request->target}});
         }
     }
     return found;

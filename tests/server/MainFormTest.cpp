@@ -380,7 +380,8 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAParallelPass)
     form->WMTimer();
     EXPECT_TRUE(form->TimerActive());
     ASSERT_FALSE(FStatuses.isEmpty());
-    EXPECT_TRUE(FStatuses.last().startsWith(QStringLiteral("Update: "))) << FStatuses.join(u'|').toStdString();
+    EXPECT_TRUE(FStatuses.last().startsWith(QStringLiteral("Update: ")))
+        << FStatuses.join(u'|').toStdString();
     int untried = 0;
     for (int key : keys)
         untried += Devices::read(db, key).pingedAt.isNull();

@@ -59,7 +59,8 @@ TEST(IcmpLoopback, BatchAnswersEachRequestOnceBesideAnotherPinger)
         IcmpClient client;
         client.ReceiveTimeout = 2000;
         for (quint16 sequence = 1; !done && sequence < 2000; ++sequence)
-            other.push_back(PingOnce(client, QStringLiteral("127.0.0.%1").arg(1 + sequence % 250), " ", sequence));
+            other.push_back(
+                PingOnce(client, QStringLiteral("127.0.0.%1").arg(1 + sequence % 250), " ", sequence));
     });
 
     IcmpBatch batch(200, 5000);
@@ -70,7 +71,12 @@ TEST(IcmpLoopback, BatchAnswersEachRequestOnceBesideAnotherPinger)
     for (QDeadlineTimer limit(20000); (next < Devices || batch.InFlight() > 0) && !limit.hasExpired();) {
         try {
             for (; next < Devices && batch.CanSend(); ++next)
-                batch.Send(next, QStringLiteral("127.%1.%2.%3").arg(next / 62500).arg(next / 250 % 250).arg(1 + next % 250), 1000);
+                batch.Send(next,
+                    QStringLiteral("127.%1.%2.%3")
+                        .arg(next / 62500)
+                        .arg(next / 250 % 250)
+                        .arg(1 + next % 250),
+                    1000);
             for (const IcmpBatch::Outcome& outcome : batch.Collect(5)) {
                 ++ends[std::size_t(outcome.tag)];
                 answered[std::size_t(outcome.tag)] += outcome.reply.status == IcmpReply::EchoReply;
