@@ -361,14 +361,7 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAParallelPass)
     EXPECT_FALSE(form->TimerActive());
     EXPECT_EQ(FStatuses,
         QStringList({QStringLiteral("Pinging 100 Device(s)"), QStringLiteral("Ping Server Stopped")}));
-    int tried = 0;
-    for (int key : keys) {
-        const auto row = Devices::read(db, key);
-        if (row.pingedAt.isNull())
-            continue;
-        ++tried;
-        EXPECT_EQ(row.lastPing, row.pingedAt) << key;
-    }
+    const int tried = Devices::checkTriedAnswered(db, QList<int>(keys.begin(), keys.end()));
     EXPECT_GT(tried, 0);
     EXPECT_LT(tried, Count);
 

@@ -242,14 +242,7 @@ TEST_F(PulsarProcessTest, SigtermEndsAParallelPassAtOnce)
     EXPECT_TRUE(FServer.stop(3000)) << "SIGTERM should end a parallel pass well before its end";
     EXPECT_EQ(FServer.exitCode(), 0);
     // What was answered before the signal is written, with LastPing; the rest waits.
-    int tried = 0;
-    for (int key : keys) {
-        const auto row = Devices::read(db, key);
-        if (row.pingedAt.isNull())
-            continue;
-        ++tried;
-        EXPECT_EQ(row.lastPing, row.pingedAt) << key;
-    }
+    const int tried = Devices::checkTriedAnswered(db, keys);
     EXPECT_GT(tried, 0);
     EXPECT_LT(tried, int(keys.size()));
 }

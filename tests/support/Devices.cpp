@@ -5,10 +5,13 @@
 #include "platform/db/DbConnection.h"
 
 #include <QFile>
+#include <QList>
 #include <QSqlQuery>
 #include <QStringList>
 
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 namespace Devices
 {
@@ -48,6 +51,19 @@ PingColumns read(DbConnection& connection, int key)
     if (!query.next())
         throw std::runtime_error("no such device");
     return {query.value(0), query.value(1), query.value(2)};
+}
+
+int checkTriedAnswered(DbConnection& connection, const QList<int>& keys)
+{
+    int tried = 0;
+    for (int key : keys) {
+        const PingColumns row = read(connection, key);
+        if (row.pingedAt.isNull())
+            continue;
+        ++tried;
+        EXPECT_EQ(row.lastPing, row.pingedAt) << "device " << key;
+    }
+    return tried;
 }
 
 void setNextPing(DbConnection& connection, int key, const QVariant& nextPing)

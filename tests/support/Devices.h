@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -30,6 +31,9 @@ struct PingColumns {
 // Inserts the device with its IPValue and stamps of now, and answers its AutoInc.
 int insert(DbConnection& connection, const Device& device);
 PingColumns read(DbConnection& connection, int key);
+// After a pass that was interrupted: every device tried so far answered (LastPing = PingedAt)
+// and was written; answers how many were tried.
+int checkTriedAnswered(DbConnection& connection, const QList<int>& keys);
 void setNextPing(DbConnection& connection, int key, const QVariant& nextPing);
 
 // NextPing as the server computes it for an attempt at pingTime.

@@ -39,6 +39,14 @@ TQorDbGrid* Grid(QWidget* dialog)
 class ReportDlgTest : public ::testing::Test
 {
 protected:
+    // The dialog on the inventory with the view of one type chosen, as the operator leaves it.
+    void ShowView(TReportDlg& dialog, const QString& type)
+    {
+        dialog.SetConnection(inventory.connection());
+        dialog.FillViews();
+        Combo(&dialog)->setCurrentText(type);
+        dialog.ViewComboCloseUp();
+    }
     void SetUp() override
     {
         DbConnection& db = inventory.connection();
@@ -137,10 +145,7 @@ TEST_F(ReportDlgTest, PreviewShowsTheReportAndReturnsWhenClosed)
     TReportProgress::SetDelay(1000);
     ReportFixture::AddSample(inventory.connection(), QStringLiteral("Bulk"), 30);
     TReportDlg dialog;
-    dialog.SetConnection(inventory.connection());
-    dialog.FillViews();
-    Combo(&dialog)->setCurrentText(QStringLiteral("Bulk"));
-    dialog.ViewComboCloseUp();
+    ShowView(dialog, QStringLiteral("Bulk"));
     dialog.show();
     int pages = 0;
     bool closed = false;
@@ -168,10 +173,7 @@ TEST_F(ReportDlgTest, PreviewShowsTheReportAndReturnsWhenClosed)
 TEST_F(ReportDlgTest, SaveAsPdfWritesTheViewShownToTheFileChosen)
 {
     TReportDlg dialog;
-    dialog.SetConnection(inventory.connection());
-    dialog.FillViews();
-    Combo(&dialog)->setCurrentText(phone);
-    dialog.ViewComboCloseUp();
+    ShowView(dialog, phone);
 
     nextFile = inventory.folder() + QStringLiteral("/phones.pdf");
     Click(&dialog, "SavePdfButton");
@@ -201,10 +203,7 @@ TEST_F(ReportDlgTest, ALongReportCanBeCancelledFromItsProgressWindow)
     ReportFixture::AddSample(inventory.connection(), QStringLiteral("Bulk"), 5000);
     const int previousDelay = TReportProgress::SetDelay(0);
     TReportDlg dialog;
-    dialog.SetConnection(inventory.connection());
-    dialog.FillViews();
-    Combo(&dialog)->setCurrentText(QStringLiteral("Bulk"));
-    dialog.ViewComboCloseUp();
+    ShowView(dialog, QStringLiteral("Bulk"));
     dialog.show();
     ModalDriver driver;
     int shownAt = -1;

@@ -3,9 +3,9 @@
 #include "client/report/TPrintForm.h"
 #include "client/report/TReportDlg.h"
 #include "common/Inventory.h"
-#include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "tests/client/report/ReportFixture.h"
+#include "tests/support/TempInventory.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -47,14 +46,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QTemporaryDir dir;
-    ConnectionString cs;
-    cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-    cs.setValue(QStringLiteral("Data Source"), dir.filePath(QStringLiteral("inventory.db")));
-    DbConnection db;
-    db.setConnectionString(cs.toString());
-    db.openForCreate();
-    Inventory::create(db);
+    TempInventory inventory(DbEngine::SQLite);
+    DbConnection& db = inventory.connection();
     const int router = ReportFixture::AddDevice(
         db, QStringLiteral("core-router"), QStringLiteral("Head office"), QStringLiteral("10.0.0.1"));
     const int printer = ReportFixture::AddDevice(
