@@ -16,14 +16,10 @@
 #include "framework/app/MessageBox.h"
 #include "framework/db/TDbAppIni.h"
 #include "platform/db/DbConnection.h"
-#include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 #include "platform/icmp/IcmpClient.h"
 
 #include <QComboBox>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 
 namespace
 {
@@ -33,27 +29,6 @@ constexpr int QuickTimeout = 100;
 constexpr int SlowTimeout = 500;
 
 const QString AutoIncField = QStringLiteral("AutoInc");
-
-// Runs work inside a transaction where the engine has them, so that a failure half-way leaves
-// the inventory as it was.
-template <typename Work> void InTransaction(DbConnection* connection, Work work)
-{
-    QSqlDatabase database = connection->database();
-    const bool transaction
-        = database.driver()->hasFeature(QSqlDriver::Transactions) && database.transaction();
-    try {
-        work();
-    } catch (...) {
-        if (transaction)
-            database.rollback();
-        throw;
-    }
-    if (transaction && !database.commit()) {
-        database.rollback();
-        throw DbError(QStringLiteral("The change could not be committed on %1: %2")
-                          .arg(connection->describe(), database.lastError().text()));
-    }
-}
 
 } // namespace
 
@@ -147,11 +122,14 @@ void TForm1::Delete1Click()
         return;
     // The notes first, then the device; the grid moves to the neighbouring row. The tabs follow
     // at the next periodic re-read.
-    InTransaction(ADOConnection1, [&] {
-        const SqlStatement notes = Inventory::deleteNotesOfDevice(key);
-        ADOConnection1->execute(notes.text, notes.values);
-        GridData->deleteRow();
-    });
+    // Notes and device together: a device that cannot be deleted keeps its notes.
+    ADOConnection1->inTransaction(
+        [&] {
+            const SqlStatement notes = Inventory::deleteNotesOfDevice(key);
+            ADOConnection1->execute(notes.text, notes.values);
+            GridData->deleteRow();
+        },
+        QStringLiteral("Deleting the device"));
 }
 
 void TForm1::View1Click()

@@ -4,8 +4,6 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
 
 namespace
 {
@@ -121,19 +119,12 @@ bool create(DbConnection& connection)
             QStringLiteral("%1 holds the table %2 but not %3; no tables were created")
                 .arg(connection.describe(), assets ? QStringLiteral("AssetList") : QStringLiteral("AddInfo"),
                     assets ? QStringLiteral("AddInfo") : QStringLiteral("AssetList")));
-    QSqlDatabase db = connection.database();
-    const bool inTransaction = db.transaction();
-    try {
-        for (const QString& statement : schemaStatements(connection.dialect()))
-            connection.execute(statement);
-    } catch (const DbError&) {
-        if (inTransaction)
-            db.rollback();
-        throw;
-    }
-    if (inTransaction && !db.commit())
-        throw DbError(QStringLiteral("Creating the inventory tables on %1 failed: %2")
-                          .arg(connection.describe(), db.lastError().text()));
+    connection.inTransaction(
+        [&connection] {
+            for (const QString& statement : schemaStatements(connection.dialect()))
+                connection.execute(statement);
+        },
+        QStringLiteral("Creating the inventory tables"));
     return true;
 }
 

@@ -198,6 +198,24 @@ QString DbConnection::describe() const
     return QStringLiteral("connection \"%1\"").arg(cs.redacted());
 }
 
+void DbConnection::inTransaction(const std::function<void()>& work, const QString& what)
+{
+    QSqlDatabase db = database();
+    const bool own = db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
+    try {
+        work();
+    } catch (...) {
+        if (own)
+            db.rollback();
+        throw;
+    }
+    if (own && !db.commit()) {
+        const QString error = db.lastError().text();
+        db.rollback();
+        throw DbError(QStringLiteral("%1 on %2 could not be committed: %3").arg(what, describe(), error));
+    }
+}
+
 QSqlDatabase DbConnection::database() const
 {
     return QSqlDatabase::database(FName, false);

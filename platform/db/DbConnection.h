@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+
+#include <functional>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -51,6 +53,11 @@ public:
     int execute(const QString& sql, const QVariantList& values = {});
     // Runs one statement and returns the active query to read from.
     QSqlQuery run(const QString& sql, const QVariantList& values = {}, bool forwardOnly = true);
+
+    // Runs work inside one transaction where the engine has them and none is open yet, so that a
+    // failure half-way leaves the database as it was: rolled back on any exception (rethrown),
+    // committed otherwise; a failed commit throws DbError naming `what`.
+    void inTransaction(const std::function<void()>& work, const QString& what);
 
     QSqlDatabase database() const;
     QString connectionName() const { return FName; }
