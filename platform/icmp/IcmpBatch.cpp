@@ -24,6 +24,14 @@ constexpr std::chrono::milliseconds CatchUp(10);
 // accounts about two kilobytes per small packet), so that a busy moment drops none.
 constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
 constexpr int ReadsPerCollect = 4096;
+// A bound on reading, so that a flood of foreign ICMP cannot hold the caller.
+constexpr int ReadRoundsPerCollect = 16;
+
+bool HasWaiting(int descriptor)
+{
+    pollfd check {descriptor, POLLIN, 0};
+    return ::poll(&check, 1, 0) > 0 && (check.revents & (POLLIN | POLLERR)) != 0;
+}
 
 } // namespace
 
@@ -108,7 +116,11 @@ std::vector<IcmpBatch::Outcome> IcmpBatch::Collect(int waitMs)
                             .arg(QString::fromLocal8Bit(std::strerror(errno)))
                             .toStdString());
 
+    // Everything waiting in the socket is read before any request is given up, so that an
+    // answer that came in time is never counted late for having waited behind others.
     ReadAnswers(done);
+    for (int round = 1; round < ReadRoundsPerCollect && HasWaiting(FSocket->descriptor()); ++round)
+        ReadAnswers(done);
     // What has not come by its time-out is not waited for any longer.
     const Clock::time_point now = Clock::now();
     for (auto it = FPending.begin(); it != FPending.end();) {
@@ -138,24 +150,31 @@ void IcmpBatch::ReadAnswers(std::vector<Outcome>& done)
     const std::vector<IcmpSocket::Match> found
         = FSocket->ReadMatching(lookup, QStringLiteral("the devices pinged"), ReadsPerCollect);
     // Keys first: the matches point into the requests that are erased below.
-    std::vector<std::pair<quint16, IcmpPacket::Answer>> answers;
+    struct Arrived {
+        quint16 sequence = 0;
+        IcmpPacket::Answer answer;
+        Clock::time_point at;
+    };
+    std::vector<Arrived> answers;
     answers.reserve(found.size());
     for (const IcmpSocket::Match& match : found)
-        answers.emplace_back(match.request->sequence, match.answer);
-    const Clock::time_point now = Clock::now();
-    for (const auto& [sequence, answer] : answers) {
-        const auto it = FPending.find(sequence);
+        answers.push_back({match.request->sequence, match.answer, match.arrived});
+    for (const Arrived& arrived : answers) {
+        const auto it = FPending.find(arrived.sequence);
         // A second answer to the same request (a duplicate) finds it gone.
         if (it == FPending.end())
             continue;
         const Pending& pending = it->second;
+        // Judged by when the answer came, not by when this thread got round to reading it.
+        const Clock::time_point at = std::max(arrived.at, pending.sent);
+        const IcmpPacket::Answer& answer = arrived.answer;
         Outcome outcome;
         outcome.tag = pending.tag;
         outcome.reply.sequence = pending.request.sequence;
         outcome.reply.roundTripMs
-            = int(std::chrono::duration_cast<std::chrono::milliseconds>(now - pending.sent).count());
+            = int(std::chrono::duration_cast<std::chrono::milliseconds>(at - pending.sent).count());
         // Late is the same as never.
-        if (now <= pending.deadline) {
+        if (at <= pending.deadline) {
             outcome.reply.fromAddress = IcmpPacket::AddressText(answer.from);
             switch (answer.type) {
             case IcmpPacket::EchoReplyType:

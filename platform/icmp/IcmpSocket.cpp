@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -77,6 +78,27 @@ bool IsFinalErrorType(quint8 type)
                         .toStdString());
 }
 
+// The steady-clock time of the kernel's receive time stamp (wall clock) of a message, or now when
+// the message carries none. Never later than now, so a wall clock set back cannot make an answer
+// look as if it came after it was read.
+Clock::time_point ArrivalTime(msghdr& message, Clock::time_point now)
+{
+    for (cmsghdr* item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
+        if (item->cmsg_level != SOL_SOCKET || item->cmsg_type != SCM_TIMESTAMPNS)
+            continue;
+        timespec stamp {};
+        std::memcpy(&stamp, CMSG_DATA(item), sizeof stamp);
+        const auto received = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+        const auto age = std::chrono::system_clock::now() - received;
+        if (age <= std::chrono::system_clock::duration::zero())
+            return now;
+        return now - std::chrono::duration_cast<Clock::duration>(age);
+    }
+    return now;
+}
+
 std::vector<uchar>& Buffer()
 {
     thread_local std::vector<uchar> buffer(BufferSize);
@@ -118,6 +140,11 @@ IcmpSocket::IcmpSocket(int fd, IcmpSocketKind kind)
     : FSocket(fd)
     , FKind(kind)
 {
+    // Receive time stamps, so that an answer read late is still judged by when it came. Without
+    // them (and for a moment after the first such socket of the system opens, while the kernel
+    // turns stamping on) an answer counts from when it is read.
+    const int on = 1;
+    ::setsockopt(FSocket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 }
 
 IcmpSocket::~IcmpSocket()
@@ -265,9 +292,16 @@ std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(
     std::vector<uchar>& buffer = Buffer();
     for (int i = 0; i < maxReads; ++i) {
         sockaddr_in from {};
-        socklen_t fromSize = sizeof from;
-        const ssize_t size = ::recvfrom(FSocket, buffer.data(), buffer.size(), MSG_DONTWAIT,
-            reinterpret_cast<sockaddr*>(&from), &fromSize);
+        iovec data {buffer.data(), buffer.size()};
+        alignas(cmsghdr) char control[128];
+        msghdr message {};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t size = ::recvmsg(FSocket, &message, MSG_DONTWAIT);
         if (size < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 break;
@@ -287,14 +321,14 @@ std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(
             if (!request)
                 continue;
             if (auto answer = IcmpPacket::MatchRawPacket(buffer.data(), std::size_t(size), *request))
-                found.push_back({request, *answer});
+                found.push_back({request, *answer, ArrivalTime(message, Clock::now())});
         } else {
             const auto key = IcmpPacket::EchoKey(buffer.data(), std::size_t(size));
             const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
             if (request && from.sin_addr.s_addr == request->target
                 && IcmpPacket::IsEchoReplyTo(buffer.data(), std::size_t(size), *request))
-                found.push_back(
-                    {request, IcmpPacket::Answer {IcmpPacket::EchoReplyType, 0, request->target}});
+                found.push_back({request, IcmpPacket::Answer {IcmpPacket::EchoReplyType, 0, request->target},
+                    ArrivalTime(message, Clock::now())});
         }
     }
     return found;
@@ -336,7 +370,8 @@ void IcmpSocket::ReadErrorQueue(const Lookup& lookup, std::vector<Match>& found,
             continue;
         const auto* offender = reinterpret_cast<const sockaddr_in*>(SO_EE_OFFENDER(error));
         const quint32 from = offender->sin_family == AF_INET ? offender->sin_addr.s_addr : request->target;
-        found.push_back({request, IcmpPacket::Answer {error->ee_type, error->ee_code, from}});
+        found.push_back({request, IcmpPacket::Answer {error->ee_type, error->ee_code, from},
+            ArrivalTime(message, Clock::now())});
     }
     ClearPendingError();
 }

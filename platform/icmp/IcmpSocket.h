@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,10 @@ public:
     struct Match {
         const IcmpPacket::Request* request = nullptr;
         IcmpPacket::Answer answer;
+        // When the kernel received the answer (when it was read where the kernel gives no
+        // time): an answer that waited in the socket while the caller was busy still counts
+        // from its arrival.
+        std::chrono::steady_clock::time_point arrived;
     };
     // Reads up to maxReads of the messages waiting, without blocking, and returns those that
     // answer a request the lookup knows; the rest (other programs' traffic, answers to requests

@@ -100,4 +100,37 @@ TEST(IcmpLoopback, BatchAnswersEachRequestOnceBesideAnotherPinger)
     }
 }
 
+// The batch's caller may be busy (a commit, a slow disk) while answers wait in the socket: an
+// answer that came within its time-out is an answer however late it is read, and one that came
+// after it is none.
+TEST(IcmpLoopback, BatchJudgesAnswersByWhenTheyCameNotWhenRead)
+{
+    IcmpBatch batch(10, 1000);
+    try {
+        // The kernel starts stamping received packets a moment after the first socket asks
+        // for it (later on a loaded machine); until then an answer counts from when it is read.
+        // So one answer first, and a few tries: reading by arrival must win at least once.
+        batch.Send(0, QStringLiteral("127.0.0.1"), 1000);
+        for (QDeadlineTimer limit(2000); batch.InFlight() > 0 && !limit.hasExpired();)
+            batch.Collect(100);
+        std::vector<IcmpBatch::Outcome> outcomes;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            batch.Send(attempt, QStringLiteral("127.0.0.1"), 100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            outcomes = batch.Collect(0);
+            ASSERT_EQ(outcomes.size(), 1u);
+            if (outcomes[0].reply.status == IcmpReply::EchoReply)
+                break;
+        }
+        EXPECT_EQ(outcomes[0].reply.status, IcmpReply::EchoReply);
+        EXPECT_EQ(outcomes[0].reply.fromAddress, QStringLiteral("127.0.0.1"));
+        EXPECT_LT(outcomes[0].reply.roundTripMs, 100);
+        EXPECT_EQ(batch.InFlight(), 0);
+    } catch (const IcmpError& e) {
+        if (QString::fromUtf8(e.what()).contains(QStringLiteral("ping_group_range")))
+            GTEST_SKIP() << "no ICMP socket for this user: " << e.what();
+        FAIL() << e.what();
+    }
+}
+
 } // namespace
