@@ -5,6 +5,8 @@
 
 #include <QSqlError>
 
+#include <type_traits>
+
 namespace
 {
 
@@ -12,6 +14,35 @@ const QString TriedUpdate
     = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ? where AutoInc = ?");
 const QString AnsweredUpdate
     = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ?, LastPing = ? where AutoInc = ?");
+
+// On a database server every statement is a round trip: there the whole batch goes as one
+// statement, its columns passed as arrays. An unanswered device keeps its LastPing.
+const QString BatchUpdate = QStringLiteral(
+    "update AssetList as a set PingedAt = v.PingedAt, NextPing = v.NextPing, "
+    "LastPing = coalesce(v.LastPing, a.LastPing) "
+    "from unnest(cast(? as bigint[]), cast(? as double precision[]), cast(? as double precision[]), "
+    "cast(? as double precision[])) as v(AutoInc, PingedAt, NextPing, LastPing) "
+    "where a.AutoInc = v.AutoInc");
+
+// A PostgreSQL array literal of the values; null where there is none.
+template <typename Value> QString arrayLiteral(const QList<Value>& values)
+{
+    QString text;
+    text.reserve(values.size() * 20 + 2);
+    text += u'{';
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += u',';
+        if constexpr (std::is_same_v<Value, std::optional<double>>)
+            text += values[i] ? QString::number(*values[i], 'g', 17) : QStringLiteral("NULL");
+        else if constexpr (std::is_same_v<Value, double>)
+            text += QString::number(values[i], 'g', 17);
+        else
+            text += QString::number(values[i]);
+    }
+    text += u'}';
+    return text;
+}
 
 QString errorText(const QSqlError& error)
 {
@@ -40,16 +71,15 @@ void PingWriter::reset()
 {
     FTried.reset();
     FAnswered.reset();
+    FBatch.reset();
 }
 
-QSqlQuery& PingWriter::prepared(bool withLastPing)
+QSqlQuery& PingWriter::prepared(std::optional<QSqlQuery>& slot, const QString& sql)
 {
-    std::optional<QSqlQuery>& slot = withLastPing ? FAnswered : FTried;
     if (!slot) {
         if (!FConnection.isOpen())
             throw DbError(QStringLiteral("The connection to %1 is not open").arg(FConnection.describe()));
         QSqlQuery query(FConnection.database());
-        const QString& sql = withLastPing ? AnsweredUpdate : TriedUpdate;
         if (!query.prepare(sql))
             throw DbError(QStringLiteral("A statement failed on %1: %2\nStatement: %3")
                               .arg(FConnection.describe(), errorText(query.lastError()), sql));
@@ -81,6 +111,11 @@ void PingWriter::flush()
         return;
     if (!FConnection.isOpen())
         throw DbError(QStringLiteral("The connection to %1 is not open").arg(FConnection.describe()));
+    if (FConnection.engine() == DbEngine::PostgreSQL) {
+        writeInOneStatement();
+        FRows.clear();
+        return;
+    }
     QSqlDatabase database = FConnection.database();
     if (!database.transaction())
         throw DbError(QStringLiteral("Cannot begin a transaction on %1: %2")
@@ -105,9 +140,33 @@ void PingWriter::flush()
     FRows.clear();
 }
 
+void PingWriter::writeInOneStatement()
+{
+    QList<qint64> keys;
+    QList<double> pingedAt;
+    QList<double> nextPing;
+    QList<std::optional<double>> lastPing;
+    for (const Row& row : std::as_const(FRows)) {
+        keys.append(row.key);
+        pingedAt.append(row.pingedAt);
+        nextPing.append(row.nextPing);
+        lastPing.append(row.lastPing);
+    }
+    QSqlQuery& query = prepared(FBatch, BatchUpdate);
+    query.bindValue(0, arrayLiteral(keys));
+    query.bindValue(1, arrayLiteral(pingedAt));
+    query.bindValue(2, arrayLiteral(nextPing));
+    query.bindValue(3, arrayLiteral(lastPing));
+    // One statement is one transaction: all of the batch or nothing.
+    if (!query.exec())
+        throw DbError(QStringLiteral("Writing the outcome of %1 device(s) failed on %2: %3")
+                          .arg(FRows.size())
+                          .arg(FConnection.describe(), errorText(query.lastError())));
+}
+
 QSqlQuery& PingWriter::bound(const Row& row)
 {
-    QSqlQuery& query = prepared(row.lastPing.has_value());
+    QSqlQuery& query = row.lastPing ? prepared(FAnswered, AnsweredUpdate) : prepared(FTried, TriedUpdate);
     int at = 0;
     query.bindValue(at++, row.pingedAt);
     query.bindValue(at++, row.nextPing);

@@ -11,7 +11,8 @@ class DbConnection;
 
 // Writes the outcome of the attempts of a pass into AssetList: only the three columns the server
 // owns, by key. Rows are collected and committed together, one transaction per batch, through
-// statements prepared once per connection and never read back. Failures throw DbError.
+// statements prepared once per connection and never read back; on PostgreSQL a batch is a single
+// statement. Failures throw DbError.
 class PingWriter
 {
 public:
@@ -43,7 +44,9 @@ private:
         double nextPing = 0;
         std::optional<double> lastPing;
     };
-    QSqlQuery& prepared(bool withLastPing);
+    QSqlQuery& prepared(std::optional<QSqlQuery>& slot, const QString& sql);
+    // The batch as one statement, for engines where each statement is a round trip.
+    void writeInOneStatement();
     // The statement for the row with its values bound.
     QSqlQuery& bound(const Row& row);
 
@@ -52,6 +55,7 @@ private:
     QMetaObject::Connection FOpened;
     std::optional<QSqlQuery> FTried;
     std::optional<QSqlQuery> FAnswered;
+    std::optional<QSqlQuery> FBatch;
     QList<Row> FRows;
     // Since the first of the waiting rows came.
     QElapsedTimer FOldest;

@@ -7,9 +7,9 @@
 #include "common/Inventory.h"
 #include "common/Scramble.h"
 #include "tests/support/Devices.h"
-#include "tests/support/SilentPeer.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/QStringPrinters.h"
+#include "tests/support/SilentPeer.h"
 #include "tests/support/TempInventory.h"
 
 #include "tests/support/ScopedEnv.h"
@@ -226,14 +226,16 @@ TEST_F(MainFormTest, SettingsAreReadOnEveryRestart)
         bool opens;
     } cases[] = {
         // Written as is.
-        {{u"RCT=1"_s, u"ConnectionString="_s + plain, u"UserName=alice"_s, u"Password=s3cret"_s, u"NativeLogin=1"_s},
+        {{u"RCT=1"_s, u"ConnectionString="_s + plain, u"UserName=alice"_s, u"Password=s3cret"_s,
+             u"NativeLogin=1"_s},
             u"alice"_s, u"s3cret"_s, true, true},
         // Scrambled: connection string and password are unscrambled. A missing UserName keeps the
         // previous one.
-        {{u"ConnectionString="_s + scrambled, u"Password="_s + ScrambleText(u"pa55"_s), u"NativeLogin=0"_s}, u"alice"_s,
-            u"pa55"_s, false, true},
+        {{u"ConnectionString="_s + scrambled, u"Password="_s + ScrambleText(u"pa55"_s), u"NativeLogin=0"_s},
+            u"alice"_s, u"pa55"_s, false, true},
         // "NativeLogon" is the client's key and means nothing here.
-        {{u"RCT=0"_s, u"ConnectionString="_s + scrambled, u"UserName=bob"_s, u"NativeLogon=1"_s}, u"bob"_s, u""_s, false, true},
+        {{u"RCT=0"_s, u"ConnectionString="_s + scrambled, u"UserName=bob"_s, u"NativeLogon=1"_s}, u"bob"_s,
+            u""_s, false, true},
         // Plain text where scrambled text belongs does not unscramble: no connection at all, and
         // the pass says so (see the settings fault tests).
         {{u"ConnectionString="_s + plain, u"UserName=carol"_s}, u"bob"_s, u""_s, false, false},
@@ -493,6 +495,10 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
     const int deleted = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, {}});
     const int unresolved = Devices::insert(db, Device {QStringLiteral("no such device"), 60, 0, {}, {}});
     const int last = Devices::insert(db, Device {QStringLiteral("127.0.0.3"), 60, 0, {}, {}});
+    // Tried without an answer: its earlier answer stays.
+    const double earlier = 45000.123456789012;
+    const int kept
+        = Devices::insert(db, Device {QStringLiteral("no such device either"), 90, 0, {}, earlier});
 
     auto form = makeForm(inventory);
     form->WMServerRestart();
@@ -505,15 +511,23 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
 
     const QString pinger
         = QStringLiteral("Pinger: Cannot resolve host name \"no such device\": Name or service not known");
-    EXPECT_EQ(FStatuses, QStringList({QStringLiteral("Pinging 4 Device(s)"), pinger}));
+    EXPECT_EQ(FStatuses,
+        QStringList({QStringLiteral("Pinging 5 Device(s)"), pinger,
+            QStringLiteral(
+                "Pinger: Cannot resolve host name \"no such device either\": Name or service not known")}));
     for (int key : {first, last}) {
         const auto row = Devices::read(db, key);
         EXPECT_EQ(row.pingedAt.toDouble(), form->PingTime) << key;
         EXPECT_EQ(row.lastPing.toDouble(), form->PingTime) << key;
+        EXPECT_EQ(row.nextPing.toDouble(), Devices::nextPingAfter(form->PingTime, 60)) << key;
     }
+    const auto row = Devices::read(db, kept);
+    EXPECT_EQ(row.pingedAt.toDouble(), form->PingTime);
+    EXPECT_EQ(row.lastPing.toDouble(), earlier);
+    EXPECT_EQ(row.nextPing.toDouble(), Devices::nextPingAfter(form->PingTime, 90));
     QSqlQuery count = db.run(QStringLiteral("select count(*) from AssetList"));
     ASSERT_TRUE(count.next());
-    EXPECT_EQ(count.value(0).toInt(), 2);
+    EXPECT_EQ(count.value(0).toInt(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
