@@ -11,6 +11,7 @@
 #include "tests/support/NetNamespace.h"
 
 #include <QDeadlineTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -367,6 +368,60 @@ TEST_P(PingLabModes, ForeignAndLateAnswersAreNotTakenForOurs)
             EXPECT_EQ(outcomes[i].reply.status, cases[i].status);
         }
     }
+}
+
+// Several requests in flight, answered in another order than they went, one of them after its
+// time-out: each request ends once, with its own answer; the late one with none.
+TEST_P(PingLabModes, BatchTakesAnswersInAnyOrderAndLateOnesAsNone)
+{
+    constexpr int Requests = 4;
+    constexpr int Late = 3;
+    Forger forger(*B);
+    std::vector<IcmpBatch::Outcome> done;
+    QString error;
+    std::future<void> client = A->start([&] {
+        try {
+            IcmpBatch pinger(Requests, 1000);
+            for (int i = 0; i < Requests; ++i) {
+                for (QDeadlineTimer limit(2000); !pinger.CanSend() && !limit.hasExpired();)
+                    pinger.Collect(pinger.MsUntilRateAllows());
+                pinger.Send(i, SilentHost, i == Late ? 150 : 2000);
+            }
+            for (QDeadlineTimer limit(5000); pinger.InFlight() > 0 && !limit.hasExpired();) {
+                for (IcmpBatch::Outcome& outcome : pinger.Collect(50))
+                    done.push_back(std::move(outcome));
+            }
+        } catch (const IcmpError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    });
+    std::vector<QByteArray> requests;
+    for (int i = 0; i < Requests; ++i) {
+        requests.push_back(forger.NextRequest());
+        ASSERT_FALSE(requests.back().isEmpty()) << "no request " << i;
+    }
+    for (int i : {2, 0, 1})
+        forger.Send(Forger::EchoReply(requests[std::size_t(i)]));
+    QThread::msleep(400);
+    forger.Send(Forger::EchoReply(requests[Late]));
+    client.get();
+
+    ASSERT_EQ(error, QString());
+    ASSERT_EQ(done.size(), std::size_t(Requests));
+    std::vector<int> ends(Requests, 0);
+    for (const IcmpBatch::Outcome& outcome : done) {
+        SCOPED_TRACE(outcome.tag);
+        ++ends[std::size_t(outcome.tag)];
+        EXPECT_EQ(outcome.reply.status, outcome.tag == Late ? IcmpReply::TimedOut : IcmpReply::EchoReply);
+    }
+    EXPECT_EQ(ends, std::vector<int>(Requests, 1));
+    // In the order of the answers, not of the requests.
+    std::vector<qint64> answered;
+    for (const IcmpBatch::Outcome& outcome : done) {
+        if (outcome.tag != Late)
+            answered.push_back(outcome.tag);
+    }
+    EXPECT_EQ(answered, std::vector<qint64>({2, 0, 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sockets, PingLabModes,
