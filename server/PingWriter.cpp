@@ -3,6 +3,8 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 
+#include <QHash>
+#include <QLocale>
 #include <QSqlError>
 
 namespace
@@ -12,6 +14,23 @@ const QString TriedUpdate
     = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ? where AutoInc = ?");
 const QString AnsweredUpdate
     = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ?, LastPing = ? where AutoInc = ?");
+// Both updates in one: a NULL LastPing in the arrays (no answer) leaves the column as it was.
+const QString ArrayUpdate = QStringLiteral(
+    "update AssetList set PingedAt = v.PingedAt, NextPing = v.NextPing, "
+    "LastPing = coalesce(v.LastPing, AssetList.LastPing) "
+    "from unnest(?::bigint[], ?::double precision[], ?::double precision[], ?::double precision[]) "
+    "as v(AutoInc, PingedAt, NextPing, LastPing) where AssetList.AutoInc = v.AutoInc");
+
+// Array literals of PostgreSQL, '{1,2,NULL}'. Doubles in their shortest exact form.
+QString arrayText(const QStringList& items)
+{
+    return u'{' + items.join(u',') + u'}';
+}
+
+QString numberText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
 
 QString errorText(const QSqlError& error)
 {
@@ -40,16 +59,20 @@ void PingWriter::reset()
 {
     FTried.reset();
     FAnswered.reset();
+    FArrays.reset();
 }
 
 QSqlQuery& PingWriter::prepared(bool withLastPing)
 {
-    std::optional<QSqlQuery>& slot = withLastPing ? FAnswered : FTried;
+    return withLastPing ? prepare(FAnswered, AnsweredUpdate) : prepare(FTried, TriedUpdate);
+}
+
+QSqlQuery& PingWriter::prepare(std::optional<QSqlQuery>& slot, const QString& sql)
+{
     if (!slot) {
         if (!FConnection.isOpen())
             throw DbError(QStringLiteral("The connection to %1 is not open").arg(FConnection.describe()));
         QSqlQuery query(FConnection.database());
-        const QString& sql = withLastPing ? AnsweredUpdate : TriedUpdate;
         if (!query.prepare(sql))
             throw DbError(QStringLiteral("A statement failed on %1: %2\nStatement: %3")
                               .arg(FConnection.describe(), errorText(query.lastError()), sql));
@@ -86,14 +109,12 @@ void PingWriter::flush()
         throw DbError(QStringLiteral("Cannot begin a transaction on %1: %2")
                           .arg(FConnection.describe(), errorText(database.lastError())));
     try {
-        for (const Row& row : std::as_const(FRows)) {
-            // No row affected is no failure: an operator deleted the device while the pass ran.
-            QSqlQuery& query = bound(row);
-            if (!query.exec())
-                throw DbError(QStringLiteral("Writing the outcome of %1 device(s) failed on %2: %3")
-                                  .arg(FRows.size())
-                                  .arg(FConnection.describe(), errorText(query.lastError())));
-        }
+        // Through ODBC the driver's own binding decides what an array parameter is: a row a
+        // statement there.
+        if (FConnection.engine() == DbEngine::PostgreSQL)
+            writeArrays();
+        else
+            writeEach();
         if (!database.commit())
             throw DbError(QStringLiteral("Committing %1 device(s) failed on %2: %3")
                               .arg(FRows.size())
@@ -103,6 +124,54 @@ void PingWriter::flush()
         throw;
     }
     FRows.clear();
+}
+
+void PingWriter::exec(QSqlQuery& query)
+{
+    // No row affected is no failure: an operator deleted the device while the pass ran.
+    if (!query.exec())
+        throw DbError(QStringLiteral("Writing the outcome of %1 device(s) failed on %2: %3")
+                          .arg(FRows.size())
+                          .arg(FConnection.describe(), errorText(query.lastError())));
+}
+
+void PingWriter::writeEach()
+{
+    for (const Row& row : std::as_const(FRows))
+        exec(bound(row));
+}
+
+void PingWriter::writeArrays()
+{
+    // A device tried twice in one batch ends as the statements one after another would leave
+    // it: the last times, and the last answer of any of its attempts.
+    QList<Row> rows;
+    QHash<qint64, qsizetype> index;
+    for (const Row& row : std::as_const(FRows)) {
+        const auto found = index.constFind(row.key);
+        if (found == index.cend()) {
+            index.insert(row.key, rows.size());
+            rows.append(row);
+            continue;
+        }
+        Row& merged = rows[*found];
+        merged = {row.key, row.pingedAt, row.nextPing, row.lastPing ? row.lastPing : merged.lastPing};
+    }
+    QSqlQuery& query = prepare(FArrays, ArrayUpdate);
+    for (qsizetype from = 0; from < rows.size(); from += ArrayRows) {
+        QStringList keys, pingedAt, nextPing, lastPing;
+        for (const Row& row : rows.mid(from, ArrayRows)) {
+            keys << QString::number(row.key);
+            pingedAt << numberText(row.pingedAt);
+            nextPing << numberText(row.nextPing);
+            lastPing << (row.lastPing ? numberText(*row.lastPing) : QStringLiteral("NULL"));
+        }
+        query.bindValue(0, arrayText(keys));
+        query.bindValue(1, arrayText(pingedAt));
+        query.bindValue(2, arrayText(nextPing));
+        query.bindValue(3, arrayText(lastPing));
+        exec(query);
+    }
 }
 
 QSqlQuery& PingWriter::bound(const Row& row)

@@ -25,11 +25,38 @@ QString writeSettings(const QString& folder, const QString& connectionString, Pa
     return file;
 }
 
-qint64 time(const QString& iniFile, QString& lastStatus)
+namespace
+{
+
+void setNextPing(const QString& connectionString, const QString& value)
+{
+    DbConnection db;
+    db.setConnectionString(connectionString);
+    db.open();
+    db.execute(QStringLiteral("update AssetList set NextPing = ") + value);
+    // The old versions of the rows go, so that the table is as freshly filled (SQLite updates in
+    // place).
+    if (db.engine() == DbEngine::PostgreSQL)
+        db.execute(QStringLiteral("vacuum analyze AssetList"));
+}
+
+// A running server keeps its connection from one pass to the next: a pass over no due device
+// opens it before the timed one.
+void openConnection(TMainForm& form, const QString& connectionString)
+{
+    setNextPing(connectionString, QStringLiteral("1e9"));
+    form.PingDevices();
+    setNextPing(connectionString, QStringLiteral("null"));
+}
+
+} // namespace
+
+qint64 time(const QString& iniFile, const QString& connectionString, QString& lastStatus)
 {
     TMainForm form(iniFile, QStringLiteral("pulsar-bench"));
     QObject::connect(&form, &TMainForm::StatusShown, [&](const QString& text) { lastStatus = text; });
     form.LoadSettings();
+    openConnection(form, connectionString);
     QElapsedTimer timer;
     timer.start();
     form.PingDevices();
@@ -49,7 +76,7 @@ Result run(const QString& iniFile, const QString& connectionString, int expected
 {
     Result result;
     QString lastStatus;
-    result.ms = time(iniFile, lastStatus);
+    result.ms = time(iniFile, connectionString, lastStatus);
     result.answered = countRows(connectionString, QStringLiteral("LastPing is not null"));
     if (result.answered != expected)
         result.problem = QStringLiteral("%1 of %2 answered; last status: %3")

@@ -31,8 +31,9 @@ Result run(const QString& iniFile, const QString& connectionString, int expected
 // file into folder and runs one pass at the pace; every device is expected to answer.
 Result runFresh(
     const QString& folder, const QString& connectionString, const QStringList& addresses, Pace pace);
-// Times one pass only (nothing is counted): the figure of a pass run inside the namespace.
-qint64 time(const QString& iniFile, QString& lastStatus);
+// Times one pass only (nothing is counted): the figure of a pass run inside the namespace. The
+// connection is open before the timer starts, as in a server between two passes.
+qint64 time(const QString& iniFile, const QString& connectionString, QString& lastStatus);
 
 // Rows of AssetList that meet the condition.
 int countRows(const QString& connectionString, const QString& condition);

@@ -2,6 +2,7 @@
 
 #include "bench/pulsar/BenchDevices.h"
 #include "bench/pulsar/BenchOutput.h"
+#include "bench/pulsar/EchoLimit.h"
 #include "bench/pulsar/Goals.h"
 #include "bench/pulsar/PassTimer.h"
 #include "bench/pulsar/PostgresDatabase.h"
@@ -36,6 +37,22 @@ qint64 pass(const QString& caption, int count, PassTimer::Pace pace, qint64 sqli
     return result.ms;
 }
 
+// The physical limit with the updates on PostgreSQL: what one statement a row costs there.
+void limit(int count, qint64 sqliteLimit)
+{
+    PostgresDatabase database;
+    const QStringList addresses = BenchDevices::answering(count);
+    BenchDevices::fillInventory(database.connectionString(), addresses);
+    const EchoLimit::Result result = EchoLimit::echoAndUpdate(addresses, database.connectionString());
+    line(QStringLiteral("  %1 PostgreSQL %2, SQLite %3, PostgreSQL / SQLite %4")
+             .arg(QStringLiteral("limit (b): echo + one update a row"), -40)
+             .arg(ms(result.ms), 9)
+             .arg(ms(sqliteLimit), 9)
+             .arg(ratio(result.ms, sqliteLimit)));
+    if (!result.problem.isEmpty())
+        line(QStringLiteral("    note: ") + result.problem);
+}
+
 void addGoal(Goals& goals, const QString& which, qint64 postgres, qint64 sqlite)
 {
     goals.add(QStringLiteral("PostgreSQL <= 1.5 x SQLite (%1)").arg(which),
@@ -63,6 +80,7 @@ void run(int count, int uncappedRate, const AnsweringDevices::Figures& sqlite, G
         const qint64 uncapped = pass(
             QStringLiteral("pass, Parallel=%1 Rate=%2").arg(PassTimer::BenchParallel).arg(uncappedRate),
             count, {PassTimer::BenchParallel, uncappedRate}, sqlite.uncapped);
+        limit(count, sqlite.limit);
         addGoal(goals, QStringLiteral("one at a time"), sequential, sqlite.sequential);
         addGoal(goals, QStringLiteral("parallel uncapped"), uncapped, sqlite.uncapped);
     } catch (const std::exception& error) {

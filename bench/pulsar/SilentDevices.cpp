@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -148,7 +149,9 @@ int runInside(const QString& name, const QString& iniFile)
         return 3;
     }
     QString lastStatus;
-    const qint64 ms = PassTimer::time(iniFile, lastStatus);
+    const QString inventory
+        = BenchDevices::sqlite(QFileInfo(iniFile).dir().filePath(QStringLiteral("inventory.db")));
+    const qint64 ms = PassTimer::time(iniFile, inventory, lastStatus);
     std::printf("pass-ms %lld\n", static_cast<long long>(ms));
     return 0;
 }
