@@ -83,8 +83,8 @@ void measure(const BenchNamespace& space, int count, Goals& goals)
              .arg(space.name(), QDir::tempPath()));
     const Pass pass = passInside(space, ini, count);
     const Written written = writtenRows(inventory);
-    line(QStringLiteral("  pass, Parallel=%1 at the default rate        %2")
-             .arg(PassTimer::BenchParallel)
+    line(QStringLiteral("  %1 %2")
+             .arg(QStringLiteral("pass, Parallel=%1 at the default rate").arg(PassTimer::BenchParallel), -58)
              .arg(BenchOutput::ms(pass.ms), 9));
     line(QStringLiteral(
         "    LastPing written: %1 of %2 answering devices, %3 of %4 silent ones; PingedAt: %5 of %6")
@@ -97,10 +97,10 @@ void measure(const BenchNamespace& space, int count, Goals& goals)
     if (!pass.problem.isEmpty())
         line(QStringLiteral("    note: ") + pass.problem);
     const FpingRun::Result fping = FpingRun::run(list, count, 1, space.execPrefix());
-    line(QStringLiteral("  %1 (%2 answered)             %3   pass / fping %4")
-             .arg(FpingRun::label(1))
-             .arg(fping.answered)
+    line(QStringLiteral("  %1 %2   (%3 answered)   pass / fping %4 (goal <= 0.5)")
+             .arg(FpingRun::label(1), -58)
              .arg(BenchOutput::ms(fping.ms), 9)
+             .arg(fping.answered)
              .arg(BenchOutput::ratio(pass.ms, fping.ms)));
     if (!fping.problem.isEmpty())
         line(QStringLiteral("    note: ") + fping.problem);
