@@ -45,7 +45,7 @@ void limit(int count, qint64 sqliteLimit)
     BenchDevices::fillInventory(database.connectionString(), addresses);
     const EchoLimit::Result result = EchoLimit::echoAndUpdate(addresses, database.connectionString());
     line(QStringLiteral("  %1 PostgreSQL %2, SQLite %3, PostgreSQL / SQLite %4")
-             .arg(QStringLiteral("limit (b): echo + one update a row"), -40)
+             .arg(QStringLiteral("limit (b), a statement a row"), -40)
              .arg(ms(result.ms), 9)
              .arg(ms(sqliteLimit), 9)
              .arg(ratio(result.ms, sqliteLimit)));
