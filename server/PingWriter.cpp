@@ -3,9 +3,9 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 
+#include <QHash>
+#include <QLocale>
 #include <QSqlError>
-
-#include <type_traits>
 
 namespace
 {
@@ -14,34 +14,22 @@ const QString TriedUpdate
     = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ? where AutoInc = ?");
 const QString AnsweredUpdate
     = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ?, LastPing = ? where AutoInc = ?");
+// Both updates in one: a NULL LastPing in the arrays (no answer) leaves the column as it was.
+const QString ArrayUpdate = QStringLiteral(
+    "update AssetList set PingedAt = v.PingedAt, NextPing = v.NextPing, "
+    "LastPing = coalesce(v.LastPing, AssetList.LastPing) "
+    "from unnest(?::bigint[], ?::double precision[], ?::double precision[], ?::double precision[]) "
+    "as v(AutoInc, PingedAt, NextPing, LastPing) where AssetList.AutoInc = v.AutoInc");
 
-// On a database server every statement is a round trip: there the whole batch goes as one
-// statement, its columns passed as arrays. An unanswered device keeps its LastPing.
-const QString BatchUpdate = QStringLiteral(
-    "update AssetList as a set PingedAt = v.PingedAt, NextPing = v.NextPing, "
-    "LastPing = coalesce(v.LastPing, a.LastPing) "
-    "from unnest(cast(? as bigint[]), cast(? as double precision[]), cast(? as double precision[]), "
-    "cast(? as double precision[])) as v(AutoInc, PingedAt, NextPing, LastPing) "
-    "where a.AutoInc = v.AutoInc");
-
-// A PostgreSQL array literal of the values; null where there is none.
-template <typename Value> QString arrayLiteral(const QList<Value>& values)
+// Array literals of PostgreSQL, '{1,2,NULL}'. Doubles in their shortest exact form.
+QString arrayText(const QStringList& items)
 {
-    QString text;
-    text.reserve(values.size() * 20 + 2);
-    text += u'{';
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            text += u',';
-        if constexpr (std::is_same_v<Value, std::optional<double>>)
-            text += values[i] ? QString::number(*values[i], 'g', 17) : QStringLiteral("NULL");
-        else if constexpr (std::is_same_v<Value, double>)
-            text += QString::number(values[i], 'g', 17);
-        else
-            text += QString::number(values[i]);
-    }
-    text += u'}';
-    return text;
+    return u'{' + items.join(u',') + u'}';
+}
+
+QString numberText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 QString errorText(const QSqlError& error)
@@ -71,10 +59,15 @@ void PingWriter::reset()
 {
     FTried.reset();
     FAnswered.reset();
-    FBatch.reset();
+    FArrays.reset();
 }
 
-QSqlQuery& PingWriter::prepared(std::optional<QSqlQuery>& slot, const QString& sql)
+QSqlQuery& PingWriter::prepared(bool withLastPing)
+{
+    return withLastPing ? prepare(FAnswered, AnsweredUpdate) : prepare(FTried, TriedUpdate);
+}
+
+QSqlQuery& PingWriter::prepare(std::optional<QSqlQuery>& slot, const QString& sql)
 {
     if (!slot) {
         if (!FConnection.isOpen())
@@ -111,24 +104,17 @@ void PingWriter::flush()
         return;
     if (!FConnection.isOpen())
         throw DbError(QStringLiteral("The connection to %1 is not open").arg(FConnection.describe()));
-    if (FConnection.engine() == DbEngine::PostgreSQL) {
-        writeInOneStatement();
-        FRows.clear();
-        return;
-    }
     QSqlDatabase database = FConnection.database();
     if (!database.transaction())
         throw DbError(QStringLiteral("Cannot begin a transaction on %1: %2")
                           .arg(FConnection.describe(), errorText(database.lastError())));
     try {
-        for (const Row& row : std::as_const(FRows)) {
-            // No row affected is no failure: an operator deleted the device while the pass ran.
-            QSqlQuery& query = bound(row);
-            if (!query.exec())
-                throw DbError(QStringLiteral("Writing the outcome of %1 device(s) failed on %2: %3")
-                                  .arg(FRows.size())
-                                  .arg(FConnection.describe(), errorText(query.lastError())));
-        }
+        // Through ODBC the driver's own binding decides what an array parameter is: a row a
+        // statement there.
+        if (FConnection.engine() == DbEngine::PostgreSQL)
+            writeArrays();
+        else
+            writeEach();
         if (!database.commit())
             throw DbError(QStringLiteral("Committing %1 device(s) failed on %2: %3")
                               .arg(FRows.size())
@@ -140,33 +126,57 @@ void PingWriter::flush()
     FRows.clear();
 }
 
-void PingWriter::writeInOneStatement()
+void PingWriter::exec(QSqlQuery& query)
 {
-    QList<qint64> keys;
-    QList<double> pingedAt;
-    QList<double> nextPing;
-    QList<std::optional<double>> lastPing;
-    for (const Row& row : std::as_const(FRows)) {
-        keys.append(row.key);
-        pingedAt.append(row.pingedAt);
-        nextPing.append(row.nextPing);
-        lastPing.append(row.lastPing);
-    }
-    QSqlQuery& query = prepared(FBatch, BatchUpdate);
-    query.bindValue(0, arrayLiteral(keys));
-    query.bindValue(1, arrayLiteral(pingedAt));
-    query.bindValue(2, arrayLiteral(nextPing));
-    query.bindValue(3, arrayLiteral(lastPing));
-    // One statement is one transaction: all of the batch or nothing.
+    // No row affected is no failure: an operator deleted the device while the pass ran.
     if (!query.exec())
         throw DbError(QStringLiteral("Writing the outcome of %1 device(s) failed on %2: %3")
                           .arg(FRows.size())
                           .arg(FConnection.describe(), errorText(query.lastError())));
 }
 
+void PingWriter::writeEach()
+{
+    for (const Row& row : std::as_const(FRows))
+        exec(bound(row));
+}
+
+void PingWriter::writeArrays()
+{
+    // A device tried twice in one batch ends as the statements one after another would leave
+    // it: the last times, and the last answer of any of its attempts.
+    QList<Row> rows;
+    QHash<qint64, qsizetype> index;
+    for (const Row& row : std::as_const(FRows)) {
+        const auto found = index.constFind(row.key);
+        if (found == index.cend()) {
+            index.insert(row.key, rows.size());
+            rows.append(row);
+            continue;
+        }
+        Row& merged = rows[*found];
+        merged = {row.key, row.pingedAt, row.nextPing, row.lastPing ? row.lastPing : merged.lastPing};
+    }
+    QSqlQuery& query = prepare(FArrays, ArrayUpdate);
+    for (qsizetype from = 0; from < rows.size(); from += ArrayRows) {
+        QStringList keys, pingedAt, nextPing, lastPing;
+        for (const Row& row : rows.mid(from, ArrayRows)) {
+            keys << QString::number(row.key);
+            pingedAt << numberText(row.pingedAt);
+            nextPing << numberText(row.nextPing);
+            lastPing << (row.lastPing ? numberText(*row.lastPing) : QStringLiteral("NULL"));
+        }
+        query.bindValue(0, arrayText(keys));
+        query.bindValue(1, arrayText(pingedAt));
+        query.bindValue(2, arrayText(nextPing));
+        query.bindValue(3, arrayText(lastPing));
+        exec(query);
+    }
+}
+
 QSqlQuery& PingWriter::bound(const Row& row)
 {
-    QSqlQuery& query = row.lastPing ? prepared(FAnswered, AnsweredUpdate) : prepared(FTried, TriedUpdate);
+    QSqlQuery& query = prepared(row.lastPing.has_value());
     int at = 0;
     query.bindValue(at++, row.pingedAt);
     query.bindValue(at++, row.nextPing);

@@ -11,13 +11,16 @@ class DbConnection;
 
 // Writes the outcome of the attempts of a pass into AssetList: only the three columns the server
 // owns, by key. Rows are collected and committed together, one transaction per batch, through
-// statements prepared once per connection and never read back; on PostgreSQL a batch is a single
-// statement. Failures throw DbError.
+// statements prepared once per connection and never read back. On PostgreSQL the rows of a batch
+// go as arrays into one statement per ArrayRows rows: a statement a row would cost a round trip a
+// row. Failures throw DbError.
 class PingWriter
 {
 public:
     // Longest time a written row waits before readers can see it.
     static constexpr int BatchMs = 250;
+    // Rows in one statement on PostgreSQL: few round trips, and statements of tens of kilobytes.
+    static constexpr int ArrayRows = 1000;
 
     explicit PingWriter(DbConnection& connection);
     ~PingWriter();
@@ -44,18 +47,22 @@ private:
         double nextPing = 0;
         std::optional<double> lastPing;
     };
-    QSqlQuery& prepared(std::optional<QSqlQuery>& slot, const QString& sql);
-    // The batch as one statement, for engines where each statement is a round trip.
-    void writeInOneStatement();
+    QSqlQuery& prepared(bool withLastPing);
+    QSqlQuery& prepare(std::optional<QSqlQuery>& slot, const QString& sql);
     // The statement for the row with its values bound.
     QSqlQuery& bound(const Row& row);
+    // One statement a row.
+    void writeEach();
+    // PostgreSQL: the rows as arrays, ArrayRows to a statement.
+    void writeArrays();
+    void exec(QSqlQuery& query);
 
     DbConnection& FConnection;
     QMetaObject::Connection FClosed;
     QMetaObject::Connection FOpened;
     std::optional<QSqlQuery> FTried;
     std::optional<QSqlQuery> FAnswered;
-    std::optional<QSqlQuery> FBatch;
+    std::optional<QSqlQuery> FArrays;
     QList<Row> FRows;
     // Since the first of the waiting rows came.
     QElapsedTimer FOldest;

@@ -1,0 +1,88 @@
+#include "bench/pulsar/BenchDevices.h"
+
+#include "common/Inventory.h"
+#include "platform/db/ConnectionString.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace BenchDevices
+{
+
+QString answeringAddress(int index)
+{
+    return QStringLiteral("127.0.%1.%2").arg(index / 254 % 256).arg(index % 254 + 1);
+}
+
+QString silentAddress(int index)
+{
+    // 10.200.0.1 is the namespace's own address (it would answer): the third byte starts at 1.
+    return QStringLiteral("10.200.%1.%2").arg(1 + index / 254 % 255).arg(index % 254 + 1);
+}
+
+QStringList answering(int count)
+{
+    QStringList addresses;
+    addresses.reserve(count);
+    for (int i = 0; i < count; ++i)
+        addresses << answeringAddress(i);
+    return addresses;
+}
+
+QStringList tenthSilent(int count)
+{
+    QStringList addresses;
+    addresses.reserve(count);
+    for (int i = 0; i < count; ++i)
+        addresses << (i % 10 == 9 ? silentAddress(i) : answeringAddress(i));
+    return addresses;
+}
+
+bool isSilent(const QString& address)
+{
+    return address.startsWith(QStringLiteral("10.200."));
+}
+
+void writeList(const QString& file, const QStringList& addresses)
+{
+    QFile list(file);
+    if (!list.open(QIODevice::WriteOnly))
+        throw DbError(QStringLiteral("Cannot write %1: %2").arg(file, list.errorString()));
+    list.write(addresses.join(u'\n').toLatin1() + '\n');
+}
+
+QString sqlite(const QString& file)
+{
+    ConnectionString cs;
+    cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+    cs.setValue(QStringLiteral("Data Source"), file);
+    return cs.toString();
+}
+
+void fillInventory(const QString& connectionString, const QStringList& addresses)
+{
+    DbConnection db;
+    db.setConnectionString(connectionString);
+    db.openForCreate();
+    Inventory::create(db);
+    db.inTransaction(
+        [&] {
+            QSqlQuery insert(db.database());
+            insert.prepare(
+                QStringLiteral("insert into AssetList (IPAddress, DeviceName, CreatedDate, CreatedBy, "
+                               "ModifiedDate, ModifiedBy, PingInterval, AcceptSlow) "
+                               "values (?, ?, 0, 'bench', 0, 'bench', 60, 0)"));
+            for (qsizetype i = 0; i < addresses.size(); ++i) {
+                insert.bindValue(0, addresses[i]);
+                insert.bindValue(1, QStringLiteral("device %1").arg(i));
+                if (!insert.exec())
+                    throw DbError(insert.lastError().text());
+            }
+        },
+        QStringLiteral("the benchmark's devices"));
+}
+
+} // namespace BenchDevices

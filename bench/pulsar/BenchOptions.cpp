@@ -1,0 +1,62 @@
+#include "bench/pulsar/BenchOptions.h"
+
+#include "bench/pulsar/BenchDevices.h"
+#include "bench/pulsar/SilentDevices.h"
+#include "common/PulsarSettings.h"
+
+namespace
+{
+
+// The flags that turn a part off.
+bool* flagOf(BenchOptions& options, const QString& argument)
+{
+    if (argument == QStringLiteral("--no-fping"))
+        return &options.fping;
+    if (argument == QStringLiteral("--no-server"))
+        return &options.server;
+    if (argument == QStringLiteral("--no-namespace"))
+        return &options.namespaces;
+    if (argument == QStringLiteral("--no-postgres"))
+        return &options.postgres;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<BenchOptions> BenchOptions::parse(const QStringList& arguments)
+{
+    BenchOptions options;
+    if (arguments.value(0) == SilentDevices::RunOption) {
+        if (arguments.size() != 3)
+            return std::nullopt;
+        options.namespaceRun = arguments.mid(1);
+        return options;
+    }
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        bool ok = false;
+        if (bool* flag = flagOf(options, argument)) {
+            *flag = false;
+        } else if (argument == QStringLiteral("--rate") && i + 1 < arguments.size()) {
+            options.rate = arguments[++i].toInt(&ok);
+            if (!ok || options.rate < 1 || options.rate > PulsarSettings::MostRate)
+                return std::nullopt;
+        } else if (const int count = argument.toInt(&ok);
+                   ok && count > 0 && count <= BenchDevices::MaxDevices) {
+            options.counts << count;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.counts.isEmpty())
+        options.counts = {100, 1000, 10000};
+    return options;
+}
+
+QString BenchOptions::usage()
+{
+    return QStringLiteral("usage: pulsar-bench [--no-fping] [--no-server] [--no-namespace] [--no-postgres] "
+                          "[--rate R (1..%1, default 1000000)] [N (1..%2) ...]\n")
+        .arg(PulsarSettings::MostRate)
+        .arg(BenchDevices::MaxDevices);
+}

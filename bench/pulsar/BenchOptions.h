@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The command line of pulsar-bench.
+struct BenchOptions {
+    bool fping = true;
+    bool server = true;
+    bool namespaces = true;
+    bool postgres = true;
+    // The Rate of the parallel pass that is compared with the physical limit.
+    int rate = 1000000;
+    QList<int> counts;
+    // Set in the copy started inside the namespace: its name and the settings file to pass over.
+    QStringList namespaceRun;
+
+    // Nothing for a command line it does not understand.
+    static std::optional<BenchOptions> parse(const QStringList& arguments);
+    static QString usage();
+};

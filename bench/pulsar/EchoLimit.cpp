@@ -1,0 +1,191 @@
+#include "bench/pulsar/EchoLimit.h"
+
+#include "common/DayCount.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/icmp/IcmpClient.h"
+#include "platform/icmp/IcmpError.h"
+#include "platform/icmp/IcmpSocket.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <poll.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace EchoLimit
+{
+
+namespace
+{
+
+constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
+constexpr int ReadsPerWake = 4096;
+// No answer at all for this long: the rest are not coming.
+constexpr int GiveUpMs = 100;
+const QString Host = QStringLiteral("the benchmark's devices");
+
+std::vector<quint32> resolve(const QStringList& addresses)
+{
+    std::vector<quint32> targets;
+    targets.reserve(std::size_t(addresses.size()));
+    for (const QString& address : addresses)
+        targets.push_back(IcmpClient::ResolveHost(address));
+    return targets;
+}
+
+// Requests in flight, by sequence number (the index of the target modulo 65536).
+class InFlight
+{
+public:
+    explicit InFlight(quint16 identifier)
+        : FIdentifier(identifier)
+        , FRequests(65536)
+        , FWaiting(65536, false)
+    {
+    }
+    IcmpPacket::Request& add(std::size_t index, quint32 target)
+    {
+        IcmpPacket::Request& request = FRequests[index & 0xFFFF];
+        request = {target, FIdentifier, quint16(index), IcmpPacket::Token(index) + ' '};
+        FWaiting[request.sequence] = true;
+        ++FCount;
+        return request;
+    }
+    void setIdentifier(quint16 identifier) { FIdentifier = identifier; }
+    const IcmpPacket::Request* find(IcmpPacket::Key key) const
+    {
+        return key.identifier == FIdentifier && FWaiting[key.sequence] ? &FRequests[key.sequence] : nullptr;
+    }
+    // False for a second answer to the same request.
+    bool answered(quint16 sequence)
+    {
+        if (!FWaiting[sequence])
+            return false;
+        FWaiting[sequence] = false;
+        --FCount;
+        return true;
+    }
+    int count() const { return FCount; }
+
+private:
+    quint16 FIdentifier;
+    std::vector<IcmpPacket::Request> FRequests;
+    std::vector<bool> FWaiting;
+    int FCount = 0;
+};
+
+// Waits for the socket to have something to read; false when nothing came within GiveUpMs.
+bool waitReadable(int descriptor)
+{
+    pollfd wait {descriptor, POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&wait, 1, GiveUpMs);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+// The bare loop: returns how many answered. Throws IcmpError.
+int echoLoop(const std::vector<quint32>& targets)
+{
+    const std::unique_ptr<IcmpSocket> socket = IcmpSocket::Open();
+    socket->SetReceiveBuffer(ReceiveBufferBytes);
+    const quint16 requested = quint16(QRandomGenerator::system()->generate());
+    InFlight inFlight(requested);
+    const IcmpSocket::Lookup lookup = [&inFlight](IcmpPacket::Key key) { return inFlight.find(key); };
+    std::size_t next = 0;
+    int answered = 0;
+    while (next < targets.size() || inFlight.count() > 0) {
+        for (; next < targets.size() && inFlight.count() < Window; ++next) {
+            IcmpPacket::Request& request = inFlight.add(next, targets[next]);
+            socket->Send(request, Host);
+            // On a datagram socket the kernel puts its own identifier into the request.
+            inFlight.setIdentifier(socket->AnswerIdentifier(requested, Host));
+            request.identifier = socket->AnswerIdentifier(requested, Host);
+        }
+        if (!waitReadable(socket->descriptor()))
+            break;
+        for (const IcmpSocket::Match& match : socket->ReadMatching(lookup, Host, ReadsPerWake)) {
+            if (inFlight.answered(match.request->sequence))
+                ++answered;
+        }
+    }
+    return answered;
+}
+
+std::vector<qint64> keysOf(DbConnection& db)
+{
+    std::vector<qint64> keys;
+    QSqlQuery query = db.run(QStringLiteral("select AutoInc from AssetList order by AutoInc"));
+    while (query.next())
+        keys.push_back(query.value(0).toLongLong());
+    return keys;
+}
+
+// One prepared update per row, one transaction.
+void updateAll(DbConnection& db, const std::vector<qint64>& keys)
+{
+    const double now = NowDayCount();
+    const double next = now + 60.0 / 86400.0;
+    db.inTransaction(
+        [&] {
+            QSqlQuery update(db.database());
+            // The pass time goes into PingedAt and LastPing: AssetList has no column of its own for it.
+            if (!update.prepare(QStringLiteral(
+                    "update AssetList set PingedAt = ?, LastPing = ?, NextPing = ? where AutoInc = ?")))
+                throw DbError(update.lastError().text());
+            for (const qint64 key : keys) {
+                update.bindValue(0, now);
+                update.bindValue(1, now);
+                update.bindValue(2, next);
+                update.bindValue(3, key);
+                if (!update.exec())
+                    throw DbError(update.lastError().text());
+            }
+        },
+        QStringLiteral("the benchmark's updates"));
+}
+
+} // namespace
+
+Result echoOnly(const QStringList& addresses)
+{
+    Result result;
+    try {
+        const std::vector<quint32> targets = resolve(addresses);
+        QElapsedTimer timer;
+        timer.start();
+        result.answered = echoLoop(targets);
+        result.ms = timer.elapsed();
+    } catch (const std::exception& error) {
+        result.problem = QString::fromUtf8(error.what());
+    }
+    return result;
+}
+
+Result echoAndUpdate(const QStringList& addresses, const QString& connectionString)
+{
+    Result result;
+    try {
+        const std::vector<quint32> targets = resolve(addresses);
+        DbConnection db;
+        db.setConnectionString(connectionString);
+        db.open();
+        const std::vector<qint64> keys = keysOf(db);
+        QElapsedTimer timer;
+        timer.start();
+        result.answered = echoLoop(targets);
+        updateAll(db, keys);
+        result.ms = timer.elapsed();
+    } catch (const std::exception& error) {
+        result.problem = QString::fromUtf8(error.what());
+    }
+    return result;
+}
+
+} // namespace EchoLimit

@@ -1,0 +1,96 @@
+#include "bench/pulsar/PassTimer.h"
+
+#include "bench/pulsar/BenchDevices.h"
+#include "platform/db/DbConnection.h"
+#include "server/TMainForm.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+
+namespace PassTimer
+{
+
+QString writeSettings(const QString& folder, const QString& connectionString, Pace pace)
+{
+    const QString file = QDir(folder).filePath(QStringLiteral("vigilo.ini"));
+    QFile ini(file);
+    ini.open(QIODevice::WriteOnly);
+    QByteArray text = "[Connection]\nRCT=1\nNativeLogin=1\nConnectionString=" + connectionString.toUtf8()
+        + "\n[Pulsar]\nParallel=" + QByteArray::number(pace.parallel) + '\n';
+    if (pace.rate > 0)
+        text += "Rate=" + QByteArray::number(pace.rate) + '\n';
+    ini.write(text);
+    return file;
+}
+
+namespace
+{
+
+void setNextPing(const QString& connectionString, const QString& value)
+{
+    DbConnection db;
+    db.setConnectionString(connectionString);
+    db.open();
+    db.execute(QStringLiteral("update AssetList set NextPing = ") + value);
+    // The old versions of the rows go, so that the table is as freshly filled (SQLite updates in
+    // place).
+    if (db.engine() == DbEngine::PostgreSQL)
+        db.execute(QStringLiteral("vacuum analyze AssetList"));
+}
+
+// A running server keeps its connection from one pass to the next: a pass over no due device
+// opens it before the timed one.
+void openConnection(TMainForm& form, const QString& connectionString)
+{
+    setNextPing(connectionString, QStringLiteral("1e9"));
+    form.PingDevices();
+    setNextPing(connectionString, QStringLiteral("null"));
+}
+
+} // namespace
+
+qint64 time(const QString& iniFile, const QString& connectionString, QString& lastStatus)
+{
+    TMainForm form(iniFile, QStringLiteral("pulsar-bench"));
+    QObject::connect(&form, &TMainForm::StatusShown, [&](const QString& text) { lastStatus = text; });
+    form.LoadSettings();
+    openConnection(form, connectionString);
+    QElapsedTimer timer;
+    timer.start();
+    form.PingDevices();
+    return timer.elapsed();
+}
+
+int countRows(const QString& connectionString, const QString& condition)
+{
+    DbConnection db;
+    db.setConnectionString(connectionString);
+    db.open();
+    QSqlQuery query = db.run(QStringLiteral("select count(*) from AssetList where ") + condition);
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+Result run(const QString& iniFile, const QString& connectionString, int expected)
+{
+    Result result;
+    QString lastStatus;
+    result.ms = time(iniFile, connectionString, lastStatus);
+    result.answered = countRows(connectionString, QStringLiteral("LastPing is not null"));
+    if (result.answered != expected)
+        result.problem = QStringLiteral("%1 of %2 answered; last status: %3")
+                             .arg(result.answered)
+                             .arg(expected)
+                             .arg(lastStatus);
+    return result;
+}
+
+Result runFresh(
+    const QString& folder, const QString& connectionString, const QStringList& addresses, Pace pace)
+{
+    BenchDevices::fillInventory(connectionString, addresses);
+    return run(writeSettings(folder, connectionString, pace), connectionString, int(addresses.size()));
+}
+
+} // namespace PassTimer

@@ -1,0 +1,159 @@
+#include "bench/pulsar/SilentDevices.h"
+
+#include "bench/pulsar/BenchDevices.h"
+#include "bench/pulsar/BenchNamespace.h"
+#include "bench/pulsar/BenchOutput.h"
+#include "bench/pulsar/BoundedRun.h"
+#include "bench/pulsar/FpingRun.h"
+#include "bench/pulsar/Goals.h"
+#include "bench/pulsar/PassTimer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace SilentDevices
+{
+
+namespace
+{
+
+using BenchOutput::line;
+
+struct Pass {
+    qint64 ms = -1;
+    QString problem;
+};
+
+// The pass in the copy of the benchmark inside the namespace.
+Pass passInside(const BenchNamespace& space, const QString& iniFile, int count)
+{
+    const QStringList command = space.execPrefix()
+        + QStringList {QCoreApplication::applicationFilePath(), RunOption, space.name(), iniFile};
+    const BoundedRun::Result run = BoundedRun::run(command.first(), command.mid(1), 60000 + count * 20);
+    Pass pass;
+    static const QRegularExpression figure(
+        QStringLiteral("^pass-ms (\\d+)$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = figure.match(QString::fromLatin1(run.standardOutput));
+    if (run.problem.isEmpty() && run.exitCode == 0 && match.hasMatch())
+        pass.ms = match.captured(1).toLongLong();
+    else
+        pass.problem = run.problem.isEmpty()
+            ? QStringLiteral("the pass inside ended with code %1: %2")
+                  .arg(run.exitCode)
+                  .arg(QString::fromLocal8Bit(run.standardError.right(400)).trimmed())
+            : run.problem;
+    return pass;
+}
+
+struct Written {
+    int answering = 0;
+    int silent = 0;
+    int tried = 0;
+};
+
+Written writtenRows(const QString& connectionString)
+{
+    return {PassTimer::countRows(
+                connectionString, QStringLiteral("IPAddress like '127.%' and LastPing is not null")),
+        PassTimer::countRows(
+            connectionString, QStringLiteral("IPAddress like '10.200.%' and LastPing is not null")),
+        PassTimer::countRows(connectionString, QStringLiteral("PingedAt is not null"))};
+}
+
+void measure(const BenchNamespace& space, int count, Goals& goals)
+{
+    QTemporaryDir folder;
+    const QStringList addresses = BenchDevices::tenthSilent(count);
+    const int silent = int(std::count_if(addresses.begin(), addresses.end(), BenchDevices::isSilent));
+    const QString inventory
+        = BenchDevices::sqlite(QDir(folder.path()).filePath(QStringLiteral("inventory.db")));
+    BenchDevices::fillInventory(inventory, addresses);
+    const QString ini = PassTimer::writeSettings(folder.path(), inventory, {PassTimer::BenchParallel, 0});
+    const QString list = QDir(folder.path()).filePath(QStringLiteral("addresses.txt"));
+    BenchDevices::writeList(list, addresses);
+
+    line(QStringLiteral("N = %1 devices, %2 of them silent, inside network namespace %3 (SQLite in %4)")
+             .arg(count)
+             .arg(silent)
+             .arg(space.name(), QDir::tempPath()));
+    const Pass pass = passInside(space, ini, count);
+    const Written written = writtenRows(inventory);
+    line(QStringLiteral("  %1 %2")
+             .arg(QStringLiteral("pass, Parallel=%1 at the default rate").arg(PassTimer::BenchParallel), -58)
+             .arg(BenchOutput::ms(pass.ms), 9));
+    line(QStringLiteral(
+        "    LastPing written: %1 of %2 answering devices, %3 of %4 silent ones; PingedAt: %5 of %6")
+             .arg(written.answering)
+             .arg(count - silent)
+             .arg(written.silent)
+             .arg(silent)
+             .arg(written.tried)
+             .arg(count));
+    if (!pass.problem.isEmpty())
+        line(QStringLiteral("    note: ") + pass.problem);
+    const FpingRun::Result fping = FpingRun::run(list, count, 1, space.execPrefix());
+    line(QStringLiteral("  %1 %2   (%3 answered)   pass / fping %4 (goal <= 0.5)")
+             .arg(FpingRun::label(1), -58)
+             .arg(BenchOutput::ms(fping.ms), 9)
+             .arg(fping.answered)
+             .arg(BenchOutput::ratio(pass.ms, fping.ms)));
+    if (!fping.problem.isEmpty())
+        line(QStringLiteral("    note: ") + fping.problem);
+
+    const bool measured = pass.ms >= 0 && fping.ms >= 0;
+    goals.add(QStringLiteral("10% silent: parallel pass <= 0.5 x fping -i1"),
+        QStringLiteral("%1 / %2 = %3")
+            .arg(BenchOutput::ms(pass.ms), BenchOutput::ms(fping.ms), BenchOutput::ratio(pass.ms, fping.ms)),
+        measured ? std::optional(BenchOutput::ratioValue(pass.ms, fping.ms) <= 0.5) : std::nullopt);
+    goals.add(QStringLiteral("10% silent: LastPing of every answering device, of no silent one"),
+        QStringLiteral("%1 of %2 answering, %3 of %4 silent")
+            .arg(written.answering)
+            .arg(count - silent)
+            .arg(written.silent)
+            .arg(silent),
+        pass.ms >= 0 ? std::optional(written.answering == count - silent && written.silent == 0)
+                     : std::nullopt);
+}
+
+} // namespace
+
+void run(int count, Goals& goals)
+{
+    const QString unavailable = BenchNamespace::unavailableReason();
+    if (!unavailable.isEmpty()) {
+        line(QStringLiteral("silent devices: skipped: ") + unavailable);
+        goals.add(QStringLiteral("10% silent"), QStringLiteral("skipped: ") + unavailable, std::nullopt);
+        return;
+    }
+    try {
+        const BenchNamespace space;
+        measure(space, count, goals);
+    } catch (const std::exception& error) {
+        line(QStringLiteral("silent devices: skipped: ") + QString::fromUtf8(error.what()));
+        goals.add(QStringLiteral("10% silent"), QStringLiteral("failed: ") + QString::fromUtf8(error.what()),
+            std::nullopt);
+    }
+}
+
+int runInside(const QString& name, const QString& iniFile)
+{
+    // The silent addresses must never be pinged outside the namespace made for them.
+    if (!BenchNamespace::isCurrent(name)) {
+        std::fprintf(
+            stderr, "pulsar-bench: not inside network namespace %s; nothing pinged\n", qPrintable(name));
+        return 3;
+    }
+    QString lastStatus;
+    const QString inventory
+        = BenchDevices::sqlite(QFileInfo(iniFile).dir().filePath(QStringLiteral("inventory.db")));
+    const qint64 ms = PassTimer::time(iniFile, inventory, lastStatus);
+    std::printf("pass-ms %lld\n", static_cast<long long>(ms));
+    return 0;
+}
+
+} // namespace SilentDevices

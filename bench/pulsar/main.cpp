@@ -1,0 +1,104 @@
+// pulsar-bench: what one ping pass of the server costs, against what it cannot go below.
+//
+// For each N (default 100 1000 10000) it times one pass of the server's own cycle code over N
+// answering devices on 127.0.x.y in a fresh SQLite inventory: one at a time, then with 1000 in
+// flight at the default rate and at an uncapped one (--rate, default 1000000); the physical limit
+// in the same run (echo only, and echo plus one update a row in one transaction); and fping -i1
+// and -i0 on the same list. For the largest N it then times the parallel pass over devices of
+// which every tenth is silent, inside a network namespace of its own (root only), the passes on
+// PostgreSQL (when VIGILO_TEST_PG is set, see scripts/with-postgres), and the peak memory of the
+// real pulsar program, and ends with the goals met or not. Only 127.0.0.0/8 is pinged outside
+// that namespace.
+#include "bench/pulsar/AnsweringDevices.h"
+#include "bench/pulsar/BenchOptions.h"
+#include "bench/pulsar/BenchOutput.h"
+#include "bench/pulsar/Goals.h"
+#include "bench/pulsar/PostgresPasses.h"
+#include "bench/pulsar/ServerMemory.h"
+#include "bench/pulsar/SilentDevices.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace
+{
+
+using BenchOutput::line;
+
+void addLimitGoal(Goals& goals, const AnsweringDevices::Figures& figures)
+{
+    goals.add(QStringLiteral("answering: parallel pass (uncapped) <= 3 x limit (b)"),
+        QStringLiteral("%1 / %2 = %3")
+            .arg(BenchOutput::ms(figures.uncapped), BenchOutput::ms(figures.limit),
+                BenchOutput::ratio(figures.uncapped, figures.limit)),
+        figures.uncapped >= 0 && figures.limit >= 0
+            ? std::optional(BenchOutput::ratioValue(figures.uncapped, figures.limit) <= 3)
+            : std::nullopt);
+}
+
+void measureServer(int count, Goals& goals)
+{
+    line(QStringLiteral("real pulsar process, N = %1:").arg(count));
+    qint64 peak = -1;
+    for (const int parallel : {1, 1000})
+        peak = std::max(peak, ServerMemory::measure(count, parallel).peakKiB);
+    goals.add(QStringLiteral("peak memory of pulsar (Parallel 1 and 1000) < 40 MB"),
+        QStringLiteral("%1 MB").arg(peak * 1024 / 1e6, 0, 'f', 1),
+        peak >= 0 ? std::optional(peak * 1024 < 40'000'000) : std::nullopt);
+}
+
+void printOwnPeak()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    line(QStringLiteral("bench process peak RSS (all passes in this process): %1 MB")
+             .arg(usage.ru_maxrss * 1024 / 1e6, 0, 'f', 1));
+}
+
+void skipped(Goals& goals, const QString& part, const QString& option)
+{
+    line(QStringLiteral("%1: skipped: %2").arg(part, option));
+    goals.add(part, QStringLiteral("skipped: ") + option, std::nullopt);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::optional<BenchOptions> options = BenchOptions::parse(app.arguments().mid(1));
+    if (!options) {
+        std::fputs(qPrintable(BenchOptions::usage()), stderr);
+        return 2;
+    }
+    if (!options->namespaceRun.isEmpty())
+        return SilentDevices::runInside(options->namespaceRun[0], options->namespaceRun[1]);
+
+    const int largest = *std::max_element(options->counts.begin(), options->counts.end());
+    AnsweringDevices::Figures figures;
+    for (const int count : options->counts) {
+        const AnsweringDevices::Figures these = AnsweringDevices::run(count, options->rate, options->fping);
+        if (count == largest)
+            figures = these;
+    }
+    Goals goals;
+    addLimitGoal(goals, figures);
+    if (options->namespaces)
+        SilentDevices::run(largest, goals);
+    else
+        skipped(goals, QStringLiteral("10% silent"), QStringLiteral("--no-namespace"));
+    if (options->postgres)
+        PostgresPasses::run(largest, options->rate, figures, goals);
+    else
+        skipped(goals, QStringLiteral("PostgreSQL <= 1.5 x SQLite"), QStringLiteral("--no-postgres"));
+    printOwnPeak();
+    if (options->server)
+        measureServer(largest, goals);
+    else
+        skipped(goals, QStringLiteral("peak memory of pulsar < 40 MB"), QStringLiteral("--no-server"));
+    goals.print(largest);
+    return 0;
+}

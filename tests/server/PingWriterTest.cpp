@@ -1,0 +1,78 @@
+// The rows of a batch as PingWriter commits them, on SQLite (a statement a row) and on PostgreSQL
+// (the rows as arrays, a statement a thousand rows): both must leave the same rows.
+#include "server/PingWriter.h"
+
+#include "tests/support/Devices.h"
+#include "tests/support/TempInventory.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using Devices::Device;
+
+namespace
+{
+
+class PingWriterTest : public ::testing::TestWithParam<DbEngine>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, PingWriterTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+} // namespace
+
+TEST_P(PingWriterTest, BatchWritesEachDeviceAsStatementsOneAfterAnotherWould)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    // Times with every bit of their fraction in use: they must come back exactly.
+    const double earlier = 45306.43802 + 1.0 / 3.0;
+    const double now = 45306.4380287 + 2.0 / 7.0;
+    const double next = now + 60.0 / 86400.0;
+    const int answered = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int silentKeepsOld = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, earlier});
+    const int answeredThenSilent = Devices::insert(db, Device {QStringLiteral("127.0.0.3"), 60, 0, {}, {}});
+    const int deleted = Devices::insert(db, Device {QStringLiteral("127.0.0.4"), 60, 0, {}, {}});
+    // More rows than one statement takes on PostgreSQL.
+    QList<int> many;
+    db.inTransaction(
+        [&] {
+            for (int i = 0; i < PingWriter::ArrayRows + 5; ++i)
+                many << Devices::insert(
+                    db, Device {QStringLiteral("127.0.1.%1").arg(i % 250 + 1), 60, 0, {}, {}});
+        },
+        QStringLiteral("the devices"));
+    db.execute(QStringLiteral("delete from AssetList where AutoInc = ?"), {deleted});
+
+    PingWriter writer(db);
+    writer.add(answered, now, next, now);
+    writer.add(silentKeepsOld, now, next, std::nullopt);
+    writer.add(answeredThenSilent, earlier, next - 1, earlier);
+    writer.add(deleted, now, next, now);
+    for (int key : many)
+        writer.add(key, now, next, key % 2 ? std::optional(now) : std::nullopt);
+    writer.add(answeredThenSilent, now, next, std::nullopt);
+    writer.flush();
+    EXPECT_EQ(writer.pending(), 0);
+
+    struct Expected {
+        int key;
+        QVariant lastPing;
+    };
+    for (const Expected& row :
+        {Expected {answered, now}, Expected {silentKeepsOld, earlier}, Expected {answeredThenSilent, earlier},
+            Expected {many.first(), many.first() % 2 ? QVariant(now) : QVariant()},
+            Expected {many.last(), many.last() % 2 ? QVariant(now) : QVariant()}}) {
+        const Devices::PingColumns columns = Devices::read(db, row.key);
+        EXPECT_EQ(columns.pingedAt.toDouble(), now) << row.key;
+        EXPECT_EQ(columns.nextPing.toDouble(), next) << row.key;
+        EXPECT_EQ(columns.lastPing.isNull(), row.lastPing.isNull()) << row.key;
+        EXPECT_EQ(columns.lastPing.toDouble(), row.lastPing.toDouble()) << row.key;
+    }
+    QSqlQuery written = db.run(QStringLiteral("select count(*) from AssetList where PingedAt is not null"));
+    ASSERT_TRUE(written.next());
+    EXPECT_EQ(written.value(0).toInt(), many.size() + 3);
+}
