@@ -1,15 +1,16 @@
 #pragma once
 
+#include "tests/support/NetNamespace.h"
+
 #include <QString>
 #include <QStringList>
 
-// The network namespace the benchmark pings silent devices in: vigilo-bench-<pid>, with loopback
-// up and a veth pair v0/v1 inside it, v0 holding 10.200.0.1/16 with ARP off. An echo request to
-// any other 10.200.x.y leaves v0 unresolved (no neighbour is asked for) addressed to v0's own
-// hardware address, and v1 drops it as meant for another host: a device that never answers, and
-// nothing leaves the namespace. (A dummy interface would do the same with one end, but its kernel
-// module is not always there; veth is what the tests' namespaces use too.) Deleted by name when
-// the object goes.
+// The network namespace the benchmark pings silent devices in, with loopback up and a veth pair
+// v0/v1 inside it, v0 holding 10.200.0.1/16 with ARP off. An echo request to any other
+// 10.200.x.y leaves v0 unresolved (no neighbour is asked for) addressed to v0's own hardware
+// address, and v1 drops it as meant for another host: a device that never answers, and nothing
+// leaves the namespace. (A dummy interface would do the same with one end, but its kernel module
+// is not always there; veth is what the tests' namespaces use too.) Deleted when the object goes.
 class BenchNamespace
 {
 public:
@@ -17,18 +18,13 @@ public:
     static QString unavailableReason();
     // Throws std::runtime_error when it cannot be made (what is made so far is deleted).
     BenchNamespace();
-    ~BenchNamespace();
-    BenchNamespace(const BenchNamespace&) = delete;
-    BenchNamespace& operator=(const BenchNamespace&) = delete;
 
-    QString name() const { return FName; }
+    QString name() const { return FSpace.name(); }
     // The command that runs a program inside: ip netns exec NAME.
-    QStringList execPrefix() const;
+    QStringList execPrefix() const { return FSpace.execPrefix(); }
     // Whether this process runs inside the named namespace.
-    static bool isCurrent(const QString& name);
+    static bool isCurrent(const QString& name) { return NetNamespace::IsCurrent(name); }
 
 private:
-    void ip(const QStringList& arguments) const;
-
-    QString FName;
+    NetNamespace FSpace;
 };

@@ -147,6 +147,8 @@ void DbConnection::close()
     if (QSqlDatabase::contains(FName)) {
         QSqlDatabase db = QSqlDatabase::database(FName, false);
         wasOpen = db.isOpen();
+        if (wasOpen)
+            emit aboutToClose();
         db.close();
     }
     if (wasOpen)

@@ -5,10 +5,10 @@
 #include <QObject>
 #include <QSqlDatabase>
 
-#include <functional>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 // A database connection named by an OLE DB style connection string (see ConnectionString):
 // Provider=SQLite (Data Source = file, relative to the base folder), Provider=PostgreSQL
@@ -66,6 +66,9 @@ public:
 
 signals:
     void opened();
+    // Before an open connection closes: the last moment to free what lives on it (prepared
+    // statements, result sets), which the database can then still be told of.
+    void aboutToClose();
     void closed();
 
 private:

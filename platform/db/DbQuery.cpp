@@ -69,7 +69,7 @@ void DbQuery::setConnection(DbConnection* connection)
     FConnection = connection;
     // Closing a connection closes the result sets on it, as a new logon expects.
     if (FConnection)
-        connect(FConnection, &DbConnection::closed, this, &DbQuery::close);
+        connect(FConnection, &DbConnection::aboutToClose, this, &DbQuery::close);
 }
 
 void DbQuery::setSql(const QString& text, const QVariantList& values)

@@ -99,6 +99,28 @@ Clock::time_point ArrivalTime(msghdr& message, Clock::time_point now)
     return now;
 }
 
+// Room for one message read with recvmsg: its data in the buffer, the address it names (the
+// sender, or for an error the request's destination) and its control data (receive time, error).
+struct Message {
+    explicit Message(std::vector<uchar>& buffer)
+        : data {buffer.data(), buffer.size()}
+    {
+        header.msg_name = &address;
+        header.msg_namelen = sizeof address;
+        header.msg_iov = &data;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+    }
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+
+    sockaddr_in address {};
+    iovec data;
+    alignas(cmsghdr) char control[512];
+    msghdr header {};
+};
+
 std::vector<uchar>& Buffer()
 {
     thread_local std::vector<uchar> buffer(BufferSize);
@@ -291,16 +313,9 @@ std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(
         ReadErrorQueue(lookup, found, maxReads);
     std::vector<uchar>& buffer = Buffer();
     for (int i = 0; i < maxReads; ++i) {
-        sockaddr_in from {};
-        iovec data {buffer.data(), buffer.size()};
-        alignas(cmsghdr) char control[128];
-        msghdr message {};
-        message.msg_name = &from;
-        message.msg_namelen = sizeof from;
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
+        Message received(buffer);
+        msghdr& message = received.header;
+        const sockaddr_in& from = received.address;
         const ssize_t size = ::recvmsg(FSocket, &message, MSG_DONTWAIT);
         if (size < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -340,16 +355,9 @@ void IcmpSocket::ReadErrorQueue(const Lookup& lookup, std::vector<Match>& found,
 {
     std::vector<uchar>& buffer = Buffer();
     for (int i = 0; i < maxReads; ++i) {
-        sockaddr_in destination {};
-        iovec data {buffer.data(), buffer.size()};
-        alignas(cmsghdr) char control[512];
-        msghdr message {};
-        message.msg_name = &destination;
-        message.msg_namelen = sizeof destination;
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
+        Message received(buffer);
+        msghdr& message = received.header;
+        const sockaddr_in& destination = received.address;
         const ssize_t size = ::recvmsg(FSocket, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (size < 0) {
             if (errno == EINTR)

@@ -6,8 +6,8 @@
 #include <functional>
 #include <future>
 
-// A named network namespace that a test builds its own small network in, so that its ICMP
-// traffic never reaches the host's real network. Created with `ip netns add`, deleted by name
+// A named network namespace that a test (or benchmark) builds its own small network in, so that
+// its ICMP traffic never reaches the host's real network. Created with `ip netns add`, deleted by name
 // when the object goes, also when the test failed.
 class NetNamespace
 {
@@ -22,6 +22,10 @@ public:
     NetNamespace& operator=(const NetNamespace&) = delete;
 
     QString name() const { return FName; }
+    // The command that runs a program inside: ip netns exec NAME.
+    QStringList execPrefix() const;
+    // Whether the calling thread is inside the named namespace.
+    static bool IsCurrent(const QString& name);
 
     // Runs `ip -n <name> <arguments>`; throws std::runtime_error with its output on failure.
     void ip(const QStringList& arguments) const;
