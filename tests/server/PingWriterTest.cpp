@@ -76,3 +76,44 @@ TEST_P(PingWriterTest, BatchWritesEachDeviceAsStatementsOneAfterAnotherWould)
     ASSERT_TRUE(written.next());
     EXPECT_EQ(written.value(0).toInt(), many.size() + 3);
 }
+
+namespace
+{
+
+QStringList* capturedWarnings = nullptr;
+
+void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (capturedWarnings && type != QtDebugMsg && type != QtInfoMsg)
+        capturedWarnings->append(text);
+}
+
+} // namespace
+
+// The statements prepared on a connection are let go while it is still open: closing it (a
+// restart, a stop, the end) leaves nothing for the driver to complain about.
+TEST_P(PingWriterTest, ClosingTheConnectionAfterABatchLeavesNoDriverWarning)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    PingWriter writer(db);
+    writer.add(key, 45000.5, 45000.6, std::nullopt);
+    writer.add(key, 45000.5, 45000.6, 45000.5);
+    writer.flush();
+
+    QStringList warnings;
+    capturedWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    db.close();
+    qInstallMessageHandler(previous);
+    capturedWarnings = nullptr;
+    EXPECT_EQ(warnings, QStringList());
+
+    // A new connection gets new statements.
+    db.open();
+    writer.add(key, 45001.5, 45001.6, 45001.5);
+    writer.flush();
+    EXPECT_EQ(Devices::read(db, key).lastPing.toDouble(), 45001.5);
+}
