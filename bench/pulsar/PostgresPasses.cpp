@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <vector>
 
 namespace PostgresPasses
 {
@@ -21,20 +22,53 @@ using BenchOutput::line;
 using BenchOutput::ms;
 using BenchOutput::ratio;
 
-qint64 pass(const QString& caption, int count, PassTimer::Pace pace, qint64 sqlite)
+// Passes on one engine and the other, one after the other, each over a fresh database: the
+// machine is shared, so each figure is the median of these runs, not one sample.
+constexpr int Runs = 5;
+
+qint64 median(std::vector<qint64> values)
 {
-    PostgresDatabase database;
-    QTemporaryDir folder;
-    const PassTimer::Result result = PassTimer::runFresh(
-        folder.path(), database.connectionString(), BenchDevices::answering(count), pace);
+    if (values.empty() || std::find(values.begin(), values.end(), -1) != values.end())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Pair {
+    qint64 postgres = -1;
+    qint64 sqlite = -1;
+};
+
+Pair pass(const QString& caption, int count, PassTimer::Pace pace)
+{
+    const QStringList addresses = BenchDevices::answering(count);
+    std::vector<qint64> postgres;
+    std::vector<qint64> sqlite;
+    QString problem;
+    for (int run = 0; run < Runs; ++run) {
+        {
+            PostgresDatabase database;
+            QTemporaryDir folder;
+            const PassTimer::Result result
+                = PassTimer::runFresh(folder.path(), database.connectionString(), addresses, pace);
+            postgres.push_back(result.ms);
+            problem = result.problem.isEmpty() ? problem : result.problem;
+        }
+        QTemporaryDir folder;
+        const PassTimer::Result result = PassTimer::runFresh(folder.path(),
+            BenchDevices::sqlite(folder.filePath(QStringLiteral("inventory.db"))), addresses, pace);
+        sqlite.push_back(result.ms);
+        problem = result.problem.isEmpty() ? problem : result.problem;
+    }
+    const Pair figures {median(postgres), median(sqlite)};
     line(QStringLiteral("  %1 PostgreSQL %2, SQLite %3, PostgreSQL / SQLite %4")
              .arg(caption, -40)
-             .arg(ms(result.ms), 9)
-             .arg(ms(sqlite), 9)
-             .arg(ratio(result.ms, sqlite)));
-    if (!result.problem.isEmpty())
-        line(QStringLiteral("    note: ") + result.problem);
-    return result.ms;
+             .arg(ms(figures.postgres), 9)
+             .arg(ms(figures.sqlite), 9)
+             .arg(ratio(figures.postgres, figures.sqlite)));
+    if (!problem.isEmpty())
+        line(QStringLiteral("    note: ") + problem);
+    return figures;
 }
 
 // The physical limit with the updates on PostgreSQL: what one statement a row costs there.
@@ -71,18 +105,20 @@ void run(int count, int uncappedRate, const AnsweringDevices::Figures& sqlite, G
             QStringLiteral("skipped: VIGILO_TEST_PG not set"), std::nullopt);
         return;
     }
-    line(QStringLiteral("N = %1 answering devices, PostgreSQL (a fresh database a pass)").arg(count));
+    line(QStringLiteral("N = %1 answering devices, PostgreSQL against SQLite (a fresh database a pass, "
+                        "median of %2 runs each, taken in turns)")
+             .arg(count)
+             .arg(Runs));
     try {
-        const qint64 sequential
-            = pass(QStringLiteral("pass, one at a time"), count, {1, 0}, sqlite.sequential);
+        const Pair sequential = pass(QStringLiteral("pass, one at a time"), count, {1, 0});
         pass(QStringLiteral("pass, Parallel=%1 at the default rate").arg(PassTimer::BenchParallel), count,
-            {PassTimer::BenchParallel, 0}, sqlite.defaultRate);
-        const qint64 uncapped = pass(
+            {PassTimer::BenchParallel, 0});
+        const Pair uncapped = pass(
             QStringLiteral("pass, Parallel=%1 Rate=%2").arg(PassTimer::BenchParallel).arg(uncappedRate),
-            count, {PassTimer::BenchParallel, uncappedRate}, sqlite.uncapped);
+            count, {PassTimer::BenchParallel, uncappedRate});
         limit(count, sqlite.limit);
-        addGoal(goals, QStringLiteral("one at a time"), sequential, sqlite.sequential);
-        addGoal(goals, QStringLiteral("parallel uncapped"), uncapped, sqlite.uncapped);
+        addGoal(goals, QStringLiteral("one at a time"), sequential.postgres, sequential.sqlite);
+        addGoal(goals, QStringLiteral("parallel uncapped"), uncapped.postgres, uncapped.sqlite);
     } catch (const std::exception& error) {
         line(QStringLiteral("PostgreSQL: failed: ") + QString::fromUtf8(error.what()));
         goals.add(QStringLiteral("PostgreSQL <= 1.5 x SQLite"),
