@@ -7,6 +7,9 @@
 #include <QLocale>
 #include <QSqlError>
 
+#include <map>
+#include <tuple>
+
 namespace
 {
 
@@ -20,6 +23,16 @@ const QString ArrayUpdate = QStringLiteral(
     "LastPing = coalesce(v.LastPing, AssetList.LastPing) "
     "from unnest(?::bigint[], ?::double precision[], ?::double precision[], ?::double precision[]) "
     "as v(AutoInc, PingedAt, NextPing, LastPing) where AssetList.AutoInc = v.AutoInc");
+
+// A pass gives all its devices one PingedAt, one NextPing per PingInterval and one LastPing:
+// rows that share their times go as a list of keys, which is less to send and to parse than
+// three arrays of numbers.
+const QString TriedKeysUpdate = QStringLiteral(
+    "update AssetList set PingedAt = ?, NextPing = ? where AutoInc = any(cast(? as bigint[]))");
+const QString AnsweredKeysUpdate = QStringLiteral("update AssetList set PingedAt = ?, NextPing = ?, "
+                                                  "LastPing = ? where AutoInc = any(cast(? as bigint[]))");
+// Fewer rows with the same times go with the arrays.
+constexpr qsizetype LeastSharedRows = 16;
 
 // Array literals of PostgreSQL, '{1,2,NULL}'. Doubles in their shortest exact form.
 QString arrayText(const QStringList& items)
@@ -60,6 +73,8 @@ void PingWriter::reset()
     FTried.reset();
     FAnswered.reset();
     FArrays.reset();
+    FTriedKeys.reset();
+    FAnsweredKeys.reset();
 }
 
 QSqlQuery& PingWriter::prepared(bool withLastPing)
@@ -141,7 +156,7 @@ void PingWriter::writeEach()
         exec(bound(row));
 }
 
-void PingWriter::writeArrays()
+QList<PingWriter::Row> PingWriter::mergedRows() const
 {
     // A device tried twice in one batch ends as the statements one after another would leave
     // it: the last times, and the last answer of any of its attempts.
@@ -157,10 +172,44 @@ void PingWriter::writeArrays()
         Row& merged = rows[*found];
         merged = {row.key, row.pingedAt, row.nextPing, row.lastPing ? row.lastPing : merged.lastPing};
     }
+    return rows;
+}
+
+void PingWriter::writeArrays()
+{
+    // Each device once, grouped by its times.
+    using Times = std::tuple<double, double, std::optional<double>>;
+    std::map<Times, QList<qint64>> shared;
+    for (const Row& row : mergedRows())
+        shared[{row.pingedAt, row.nextPing, row.lastPing}].append(row.key);
+    QList<Row> scattered;
+    for (const auto& [times, keys] : shared) {
+        const auto& [pingedAt, nextPing, lastPing] = times;
+        if (keys.size() < LeastSharedRows) {
+            for (qint64 key : keys)
+                scattered.append({key, pingedAt, nextPing, lastPing});
+            continue;
+        }
+        QSqlQuery& query
+            = lastPing ? prepare(FAnsweredKeys, AnsweredKeysUpdate) : prepare(FTriedKeys, TriedKeysUpdate);
+        for (qsizetype from = 0; from < keys.size(); from += ArrayRows) {
+            QStringList list;
+            for (qint64 key : keys.mid(from, ArrayRows))
+                list << QString::number(key);
+            int at = 0;
+            query.bindValue(at++, pingedAt);
+            query.bindValue(at++, nextPing);
+            if (lastPing)
+                query.bindValue(at++, *lastPing);
+            query.bindValue(at, arrayText(list));
+            exec(query);
+        }
+    }
+
     QSqlQuery& query = prepare(FArrays, ArrayUpdate);
-    for (qsizetype from = 0; from < rows.size(); from += ArrayRows) {
+    for (qsizetype from = 0; from < scattered.size(); from += ArrayRows) {
         QStringList keys, pingedAt, nextPing, lastPing;
-        for (const Row& row : rows.mid(from, ArrayRows)) {
+        for (const Row& row : scattered.mid(from, ArrayRows)) {
             keys << QString::number(row.key);
             pingedAt << numberText(row.pingedAt);
             nextPing << numberText(row.nextPing);

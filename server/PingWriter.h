@@ -12,8 +12,8 @@ class DbConnection;
 // Writes the outcome of the attempts of a pass into AssetList: only the three columns the server
 // owns, by key. Rows are collected and committed together, one transaction per batch, through
 // statements prepared once per connection and never read back. On PostgreSQL the rows of a batch
-// go as arrays into one statement per ArrayRows rows: a statement a row would cost a round trip a
-// row. Failures throw DbError.
+// go as arrays into one statement per ArrayRows rows (rows with the same times as one list of
+// keys): a statement a row would cost a round trip a row. Failures throw DbError.
 class PingWriter
 {
 public:
@@ -53,7 +53,10 @@ private:
     QSqlQuery& bound(const Row& row);
     // One statement a row.
     void writeEach();
-    // PostgreSQL: the rows as arrays, ArrayRows to a statement.
+    // Each device once, as the rows one after another would leave it.
+    QList<Row> mergedRows() const;
+    // PostgreSQL: rows that share their times as lists of keys, the others as arrays of keys
+    // and times; ArrayRows to a statement.
     void writeArrays();
     void exec(QSqlQuery& query);
 
@@ -63,6 +66,8 @@ private:
     std::optional<QSqlQuery> FTried;
     std::optional<QSqlQuery> FAnswered;
     std::optional<QSqlQuery> FArrays;
+    std::optional<QSqlQuery> FTriedKeys;
+    std::optional<QSqlQuery> FAnsweredKeys;
     QList<Row> FRows;
     // Since the first of the waiting rows came.
     QElapsedTimer FOldest;

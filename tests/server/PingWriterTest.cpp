@@ -36,13 +36,18 @@ TEST_P(PingWriterTest, BatchWritesEachDeviceAsStatementsOneAfterAnotherWould)
     const int silentKeepsOld = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, earlier});
     const int answeredThenSilent = Devices::insert(db, Device {QStringLiteral("127.0.0.3"), 60, 0, {}, {}});
     const int deleted = Devices::insert(db, Device {QStringLiteral("127.0.0.4"), 60, 0, {}, {}});
-    // More rows than one statement takes on PostgreSQL.
+    // More rows than one statement takes on PostgreSQL: many with the same times (a list of keys
+    // there), and many each with times of its own (arrays of keys and times there).
     QList<int> many;
+    QList<int> own;
     db.inTransaction(
         [&] {
-            for (int i = 0; i < PingWriter::ArrayRows + 5; ++i)
+            for (int i = 0; i < 2 * PingWriter::ArrayRows + 5; ++i)
                 many << Devices::insert(
                     db, Device {QStringLiteral("127.0.1.%1").arg(i % 250 + 1), 60, 0, {}, {}});
+            for (int i = 0; i < PingWriter::ArrayRows + 5; ++i)
+                own << Devices::insert(
+                    db, Device {QStringLiteral("127.0.2.%1").arg(i % 250 + 1), 60, 0, {}, {}});
         },
         QStringLiteral("the devices"));
     db.execute(QStringLiteral("delete from AssetList where AutoInc = ?"), {deleted});
@@ -54,9 +59,18 @@ TEST_P(PingWriterTest, BatchWritesEachDeviceAsStatementsOneAfterAnotherWould)
     writer.add(deleted, now, next, now);
     for (int key : many)
         writer.add(key, now, next, key % 2 ? std::optional(now) : std::nullopt);
+    for (int key : own)
+        writer.add(key, now, next + key, key % 2 ? std::optional(now + key) : std::nullopt);
     writer.add(answeredThenSilent, now, next, std::nullopt);
     writer.flush();
     EXPECT_EQ(writer.pending(), 0);
+    for (int key : {own.first(), own.last()}) {
+        const Devices::PingColumns columns = Devices::read(db, key);
+        EXPECT_EQ(columns.pingedAt.toDouble(), now) << key;
+        EXPECT_EQ(columns.nextPing.toDouble(), next + key) << key;
+        EXPECT_EQ(columns.lastPing.isNull(), key % 2 == 0) << key;
+        EXPECT_EQ(columns.lastPing.toDouble(), key % 2 ? now + key : 0.0) << key;
+    }
 
     struct Expected {
         int key;
@@ -74,7 +88,7 @@ TEST_P(PingWriterTest, BatchWritesEachDeviceAsStatementsOneAfterAnotherWould)
     }
     QSqlQuery written = db.run(QStringLiteral("select count(*) from AssetList where PingedAt is not null"));
     ASSERT_TRUE(written.next());
-    EXPECT_EQ(written.value(0).toInt(), many.size() + 3);
+    EXPECT_EQ(written.value(0).toInt(), many.size() + own.size() + 3);
 }
 
 namespace
