@@ -58,13 +58,13 @@ PingWriter::PingWriter(DbConnection& connection)
 {
     // Statements prepared on a connection die with it. A connection that broke may not say it
     // closed; a new one replaces the old driver when it opens.
-    FClosed = QObject::connect(&FConnection, &DbConnection::aboutToClose, &FConnection, [this] { reset(); });
+    FClosing = QObject::connect(&FConnection, &DbConnection::aboutToClose, &FConnection, [this] { reset(); });
     FOpened = QObject::connect(&FConnection, &DbConnection::opened, &FConnection, [this] { reset(); });
 }
 
 PingWriter::~PingWriter()
 {
-    QObject::disconnect(FClosed);
+    QObject::disconnect(FClosing);
     QObject::disconnect(FOpened);
 }
 

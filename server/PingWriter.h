@@ -61,7 +61,7 @@ private:
     void exec(QSqlQuery& query);
 
     DbConnection& FConnection;
-    QMetaObject::Connection FClosed;
+    QMetaObject::Connection FClosing;
     QMetaObject::Connection FOpened;
     std::optional<QSqlQuery> FTried;
     std::optional<QSqlQuery> FAnswered;

@@ -97,7 +97,7 @@ void addGoal(Goals& goals, const QString& which, qint64 postgres, qint64 sqlite)
 
 } // namespace
 
-void run(int count, int uncappedRate, const AnsweringDevices::Figures& sqlite, Goals& goals)
+void run(int count, int uncappedRate, qint64 sqliteLimit, Goals& goals)
 {
     if (qEnvironmentVariableIsEmpty(PostgresDatabase::Variable)) {
         line(QStringLiteral("PostgreSQL: skipped: VIGILO_TEST_PG not set"));
@@ -116,7 +116,7 @@ void run(int count, int uncappedRate, const AnsweringDevices::Figures& sqlite, G
         const Pair uncapped = pass(
             QStringLiteral("pass, Parallel=%1 Rate=%2").arg(PassTimer::BenchParallel).arg(uncappedRate),
             count, {PassTimer::BenchParallel, uncappedRate});
-        limit(count, sqlite.limit);
+        limit(count, sqliteLimit);
         addGoal(goals, QStringLiteral("one at a time"), sequential.postgres, sequential.sqlite);
         addGoal(goals, QStringLiteral("parallel uncapped"), uncapped.postgres, uncapped.sqlite);
     } catch (const std::exception& error) {

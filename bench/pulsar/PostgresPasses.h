@@ -1,14 +1,14 @@
 #pragma once
 
-#include "bench/pulsar/AnsweringDevices.h"
+#include <QtGlobal>
 
 class Goals;
 
-// The passes of AnsweringDevices on PostgreSQL (when VIGILO_TEST_PG names a server), each on a
-// fresh database, against the SQLite figures of the same N.
+// The passes of AnsweringDevices on PostgreSQL (when VIGILO_TEST_PG names a server) against the
+// same passes on SQLite, each on a fresh database; the limit (b) against SQLite's of the same N.
 namespace PostgresPasses
 {
 
-void run(int count, int uncappedRate, const AnsweringDevices::Figures& sqlite, Goals& goals);
+void run(int count, int uncappedRate, qint64 sqliteLimit, Goals& goals);
 
 } // namespace PostgresPasses

@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     else
         skipped(goals, QStringLiteral("10% silent"), QStringLiteral("--no-namespace"));
     if (options->postgres)
-        PostgresPasses::run(largest, options->rate, figures, goals);
+        PostgresPasses::run(largest, options->rate, figures.limit, goals);
     else
         skipped(goals, QStringLiteral("PostgreSQL <= 1.5 x SQLite"), QStringLiteral("--no-postgres"));
     printOwnPeak();
