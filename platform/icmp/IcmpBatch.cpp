@@ -23,15 +23,9 @@ constexpr std::chrono::milliseconds CatchUp(10);
 // Enough for the answers of several hundred milliseconds at thousands per second (the kernel
 // accounts about two kilobytes per small packet), so that a busy moment drops none.
 constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
-constexpr int ReadsPerCollect = 4096;
-// A bound on reading, so that a flood of foreign ICMP cannot hold the caller.
-constexpr int ReadRoundsPerCollect = 16;
-
-bool HasWaiting(int descriptor)
-{
-    pollfd check {descriptor, POLLIN, 0};
-    return ::poll(&check, 1, 0) > 0 && (check.revents & (POLLIN | POLLERR)) != 0;
-}
+// Reads at most per collect, so that a flood of foreign ICMP cannot hold the caller; enough to
+// empty a full receive buffer of answers.
+constexpr int ReadsPerCollect = 65536;
 
 } // namespace
 
@@ -71,7 +65,6 @@ void IcmpBatch::Send(qint64 tag, const QString& host, int timeoutMs, const QByte
 
     Pending pending;
     pending.tag = tag;
-    pending.host = name;
     pending.request.target = IcmpClient::ResolveHost(name);
     if (!FSocket) {
         FSocket = IcmpSocket::Open();
@@ -119,8 +112,6 @@ std::vector<IcmpBatch::Outcome> IcmpBatch::Collect(int waitMs)
     // Everything waiting in the socket is read before any request is given up, so that an
     // answer that came in time is never counted late for having waited behind others.
     ReadAnswers(done);
-    for (int round = 1; round < ReadRoundsPerCollect && HasWaiting(FSocket->descriptor()); ++round)
-        ReadAnswers(done);
     // What has not come by its time-out is not waited for any longer.
     const Clock::time_point now = Clock::now();
     for (auto it = FPending.begin(); it != FPending.end();) {
@@ -128,12 +119,8 @@ std::vector<IcmpBatch::Outcome> IcmpBatch::Collect(int waitMs)
             ++it;
             continue;
         }
-        Outcome outcome;
-        outcome.tag = it->second.tag;
-        outcome.reply.sequence = it->second.request.sequence;
-        outcome.reply.roundTripMs
-            = int(std::chrono::duration_cast<std::chrono::milliseconds>(now - it->second.sent).count());
-        done.push_back(std::move(outcome));
+        done.push_back({it->second.tag,
+            IcmpSocket::ReplyOf(it->second.request.sequence, now - it->second.sent, nullptr)});
         it = FPending.erase(it);
     }
     return done;
@@ -167,28 +154,11 @@ void IcmpBatch::ReadAnswers(std::vector<Outcome>& done)
         const Pending& pending = it->second;
         // Judged by when the answer came, not by when this thread got round to reading it.
         const Clock::time_point at = std::max(arrived.at, pending.sent);
-        const IcmpPacket::Answer& answer = arrived.answer;
-        Outcome outcome;
-        outcome.tag = pending.tag;
-        outcome.reply.sequence = pending.request.sequence;
-        outcome.reply.roundTripMs
-            = int(std::chrono::duration_cast<std::chrono::milliseconds>(at - pending.sent).count());
         // Late is the same as never.
-        if (at <= pending.deadline) {
-            outcome.reply.fromAddress = IcmpPacket::AddressText(answer.from);
-            switch (answer.type) {
-            case IcmpPacket::EchoReplyType:
-                outcome.reply.status = IcmpReply::EchoReply;
-                break;
-            case IcmpPacket::TimeExceededType:
-                outcome.reply.status = IcmpReply::TimeExceeded;
-                break;
-            default:
-                outcome.reply.status = IcmpReply::DestinationUnreachable;
-                break;
-            }
-        }
-        done.push_back(std::move(outcome));
+        const bool inTime = at <= pending.deadline;
+        done.push_back({pending.tag,
+            IcmpSocket::ReplyOf(
+                pending.request.sequence, at - pending.sent, inTime ? &arrived.answer : nullptr)});
         FPending.erase(it);
     }
 }

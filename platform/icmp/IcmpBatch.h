@@ -56,7 +56,6 @@ private:
     struct Pending {
         qint64 tag = 0;
         IcmpPacket::Request request;
-        QString host;
         Clock::time_point sent;
         Clock::time_point deadline;
     };

@@ -201,10 +201,14 @@ IcmpReply IcmpSocket::Exchange(IcmpPacket::Request request, const QString& host,
                                 .toStdString());
     }
 
+    return ReplyOf(request.sequence, Clock::now() - sent, answer ? &*answer : nullptr);
+}
+
+IcmpReply IcmpSocket::ReplyOf(quint16 sequence, Clock::duration roundTrip, const IcmpPacket::Answer* answer)
+{
     IcmpReply reply;
-    reply.sequence = request.sequence;
-    reply.roundTripMs
-        = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
+    reply.sequence = sequence;
+    reply.roundTripMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(roundTrip).count());
     if (!answer)
         return reply;
     reply.fromAddress = IcmpPacket::AddressText(answer->from);
@@ -212,20 +216,12 @@ IcmpReply IcmpSocket::Exchange(IcmpPacket::Request request, const QString& host,
     case IcmpPacket::EchoReplyType:
         reply.status = IcmpReply::EchoReply;
         break;
-    case IcmpPacket::DestinationUnreachableType:
-        reply.status = IcmpReply::DestinationUnreachable;
-        break;
     case IcmpPacket::TimeExceededType:
         reply.status = IcmpReply::TimeExceeded;
         break;
     default:
-        throw IcmpError(
-            QStringLiteral("Unexpected ICMP reply to the echo request to %1: type %2 code %3 from %4")
-                .arg(host)
-                .arg(answer->type)
-                .arg(answer->code)
-                .arg(reply.fromAddress)
-                .toStdString());
+        reply.status = IcmpReply::DestinationUnreachable;
+        break;
     }
     return reply;
 }
@@ -242,11 +238,8 @@ void IcmpSocket::Drain()
     if (FKind != IcmpSocketKind::Datagram)
         return;
     for (int i = 0; i < MaxReadsPerWake; ++i) {
-        iovec data {buffer.data(), buffer.size()};
-        msghdr message {};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        if (::recvmsg(FSocket, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0 && errno != EINTR)
+        Message received(buffer);
+        if (::recvmsg(FSocket, &received.header, MSG_ERRQUEUE | MSG_DONTWAIT) < 0 && errno != EINTR)
             break;
     }
     ClearPendingError();

@@ -41,6 +41,12 @@ public:
     void SetReceiveBuffer(int bytes);
     int descriptor() const { return FSocket; }
 
+    // The reply to a request: no answer (timed out) when answer is null, else its status and
+    // sender. Every ICMP error that ends a request (unreachable, parameter problem) but the
+    // time-exceeded one counts as unreachable.
+    static IcmpReply ReplyOf(
+        quint16 sequence, std::chrono::steady_clock::duration roundTrip, const IcmpPacket::Answer* answer);
+
     // The request in flight that carries an identifier and a sequence, or null.
     using Lookup = std::function<const IcmpPacket::Request*(IcmpPacket::Key key)>;
     struct Match {
