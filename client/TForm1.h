@@ -105,8 +105,6 @@ public:
     bool FBusy = false; // a search or an action runs: the periodic re-read is skipped
     QString OrderBy() const { return FOrderBy; }
     int Ticks() const { return FTicks; }
-    QString SavedTab() const { return FSavedTab; }
-    int SavedId() const { return FSavedId; }
     // The last periodic re-read failed; it is tried again every RefreshTicks seconds.
     bool ReadFailed() const { return FReadFailed; }
 

@@ -44,6 +44,12 @@ int PingIntervalOf(const DbQuery& query)
     return int(std::clamp<qint64>(value.toLongLong(), 0, Longest));
 }
 
+// How long the device's answer is waited for: 100 ms, 500 ms for a device that may be slow.
+int AnswerWaitOf(const DbQuery& query)
+{
+    return query.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100;
+}
+
 QString ErrorText(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
@@ -213,7 +219,7 @@ void TMainForm::PingDevices()
             PingInParallel();
         while (!PingData.eof()) {
             const QString host = PingData.asString(QStringLiteral("IPAddress"));
-            const int wait = PingData.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100;
+            const int wait = AnswerWaitOf(PingData);
             // The rows so far go in before this wait would keep them from readers too long; a host
             // name may first take a lookup of its own.
             const int lookup = IPAddressToValue(host) == 0 ? PingWriter::BatchMs : 0;
@@ -262,8 +268,7 @@ void TMainForm::PingInParallel()
     due.reserve(std::size_t(std::max(PingData.recordCount(), 0)));
     for (; !PingData.eof(); PingData.next())
         due.push_back({PingData.value(QStringLiteral("AutoInc")).toLongLong(), PingIntervalOf(PingData),
-            PingData.asString(QStringLiteral("IPAddress")),
-            PingData.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100});
+            PingData.asString(QStringLiteral("IPAddress")), AnswerWaitOf(PingData)});
     PingData.close();
 
     IcmpBatch batch(FPace.parallel, FPace.rate);
@@ -394,7 +399,7 @@ void TMainForm::WMServerRestart()
 
 void TMainForm::LoadSettings()
 {
-    ADOConnection1.close();
+    FDatabaseFile.close(ADOConnection1);
     ADOConnection1.setBaseFolder(QFileInfo(FIniFileName).absolutePath());
     FSettingsError.clear();
     const IniStore ini(FIniFileName);

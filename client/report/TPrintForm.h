@@ -26,7 +26,6 @@ public:
 
     // The report's rows; the query has no connection of its own until Open.
     DbQuery& ADOQuery1() { return FQuery; }
-    const BandedReport& QuickRep1() const { return FReport; }
 
     // Connects the query to the connection, takes the statement and opens it (DbError on failure).
     void Open(DbConnection& connection, const SqlStatement& statement);

@@ -37,11 +37,6 @@ BandedReport::Progress TReportProgress::Callback()
     return [this](int done, int total) { return Step(done, total); };
 }
 
-bool TReportProgress::Cancelled() const
-{
-    return FDialog->wasCanceled();
-}
-
 bool TReportProgress::Step(int done, int total)
 {
     if (FDialog->maximum() != total)

@@ -22,7 +22,6 @@ public:
 
     // Hand this to the report; it answers false once the operator has cancelled.
     BandedReport::Progress Callback();
-    bool Cancelled() const;
 
     // Milliseconds a report runs before the window appears; tests set 0.
     static int SetDelay(int milliseconds);

@@ -52,9 +52,9 @@ bool IsUsableCode(const QString& code)
 ELangFileError::ELangFileError(Access access, const QString& path, const QString& reason)
     : std::runtime_error((access == Reading ? QStringLiteral("Cannot read the language file %1: %2")
                                             : QStringLiteral("Cannot write the language file %1: %2"))
-            .arg(path, reason)
-            .toUtf8()
-            .toStdString())
+                             .arg(path, reason)
+                             .toUtf8()
+                             .toStdString())
 {
 }
 
@@ -124,6 +124,9 @@ void TLangFiler::ReadFile(const QString& path)
         FUnreadableFile = path;
         throw ELangFileError(ELangFileError::Reading, path, file.errorString());
     }
+    // Readable again: it may be written once more.
+    if (path == FUnreadableFile)
+        FUnreadableFile.clear();
     QString text = DecodeUtf8OrWindows1252(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -138,8 +141,8 @@ void TLangFiler::SaveLanguage()
 {
     const QString path = FileName();
     if (path == FUnreadableFile)
-        throw ELangFileError(ELangFileError::Writing, path,
-            QStringLiteral("it could not be read, so it is not written over"));
+        throw ELangFileError(
+            ELangFileError::Writing, path, QStringLiteral("it could not be read, so it is not written over"));
     QStringList lines = FStrings;
     std::stable_sort(lines.begin(), lines.end(),
         [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });

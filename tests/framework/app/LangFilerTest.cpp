@@ -219,6 +219,23 @@ TEST_F(LangFilerTest, UnreadableFileIsReportedAndNeverWrittenOver)
     EXPECT_EQ(readFile(QStringLiteral("de")), translated);
 }
 
+// The refusal lasts only while the file cannot be read: once it reads again, it is saved again.
+TEST_F(LangFilerTest, FileReadableAgainIsWrittenAgain)
+{
+    const QString path = dir.filePath(QStringLiteral("L_vigilo.de"));
+    // A folder in the file's place cannot be read, whoever runs the test.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("L_vigilo.de")));
+    EXPECT_THROW(LangFiler().SetLanguage(QStringLiteral("de")), ELangFileError);
+    EXPECT_THROW(LangFiler().SaveLanguage(), ELangFileError);
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    writeFile(QStringLiteral("de"), "Form.Label.Caption=Hallo\r\n");
+    LangFiler().SetLanguage(QStringLiteral("de"));
+    LangFiler().SetValue(QStringLiteral("Form.Label.Caption"), QStringLiteral("Servus"));
+    EXPECT_NO_THROW(LangFiler().SaveLanguage());
+    EXPECT_TRUE(readFile(QStringLiteral("de")).contains("Form.Label.Caption=Servus"));
+}
+
 TEST(ShortCutText, WritesAndReadsTheFileNotation)
 {
     const struct {
