@@ -255,16 +255,12 @@ TEST_F(DeviceActionsTest, ActionsOnAnEmptyListDoNothing)
 {
     Open();
     ASSERT_EQ(form->GridData->recordCount(), 0);
-    bool dialogOpened = false;
-    WhenModal(
-        [&](QWidget* dialog) {
-            dialogOpened = true;
-            dialog->close();
-        },
-        2000);
+    // A driver of this test only: it must not outlive it and take a later test's dialog.
+    ModalDriver driver(2000);
+    driver.Expect({}, [](QWidget* dialog) { dialog->close(); });
     for (QAction* action : {ui().Pingitonce1, ui().Edit1, ui().Delete1, ui().View1})
         action->trigger();
-    EXPECT_FALSE(dialogOpened);
+    EXPECT_TRUE(driver.Seen().isEmpty());
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
     EXPECT_FALSE(form->FBusy);
 }
