@@ -166,9 +166,7 @@ TEST_F(DeviceActionsTest, PingOnceAnswersFromTheLoopbackWithTheDevicesTimeout)
 //   here 10.203.0.1/30 -- peer 10.203.0.2/30 (ignores echo, no route to 10.203.1.0/24)
 TEST_F(DeviceActionsTest, PingOnceWithoutAnswerSaysWhy)
 {
-    const QString unavailable = NetNamespace::UnavailableReason();
-    if (!unavailable.isEmpty())
-        GTEST_SKIP() << unavailable.toStdString();
+    SKIP_UNLESS_NAMESPACES();
     NetNamespace here;
     NetNamespace peer;
     NetNamespace::link(here, QStringLiteral("va"), QStringLiteral("10.203.0.1/30"), peer,

@@ -386,9 +386,7 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAParallelPass)
 
 TEST_P(MainFormPaceTest, UnansweredDevicesWaitByAcceptSlow)
 {
-    const QString unavailable = NetNamespace::UnavailableReason();
-    if (!unavailable.isEmpty())
-        GTEST_SKIP() << unavailable.toStdString();
+    SKIP_UNLESS_NAMESPACES();
     // The server side pings from one namespace a peer in another that ignores echo requests.
     const SilentPeer network(QStringLiteral("10.201.0"));
 

@@ -178,9 +178,7 @@ TEST_F(PulsarProcessTest, FirstPassAboutASecondAfterStart)
 
 TEST_F(PulsarProcessTest, UnansweredDeviceInANamespace)
 {
-    const QString unavailable = NetNamespace::UnavailableReason();
-    if (!unavailable.isEmpty())
-        GTEST_SKIP() << unavailable.toStdString();
+    SKIP_UNLESS_NAMESPACES();
     const SilentPeer network(QStringLiteral("10.202.0"));
 
     DbConnection& db = createInventory();
@@ -205,9 +203,7 @@ TEST_F(PulsarProcessTest, UnansweredDeviceInANamespace)
 
 TEST_F(PulsarProcessTest, SigtermEndsALongPassAfterTheCurrentDevice)
 {
-    const QString unavailable = NetNamespace::UnavailableReason();
-    if (!unavailable.isEmpty())
-        GTEST_SKIP() << unavailable.toStdString();
+    SKIP_UNLESS_NAMESPACES();
     const SilentPeer network(QStringLiteral("10.203.0"));
 
     // Twenty slow devices that never answer: a pass of ten seconds.
@@ -380,9 +376,7 @@ TEST_F(PulsarProcessTest, UnreachableDatabaseComesBackWithoutRestart)
 
 TEST_F(PulsarProcessTest, MissingPingPrivilegeIsExplained)
 {
-    const QString unavailable = NetNamespace::UnavailableReason();
-    if (!unavailable.isEmpty())
-        GTEST_SKIP() << unavailable.toStdString();
+    SKIP_UNLESS_NAMESPACES();
     if (getuid() != 0)
         GTEST_SKIP() << "needs root to run the server as another user";
     // Neither kind of ICMP socket for an ordinary user: no ping group, no raw-socket capability.
@@ -546,9 +540,7 @@ TEST_F(PulsarProcessTest, LockedDatabaseWaitsTwiceAtMostAndYieldsToControl)
 
 TEST_F(PulsarProcessTest, KilledServerLosesAtMostTheLastBatch)
 {
-    const QString unavailable = NetNamespace::UnavailableReason();
-    if (!unavailable.isEmpty())
-        GTEST_SKIP() << unavailable.toStdString();
+    SKIP_UNLESS_NAMESPACES();
     const SilentPeer network(QStringLiteral("10.205.0"));
 
     // Slow devices that never answer: each waits 500 ms, so the rows before it are committed

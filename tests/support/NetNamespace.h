@@ -44,3 +44,11 @@ public:
 private:
     QString FName;
 };
+
+// In a test: skips it, saying why, when network namespaces cannot be made here.
+#define SKIP_UNLESS_NAMESPACES()                                                                             \
+    do {                                                                                                     \
+        const QString skipReason_ = NetNamespace::UnavailableReason();                                       \
+        if (!skipReason_.isEmpty())                                                                          \
+            GTEST_SKIP() << skipReason_.toStdString();                                                       \
+    } while (false)

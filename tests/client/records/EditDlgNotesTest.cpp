@@ -240,9 +240,7 @@ TEST_F(EditDlgActionsTest, ANoteLineIsPingedWhenItIsAnAddress)
 
 TEST_F(EditDlgActionsTest, AnAddressThatDoesNotAnswerTimesOut)
 {
-    const QString unavailable = NetNamespace::UnavailableReason();
-    if (!unavailable.isEmpty())
-        GTEST_SKIP() << unavailable.toStdString();
+    SKIP_UNLESS_NAMESPACES();
     const SilentPeer network(u"10.205.0"_s);
     // The echo client's socket is opened inside the test's namespace; its pings stay there.
     IcmpClient pinger;

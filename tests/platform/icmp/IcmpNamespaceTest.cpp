@@ -49,9 +49,7 @@ class PingLabTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString reason = NetNamespace::UnavailableReason();
-        if (!reason.isEmpty())
-            GTEST_SKIP() << reason.toStdString();
+        SKIP_UNLESS_NAMESPACES();
     }
 
     // A gets datagram sockets only when its ping_group_range lets root's group in; otherwise
