@@ -188,7 +188,7 @@ int AdminTool::unscramble(const QStringList& arguments)
     }
     if (arguments.size() != 1)
         return usage(QStringLiteral("unscramble takes one HEX text"), UnscrambleHelp);
-    // Hexadecimal digits typed in lower case mean the same.
+    // Read as the programs read the settings file: upper-case hexadecimal digits only.
     const QString value = UnscrambleText(arguments.first().trimmed(), true);
     if (value.isEmpty()) {
         FErr << "vigilo-admin: \"" << arguments.first() << "\" does not unscramble\n";
@@ -220,16 +220,15 @@ int AdminTool::report(const QStringList& arguments)
         }
         TPrintForm form;
         form.Open(connection, Inventory::selectReport(type));
-        const int notes = form.ADOQuery1().recordCount();
         const BandedReport::Result result = form.WritePdf(file);
+        const int notes = result.rows;
         FOut << "Wrote " << result.pages << (result.pages == 1 ? " page" : " pages") << " with " << notes
              << (notes == 1 ? " note" : " notes") << " of type \"" << type << "\" to "
              << QDir::toNativeSeparators(file) << ".\n";
         return 0;
-    } catch (const DbError& e) {
-        FErr << "vigilo-admin: " << e.message() << "\n";
-    } catch (const ReportError& e) {
-        FErr << "vigilo-admin: " << e.message() << "\n";
+    } catch (const std::runtime_error& e) {
+        // A database or a report error: its text says what failed.
+        FErr << "vigilo-admin: " << QString::fromUtf8(e.what()) << "\n";
     }
     return 1;
 }
