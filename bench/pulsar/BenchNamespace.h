@@ -22,8 +22,8 @@ public:
     QString name() const { return FSpace.name(); }
     // The command that runs a program inside: ip netns exec NAME.
     QStringList execPrefix() const { return FSpace.execPrefix(); }
-    // Whether this process runs inside the named namespace.
-    static bool isCurrent(const QString& name) { return NetNamespace::IsCurrent(name); }
+    // Runs work on a thread that has entered the namespace; its exceptions reach the caller.
+    void run(std::function<void()> work) const { FSpace.run(std::move(work)); }
 
 private:
     NetNamespace FSpace;

@@ -1,7 +1,6 @@
 #include "bench/pulsar/BenchOptions.h"
 
 #include "bench/pulsar/BenchDevices.h"
-#include "bench/pulsar/SilentDevices.h"
 #include "common/PulsarSettings.h"
 
 namespace
@@ -26,12 +25,6 @@ bool* flagOf(BenchOptions& options, const QString& argument)
 std::optional<BenchOptions> BenchOptions::parse(const QStringList& arguments)
 {
     BenchOptions options;
-    if (arguments.value(0) == SilentDevices::RunOption) {
-        if (arguments.size() != 3)
-            return std::nullopt;
-        options.namespaceRun = arguments.mid(1);
-        return options;
-    }
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         bool ok = false;

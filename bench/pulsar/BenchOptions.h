@@ -15,8 +15,6 @@ struct BenchOptions {
     // The Rate of the parallel pass that is compared with the physical limit.
     int rate = 1000000;
     QList<int> counts;
-    // Set in the copy started inside the namespace: its name and the settings file to pass over.
-    QStringList namespaceRun;
 
     // Nothing for a command line it does not understand.
     static std::optional<BenchOptions> parse(const QStringList& arguments);

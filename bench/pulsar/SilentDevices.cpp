@@ -3,18 +3,12 @@
 #include "bench/pulsar/BenchDevices.h"
 #include "bench/pulsar/BenchNamespace.h"
 #include "bench/pulsar/BenchOutput.h"
-#include "bench/pulsar/BoundedRun.h"
 #include "bench/pulsar/FpingRun.h"
 #include "bench/pulsar/Goals.h"
 #include "bench/pulsar/PassTimer.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <cstdio>
 
 namespace SilentDevices
 {
@@ -29,24 +23,18 @@ struct Pass {
     QString problem;
 };
 
-// The pass in the copy of the benchmark inside the namespace.
-Pass passInside(const BenchNamespace& space, const QString& iniFile, int count)
+// The pass on a thread inside the namespace: nothing it sends can leave it.
+Pass passInside(const BenchNamespace& space, const QString& iniFile, const QString& inventory)
 {
-    const QStringList command = space.execPrefix()
-        + QStringList {QCoreApplication::applicationFilePath(), RunOption, space.name(), iniFile};
-    const BoundedRun::Result run = BoundedRun::run(command.first(), command.mid(1), 60000 + count * 20);
     Pass pass;
-    static const QRegularExpression figure(
-        QStringLiteral("^pass-ms (\\d+)$"), QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = figure.match(QString::fromLatin1(run.standardOutput));
-    if (run.problem.isEmpty() && run.exitCode == 0 && match.hasMatch())
-        pass.ms = match.captured(1).toLongLong();
-    else
-        pass.problem = run.problem.isEmpty()
-            ? QStringLiteral("the pass inside ended with code %1: %2")
-                  .arg(run.exitCode)
-                  .arg(QString::fromLocal8Bit(run.standardError.right(400)).trimmed())
-            : run.problem;
+    try {
+        space.run([&] {
+            QString lastStatus;
+            pass.ms = PassTimer::time(iniFile, inventory, lastStatus);
+        });
+    } catch (const std::exception& error) {
+        pass.problem = QString::fromUtf8(error.what());
+    }
     return pass;
 }
 
@@ -81,7 +69,7 @@ void measure(const BenchNamespace& space, int count, Goals& goals)
              .arg(count)
              .arg(silent)
              .arg(space.name(), QDir::tempPath()));
-    const Pass pass = passInside(space, ini, count);
+    const Pass pass = passInside(space, ini, inventory);
     const Written written = writtenRows(inventory);
     line(QStringLiteral("  %1 %2")
              .arg(QStringLiteral("pass, Parallel=%1 at the default rate").arg(PassTimer::BenchParallel), -58)
@@ -138,22 +126,6 @@ void run(int count, Goals& goals)
         goals.add(QStringLiteral("10% silent"), QStringLiteral("failed: ") + QString::fromUtf8(error.what()),
             std::nullopt);
     }
-}
-
-int runInside(const QString& name, const QString& iniFile)
-{
-    // The silent addresses must never be pinged outside the namespace made for them.
-    if (!BenchNamespace::isCurrent(name)) {
-        std::fprintf(
-            stderr, "pulsar-bench: not inside network namespace %s; nothing pinged\n", qPrintable(name));
-        return 3;
-    }
-    QString lastStatus;
-    const QString inventory
-        = BenchDevices::sqlite(QFileInfo(iniFile).dir().filePath(QStringLiteral("inventory.db")));
-    const qint64 ms = PassTimer::time(iniFile, inventory, lastStatus);
-    std::printf("pass-ms %lld\n", static_cast<long long>(ms));
-    return 0;
 }
 
 } // namespace SilentDevices

@@ -74,9 +74,6 @@ int main(int argc, char** argv)
         std::fputs(qPrintable(BenchOptions::usage()), stderr);
         return 2;
     }
-    if (!options->namespaceRun.isEmpty())
-        return SilentDevices::runInside(options->namespaceRun[0], options->namespaceRun[1]);
-
     const int largest = *std::max_element(options->counts.begin(), options->counts.end());
     AnsweringDevices::Figures figures;
     for (const int count : options->counts) {

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -128,17 +127,6 @@ void NetNamespace::ip(const QStringList& arguments) const
 QStringList NetNamespace::execPrefix() const
 {
     return {IpProgram(), QStringLiteral("netns"), QStringLiteral("exec"), FName};
-}
-
-bool NetNamespace::IsCurrent(const QString& name)
-{
-    struct stat named {
-    };
-    struct stat own {
-    };
-    const QByteArray path = QFile::encodeName(QStringLiteral("/run/netns/") + name);
-    return ::stat(path.constData(), &named) == 0 && ::stat("/proc/thread-self/ns/net", &own) == 0
-        && named.st_dev == own.st_dev && named.st_ino == own.st_ino;
 }
 
 void NetNamespace::setSysctl(const QString& key, const QString& value) const

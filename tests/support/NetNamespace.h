@@ -24,8 +24,6 @@ public:
     QString name() const { return FName; }
     // The command that runs a program inside: ip netns exec NAME.
     QStringList execPrefix() const;
-    // Whether the calling thread is inside the named namespace.
-    static bool IsCurrent(const QString& name);
 
     // Runs `ip -n <name> <arguments>`; throws std::runtime_error with its output on failure.
     void ip(const QStringList& arguments) const;
