@@ -45,27 +45,18 @@ QString numberText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString errorText(const QSqlError& error)
-{
-    const QString database = error.databaseText().trimmed();
-    return database.isEmpty() ? error.driverText().trimmed() : database;
-}
-
 } // namespace
 
 PingWriter::PingWriter(DbConnection& connection)
     : FConnection(connection)
 {
-    // Statements prepared on a connection die with it. A connection that broke may not say it
-    // closed; a new one replaces the old driver when it opens.
+    // Statements prepared on a connection die with it.
     FClosing = QObject::connect(&FConnection, &DbConnection::aboutToClose, &FConnection, [this] { reset(); });
-    FOpened = QObject::connect(&FConnection, &DbConnection::opened, &FConnection, [this] { reset(); });
 }
 
 PingWriter::~PingWriter()
 {
     QObject::disconnect(FClosing);
-    QObject::disconnect(FOpened);
 }
 
 void PingWriter::reset()
@@ -84,15 +75,8 @@ QSqlQuery& PingWriter::prepared(bool withLastPing)
 
 QSqlQuery& PingWriter::prepare(std::optional<QSqlQuery>& slot, const QString& sql)
 {
-    if (!slot) {
-        if (!FConnection.isOpen())
-            throw DbError(QStringLiteral("The connection to %1 is not open").arg(FConnection.describe()));
-        QSqlQuery query(FConnection.database());
-        if (!query.prepare(sql))
-            throw DbError(QStringLiteral("A statement failed on %1: %2\nStatement: %3")
-                              .arg(FConnection.describe(), errorText(query.lastError()), sql));
-        slot = std::move(query);
-    }
+    if (!slot)
+        slot = FConnection.prepare(sql);
     return *slot;
 }
 
@@ -122,7 +106,7 @@ void PingWriter::flush()
     QSqlDatabase database = FConnection.database();
     if (!database.transaction())
         throw DbError(QStringLiteral("Cannot begin a transaction on %1: %2")
-                          .arg(FConnection.describe(), errorText(database.lastError())));
+                          .arg(FConnection.describe(), SqlErrorText(database.lastError())));
     try {
         // Through ODBC the driver's own binding decides what an array parameter is: a row a
         // statement there.
@@ -133,7 +117,7 @@ void PingWriter::flush()
         if (!database.commit())
             throw DbError(QStringLiteral("Committing %1 device(s) failed on %2: %3")
                               .arg(FRows.size())
-                              .arg(FConnection.describe(), errorText(database.lastError())));
+                              .arg(FConnection.describe(), SqlErrorText(database.lastError())));
     } catch (...) {
         database.rollback();
         throw;
@@ -147,7 +131,7 @@ void PingWriter::exec(QSqlQuery& query)
     if (!query.exec())
         throw DbError(QStringLiteral("Writing the outcome of %1 device(s) failed on %2: %3")
                           .arg(FRows.size())
-                          .arg(FConnection.describe(), errorText(query.lastError())));
+                          .arg(FConnection.describe(), SqlErrorText(query.lastError())));
 }
 
 void PingWriter::writeEach()

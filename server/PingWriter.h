@@ -37,10 +37,10 @@ public:
     void flush();
     // Forgets the waiting rows.
     void discard();
-    // Drops the prepared statements; the connection is closing or has gone.
-    void reset();
 
 private:
+    // Drops the prepared statements; the connection is closing or being replaced.
+    void reset();
     struct Row {
         qint64 key = 0;
         double pingedAt = 0;
@@ -62,7 +62,6 @@ private:
 
     DbConnection& FConnection;
     QMetaObject::Connection FClosing;
-    QMetaObject::Connection FOpened;
     std::optional<QSqlQuery> FTried;
     std::optional<QSqlQuery> FAnswered;
     std::optional<QSqlQuery> FArrays;

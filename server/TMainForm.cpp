@@ -205,8 +205,6 @@ void TMainForm::PingDevices()
             throw DbError(fileChanged);
         }
         if (!ADOConnection1.isOpen()) {
-            // Statements of a connection that broke without closing go before it is replaced.
-            FWriter.reset();
             if (NativeLogin)
                 ADOConnection1.open();
             else

@@ -55,17 +55,6 @@ QString driverPackage(DbEngine engine)
     return {};
 }
 
-QString errorText(const QSqlError& error)
-{
-    const QString database = error.databaseText().trimmed();
-    const QString driver = error.driverText().trimmed();
-    if (database.isEmpty())
-        return driver.isEmpty() ? QStringLiteral("unknown error") : driver;
-    if (driver.isEmpty() || database.contains(driver))
-        return database;
-    return driver + QLatin1String(": ") + database;
-}
-
 // A password that a driver echoes back must not reach a message either. Very short ones are left
 // alone: they would garble the text, and no driver we use echoes passwords anyway.
 QString withoutSecret(QString text, const QString& secret)
@@ -238,9 +227,12 @@ void DbConnection::openWith(const QString& user, const QString& password, bool c
     if (!QSqlDatabase::isDriverAvailable(driver))
         throw DbError(QStringLiteral("The Qt SQL driver %1 for %2 is not installed (Debian package %3)")
                           .arg(driver, DbEngineName(own), driverPackage(own)));
-    // A new Qt connection each time, so that a changed provider gets its own driver.
-    if (QSqlDatabase::contains(FName))
+    // A new Qt connection each time, so that a changed provider gets its own driver. What lives
+    // on the old one (it may have broken without closing) is let go first.
+    if (QSqlDatabase::contains(FName)) {
+        emit aboutToClose();
         QSqlDatabase::removeDatabase(FName);
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, FName);
         switch (own) {
@@ -276,12 +268,12 @@ void DbConnection::openSQLite(QSqlDatabase& db, bool create)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SQLiteBusyTimeoutMs));
     if (!db.open())
         throw DbError(QStringLiteral("Cannot open the SQLite database \"%1\": %2")
-                          .arg(file, errorText(db.lastError())));
+                          .arg(file, SqlErrorText(db.lastError())));
     // SQLite opens any file; the first read tells whether it is a database.
     {
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-            const QString reason = errorText(probe.lastError());
+            const QString reason = SqlErrorText(probe.lastError());
             probe = QSqlQuery();
             db.close();
             throw DbError(QStringLiteral("Cannot open the SQLite database \"%1\": %2").arg(file, reason));
@@ -313,7 +305,7 @@ void DbConnection::openPostgreSQL(QSqlDatabase& db, const QString& user, const Q
     if (!db.open()) {
         const QString as = userName.isEmpty() ? QString() : QStringLiteral(" as user \"%1\"").arg(userName);
         throw DbError(QStringLiteral("Cannot connect to %1%2: %3")
-                          .arg(postgresWhere(cs), as, withoutSecret(errorText(db.lastError()), secret)));
+                          .arg(postgresWhere(cs), as, withoutSecret(SqlErrorText(db.lastError()), secret)));
     }
 }
 
@@ -334,11 +326,21 @@ void DbConnection::openOdbc(QSqlDatabase& db, const QString& user, const QString
     db.setUserName(user.isEmpty() ? cs.value(UserKey) : user);
     db.setPassword(secret);
     if (!db.open()) {
-        QString reason = withoutSecret(errorText(db.lastError()), secret);
+        QString reason = withoutSecret(SqlErrorText(db.lastError()), secret);
         reason = withoutSecret(reason, rest.value(QStringLiteral("PWD")));
         throw DbError(
             QStringLiteral("Cannot open the ODBC data source \"%1\": %2").arg(rest.redacted(), reason));
     }
+}
+
+QSqlQuery DbConnection::prepare(const QString& sql)
+{
+    requireOpen();
+    QSqlQuery query(database());
+    if (!query.prepare(sql))
+        throw DbError(QStringLiteral("A statement failed on %1: %2\nStatement: %3")
+                          .arg(describe(), SqlErrorText(query.lastError()), sql));
+    return query;
 }
 
 QSqlQuery DbConnection::run(const QString& sql, const QVariantList& values, bool forwardOnly)
@@ -359,7 +361,7 @@ QSqlQuery DbConnection::run(const QString& sql, const QVariantList& values, bool
     }
     if (!ok)
         throw DbError(QStringLiteral("A statement failed on %1: %2\nStatement: %3")
-                          .arg(describe(), errorText(query.lastError()), sql));
+                          .arg(describe(), SqlErrorText(query.lastError()), sql));
     return query;
 }
 

@@ -53,6 +53,9 @@ public:
     int execute(const QString& sql, const QVariantList& values = {});
     // Runs one statement and returns the active query to read from.
     QSqlQuery run(const QString& sql, const QVariantList& values = {}, bool forwardOnly = true);
+    // A statement prepared for running many times with values bound to it; throws DbError when
+    // the connection is closed or the statement is refused.
+    QSqlQuery prepare(const QString& sql);
 
     // Runs work inside one transaction where the engine has them and none is open yet, so that a
     // failure half-way leaves the database as it was: rolled back on any exception (rethrown),
@@ -66,8 +69,8 @@ public:
 
 signals:
     void opened();
-    // Before an open connection closes: the last moment to free what lives on it (prepared
-    // statements, result sets), which the database can then still be told of.
+    // Before an open connection closes, and before a new one replaces one that broke: the last
+    // moment to free what lives on it (prepared statements, result sets).
     void aboutToClose();
     void closed();
 

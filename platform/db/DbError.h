@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QSqlError;
+
 #include <stdexcept>
 
 // A failure of the database layer. The message says what failed and where, and never carries a
@@ -13,3 +15,6 @@ public:
 
     QString message() const;
 };
+
+// What a driver said of a failure, for a message: the database's words and the driver's, once.
+QString SqlErrorText(const QSqlError& error);
