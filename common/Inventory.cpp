@@ -4,7 +4,6 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 
-
 namespace
 {
 
@@ -172,7 +171,7 @@ SqlStatement selectDueDevices(double passTime)
         QStringLiteral("select AutoInc, IPAddress, AcceptSlow, PingedAt, LastPing, NextPing, PingInterval "
                        "from AssetList where PingInterval > 0 and (NextPing < ")
             + DayCountLiteral(passTime) + QLatin1String(" or NextPing is null)"),
-        {}, devices()};
+        {}, {}};
 }
 
 SqlStatement selectNotes(int deviceKey)

@@ -49,7 +49,8 @@ SqlStatement selectAlertList(const QString& orderBy);
 // Row source: the devices of one role; withoutRole adds the devices that have no role (the first
 // role tab).
 SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString& orderBy);
-// Row source: the devices due in the server pass that started at passTime (a day count).
+// The devices due in the server pass that started at passTime (a day count); read only: the
+// server writes its outcomes by key.
 SqlStatement selectDueDevices(double passTime);
 
 // AddInfo

@@ -38,7 +38,6 @@ public:
     void setStatement(const SqlStatement& statement);
     QString sql() const { return FSql; }
     QVariantList values() const { return FValues; }
-    WriteTarget target() const { return FTarget; }
 
     // Runs the statement and reads every row; the cursor stands on the first row.
     void open();

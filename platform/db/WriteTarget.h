@@ -9,5 +9,4 @@ struct WriteTarget {
     QString keyColumn;
 
     bool isEmpty() const { return table.isEmpty(); }
-    bool operator==(const WriteTarget&) const = default;
 };

@@ -241,7 +241,7 @@ TEST(InventoryStatementText, RowSourcesNameTheTableTheyWriteTo)
         {Inventory::selectDevice(7), devices},
         {Inventory::selectAlertList(order), devices},
         {Inventory::selectRoleList(role, true, order), devices},
-        {Inventory::selectDueDevices(passTime()), devices},
+        {Inventory::selectDueDevices(passTime()), {}},
         {Inventory::selectNotes(7), notes},
         {Inventory::selectRoles(), {}},
         {Inventory::selectNoteNames(), {}},
