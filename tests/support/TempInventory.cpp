@@ -54,10 +54,7 @@ TempInventory::TempInventory(DbEngine engine, Contents contents)
         throw DbError(QStringLiteral("Cannot create a temporary folder: %1").arg(FFolder.errorString()));
     if (engine == DbEngine::SQLite) {
         FSqliteFile = QDir(FFolder.path()).filePath(QStringLiteral("inventory.db"));
-        ConnectionString cs;
-        cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-        cs.setValue(QStringLiteral("Data Source"), FSqliteFile);
-        FConnectionString = cs.toString();
+        FConnectionString = ConnectionString::forSqliteFile(FSqliteFile);
     } else if (engine == DbEngine::PostgreSQL) {
         const QString reason = unavailableReason(engine);
         if (!reason.isEmpty())
