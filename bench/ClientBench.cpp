@@ -7,19 +7,20 @@
 #include "client/TForm1.h"
 #include "common/DayCount.h"
 #include "common/IniStore.h"
-#include "common/Inventory.h"
 #include "framework/app/MessageBox.h"
 #include "framework/db/TQorDbGrid.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "tests/support/TempInventory.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -132,27 +133,25 @@ Figures TimeTab(TForm1& form, const QString& file)
 
 bool Bench(int count, QString& lastLine)
 {
-    QTemporaryDir folder;
-    const QString file = QDir(folder.path()).filePath(QStringLiteral("bench.db"));
-    {
-        DbConnection db;
-        db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + file);
-        db.openForCreate();
-        Inventory::create(db);
-        Fill(db, count);
-    }
-    const QString iniPath = QDir(folder.path()).filePath(QStringLiteral("vigilo.ini"));
+    TempInventory inventory(DbEngine::SQLite);
+    const QString file = inventory.sqliteFile();
+    // The window opens its own connection: this one is closed before it starts.
+    Fill(inventory.connection(), count);
+    inventory.connection().close();
+    const QString folder = inventory.folder();
+    const QString iniPath = QDir(folder).filePath(QStringLiteral("vigilo.ini"));
     {
         IniStore ini(iniPath);
         const QString section = QStringLiteral("Connection");
         ini.writeString(section, QStringLiteral("RCT"), QStringLiteral("1"));
-        ini.writeString(section, QStringLiteral("ConnectionString"), QStringLiteral("Provider=SQLite;Data Source=bench.db"));
+        ini.writeString(section, QStringLiteral("ConnectionString"),
+            ConnectionString::forSqliteFile(QFileInfo(file).fileName()));
         for (const char* key : {"NativeLogon", "DoLogon", "SkipPrompt"})
             ini.writeString(section, QString::fromLatin1(key), QStringLiteral("1"));
         ini.updateFile();
     }
 
-    TForm1 form({QStringLiteral("/IniFile"), iniPath}, folder.path());
+    TForm1 form({QStringLiteral("/IniFile"), iniPath}, folder);
     form.resize(820, 480);
     form.show();
     TQorDbGrid* grid = form.findChild<TQorDbGrid*>(QStringLiteral("Grid"));

@@ -9,14 +9,14 @@
 //   report-bench [N ...]          (default: 5000)
 #include "client/report/TPrintForm.h"
 #include "common/Inventory.h"
-#include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
+#include "tests/support/TempInventory.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QDir>
 #include <QSqlDatabase>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -64,17 +64,11 @@ double Median(std::vector<double> values)
 
 void Run(int notes, bool mixed)
 {
-    QTemporaryDir dir;
-    ConnectionString cs;
-    cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-    cs.setValue(QStringLiteral("Data Source"), dir.filePath(QStringLiteral("inventory.db")));
-    DbConnection db;
-    db.setConnectionString(cs.toString());
-    db.openForCreate();
-    Inventory::create(db);
+    TempInventory inventory(DbEngine::SQLite);
+    DbConnection& db = inventory.connection();
     Fill(db, notes, mixed);
 
-    const QString file = dir.filePath(QStringLiteral("report.pdf"));
+    const QString file = QDir(inventory.folder()).filePath(QStringLiteral("report.pdf"));
     std::vector<double> reads;
     std::vector<double> writes;
     BandedReport::Result result;
