@@ -4,6 +4,7 @@
 // platform), for the "Alert" tab and for the largest role tab, against the sqlite3 command-line
 // tool running the same list statement. Prints the medians, their ratio and the peak resident
 // memory of this process. Not a test: it prints figures and asserts nothing.
+#include "bench/common/BenchFigures.h"
 #include "client/TForm1.h"
 #include "common/DayCount.h"
 #include "common/IniStore.h"
@@ -19,13 +20,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlDatabase>
 #include <QTabBar>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -36,24 +35,9 @@ const char* const Roles[] = {"Servers", "Printers", "Routers", "Cameras", "Phone
 // Share of each role in percent: the first is the largest tab.
 constexpr int RoleShare[] = {40, 25, 15, 12, 8};
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-double PeakRssMiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 // N devices on 127.x.y.z; one in ten missed its last ping, one in fifty is not monitored.
-void Fill(DbConnection& db, int count)
+void FillRows(DbConnection& db, int count)
 {
-    QSqlDatabase database = db.database();
-    database.transaction();
     const double now = NowDayCount();
     const double second = 1.0 / 86400.0;
     int role = 0, inRole = 0;
@@ -73,7 +57,12 @@ void Fill(DbConnection& db, int count)
                 QString::fromLatin1(Roles[role]), now, now, i % 50 == 7 ? 0 : 120,
                 missed ? now - 400 * second : now - 2 * second, now - 2 * second, now + 1.0});
     }
-    database.commit();
+}
+
+// All of them in one transaction.
+void Fill(DbConnection& db, int count)
+{
+    db.inTransaction([&] { FillRows(db, count); }, QStringLiteral("the benchmark's devices"));
 }
 
 // The statement with its bound role written in as a literal, for the command-line tool.
@@ -103,7 +92,7 @@ double TimeSqlite3(const QString& file, const QString& statement)
         }
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    return Median(times);
+    return BenchFigures::median(times);
 }
 
 struct Figures {
@@ -125,7 +114,7 @@ Figures TimeTab(TForm1& form, const QString& file)
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     Figures figures;
-    figures.window = Median(times);
+    figures.window = BenchFigures::median(times);
     figures.rows = form.GridData->recordCount();
     figures.sqlite3 = TimeSqlite3(file, Literal({form.GridData->sql(), form.GridData->values()}));
     return figures;
@@ -187,7 +176,7 @@ bool Bench(int count, QString& lastLine)
                    .arg(role.window, 0, 'f', 1)
                    .arg(role.sqlite3, 0, 'f', 1)
                    .arg(role.window / role.sqlite3, 0, 'f', 2)
-                   .arg(PeakRssMiB(), 0, 'f', 1);
+                   .arg(double(BenchFigures::peakRssKiB()) / 1024.0, 0, 'f', 1);
     form.close();
     return true;
 }

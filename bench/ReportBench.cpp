@@ -7,6 +7,7 @@
 // every fifth note runs to six lines and some device and site names take two.
 //
 //   report-bench [N ...]          (default: 5000)
+#include "bench/common/BenchFigures.h"
 #include "client/report/TPrintForm.h"
 #include "common/Inventory.h"
 #include "platform/db/DbConnection.h"
@@ -26,12 +27,6 @@ namespace
 {
 
 QTextStream out(stdout);
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void Run(int notes, bool mixed)
 {
@@ -61,8 +56,8 @@ void Run(int notes, bool mixed)
                           "pages%9, %10 KiB, %11 progress calls\n")
                .arg(notes)
                .arg(mixed ? QStringLiteral("mixed lengths") : QStringLiteral("one line each"))
-               .arg(Median(reads), 0, 'f', 1)
-               .arg(Median(writes), 0, 'f', 0)
+               .arg(BenchFigures::median(reads), 0, 'f', 1)
+               .arg(BenchFigures::median(writes), 0, 'f', 0)
                .arg(writes[0], 0, 'f', 0)
                .arg(writes[1], 0, 'f', 0)
                .arg(writes[2], 0, 'f', 0)

@@ -1,5 +1,6 @@
 #include "bench/pulsar/PostgresPasses.h"
 
+#include "bench/common/BenchFigures.h"
 #include "bench/pulsar/BenchDevices.h"
 #include "bench/pulsar/BenchOutput.h"
 #include "bench/pulsar/EchoLimit.h"
@@ -24,12 +25,10 @@ using BenchOutput::ratio;
 // machine is shared, so each figure is the median of these runs, not one sample.
 constexpr int Runs = 5;
 
-qint64 median(std::vector<qint64> values)
+// -1 when a run failed.
+qint64 median(const std::vector<qint64>& values)
 {
-    if (values.empty() || std::find(values.begin(), values.end(), -1) != values.end())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return std::find(values.begin(), values.end(), -1) != values.end() ? -1 : BenchFigures::median(values);
 }
 
 struct Pair {
