@@ -4,27 +4,27 @@
 // platform), for the "Alert" tab and for the largest role tab, against the sqlite3 command-line
 // tool running the same list statement. Prints the medians, their ratio and the peak resident
 // memory of this process. Not a test: it prints figures and asserts nothing.
+#include "bench/common/BenchFigures.h"
 #include "client/TForm1.h"
 #include "common/DayCount.h"
 #include "common/IniStore.h"
-#include "common/Inventory.h"
 #include "framework/app/MessageBox.h"
 #include "framework/db/TQorDbGrid.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "tests/support/TempInventory.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
-#include <QSqlDatabase>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -35,24 +35,9 @@ const char* const Roles[] = {"Servers", "Printers", "Routers", "Cameras", "Phone
 // Share of each role in percent: the first is the largest tab.
 constexpr int RoleShare[] = {40, 25, 15, 12, 8};
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-double PeakRssMiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 // N devices on 127.x.y.z; one in ten missed its last ping, one in fifty is not monitored.
-void Fill(DbConnection& db, int count)
+void FillRows(DbConnection& db, int count)
 {
-    QSqlDatabase database = db.database();
-    database.transaction();
     const double now = NowDayCount();
     const double second = 1.0 / 86400.0;
     int role = 0, inRole = 0;
@@ -72,7 +57,12 @@ void Fill(DbConnection& db, int count)
                 QString::fromLatin1(Roles[role]), now, now, i % 50 == 7 ? 0 : 120,
                 missed ? now - 400 * second : now - 2 * second, now - 2 * second, now + 1.0});
     }
-    database.commit();
+}
+
+// All of them in one transaction.
+void Fill(DbConnection& db, int count)
+{
+    db.inTransaction([&] { FillRows(db, count); }, QStringLiteral("the benchmark's devices"));
 }
 
 // The statement with its bound role written in as a literal, for the command-line tool.
@@ -102,7 +92,7 @@ double TimeSqlite3(const QString& file, const QString& statement)
         }
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    return Median(times);
+    return BenchFigures::median(times);
 }
 
 struct Figures {
@@ -124,7 +114,7 @@ Figures TimeTab(TForm1& form, const QString& file)
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     Figures figures;
-    figures.window = Median(times);
+    figures.window = BenchFigures::median(times);
     figures.rows = form.GridData->recordCount();
     figures.sqlite3 = TimeSqlite3(file, Literal({form.GridData->sql(), form.GridData->values()}));
     return figures;
@@ -132,27 +122,25 @@ Figures TimeTab(TForm1& form, const QString& file)
 
 bool Bench(int count, QString& lastLine)
 {
-    QTemporaryDir folder;
-    const QString file = QDir(folder.path()).filePath(QStringLiteral("bench.db"));
-    {
-        DbConnection db;
-        db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + file);
-        db.openForCreate();
-        Inventory::create(db);
-        Fill(db, count);
-    }
-    const QString iniPath = QDir(folder.path()).filePath(QStringLiteral("vigilo.ini"));
+    TempInventory inventory(DbEngine::SQLite);
+    const QString file = inventory.sqliteFile();
+    // The window opens its own connection: this one is closed before it starts.
+    Fill(inventory.connection(), count);
+    inventory.connection().close();
+    const QString folder = inventory.folder();
+    const QString iniPath = QDir(folder).filePath(QStringLiteral("vigilo.ini"));
     {
         IniStore ini(iniPath);
         const QString section = QStringLiteral("Connection");
         ini.writeString(section, QStringLiteral("RCT"), QStringLiteral("1"));
-        ini.writeString(section, QStringLiteral("ConnectionString"), QStringLiteral("Provider=SQLite;Data Source=bench.db"));
+        ini.writeString(section, QStringLiteral("ConnectionString"),
+            ConnectionString::forSqliteFile(QFileInfo(file).fileName()));
         for (const char* key : {"NativeLogon", "DoLogon", "SkipPrompt"})
             ini.writeString(section, QString::fromLatin1(key), QStringLiteral("1"));
         ini.updateFile();
     }
 
-    TForm1 form({QStringLiteral("/IniFile"), iniPath}, folder.path());
+    TForm1 form({QStringLiteral("/IniFile"), iniPath}, folder);
     form.resize(820, 480);
     form.show();
     TQorDbGrid* grid = form.findChild<TQorDbGrid*>(QStringLiteral("Grid"));
@@ -188,7 +176,7 @@ bool Bench(int count, QString& lastLine)
                    .arg(role.window, 0, 'f', 1)
                    .arg(role.sqlite3, 0, 'f', 1)
                    .arg(role.window / role.sqlite3, 0, 'f', 2)
-                   .arg(PeakRssMiB(), 0, 'f', 1);
+                   .arg(double(BenchFigures::peakRssKiB()) / 1024.0, 0, 'f', 1);
     form.close();
     return true;
 }

@@ -7,16 +7,17 @@
 // every fifth note runs to six lines and some device and site names take two.
 //
 //   report-bench [N ...]          (default: 5000)
+#include "bench/common/BenchFigures.h"
 #include "client/report/TPrintForm.h"
 #include "common/Inventory.h"
-#include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
+#include "tests/client/report/ReportFixture.h"
+#include "tests/support/TempInventory.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSqlDatabase>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -27,54 +28,14 @@ namespace
 
 QTextStream out(stdout);
 
-const QString LongNote = QStringLiteral(
-    "Support contract with the vendor, call the hotline first and give the serial number; escalate "
-    "to the account manager after two days without an answer. Spare parts are in the store room.");
-
-void Fill(DbConnection& db, int notes, bool mixed)
-{
-    QSqlDatabase database = db.database();
-    database.transaction();
-    for (int i = 0; i < notes; ++i) {
-        const QString name = mixed && i % 7 == 6
-            ? QStringLiteral("device%1 in the second floor server room rack").arg(i)
-            : QStringLiteral("device%1").arg(i);
-        const QString site = mixed && i % 9 == 8
-            ? QStringLiteral("Head office, building C, third floor west wing")
-            : QStringLiteral("Hall %1").arg(i % 4);
-        db.execute(
-            QStringLiteral(
-                "insert into AssetList (AutoInc, IPAddress, DeviceName, SiteName, CreatedDate, "
-                "CreatedBy, ModifiedDate, ModifiedBy) values (?, ?, ?, ?, 45000, 'bench', 45000, 'bench')"),
-            {i + 1, QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256), name,
-                site});
-        db.execute(QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, 'Phone', ?)"),
-            {i + 1,
-                mixed && i % 5 == 3 ? LongNote
-                                    : QStringLiteral("+41 22 555 %1").arg(i, 4, 10, QLatin1Char('0'))});
-    }
-    database.commit();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void Run(int notes, bool mixed)
 {
-    QTemporaryDir dir;
-    ConnectionString cs;
-    cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-    cs.setValue(QStringLiteral("Data Source"), dir.filePath(QStringLiteral("inventory.db")));
-    DbConnection db;
-    db.setConnectionString(cs.toString());
-    db.openForCreate();
-    Inventory::create(db);
-    Fill(db, notes, mixed);
+    TempInventory inventory(DbEngine::SQLite);
+    DbConnection& db = inventory.connection();
+    ReportFixture::AddSample(db, QStringLiteral("Phone"), notes,
+        mixed ? ReportFixture::Lengths::Mixed : ReportFixture::Lengths::OneLine);
 
-    const QString file = dir.filePath(QStringLiteral("report.pdf"));
+    const QString file = QDir(inventory.folder()).filePath(QStringLiteral("report.pdf"));
     std::vector<double> reads;
     std::vector<double> writes;
     BandedReport::Result result;
@@ -95,8 +56,8 @@ void Run(int notes, bool mixed)
                           "pages%9, %10 KiB, %11 progress calls\n")
                .arg(notes)
                .arg(mixed ? QStringLiteral("mixed lengths") : QStringLiteral("one line each"))
-               .arg(Median(reads), 0, 'f', 1)
-               .arg(Median(writes), 0, 'f', 0)
+               .arg(BenchFigures::median(reads), 0, 'f', 1)
+               .arg(BenchFigures::median(writes), 0, 'f', 0)
                .arg(writes[0], 0, 'f', 0)
                .arg(writes[1], 0, 'f', 0)
                .arg(writes[2], 0, 'f', 0)

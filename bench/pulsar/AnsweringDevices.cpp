@@ -6,6 +6,7 @@
 #include "bench/pulsar/FpingRun.h"
 #include "bench/pulsar/PassTimer.h"
 #include "common/PulsarSettings.h"
+#include "tests/support/TempInventory.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,16 +21,12 @@ using BenchOutput::line;
 using BenchOutput::ms;
 using BenchOutput::ratio;
 
-QString inventoryIn(const QTemporaryDir& folder)
-{
-    return BenchDevices::sqlite(QDir(folder.path()).filePath(QStringLiteral("inventory.db")));
-}
-
 // One pass on a fresh SQLite inventory; its line, and a note when not every device answered.
 qint64 pass(const QString& caption, const QStringList& addresses, PassTimer::Pace pace)
 {
-    QTemporaryDir folder;
-    const PassTimer::Result result = PassTimer::runFresh(folder.path(), inventoryIn(folder), addresses, pace);
+    const TempInventory inventory(DbEngine::SQLite, TempInventory::Contents::Empty);
+    const PassTimer::Result result
+        = PassTimer::runFresh(inventory.folder(), inventory.connectionString(), addresses, pace);
     line(QStringLiteral("  %1 %2").arg(caption, -58).arg(ms(result.ms), 9));
     if (!result.problem.isEmpty())
         line(QStringLiteral("    note: ") + result.problem);
@@ -66,10 +63,10 @@ void measureLimit(const QStringList& addresses, Figures& figures)
     const int count = int(addresses.size());
     figures.echoOnly = limit(QStringLiteral("limit (a): echo only, %1 in flight").arg(EchoLimit::Window),
         EchoLimit::echoOnly(addresses), count);
-    QTemporaryDir folder;
-    BenchDevices::fillInventory(inventoryIn(folder), addresses);
+    const TempInventory inventory(DbEngine::SQLite, TempInventory::Contents::Empty);
+    BenchDevices::fillInventory(inventory.connectionString(), addresses);
     figures.limit = limit(QStringLiteral("limit (b): echo + one update a row, one transaction"),
-        EchoLimit::echoAndUpdate(addresses, inventoryIn(folder)), count);
+        EchoLimit::echoAndUpdate(addresses, inventory.connectionString()), count);
     line(QStringLiteral("  parallel uncapped / limit (b): %1 (goal <= 3; judged on the uncapped pass)")
              .arg(ratio(figures.uncapped, figures.limit)));
 }

@@ -1,7 +1,6 @@
 #include "bench/pulsar/BenchDevices.h"
 
 #include "common/Inventory.h"
-#include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 
@@ -52,14 +51,6 @@ void writeList(const QString& file, const QStringList& addresses)
     if (!list.open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("Cannot write %1: %2").arg(file, list.errorString()));
     list.write(addresses.join(u'\n').toLatin1() + '\n');
-}
-
-QString sqlite(const QString& file)
-{
-    ConnectionString cs;
-    cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-    cs.setValue(QStringLiteral("Data Source"), file);
-    return cs.toString();
 }
 
 void fillInventory(const QString& connectionString, const QStringList& addresses)

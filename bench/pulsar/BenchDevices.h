@@ -25,7 +25,5 @@ void writeList(const QString& file, const QStringList& addresses);
 // Creates the inventory tables at the connection string and adds one device per address (pinged
 // every 60 s, not slow), in one transaction. Throws DbError.
 void fillInventory(const QString& connectionString, const QStringList& addresses);
-// A connection string for an SQLite inventory file.
-QString sqlite(const QString& file);
 
 } // namespace BenchDevices

@@ -1,7 +1,8 @@
 #include "bench/pulsar/FpingRun.h"
 
-#include "bench/pulsar/BoundedRun.h"
+#include "tests/support/ProcessRunner.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace FpingRun
@@ -37,12 +38,21 @@ Result run(const QString& listFile, int count, int intervalMs, const QStringList
     const QStringList command = prefix + fping;
     // fping -i1 takes about 1.3 ms a device here; far more means something is wrong.
     const int limitMs = 30000 + count * std::max(intervalMs, 1) * 5;
-    const BoundedRun::Result process = BoundedRun::run(command.first(), command.mid(1), limitMs);
+    QElapsedTimer timer;
+    timer.start();
+    const ProcessRunner::Result process = ProcessRunner::run(command.first(), command.mid(1), limitMs);
+    const qint64 elapsed = timer.elapsed();
     Result result;
-    result.problem = process.problem;
-    if (!result.problem.isEmpty())
+    if (!process.started) {
+        result.problem = QStringLiteral("%1 did not start").arg(command.first());
         return result;
-    result.ms = process.ms;
+    }
+    if (!process.finished) {
+        result.problem
+            = QStringLiteral("%1 took longer than %2 ms and was killed").arg(command.first()).arg(limitMs);
+        return result;
+    }
+    result.ms = elapsed;
     result.answered = countAnswered(process.standardError);
     // fping ends with 1 when some address did not answer, anything above is an error of its own.
     if (process.exitCode > 1 || result.answered == 0)

@@ -1,13 +1,12 @@
 #include "bench/pulsar/PostgresPasses.h"
 
+#include "bench/common/BenchFigures.h"
 #include "bench/pulsar/BenchDevices.h"
 #include "bench/pulsar/BenchOutput.h"
 #include "bench/pulsar/EchoLimit.h"
 #include "bench/pulsar/Goals.h"
 #include "bench/pulsar/PassTimer.h"
-#include "bench/pulsar/PostgresDatabase.h"
-
-#include <QTemporaryDir>
+#include "tests/support/TempInventory.h"
 
 #include <algorithm>
 #include <vector>
@@ -26,12 +25,10 @@ using BenchOutput::ratio;
 // machine is shared, so each figure is the median of these runs, not one sample.
 constexpr int Runs = 5;
 
-qint64 median(std::vector<qint64> values)
+// -1 when a run failed.
+qint64 median(const std::vector<qint64>& values)
 {
-    if (values.empty() || std::find(values.begin(), values.end(), -1) != values.end())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return std::find(values.begin(), values.end(), -1) != values.end() ? -1 : BenchFigures::median(values);
 }
 
 struct Pair {
@@ -46,19 +43,13 @@ Pair pass(const QString& caption, int count, PassTimer::Pace pace)
     std::vector<qint64> sqlite;
     QString problem;
     for (int run = 0; run < Runs; ++run) {
-        {
-            PostgresDatabase database;
-            QTemporaryDir folder;
+        for (const DbEngine engine : {DbEngine::PostgreSQL, DbEngine::SQLite}) {
+            const TempInventory inventory(engine, TempInventory::Contents::Empty);
             const PassTimer::Result result
-                = PassTimer::runFresh(folder.path(), database.connectionString(), addresses, pace);
-            postgres.push_back(result.ms);
+                = PassTimer::runFresh(inventory.folder(), inventory.connectionString(), addresses, pace);
+            (engine == DbEngine::PostgreSQL ? postgres : sqlite).push_back(result.ms);
             problem = result.problem.isEmpty() ? problem : result.problem;
         }
-        QTemporaryDir folder;
-        const PassTimer::Result result = PassTimer::runFresh(folder.path(),
-            BenchDevices::sqlite(folder.filePath(QStringLiteral("inventory.db"))), addresses, pace);
-        sqlite.push_back(result.ms);
-        problem = result.problem.isEmpty() ? problem : result.problem;
     }
     const Pair figures {median(postgres), median(sqlite)};
     line(QStringLiteral("  %1 PostgreSQL %2, SQLite %3, PostgreSQL / SQLite %4")
@@ -74,7 +65,7 @@ Pair pass(const QString& caption, int count, PassTimer::Pace pace)
 // The physical limit with the updates on PostgreSQL: what one statement a row costs there.
 void limit(int count, qint64 sqliteLimit)
 {
-    PostgresDatabase database;
+    const TempInventory database(DbEngine::PostgreSQL, TempInventory::Contents::Empty);
     const QStringList addresses = BenchDevices::answering(count);
     BenchDevices::fillInventory(database.connectionString(), addresses);
     const EchoLimit::Result result = EchoLimit::echoAndUpdate(addresses, database.connectionString());
@@ -99,7 +90,7 @@ void addGoal(Goals& goals, const QString& which, qint64 postgres, qint64 sqlite)
 
 void run(int count, int uncappedRate, qint64 sqliteLimit, Goals& goals)
 {
-    if (qEnvironmentVariableIsEmpty(PostgresDatabase::Variable)) {
+    if (!TempInventory::unavailableReason(DbEngine::PostgreSQL).isEmpty()) {
         line(QStringLiteral("PostgreSQL: skipped: VIGILO_TEST_PG not set"));
         goals.add(QStringLiteral("PostgreSQL <= 1.5 x SQLite"),
             QStringLiteral("skipped: VIGILO_TEST_PG not set"), std::nullopt);

@@ -4,13 +4,13 @@
 #include "bench/pulsar/BenchOutput.h"
 #include "bench/pulsar/PassTimer.h"
 #include "platform/control/ControlChannel.h"
+#include "tests/support/TempInventory.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -62,23 +62,23 @@ void stop(QProcess& server)
 Result measure(int count, int parallel)
 {
     Result result;
-    QTemporaryDir folder;
+    const TempInventory temporary(DbEngine::SQLite, TempInventory::Contents::Empty);
+    const QString folder = temporary.folder();
     // A copy beside its own settings file: the server reads vigilo.ini from its own folder.
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pulsar"));
-    const QString copy = QDir(folder.path()).filePath(QStringLiteral("pulsar"));
+    const QString copy = QDir(folder).filePath(QStringLiteral("pulsar"));
     if (!QFile::copy(program, copy)) {
         BenchOutput::line(QStringLiteral("server: cannot copy ") + program);
         return result;
     }
-    const QString inventory
-        = BenchDevices::sqlite(QDir(folder.path()).filePath(QStringLiteral("inventory.db")));
+    const QString inventory = temporary.connectionString();
     BenchDevices::fillInventory(inventory, BenchDevices::answering(count));
-    PassTimer::writeSettings(folder.path(), inventory, {parallel, 0});
+    PassTimer::writeSettings(folder, inventory, {parallel, 0});
 
     QProcess server;
-    server.setProcessEnvironment(environmentIn(folder.path()));
+    server.setProcessEnvironment(environmentIn(folder));
     server.setStandardOutputFile(QProcess::nullDevice());
-    server.setStandardErrorFile(QDir(folder.path()).filePath(QStringLiteral("pulsar.log")));
+    server.setStandardErrorFile(QDir(folder).filePath(QStringLiteral("pulsar.log")));
     server.start(copy, {});
     if (!server.waitForStarted(10000)) {
         BenchOutput::line(QStringLiteral("server: did not start"));

@@ -6,9 +6,9 @@
 #include "bench/pulsar/FpingRun.h"
 #include "bench/pulsar/Goals.h"
 #include "bench/pulsar/PassTimer.h"
+#include "tests/support/TempInventory.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 namespace SilentDevices
 {
@@ -55,14 +55,13 @@ Written writtenRows(const QString& connectionString)
 
 void measure(const BenchNamespace& space, int count, Goals& goals)
 {
-    QTemporaryDir folder;
+    const TempInventory temporary(DbEngine::SQLite, TempInventory::Contents::Empty);
     const QStringList addresses = BenchDevices::tenthSilent(count);
     const int silent = int(std::count_if(addresses.begin(), addresses.end(), BenchDevices::isSilent));
-    const QString inventory
-        = BenchDevices::sqlite(QDir(folder.path()).filePath(QStringLiteral("inventory.db")));
+    const QString inventory = temporary.connectionString();
     BenchDevices::fillInventory(inventory, addresses);
-    const QString ini = PassTimer::writeSettings(folder.path(), inventory, {PassTimer::BenchParallel, 0});
-    const QString list = QDir(folder.path()).filePath(QStringLiteral("addresses.txt"));
+    const QString ini = PassTimer::writeSettings(temporary.folder(), inventory, {PassTimer::BenchParallel, 0});
+    const QString list = QDir(temporary.folder()).filePath(QStringLiteral("addresses.txt"));
     BenchDevices::writeList(list, addresses);
 
     line(QStringLiteral("N = %1 devices, %2 of them silent, inside network namespace %3 (SQLite in %4)")

@@ -9,6 +9,7 @@
 // PostgreSQL (when VIGILO_TEST_PG is set, see scripts/with-postgres), and the peak memory of the
 // real pulsar program, and ends with the goals met or not. Only 127.0.0.0/8 is pinged outside
 // that namespace.
+#include "bench/common/BenchFigures.h"
 #include "bench/pulsar/AnsweringDevices.h"
 #include "bench/pulsar/BenchOptions.h"
 #include "bench/pulsar/BenchOutput.h"
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace
 {
@@ -52,10 +52,8 @@ void measureServer(int count, Goals& goals)
 
 void printOwnPeak()
 {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
     line(QStringLiteral("bench process peak RSS (all passes in this process): %1 MB")
-             .arg(usage.ru_maxrss * 1024 / 1e6, 0, 'f', 1));
+             .arg(BenchFigures::peakRssKiB() * 1024 / 1e6, 0, 'f', 1));
 }
 
 void skipped(Goals& goals, const QString& part, const QString& option)

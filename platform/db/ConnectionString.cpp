@@ -190,6 +190,14 @@ QString ConnectionString::format(bool hideSecrets) const
     return parts.join(QLatin1Char(';'));
 }
 
+QString ConnectionString::forSqliteFile(const QString& file)
+{
+    ConnectionString cs;
+    cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+    cs.setValue(QStringLiteral("Data Source"), file);
+    return cs.toString();
+}
+
 QString ConnectionString::toString() const
 {
     return format(false);

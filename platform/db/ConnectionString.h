@@ -14,6 +14,8 @@ public:
     explicit ConnectionString(const QString& text);
 
     static ConnectionString parse(const QString& text) { return ConnectionString(text); }
+    // "Provider=SQLite;Data Source=<file>", the file quoted when its path needs it.
+    static QString forSqliteFile(const QString& file);
 
     bool isEmpty() const { return FEntries.isEmpty(); }
     bool contains(const QString& key) const;

@@ -139,6 +139,7 @@ ProcessRunner::Result ProcessRunner::run(const QString& program, const QStringLi
     Result result;
     if (!runner.start(program, arguments, timeoutMs))
         return result;
+    result.started = true;
     result.finished = runner.waitForExit(timeoutMs);
     if (!result.finished)
         runner.kill();

@@ -47,6 +47,8 @@ public:
 
     // Runs a program to its end within timeoutMs (killed by process id after that).
     struct Result {
+        // False when the program could not be started (finished is then false too).
+        bool started = false;
         bool finished = false;
         int exitCode = -1;
         QByteArray standardOutput;

@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <cstdio>
+#include <mutex>
 
 namespace
 {
@@ -33,18 +35,39 @@ void onServer(const QString& statement)
     admin.execute(statement);
 }
 
+std::mutex handlerLock;
+TempInventory::DropFailureHandler& dropFailureHandler()
+{
+    static TempInventory::DropFailureHandler handler;
+    return handler;
+}
+
+void reportDropFailure(const QString& message)
+{
+    TempInventory::DropFailureHandler handler;
+    {
+        const std::lock_guard lock(handlerLock);
+        handler = dropFailureHandler();
+    }
+    if (handler)
+        handler(message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 } // namespace
+
+void TempInventory::setDropFailureHandler(DropFailureHandler handler)
+{
+    const std::lock_guard lock(handlerLock);
+    dropFailureHandler() = std::move(handler);
+}
 
 QString TempInventory::unavailableReason(DbEngine engine)
 {
     if (engine == DbEngine::PostgreSQL && qEnvironmentVariableIsEmpty(PgVariable))
         return QStringLiteral("PostgreSQL tests need VIGILO_TEST_PG; run them under scripts/with-postgres");
     return {};
-}
-
-std::string TempInventory::engineName(const testing::TestParamInfo<DbEngine>& info)
-{
-    return DbEngineName(info.param).toStdString();
 }
 
 TempInventory::TempInventory(DbEngine engine, Contents contents)
@@ -54,10 +77,7 @@ TempInventory::TempInventory(DbEngine engine, Contents contents)
         throw DbError(QStringLiteral("Cannot create a temporary folder: %1").arg(FFolder.errorString()));
     if (engine == DbEngine::SQLite) {
         FSqliteFile = QDir(FFolder.path()).filePath(QStringLiteral("inventory.db"));
-        ConnectionString cs;
-        cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-        cs.setValue(QStringLiteral("Data Source"), FSqliteFile);
-        FConnectionString = cs.toString();
+        FConnectionString = ConnectionString::forSqliteFile(FSqliteFile);
     } else if (engine == DbEngine::PostgreSQL) {
         const QString reason = unavailableReason(engine);
         if (!reason.isEmpty())
@@ -88,7 +108,8 @@ TempInventory::~TempInventory()
         // Connections a test left open must not keep the database alive.
         onServer(QStringLiteral("drop database if exists %1 with (force)").arg(FDatabaseName));
     } catch (const DbError& e) {
-        ADD_FAILURE() << "Dropping the test database failed: " << e.what();
+        reportDropFailure(QStringLiteral("Dropping the temporary database %1 failed: %2")
+                .arg(FDatabaseName, QString::fromUtf8(e.what())));
     }
 }
 

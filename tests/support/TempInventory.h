@@ -6,20 +6,34 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// A fresh inventory for one test: an SQLite file in its own temporary folder, or a new PostgreSQL
-// database created through the role of VIGILO_TEST_PG (it may create databases) and dropped at
-// the end. With Contents::Tables the two inventory tables exist; with Contents::Empty the
-// database is empty (for SQLite: the file does not exist yet).
+// The name of a test instance for INSTANTIATE_TEST_SUITE_P: "SQLite", "PostgreSQL". A function
+// object, so that this header needs no test framework (the benchmarks use TempInventory too).
+struct TempInventoryEngineName {
+    template <class ParamInfo>
+    std::string operator()(const ParamInfo& info) const
+    {
+        return DbEngineName(info.param).toStdString();
+    }
+};
+
+// A fresh inventory for one test or benchmark run: an SQLite file in its own temporary folder, or
+// a new PostgreSQL database created through the role of VIGILO_TEST_PG (it may create databases)
+// and dropped at the end. With Contents::Tables the two inventory tables exist; with
+// Contents::Empty the database is empty (for SQLite: the file does not exist yet).
 class TempInventory
 {
 public:
     enum class Contents { Tables, Empty };
+
+    // Told when a PostgreSQL database could not be dropped at the end; by default the message goes
+    // to standard error. The test programs make it a test failure.
+    using DropFailureHandler = std::function<void(const QString& message)>;
+    static void setDropFailureHandler(DropFailureHandler handler);
 
     explicit TempInventory(DbEngine engine, Contents contents = Contents::Tables);
     ~TempInventory();
@@ -32,7 +46,7 @@ public:
     // VIGILO_TEST_PG, which scripts/with-postgres sets.
     static QString unavailableReason(DbEngine engine);
     // For INSTANTIATE_TEST_SUITE_P: "SQLite", "PostgreSQL".
-    static std::string engineName(const testing::TestParamInfo<DbEngine>& info);
+    static constexpr TempInventoryEngineName engineName {};
 
     DbEngine engine() const { return FEngine; }
     // The string that opens this inventory, credentials included.
@@ -54,7 +68,7 @@ private:
     std::unique_ptr<DbConnection> FConnection;
 };
 
-// Ends the test as skipped when its engine cannot run here.
+// Ends the test as skipped (the macro is for tests only: it expands to the test framework's skip) when its engine cannot run here.
 #define SKIP_UNLESS_ENGINE_AVAILABLE(engine)                                                                 \
     do {                                                                                                     \
         const QString skipReason_ = TempInventory::unavailableReason(engine);                                \

@@ -85,10 +85,7 @@ QString connectionStringFor(const QString& argument)
 {
     if (argument.contains(QLatin1Char('=')))
         return argument;
-    ConnectionString cs;
-    cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-    cs.setValue(QStringLiteral("Data Source"), QFileInfo(argument).absoluteFilePath());
-    return cs.toString();
+    return ConnectionString::forSqliteFile(QFileInfo(argument).absoluteFilePath());
 }
 
 } // namespace

@@ -31,33 +31,51 @@ bool IsLongNote(int i)
     return i % 5 == 3;
 }
 
-QString NoteText(int i)
+namespace
+{
+
+QString Note(int i, bool isLong)
 {
     QStringList words;
-    const int count = IsLongNote(i) ? 30 : 3;
+    const int count = isLong ? 30 : 3;
     for (int w = 1; w <= count; ++w)
         words.append(QStringLiteral("n%1w%2").arg(i).arg(w, 2, 10, QLatin1Char('0')));
     return words.join(QLatin1Char(' '));
 }
 
-QString DeviceName(int i)
+QString Device(int i, bool isLong)
 {
-    return i % 7 == 6 ? QStringLiteral("device%1 in the second floor server room rack").arg(i)
+    return isLong ? QStringLiteral("device%1 in the second floor server room rack").arg(i)
                       : QStringLiteral("device%1").arg(i);
 }
 
-void AddSample(DbConnection& connection, const QString& typeName, int count)
+} // namespace
+
+QString NoteText(int i)
 {
-    QSqlDatabase db = connection.database();
-    db.transaction();
-    for (int i = 0; i < count; ++i) {
-        const QString site = i % 9 == 8 ? QStringLiteral("Head office, building C, third floor west wing")
-                                        : QStringLiteral("Hall %1").arg(i % 4);
-        const int key = AddDevice(
-            connection, DeviceName(i), site, QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
-        AddNote(connection, key, typeName, NoteText(i));
-    }
-    db.commit();
+    return Note(i, IsLongNote(i));
+}
+
+QString DeviceName(int i)
+{
+    return Device(i, i % 7 == 6);
+}
+
+void AddSample(DbConnection& connection, const QString& typeName, int count, Lengths lengths)
+{
+    const bool mixed = lengths == Lengths::Mixed;
+    connection.inTransaction(
+        [&] {
+            for (int i = 0; i < count; ++i) {
+                const QString site = mixed && i % 9 == 8
+                    ? QStringLiteral("Head office, building C, third floor west wing")
+                    : QStringLiteral("Hall %1").arg(i % 4);
+                const int key = AddDevice(connection, Device(i, mixed && i % 7 == 6), site,
+                    QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
+                AddNote(connection, key, typeName, Note(i, mixed && IsLongNote(i)));
+            }
+        },
+        QStringLiteral("the sample notes"));
 }
 
 } // namespace ReportFixture

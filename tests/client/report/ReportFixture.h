@@ -18,8 +18,16 @@ bool IsLongNote(int i);
 QString NoteText(int i);
 QString DeviceName(int i);
 
-// count notes of type typeName, one per device, in a single transaction: every fifth a long one,
-// every seventh device with a name of two lines, every ninth at a site with a long name.
-void AddSample(DbConnection& connection, const QString& typeName, int count);
+enum class Lengths {
+    // Every fifth note a long one, every seventh device with a name of two lines, every ninth at a
+    // site with a long name.
+    Mixed,
+    // Short notes, names and sites only: every note takes one line of the report.
+    OneLine,
+};
+
+// count notes of type typeName, one per device (device i named DeviceName(i), at "Hall <i % 4>"
+// unless it is one with a long site, note NoteText(i)), in a single transaction.
+void AddSample(DbConnection& connection, const QString& typeName, int count, Lengths lengths = Lengths::Mixed);
 
 } // namespace ReportFixture
