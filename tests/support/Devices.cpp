@@ -1,6 +1,7 @@
 #include "tests/support/Devices.h"
 
 #include "common/DayCount.h"
+#include "common/Inventory.h"
 #include "common/IpAddress.h"
 #include "platform/db/DbConnection.h"
 
@@ -92,12 +93,21 @@ double nextPingAfter(double pingTime, int intervalSeconds)
     return (pingTime * 86400.0 + intervalSeconds) / 86400.0;
 }
 
-void writeIni(const QString& fileName, const QStringList& connectionLines)
+void createInventoryAt(DbConnection& connection, const QString& path)
+{
+    connection.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    connection.openForCreate();
+    Inventory::create(connection);
+}
+
+void writeIni(const QString& fileName, const QStringList& connectionLines, const QStringList& pulsarLines)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + fileName.toStdString());
     file.write("[Connection]\n" + connectionLines.join(u'\n').toUtf8() + "\n");
+    if (!pulsarLines.isEmpty())
+        file.write("[Pulsar]\n" + pulsarLines.join(u'\n').toUtf8() + "\n");
 }
 
 } // namespace Devices
