@@ -18,7 +18,7 @@
 #include <QMenu>
 #include <QSqlQuery>
 
-using ClientDevices::Device;
+using Devices::Device;
 
 namespace
 {
@@ -35,25 +35,15 @@ protected:
     int AddDevice(const QString& ip, const QString& name, int acceptSlow = 0, const QVariant& program = {},
         const QVariant& parameters = {}, const QVariant& role = QStringLiteral("Lab"))
     {
-        const int key = Add(Device {ip, name, QStringLiteral("Hall"), role, 0, {}, {}});
-        const auto text = [](const QVariant& value) {
-            return value.isNull() ? QVariant(QMetaType(QMetaType::QString)) : value;
-        };
-        db().execute(QStringLiteral("update AssetList set AcceptSlow = ?, ServiceProgram = ?, Parametres = ? "
-                                    "where AutoInc = ?"),
-            {acceptSlow, text(program), text(parameters), key});
-        return key;
+        return Add({.address = ip, .pingInterval = 0, .acceptSlow = acceptSlow, .nextPing = ClientDevices::DayAhead(),
+            .name = name, .site = QStringLiteral("Hall"), .role = role, .serviceProgram = program,
+            .parameters = parameters});
     }
     void AddNote(int device, const QString& name, const QString& content)
     {
-        db().execute(QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, ?, ?)"),
-            {device, name, content});
+        Devices::addNote(db(), device, name, content);
     }
-    int Count(const QString& sql)
-    {
-        QSqlQuery query = db().run(sql);
-        return query.next() ? query.value(0).toInt() : -1;
-    }
+    int Count(const QString& sql) { return Devices::count(db(), sql); }
     void Select(const QString& name)
     {
         ASSERT_TRUE(form->GridData->locate(QStringLiteral("DeviceName"), name)) << name.toStdString();

@@ -4,22 +4,12 @@
 #include "platform/db/DbConnection.h"
 #include "tests/support/Devices.h"
 
-
 namespace ClientDevices
 {
 
-int add(DbConnection& db, const Device& device)
+double DayAhead()
 {
-    Devices::Device row;
-    row.address = device.ip;
-    row.name = device.name;
-    row.site = device.site.isNull() ? QVariant() : QVariant(device.site);
-    row.role = device.role;
-    row.pingInterval = device.interval;
-    row.lastPing = device.lastPing;
-    row.pingedAt = device.pingedAt;
-    row.nextPing = NowDayCount() + 1.0;
-    return Devices::insert(db, row);
+    return NowDayCount() + 1.0;
 }
 
 double at(int hour, int minute, int second)
@@ -42,12 +32,13 @@ void fillDemo(DbConnection& db)
     int host = 10;
     for (const Role& role : roles) {
         for (int i = 1; i <= role.count; ++i, ++host) {
-            Device device;
-            device.ip = QStringLiteral("127.0.%1.%2").arg(host / 50).arg(host % 50 + 1);
+            Devices::Device device;
+            device.address = QStringLiteral("127.0.%1.%2").arg(host / 50).arg(host % 50 + 1);
             device.name = QStringLiteral("%1-%2").arg(QString::fromLatin1(role.prefix)).arg(i, 2, 10, QLatin1Char('0'));
             device.site = QString::fromLatin1(role.site);
             device.role = QString::fromLatin1(role.name);
-            device.interval = 60;
+            device.pingInterval = 60;
+            device.nextPing = DayAhead();
             device.pingedAt = now - 3 * second;
             // Most answer; some are late (yellow), some lost (red), one never answered.
             switch (i) {
@@ -63,15 +54,18 @@ void fillDemo(DbConnection& db)
             default:
                 device.lastPing = now - 3 * second;
             }
-            add(db, device);
+            Devices::insert(db, device);
         }
     }
     // Not monitored: no ping columns.
-    add(db, {QStringLiteral("127.0.2.1"), QStringLiteral("spare-laptop"), QStringLiteral("Store room"),
-                QStringLiteral("Servers"), 0, QVariant(), QVariant()});
+    Devices::insert(db,
+        {.address = QStringLiteral("127.0.2.1"), .pingInterval = 0, .nextPing = DayAhead(),
+            .name = QStringLiteral("spare-laptop"), .site = QStringLiteral("Store room"),
+            .role = QStringLiteral("Servers")});
     // No role yet, never pinged.
-    add(db, {QStringLiteral("127.0.2.2"), QStringLiteral("new-switch"), QStringLiteral("Wiring closet"), QVariant(),
-                120, QVariant(), QVariant()});
+    Devices::insert(db,
+        {.address = QStringLiteral("127.0.2.2"), .pingInterval = 120, .nextPing = DayAhead(),
+            .name = QStringLiteral("new-switch"), .site = QStringLiteral("Wiring closet")});
 }
 
 } // namespace ClientDevices

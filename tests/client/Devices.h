@@ -1,28 +1,15 @@
 #pragma once
 
 #include <QDateTime>
-#include <QString>
-#include <QVariant>
 
 class DbConnection;
 
-// Device rows for the main window's tests, screenshots and benchmark.
+// Device rows for the main window's tests and screenshots (rows go in through Devices::insert).
 namespace ClientDevices
 {
 
-struct Device {
-    QString ip;
-    QString name;
-    QString site;
-    QVariant role; // null: no role
-    int interval = 60;
-    QVariant lastPing; // day counts; null when never
-    QVariant pingedAt;
-};
-
-// Adds the device; answers its AutoInc. NextPing lies a day ahead, so that a server running on
-// the inventory leaves the row as written.
-int add(DbConnection& db, const Device& device);
+// NextPing a day from now: a server running on the inventory leaves such a row as written.
+double DayAhead();
 
 // A day count at a time of 1 May 2024.
 double at(int hour, int minute, int second);

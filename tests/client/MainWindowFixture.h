@@ -7,6 +7,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "tests/client/Devices.h"
+#include "tests/support/Devices.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TempInventory.h"
 
@@ -58,7 +59,7 @@ protected:
 
     Ui::TForm1& ui() { return form->Controls(); }
     DbConnection& db() { return inventory->connection(); }
-    int Add(const ClientDevices::Device& device) { return ClientDevices::add(db(), device); }
+    int Add(const Devices::Device& device) { return Devices::insert(db(), device); }
     void Tick(int times)
     {
         for (int i = 0; i < times; ++i)

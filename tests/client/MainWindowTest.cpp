@@ -16,7 +16,7 @@
 #include <QSqlQuery>
 
 using ClientDevices::at;
-using ClientDevices::Device;
+using Devices::Device;
 
 namespace
 {
@@ -24,7 +24,8 @@ namespace
 Device Named(const QString& ip, const QString& name, const QVariant& role, int interval = 60,
     const QVariant& lastPing = {}, const QVariant& pingedAt = {}, const QString& site = QStringLiteral("Hall"))
 {
-    return {ip, name, site, role, interval, lastPing, pingedAt};
+    return {.address = ip, .pingInterval = interval, .nextPing = ClientDevices::DayAhead(), .lastPing = lastPing,
+        .name = name, .site = site, .role = role, .pingedAt = pingedAt};
 }
 
 class MainWindowTest : public MainWindowFixture, public ::testing::Test

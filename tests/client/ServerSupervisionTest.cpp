@@ -3,14 +3,13 @@
 
 #include "framework/db/TQorPanel.h"
 #include "platform/autostart/Autostart.h"
-#include "tests/support/TestPaths.h"
+#include "tests/server/ServerFolders.h"
 
 #include "tests/support/ScopedEnv.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/types.h>
@@ -53,15 +52,11 @@ protected:
     void SetUp() override
     {
         Prepare(DbEngine::SQLite);
-        QDir root(folders.path());
-        for (const char* name : {"app", "run", "xdg"})
-            ASSERT_TRUE(root.mkdir(QString::fromLatin1(name)));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")),
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        app = root.filePath(QStringLiteral("app"));
+        ASSERT_TRUE(folders.make());
+        app = folders.app;
         // The server started by the window inherits these: its socket is the test's own.
-        runtimeDir.set(QFile::encodeName(root.filePath(QStringLiteral("run"))));
-        configDirs.set(QFile::encodeName(root.filePath(QStringLiteral("xdg"))));
+        runtimeDir.set(QFile::encodeName(folders.run));
+        configDirs.set(QFile::encodeName(folders.xdg));
     }
     void TearDown() override
     {
@@ -71,15 +66,13 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return RunningFrom(ServerPath()).isEmpty(); }, 5000));
     }
 
-    QString ServerPath() const { return QDir(app).filePath(QStringLiteral("pulsar")); }
+    QString ServerPath() const { return folders.program(); }
     void InstallServer()
     {
-        ASSERT_TRUE(QFile::copy(TestPaths::program(QStringLiteral("pulsar")), ServerPath()));
-        QFile ini(QDir(app).filePath(QStringLiteral("vigilo.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Connection]\nRCT=1\nNativeLogin=1\nConnectionString=Provider=SQLite;Data Source=");
-        ini.write(QFile::encodeName(inventory->sqliteFile()));
-        ini.write("\n");
+        ASSERT_TRUE(folders.installProgram());
+        Devices::writeIni(QDir(app).filePath(QStringLiteral("vigilo.ini")),
+            {QStringLiteral("RCT=1"), QStringLiteral("NativeLogin=1"),
+                QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + inventory->sqliteFile()});
     }
     QString Indicator() { return ui().SrvPanel->Caption(); }
     // The indicator as the timer updates it, until it reads caption (bounded).
@@ -93,7 +86,7 @@ protected:
             ServerWaitMs);
     }
 
-    QTemporaryDir folders;
+    ServerFolders folders;
     QString app;
     ScopedEnv runtimeDir {"XDG_RUNTIME_DIR"};
     ScopedEnv configDirs {"XDG_CONFIG_DIRS"};

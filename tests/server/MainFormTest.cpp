@@ -4,7 +4,6 @@
 
 #include "common/Clock.h"
 #include "common/DayCount.h"
-#include "common/Inventory.h"
 #include "common/Scramble.h"
 #include "tests/support/Devices.h"
 #include "tests/support/NetNamespace.h"
@@ -46,12 +45,7 @@ protected:
     // The settings file with the connection lines and the [Pulsar] lines, when there are any.
     void writeIni(const QStringList& connectionLines)
     {
-        Devices::writeIni(iniFile(), connectionLines);
-        if (FPulsarLines.isEmpty())
-            return;
-        QFile file(iniFile());
-        ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write("[Pulsar]\n" + FPulsarLines.join(u'\n').toUtf8() + "\n");
+        Devices::writeIni(iniFile(), connectionLines, FPulsarLines);
     }
 
     // A form whose settings open the inventory as written, with every status it shows.
@@ -68,6 +62,17 @@ protected:
         return makeForm(
             {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + inventory.connectionString(),
                 QStringLiteral("NativeLogin=1")});
+    }
+
+    // The fifteen ticks to the next pass, at the given seconds after PassTime; answers the last
+    // status the form showed on the way (statuses shown before are cleared first).
+    QString runPass(TMainForm& form, int seconds)
+    {
+        FStatuses.clear();
+        Clock::setNow(PassTime.addSecs(seconds));
+        for (int tick = 0; tick < 15; ++tick)
+            form.WMTimer();
+        return FStatuses.value(FStatuses.size() - 1);
     }
 
     QTemporaryDir FFolder;
@@ -273,14 +278,10 @@ TEST_F(MainFormTest, UnreachableDatabaseIsRetriedAndComesBack)
 
     ASSERT_TRUE(QDir().mkpath(QFileInfo(later).absolutePath()));
     DbConnection db;
-    db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + later);
-    db.openForCreate();
-    Inventory::create(db);
-    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    Devices::createInventoryAt(db, later);
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
 
-    for (int tick = 0; tick < 15; ++tick)
-        form->WMTimer();
-    EXPECT_EQ(FStatuses.last(), QStringLiteral("Pinging 1 Device(s)"));
+    EXPECT_EQ(runPass(*form, 0), QStringLiteral("Pinging 1 Device(s)"));
     EXPECT_EQ(Devices::read(db, key).lastPing.toDouble(), form->PingTime);
 }
 
@@ -289,7 +290,7 @@ TEST_F(MainFormTest, LostConnectionIsOpenedAgainByTheNextPass)
     SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
     TempInventory inventory(DbEngine::PostgreSQL);
     DbConnection& db = inventory.connection();
-    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     auto form = makeForm(inventory);
     form->WMServerRestart();
     form->WMTimer();
@@ -298,15 +299,10 @@ TEST_F(MainFormTest, LostConnectionIsOpenedAgainByTheNextPass)
     // The database server drops the server's session, as a restart of the database would.
     db.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
                               "where datname = current_database() and pid <> pg_backend_pid()"));
-    Clock::setNow(PassTime.addSecs(120));
-    for (int tick = 0; tick < 15; ++tick)
-        form->WMTimer();
-    ASSERT_TRUE(FStatuses.last().startsWith(QStringLiteral("Update: "))) << FStatuses.last().toStdString();
+    const QString said = runPass(*form, 120);
+    ASSERT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
 
-    Clock::setNow(PassTime.addSecs(240));
-    for (int tick = 0; tick < 15; ++tick)
-        form->WMTimer();
-    EXPECT_EQ(FStatuses.last(), QStringLiteral("Pinging 1 Device(s)"));
+    EXPECT_EQ(runPass(*form, 240), QStringLiteral("Pinging 1 Device(s)"));
     EXPECT_EQ(Devices::read(db, key).pingedAt.toDouble(), NowDayCount());
 }
 
@@ -314,8 +310,8 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAPass)
 {
     TempInventory inventory(DbEngine::SQLite);
     DbConnection& db = inventory.connection();
-    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
-    const int second = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, {}});
+    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
+    const int second = Devices::insert(db, Device {QStringLiteral("127.0.0.2")});
 
     // A stop handled between the two devices ends the pass there; the cycle stays stopped and
     // the status says so, not "Update: " from a write into the closed connection.
@@ -351,7 +347,7 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAParallelPass)
     constexpr int Count = 100;
     std::vector<int> keys;
     for (int i = 0; i < Count; ++i)
-        keys.push_back(Devices::insert(db, Device {QStringLiteral("127.0.1.%1").arg(i + 1), 60, 0, {}, {}}));
+        keys.push_back(Devices::insert(db, Device {QStringLiteral("127.0.1.%1").arg(i + 1)}));
     // Fifty requests a second: the whole pass would take two seconds.
     FPulsarLines = {QStringLiteral("Parallel=1000"), QStringLiteral("Rate=50")};
     auto form = makeForm(inventory);
@@ -395,7 +391,7 @@ TEST_P(MainFormPaceTest, UnansweredDevicesWaitByAcceptSlow)
     const double earlier = ToDayCount(QDateTime(QDate(2024, 1, 14), QTime(9, 0, 0)));
     const int quick = Devices::insert(db, Device {QStringLiteral("10.201.0.2"), 60, 0, {}, earlier});
     const int slow = Devices::insert(db, Device {QStringLiteral("10.201.0.2"), 60, 1, {}, {}});
-    const int own = Devices::insert(db, Device {QStringLiteral("10.201.0.1"), 60, 0, {}, {}});
+    const int own = Devices::insert(db, Device {QStringLiteral("10.201.0.1")});
     writeIni({QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + inventory.connectionString(),
         QStringLiteral("NativeLogin=1")});
 
@@ -442,8 +438,8 @@ TEST_F(MainFormTest, HugeIntervalsAndHostileAddresses)
         keys << Devices::insert(db, Device {QStringLiteral("127.0.0.1"), i.stored, 0, {}, {}});
     // Addresses that do not resolve end up in the status: one of 10,000 characters, one with the
     // escape sequences that would retitle and clear a terminal.
-    Devices::insert(db, Device {QString(10000, u'a'), 60, 0, {}, {}});
-    Devices::insert(db, Device {QStringLiteral("x\x1b]0;owned\x07\x1b[2J"), 60, 0, {}, {}});
+    Devices::insert(db, Device {QString(10000, u'a')});
+    Devices::insert(db, Device {QStringLiteral("x\x1b]0;owned\x07\x1b[2J")});
 
     auto form = makeForm(inventory);
     form->WMServerRestart();
@@ -457,10 +453,7 @@ TEST_F(MainFormTest, HugeIntervalsAndHostileAddresses)
     }
 
     // The next pass finds none of them due again.
-    FStatuses.clear();
-    Clock::setNow(PassTime.addSecs(120));
-    for (int tick = 0; tick < 15; ++tick)
-        form->WMTimer();
+    runPass(*form, 120);
     EXPECT_EQ(FStatuses.value(0), QStringLiteral("Pinging 2 Device(s)"));
 
     ASSERT_EQ(FStatuses.size(), 3) << FStatuses.join(u'|').toStdString();
@@ -489,10 +482,10 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
     SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();
-    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
-    const int deleted = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, {}});
-    const int unresolved = Devices::insert(db, Device {QStringLiteral("no such device"), 60, 0, {}, {}});
-    const int last = Devices::insert(db, Device {QStringLiteral("127.0.0.3"), 60, 0, {}, {}});
+    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
+    const int deleted = Devices::insert(db, Device {QStringLiteral("127.0.0.2")});
+    const int unresolved = Devices::insert(db, Device {QStringLiteral("no such device")});
+    const int last = Devices::insert(db, Device {QStringLiteral("127.0.0.3")});
     // Tried without an answer: its earlier answer stays.
     const double earlier = 45000.123456789012;
     const int kept
@@ -534,16 +527,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
 {
     enum class Change { Deleted, Replaced, Truncated };
-    const auto openFile = [](DbConnection& db, const QString& path) {
-        db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + path);
-        db.openForCreate();
-    };
     // A fresh inventory at the path with one due device; answers the device's key.
     const auto makeInventory = [&](const QString& path, const QString& address) {
         DbConnection db;
-        openFile(db, path);
-        Inventory::create(db);
-        return Devices::insert(db, Device {address, 60, 0, {}, {}});
+        Devices::createInventoryAt(db, path);
+        return Devices::insert(db, Device {address});
     };
     for (const Change change : {Change::Deleted, Change::Replaced, Change::Truncated}) {
         SCOPED_TRACE(int(change));
@@ -554,13 +542,6 @@ TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
         auto form = makeForm(
             {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + file,
                 QStringLiteral("NativeLogin=1")});
-        const auto pass = [&](int seconds) {
-            FStatuses.clear();
-            Clock::setNow(PassTime.addSecs(seconds));
-            for (int tick = 0; tick < 15; ++tick)
-                form->WMTimer();
-            return FStatuses.value(FStatuses.size() - 1);
-        };
         form->WMServerRestart();
         form->WMTimer();
         ASSERT_EQ(FStatuses.value(0), QStringLiteral("Pinging 1 Device(s)"));
@@ -571,7 +552,7 @@ TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
         case Change::Deleted:
             for (const char* suffix : {"", "-wal", "-shm"})
                 QFile::remove(file + QLatin1String(suffix));
-            said = pass(120);
+            said = runPass(*form, 120);
             EXPECT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
             EXPECT_TRUE(said.contains(QStringLiteral("deleted"))) << said.toStdString();
             key = makeInventory(file, QStringLiteral("127.0.0.2"));
@@ -581,25 +562,26 @@ TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
             ASSERT_EQ(::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
                           QFile::encodeName(file).constData()),
                 0);
-            said = pass(120);
+            said = runPass(*form, 120);
             EXPECT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
             EXPECT_TRUE(said.contains(QStringLiteral("replaced"))) << said.toStdString();
             break;
         case Change::Truncated:
             ASSERT_TRUE(QFile::resize(file, 0));
-            said = pass(120);
+            said = runPass(*form, 120);
             EXPECT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
             EXPECT_TRUE(said.contains(QStringLiteral("truncated"))) << said.toStdString();
             key = makeInventory(file, QStringLiteral("127.0.0.2"));
             break;
         }
         // The pass after the file is back opens it.
-        EXPECT_EQ(pass(240), QStringLiteral("Pinging 1 Device(s)"));
+        EXPECT_EQ(runPass(*form, 240), QStringLiteral("Pinging 1 Device(s)"));
         const double passTime = NowDayCount();
         // The server ends: the file at the path is still sound and holds what the pass wrote.
         form.reset();
         DbConnection db;
-        openFile(db, file);
+        db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        db.open();
         QSqlQuery check = db.run(QStringLiteral("pragma integrity_check"));
         ASSERT_TRUE(check.next());
         EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
@@ -616,8 +598,8 @@ TEST_P(MainFormEngineTest, RowsOfARunningPassAreCommittedBeforeALongWait)
     DbConnection& db = inventory.connection();
     // Two quick devices, then a slow one: its wait of up to 500 ms would keep the rows of the
     // first two from readers for longer than a quarter second, so they are committed first.
-    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
-    const int second = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, {}});
+    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
+    const int second = Devices::insert(db, Device {QStringLiteral("127.0.0.2")});
     const int slow = Devices::insert(db, Device {QStringLiteral("127.0.0.3"), 60, 1, {}, {}});
 
     auto form = makeForm(inventory);

@@ -32,10 +32,10 @@ TEST_P(PingWriterTest, BatchWritesEachDeviceAsStatementsOneAfterAnotherWould)
     const double earlier = 45306.43802 + 1.0 / 3.0;
     const double now = 45306.4380287 + 2.0 / 7.0;
     const double next = now + 60.0 / 86400.0;
-    const int answered = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int answered = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     const int silentKeepsOld = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 60, 0, {}, earlier});
-    const int answeredThenSilent = Devices::insert(db, Device {QStringLiteral("127.0.0.3"), 60, 0, {}, {}});
-    const int deleted = Devices::insert(db, Device {QStringLiteral("127.0.0.4"), 60, 0, {}, {}});
+    const int answeredThenSilent = Devices::insert(db, Device {QStringLiteral("127.0.0.3")});
+    const int deleted = Devices::insert(db, Device {QStringLiteral("127.0.0.4")});
     // More rows than one statement takes on PostgreSQL: many with the same times (a list of keys
     // there), and many each with times of its own (arrays of keys and times there).
     QList<int> many;
@@ -44,10 +44,10 @@ TEST_P(PingWriterTest, BatchWritesEachDeviceAsStatementsOneAfterAnotherWould)
         [&] {
             for (int i = 0; i < 2 * PingWriter::ArrayRows + 5; ++i)
                 many << Devices::insert(
-                    db, Device {QStringLiteral("127.0.1.%1").arg(i % 250 + 1), 60, 0, {}, {}});
+                    db, Device {QStringLiteral("127.0.1.%1").arg(i % 250 + 1)});
             for (int i = 0; i < PingWriter::ArrayRows + 5; ++i)
                 own << Devices::insert(
-                    db, Device {QStringLiteral("127.0.2.%1").arg(i % 250 + 1), 60, 0, {}, {}});
+                    db, Device {QStringLiteral("127.0.2.%1").arg(i % 250 + 1)});
         },
         QStringLiteral("the devices"));
     db.execute(QStringLiteral("delete from AssetList where AutoInc = ?"), {deleted});
@@ -111,7 +111,7 @@ TEST_P(PingWriterTest, ClosingTheConnectionAfterABatchLeavesNoDriverWarning)
     SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();
-    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     PingWriter writer(db);
     writer.add(key, 45000.5, 45000.6, std::nullopt);
     writer.add(key, 45000.5, 45000.6, 45000.5);

@@ -3,12 +3,13 @@
 // socket; its rows read back. Where the machine allows, it runs inside a network namespace the
 // test makes, so that nothing it sends can leave the machine.
 #include "common/DayCount.h"
-#include "common/Inventory.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
+#include "tests/server/ServerFolders.h"
 #include "tests/support/Devices.h"
 #include "tests/support/SilentPeer.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TestPaths.h"
 
@@ -46,45 +47,40 @@ class PulsarProcessTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FRoot.isValid());
         ASSERT_TRUE(QFile::exists(TestPaths::program(QStringLiteral("pulsar")))) << "build pulsar first";
-        QDir root(FRoot.path());
-        for (const char* folder : {"app", "run", "xdg"})
-            ASSERT_TRUE(root.mkdir(QString::fromLatin1(folder)));
-        QFile::setPermissions(
-            root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        FApp = root.filePath(QStringLiteral("app"));
-        ASSERT_TRUE(QFile::copy(TestPaths::program(QStringLiteral("pulsar")), program()));
+        ASSERT_TRUE(FFolders.make());
+        ASSERT_TRUE(FFolders.installProgram());
+        FApp = FFolders.app;
 
-        FRuntimeDir.set(QFile::encodeName(root.filePath(QStringLiteral("run"))));
+        FRuntimeDir.set(QFile::encodeName(FFolders.run));
         FEnvironment = QProcessEnvironment::systemEnvironment();
         FEnvironment.remove(QStringLiteral("DISPLAY"));
         FEnvironment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         FEnvironment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
-        FEnvironment.insert(QStringLiteral("XDG_CONFIG_DIRS"), root.filePath(QStringLiteral("xdg")));
+        FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FFolders.run);
+        FEnvironment.insert(QStringLiteral("XDG_CONFIG_DIRS"), FFolders.xdg);
     }
     void TearDown() override { FServer.stop(); }
 
-    QString program() const { return QDir(FApp).filePath(QStringLiteral("pulsar")); }
+    QString program() const { return FFolders.program(); }
 
     // An inventory beside the program, named relative to the settings file.
     DbConnection& createInventory(const QString& name = QStringLiteral("inventory.db"))
     {
         FDb = std::make_unique<DbConnection>();
-        FDb->setConnectionString(
-            QStringLiteral("Provider=SQLite;Data Source=") + QDir(FApp).filePath(name));
-        FDb->openForCreate();
-        Inventory::create(*FDb);
+        Devices::createInventoryAt(*FDb, QDir(FApp).filePath(name));
         writeSettings(name);
         return *FDb;
     }
-    void writeSettings(const QString& dataSource, const QString& folder = {})
+    // The settings in folder (the program's by default), with [Pulsar] lines when there are any.
+    void writeSettings(
+        const QString& dataSource, const QString& folder = {}, const QStringList& pulsarLines = {})
     {
         Devices::writeIni(QDir(folder.isEmpty() ? FApp : folder).filePath(QStringLiteral("vigilo.ini")),
             {QStringLiteral("RCT=1"),
                 QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + dataSource,
-                QStringLiteral("NativeLogin=1")});
+                QStringLiteral("NativeLogin=1")},
+            pulsarLines);
     }
 
     // Starts the server, inside the namespace when one is given (`ip netns exec` keeps the
@@ -116,7 +112,19 @@ protected:
     }
     static void post(int message) { ASSERT_TRUE(ControlChannel::post(message)); }
 
-    QTemporaryDir FRoot;
+    // An inventory of these devices and the server on it in the peer's namespace, past the start
+    // of its first pass; keys: theirs, in order. Callers wrap it in ASSERT_NO_FATAL_FAILURE.
+    void startBeside(const SilentPeer& network, const QList<Device>& devices, QList<int>& keys)
+    {
+        DbConnection& db = createInventory();
+        for (const Device& device : devices)
+            keys << Devices::insert(db, device);
+        startServer(network.here.name());
+        ASSERT_TRUE(nextStatus(QStringLiteral("Pinging %1 Device(s)").arg(devices.size())))
+            << FServer.standardError().toStdString();
+    }
+
+    ServerFolders FFolders;
     QString FApp;
     ScopedEnv FRuntimeDir {"XDG_RUNTIME_DIR"};
     QProcessEnvironment FEnvironment;
@@ -135,7 +143,7 @@ std::unique_ptr<NetNamespace> optionalNamespace()
 TEST_F(PulsarProcessTest, FirstPassAboutASecondAfterStart)
 {
     DbConnection& db = createInventory();
-    const int answered = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int answered = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     const int unresolved = Devices::insert(db, Device {QStringLiteral("no such device"), 90, 0, {}, {}});
     const int never = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 0, 0, {}, {}});
 
@@ -181,12 +189,15 @@ TEST_F(PulsarProcessTest, UnansweredDeviceInANamespace)
     SKIP_UNLESS_NAMESPACES();
     const SilentPeer network(QStringLiteral("10.202.0"));
 
-    DbConnection& db = createInventory();
     const double earlier = ToDayCount(QDateTime::currentDateTime().addDays(-1));
-    const int silent = Devices::insert(db, Device {QStringLiteral("10.202.0.2"), 60, 0, {}, earlier});
-    const int answering = Devices::insert(db, Device {QStringLiteral("10.202.0.1"), 60, 0, {}, earlier});
-    startServer(network.here.name());
-    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 2 Device(s)"), FirstPassMs));
+    QList<int> keys;
+    ASSERT_NO_FATAL_FAILURE(startBeside(network,
+        {Device {QStringLiteral("10.202.0.2"), 60, 0, {}, earlier},
+            Device {QStringLiteral("10.202.0.1"), 60, 0, {}, earlier}},
+        keys));
+    DbConnection& db = *FDb;
+    const int silent = keys.at(0);
+    const int answering = keys.at(1);
     // Both rows are written once the pass is over; a close waits for that.
     post(ControlChannel::Close);
     ASSERT_TRUE(FServer.waitForExit(ExitMs));
@@ -207,12 +218,9 @@ TEST_F(PulsarProcessTest, SigtermEndsALongPassAfterTheCurrentDevice)
     const SilentPeer network(QStringLiteral("10.203.0"));
 
     // Twenty slow devices that never answer: a pass of ten seconds.
-    DbConnection& db = createInventory();
     QList<int> keys;
-    for (int i = 0; i < 20; ++i)
-        keys << Devices::insert(db, Device {QStringLiteral("10.203.0.2"), 60, 1, {}, {}});
-    startServer(network.here.name());
-    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 20 Device(s)"), FirstPassMs));
+    ASSERT_NO_FATAL_FAILURE(startBeside(network, QList<Device>(20, Device {QStringLiteral("10.203.0.2"), 60, 1}), keys));
+    DbConnection& db = *FDb;
     QThread::msleep(700);
     // Well before the pass could have ended.
     EXPECT_TRUE(FServer.stop(4000)) << "SIGTERM should end the server after the current device";
@@ -227,11 +235,8 @@ TEST_F(PulsarProcessTest, SigtermEndsAParallelPassAtOnce)
     DbConnection& db = createInventory();
     QList<int> keys;
     for (int i = 0; i < 200; ++i)
-        keys << Devices::insert(db, Device {QStringLiteral("127.0.2.%1").arg(i + 1), 60, 0, {}, {}});
-    QFile ini(QDir(FApp).filePath(QStringLiteral("vigilo.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::Append));
-    ini.write("[Pulsar]\nParallel=1000\nRate=25\n");
-    ini.close();
+        keys << Devices::insert(db, Device {QStringLiteral("127.0.2.%1").arg(i + 1)});
+    writeSettings(QStringLiteral("inventory.db"), {}, {QStringLiteral("Parallel=1000"), QStringLiteral("Rate=25")});
     startServer();
     ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 200 Device(s)"), FirstPassMs));
     QThread::msleep(700);
@@ -246,12 +251,12 @@ TEST_F(PulsarProcessTest, SigtermEndsAParallelPassAtOnce)
 TEST_F(PulsarProcessTest, SecondCopyEndsWithoutTouchingTheDatabase)
 {
     DbConnection& db = createInventory();
-    Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     startServer();
     ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
 
     // The second copy's settings name an inventory that does not exist: opening it would create it.
-    const QString second = QDir(FRoot.path()).filePath(QStringLiteral("second"));
+    const QString second = QDir(FFolders.root.path()).filePath(QStringLiteral("second"));
     ASSERT_TRUE(QDir().mkpath(second));
     ASSERT_TRUE(QFile::copy(program(), QDir(second).filePath(QStringLiteral("pulsar"))));
     writeSettings(QStringLiteral("second.db"), second);
@@ -274,7 +279,7 @@ TEST_F(PulsarProcessTest, SecondCopyEndsWithoutTouchingTheDatabase)
 TEST_F(PulsarProcessTest, StopRestartWithNewSettingsAndClose)
 {
     DbConnection& db = createInventory();
-    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     startServer();
     ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
 
@@ -289,10 +294,7 @@ TEST_F(PulsarProcessTest, StopRestartWithNewSettingsAndClose)
 
     // Restart reads the settings again: now they name another inventory.
     DbConnection other;
-    other.setConnectionString(
-        QStringLiteral("Provider=SQLite;Data Source=") + QDir(FApp).filePath(u"other.db"_s));
-    other.openForCreate();
-    Inventory::create(other);
+    Devices::createInventoryAt(other, QDir(FApp).filePath(u"other.db"_s));
     const int second = Devices::insert(other, Device {QStringLiteral("127.0.0.3"), 30, 0, {}, {}});
     Devices::insert(other, Device {QStringLiteral("127.0.0.4"), 30, 0, {}, {}});
     writeSettings(QStringLiteral("other.db"));
@@ -310,7 +312,7 @@ TEST_F(PulsarProcessTest, StopRestartWithNewSettingsAndClose)
 TEST_F(PulsarProcessTest, KilledServerLeavesAStaleSocketThatTheNextReplaces)
 {
     DbConnection& db = createInventory();
-    Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     startServer();
     FServer.kill();
     ASSERT_TRUE(QFile::exists(ControlChannel::serverName())) << "a killed server leaves its socket";
@@ -326,7 +328,7 @@ TEST_F(PulsarProcessTest, KilledServerLeavesAStaleSocketThatTheNextReplaces)
 TEST_F(PulsarProcessTest, MalformedRecordsAreIgnored)
 {
     DbConnection& db = createInventory();
-    Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     startServer();
     ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
     const qsizetype before = FServer.standardError().size();
@@ -362,11 +364,8 @@ TEST_F(PulsarProcessTest, UnreachableDatabaseComesBackWithoutRestart)
 
     ASSERT_TRUE(QDir(FApp).mkdir(QStringLiteral("later")));
     DbConnection db;
-    db.setConnectionString(
-        QStringLiteral("Provider=SQLite;Data Source=") + QDir(FApp).filePath(u"later/inventory.db"_s));
-    db.openForCreate();
-    Inventory::create(db);
-    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    Devices::createInventoryAt(db, QDir(FApp).filePath(u"later/inventory.db"_s));
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)"), 25000))
         << FServer.standardError().toStdString();
     post(ControlChannel::Close);
@@ -383,17 +382,18 @@ TEST_F(PulsarProcessTest, MissingPingPrivilegeIsExplained)
     NetNamespace here;
     here.setSysctl(QStringLiteral("net.ipv4.ping_group_range"), QStringLiteral("1 0"));
     DbConnection& db = createInventory();
-    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     FDb.reset();
-    for (const QString& path : {FRoot.path(), FApp})
+    for (const QString& path : {FFolders.root.path(), FApp})
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOther | QFile::ReadOther);
-    const QString run = QDir(FRoot.path()).filePath(QStringLiteral("run"));
+    const QString run = FFolders.run;
     for (const QString& path :
         {FApp, QDir(FApp).filePath(u"inventory.db"_s), QDir(FApp).filePath(u"vigilo.ini"_s), run})
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0) << path.toStdString();
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), OtherUser::NobodyId, OtherUser::NobodyId), 0) << path.toStdString();
 
     start(FServer, here.name(),
-        {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+        {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(OtherUser::NobodyId),
+            QStringLiteral("--regid=%1").arg(OtherUser::NobodyId),
             QStringLiteral("--clear-groups"), QStringLiteral("--")});
     ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinger: "), StartMs + FirstPassMs))
         << FServer.standardError().toStdString();
@@ -417,9 +417,9 @@ TEST_F(PulsarProcessTest, MissingPingPrivilegeIsExplained)
 TEST_F(PulsarProcessTest, NoControlSocketMeansNoServer)
 {
     DbConnection& db = createInventory();
-    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     // A runtime folder whose path is too long for a socket address: the socket cannot be made.
-    const QString runtime = QDir(FRoot.path()).filePath(QStringLiteral("run/") + QString(120, u'r'));
+    const QString runtime = QDir(FFolders.run).filePath(QString(120, u'r'));
     ASSERT_TRUE(QDir().mkpath(runtime));
     FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
 
@@ -437,9 +437,9 @@ TEST_F(PulsarProcessTest, NoControlSocketMeansNoServer)
 TEST_F(PulsarProcessTest, ClosedStatusPipeIsNotFatal)
 {
     DbConnection& db = createInventory();
-    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     // Standard error goes into a pipe whose reader goes away, as when a log pipe closes.
-    const QString fifo = QDir(FRoot.path()).filePath(QStringLiteral("status.fifo"));
+    const QString fifo = QDir(FFolders.root.path()).filePath(QStringLiteral("status.fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
@@ -496,7 +496,7 @@ TEST_F(PulsarProcessTest, LockedDatabaseWaitsTwiceAtMostAndYieldsToControl)
     // Another program holds the inventory's write lock for the whole test: every write of the
     // server waits the busy time-out (5 s) and fails.
     DbConnection& db = createInventory();
-    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     db.execute(QStringLiteral("begin immediate"));
     startServer();
 
@@ -545,12 +545,9 @@ TEST_F(PulsarProcessTest, KilledServerLosesAtMostTheLastBatch)
 
     // Slow devices that never answer: each waits 500 ms, so the rows before it are committed
     // first.
-    DbConnection& db = createInventory();
     QList<int> keys;
-    for (int i = 0; i < 10; ++i)
-        keys << Devices::insert(db, Device {QStringLiteral("10.205.0.2"), 60, 1, {}, {}});
-    startServer(network.here.name());
-    ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 10 Device(s)")));
+    ASSERT_NO_FATAL_FAILURE(startBeside(network, QList<Device>(10, Device {QStringLiteral("10.205.0.2"), 60, 1}), keys));
+    DbConnection& db = *FDb;
     QThread::msleep(1800);
     FServer.kill();
 

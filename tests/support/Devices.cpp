@@ -1,6 +1,7 @@
 #include "tests/support/Devices.h"
 
 #include "common/DayCount.h"
+#include "common/Inventory.h"
 #include "common/IpAddress.h"
 #include "platform/db/DbConnection.h"
 
@@ -28,20 +29,35 @@ QVariant OrNull(const QVariant& value, QMetaType::Type type)
 
 int insert(DbConnection& connection, const Device& device)
 {
-    const double stamp = NowDayCount();
+    const QVariant created = device.createdDate.isNull() ? QVariant(NowDayCount()) : device.createdDate;
     connection.execute(
-        QStringLiteral("insert into AssetList (IPAddress, IPValue, DeviceName, SiteName, Role, CreatedDate, "
-                       "CreatedBy, ModifiedDate, ModifiedBy, PingInterval, AcceptSlow, NextPing, LastPing, PingedAt) "
-                       "values (?, ?, ?, ?, ?, ?, 'test', ?, 'test', ?, ?, ?, ?, ?)"),
+        QStringLiteral("insert into AssetList (IPAddress, IPValue, DeviceName, SiteName, Role, ServiceProgram, "
+                       "Parametres, CreatedDate, CreatedBy, ModifiedDate, ModifiedBy, PingInterval, AcceptSlow, "
+                       "NextPing, LastPing, PingedAt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {device.address, double(IPAddressToValue(device.address)),
             device.name.isEmpty() ? device.address : device.name, OrNull(device.site, QMetaType::QString),
-            OrNull(device.role, QMetaType::QString), stamp, stamp, device.pingInterval, device.acceptSlow,
-            OrNull(device.nextPing, QMetaType::Double), OrNull(device.lastPing, QMetaType::Double),
+            OrNull(device.role, QMetaType::QString), OrNull(device.serviceProgram, QMetaType::QString),
+            OrNull(device.parameters, QMetaType::QString), created, device.createdBy,
+            device.modifiedDate.isNull() ? created : device.modifiedDate,
+            device.modifiedBy.isEmpty() ? device.createdBy : device.modifiedBy, device.pingInterval,
+            device.acceptSlow, OrNull(device.nextPing, QMetaType::Double), OrNull(device.lastPing, QMetaType::Double),
             OrNull(device.pingedAt, QMetaType::Double)});
-    QSqlQuery query = connection.run(QStringLiteral("select max(AutoInc) from AssetList"));
-    if (!query.next())
+    const int key = count(connection, QStringLiteral("select max(AutoInc) from AssetList"));
+    if (key < 0)
         throw std::runtime_error("no AutoInc after insert");
-    return query.value(0).toInt();
+    return key;
+}
+
+void addNote(DbConnection& connection, int device, const QString& name, const QString& content)
+{
+    connection.execute(
+        QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, ?, ?)"), {device, name, content});
+}
+
+int count(DbConnection& connection, const QString& sql)
+{
+    QSqlQuery query = connection.run(sql);
+    return query.next() ? query.value(0).toInt() : -1;
 }
 
 PingColumns read(DbConnection& connection, int key)
@@ -77,12 +93,21 @@ double nextPingAfter(double pingTime, int intervalSeconds)
     return (pingTime * 86400.0 + intervalSeconds) / 86400.0;
 }
 
-void writeIni(const QString& fileName, const QStringList& connectionLines)
+void createInventoryAt(DbConnection& connection, const QString& path)
+{
+    connection.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    connection.openForCreate();
+    Inventory::create(connection);
+}
+
+void writeIni(const QString& fileName, const QStringList& connectionLines, const QStringList& pulsarLines)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + fileName.toStdString());
     file.write("[Connection]\n" + connectionLines.join(u'\n').toUtf8() + "\n");
+    if (!pulsarLines.isEmpty())
+        file.write("[Pulsar]\n" + pulsarLines.join(u'\n').toUtf8() + "\n");
 }
 
 } // namespace Devices

@@ -14,12 +14,18 @@ struct Device {
     QString address;
     qint64 pingInterval = 60;
     int acceptSlow = 0;
-    QVariant nextPing; // null: due at once
-    QVariant lastPing;
+    QVariant nextPing {}; // null: due at once
+    QVariant lastPing {};
     QString name {}; // empty: the address
     QVariant site {}; // null: none
     QVariant role {}; // null: none
     QVariant pingedAt {};
+    QVariant serviceProgram {}; // null: none
+    QVariant parameters {}; // null: none
+    QString createdBy = QStringLiteral("test");
+    QVariant createdDate {}; // null: now
+    QString modifiedBy {}; // empty: createdBy
+    QVariant modifiedDate {}; // null: createdDate
 };
 
 struct PingColumns {
@@ -28,8 +34,12 @@ struct PingColumns {
     QVariant nextPing;
 };
 
-// Inserts the device with its IPValue and stamps of now, and answers its AutoInc.
+// Inserts the device with its IPValue and its stamps, and answers its AutoInc.
 int insert(DbConnection& connection, const Device& device);
+// Adds a note (an AddInfo row) to the device.
+void addNote(DbConnection& connection, int device, const QString& name, const QString& content);
+// The first column of the first row of a query such as "select count(*) ..."; -1 when it has no row.
+int count(DbConnection& connection, const QString& sql);
 PingColumns read(DbConnection& connection, int key);
 // After a pass that was interrupted: every device tried so far answered (LastPing = PingedAt)
 // and was written; answers how many were tried.
@@ -39,7 +49,11 @@ void setNextPing(DbConnection& connection, int key, const QVariant& nextPing);
 // NextPing as the server computes it for an attempt at pingTime.
 double nextPingAfter(double pingTime, int intervalSeconds);
 
-// Writes a settings file with a [Connection] section holding these lines ("Key=Value").
-void writeIni(const QString& fileName, const QStringList& connectionLines);
+// Opens (creating it when missing) the SQLite inventory at path and creates its tables.
+void createInventoryAt(DbConnection& connection, const QString& path);
+
+// Writes a settings file with a [Connection] section holding these lines ("Key=Value"), and a
+// [Pulsar] section with those when there are any.
+void writeIni(const QString& fileName, const QStringList& connectionLines, const QStringList& pulsarLines = {});
 
 } // namespace Devices

@@ -4,6 +4,7 @@
 #include "common/ForbiddenChars.h"
 #include "framework/db/TQorDbGrid.h"
 #include "platform/db/DbQuery.h"
+#include "tests/support/Devices.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempInventory.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -99,12 +99,8 @@ protected:
     }
     int AddDevice(const QString& name)
     {
-        DbConnection& db = inventory->connection();
-        db.execute(u"insert into AssetList (IPAddress, IPValue, DeviceName, CreatedDate, CreatedBy, "
-                   "ModifiedDate, ModifiedBy) values ('10.0.0.1', 167772161, ?, 45000, 'a', 45000, 'a')"_s,
-            {name});
-        QSqlQuery last = db.run(u"select max(AutoInc) from AssetList"_s);
-        return last.next() ? last.value(0).toInt() : 0;
+        return Devices::insert(inventory->connection(),
+            {.address = u"10.0.0.1"_s, .name = name, .createdBy = u"a"_s, .createdDate = 45000});
     }
     std::unique_ptr<TempInventory> inventory;
 };
@@ -114,10 +110,9 @@ TEST_P(ViewDlgTest, ListsTheNotesOfOneDeviceReadOnlyAndHandsDoubleClicksOn)
     DbConnection& db = inventory->connection();
     const int device = AddDevice(u"router"_s);
     const int other = AddDevice(u"printer"_s);
-    db.execute(u"insert into AddInfo (MainID, Name, Content) values (?, 'Phone', 'phone 1234')"_s, {device});
-    db.execute(
-        u"insert into AddInfo (MainID, Name, Content) values (?, 'Spare', '192.168.1.20')"_s, {device});
-    db.execute(u"insert into AddInfo (MainID, Name, Content) values (?, 'Phone', 'not this one')"_s, {other});
+    Devices::addNote(db, device, u"Phone"_s, u"phone 1234"_s);
+    Devices::addNote(db, device, u"Spare"_s, u"192.168.1.20"_s);
+    Devices::addNote(db, other, u"Phone"_s, u"not this one"_s);
 
     TViewDlg dialog;
     dialog.setWindowTitle(u"router"_s);

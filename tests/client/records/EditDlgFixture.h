@@ -5,6 +5,7 @@
 #include "common/DayCount.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "tests/support/Devices.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempInventory.h"
@@ -14,7 +15,6 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSqlQuery>
 #include <QTest>
 #include <QVariantMap>
 
@@ -75,21 +75,13 @@ protected:
             row.insert(query.fieldName(i).toLower(), query.value(i));
         return row;
     }
-    int Count(const QString& table)
-    {
-        QSqlQuery query = Db().run(QStringLiteral("select count(*) from ") + table);
-        return query.next() ? query.value(0).toInt() : -1;
-    }
+    int Count(const QString& table) { return Devices::count(Db(), QStringLiteral("select count(*) from ") + table); }
     // A stored device as another client would have saved it.
     int InsertDevice(const QString& name, int interval = 0)
     {
-        Db().execute(
-            QStringLiteral("insert into AssetList (IPAddress, IPValue, DeviceName, CreatedDate, CreatedBy, "
-                           "ModifiedDate, ModifiedBy, PingInterval) values ('10.0.0.1', 167772161, ?, "
-                           "45000, 'creator', 45000, 'creator', ?)"),
-            {name, interval});
-        QSqlQuery query = Db().run(QStringLiteral("select max(AutoInc) from AssetList"));
-        return query.next() ? query.value(0).toInt() : 0;
+        return Devices::insert(Db(),
+            {.address = QStringLiteral("10.0.0.1"), .pingInterval = interval, .name = name,
+                .createdBy = QStringLiteral("creator"), .createdDate = 45000});
     }
 
     const QDateTime T0 {QDate(2024, 3, 18), QTime(9, 41, 7, 650)};

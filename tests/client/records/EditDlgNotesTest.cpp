@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolButton>
@@ -73,7 +74,7 @@ void DoubleClickLine(QPlainTextEdit* memo, int line)
 TEST_P(EditDlgNotesTest, NotesAreAddedEditedToTwoHundredCharactersAndDeleted)
 {
     const int other = InsertDevice(u"other"_s);
-    Db().execute(u"insert into AddInfo (MainID, Name, Content) values (?, 'Phone', 'elsewhere')"_s, {other});
+    Devices::addNote(Db(), other, u"Phone"_s, u"elsewhere"_s);
     const int key = InsertDevice(u"device"_s);
     auto dialog = NewDialog();
     dialog->LoadRecord(key);
@@ -205,8 +206,7 @@ protected:
     std::unique_ptr<TEditDlg> ShowNote(const QString& content)
     {
         const int key = InsertDevice(u"device"_s);
-        Db().execute(
-            u"insert into AddInfo (MainID, Name, Content) values (?, 'Addresses', ?)"_s, {key, content});
+        Devices::addNote(Db(), key, u"Addresses"_s, content);
         auto dialog = NewDialog();
         dialog->LoadRecord(key);
         Show(dialog.get());

@@ -6,6 +6,7 @@
 #include "client/records/TViewDlg.h"
 #include "common/Clock.h"
 #include "common/Inventory.h"
+#include "tests/support/Devices.h"
 #include "tests/support/TempInventory.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPixmap>
-#include <QSqlQuery>
 #include <QTextStream>
 
 namespace
@@ -61,22 +61,18 @@ int main(int argc, char** argv)
         ok &= Save(&dialog, folder, QStringLiteral("records-edit-new.png"));
     }
 
-    db.execute(QStringLiteral(
-        "insert into AssetList (IPAddress, IPValue, DeviceName, SiteName, Role, ServiceProgram, "
-        "Parametres, CreatedDate, CreatedBy, ModifiedDate, ModifiedBy, PingInterval, AcceptSlow) "
-        "values ('192.168.1.10', 3232235786, 'Print server, 2nd floor', 'Head office, room 2.14', "
-        "'Printers', 'iexplore.exe', 'http://192.168.1.10', 45369.40, 'mbrown', 45369.70, "
-        "'operator', 120, 1)"));
-    QSqlQuery last = db.run(QStringLiteral("select max(AutoInc) from AssetList"));
-    const int key = last.next() ? last.value(0).toInt() : 0;
+    const int key = Devices::insert(db,
+        {.address = QStringLiteral("192.168.1.10"), .pingInterval = 120, .acceptSlow = 1,
+            .name = QStringLiteral("Print server, 2nd floor"), .site = QStringLiteral("Head office, room 2.14"),
+            .role = QStringLiteral("Printers"), .serviceProgram = QStringLiteral("iexplore.exe"),
+            .parameters = QStringLiteral("http://192.168.1.10"), .createdBy = QStringLiteral("mbrown"),
+            .createdDate = 45369.40, .modifiedBy = QStringLiteral("operator"), .modifiedDate = 45369.70});
     for (const auto& [type, content] :
         QList<QPair<QString, QString>> {{QStringLiteral("Phone"), QStringLiteral("Help desk 1234")},
             {QStringLiteral("Service contract"),
                 QStringLiteral("PrintCare, valid until 12/2025, ref. PC-8812")},
-            {QStringLiteral("Spare address"), QStringLiteral("192.168.1.20")}}) {
-        db.execute(QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, ?, ?)"),
-            {key, type, content});
-    }
+            {QStringLiteral("Spare address"), QStringLiteral("192.168.1.20")}})
+        Devices::addNote(db, key, type, content);
 
     {
         TEditDlg dialog(&db);

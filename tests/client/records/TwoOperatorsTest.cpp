@@ -92,7 +92,7 @@ TEST_P(TwoOperatorsTest, NotesOfBothOperatorsAreKept)
 {
     auto first = NewDialog(&mine);
     first->LoadRecord(key);
-    theirs.execute(u"insert into AddInfo (MainID, Name, Content) values (?, 'Phone', '1234')"_s, {key});
+    Devices::addNote(theirs, key, u"Phone"_s, u"1234"_s);
     auto second = NewDialog(&theirs);
     second->LoadRecord(key);
     EXPECT_EQ(Child<QListWidget>(second.get(), "AddNameList")->count(), 1);
