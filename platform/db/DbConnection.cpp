@@ -192,14 +192,20 @@ QString DbConnection::describe() const
 void DbConnection::inTransaction(const std::function<void()>& work, const QString& what)
 {
     QSqlDatabase db = database();
-    const bool own = db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
+    const bool own = !FInTransaction && db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions)
+        && db.transaction();
+    FInTransaction = FInTransaction || own;
     try {
         work();
     } catch (...) {
-        if (own)
+        if (own) {
+            FInTransaction = false;
             db.rollback();
+        }
         throw;
     }
+    if (own)
+        FInTransaction = false;
     if (own && !db.commit()) {
         const QString error = db.lastError().text();
         db.rollback();

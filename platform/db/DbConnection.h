@@ -57,9 +57,11 @@ public:
     // the connection is closed or the statement is refused.
     QSqlQuery prepare(const QString& sql);
 
-    // Runs work inside one transaction where the engine has them and none is open yet, so that a
-    // failure half-way leaves the database as it was: rolled back on any exception (rethrown),
-    // committed otherwise; a failed commit throws DbError naming `what`.
+    // Runs work inside one transaction where the engine has them, so that a failure half-way
+    // leaves the database as it was: rolled back on any exception (rethrown), committed
+    // otherwise; a failed commit throws DbError naming `what`. Called again inside work, it joins
+    // the transaction already running: the outermost call commits or rolls back. (Asking the
+    // engine is no help: PostgreSQL answers a second BEGIN with a mere warning.)
     void inTransaction(const std::function<void()>& work, const QString& what);
 
     QSqlDatabase database() const;
@@ -85,4 +87,6 @@ private:
     QString FConnectionString;
     QString FBaseFolder;
     DbEngine FDialect = DbEngine::SQLite;
+    // Whether inTransaction's own transaction is running.
+    bool FInTransaction = false;
 };

@@ -213,3 +213,55 @@ TEST_F(PostgreSQLLogon, UnreachableServerSaysWhere)
 }
 
 } // namespace
+
+namespace
+{
+
+class TransactionTest : public testing::TestWithParam<DbEngine>
+{
+};
+
+int CountNotes(DbConnection& db)
+{
+    QSqlQuery query = db.run(QStringLiteral("select count(*) from AddInfo"));
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+} // namespace
+
+// Work that fails half-way leaves nothing behind and its error reaches the caller; work that ends
+// is committed; a call inside another joins its transaction.
+TEST_P(TransactionTest, AllOrNothingAndAnInnerCallJoins)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const auto addNote = [&] {
+        db.execute(QStringLiteral("insert into AddInfo (MainID, Name, Content) values (1, 'Phone', '1')"));
+    };
+
+    EXPECT_THROW(db.inTransaction(
+                     [&] {
+                         addNote();
+                         throw DbError(QStringLiteral("half-way"));
+                     },
+                     QStringLiteral("two notes")),
+        DbError);
+    EXPECT_EQ(CountNotes(db), 0);
+
+    db.inTransaction(addNote, QStringLiteral("a note"));
+    EXPECT_EQ(CountNotes(db), 1);
+
+    // An inner call joins: the outer failure takes the inner work too.
+    EXPECT_THROW(db.inTransaction(
+                     [&] {
+                         db.inTransaction(addNote, QStringLiteral("a note"));
+                         throw DbError(QStringLiteral("after the inner call"));
+                     },
+                     QStringLiteral("notes")),
+        DbError);
+    EXPECT_EQ(CountNotes(db), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, TransactionTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
