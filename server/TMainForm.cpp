@@ -4,10 +4,8 @@
 #include "common/DayCount.h"
 #include "common/IniStore.h"
 #include "common/Inventory.h"
-#include "common/IpAddress.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/db/DbError.h"
-#include "platform/icmp/IcmpBatch.h"
 #include "server/StatusText.h"
 
 #include <QCoreApplication>
@@ -75,8 +73,6 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
     , FWriter(ADOConnection1)
 {
     setObjectName(QStringLiteral("MainForm"));
-    Pinger.ReceiveTimeout = 100;
-    Pinger.OnReply = [this](const IcmpReply& reply) { PingerReply(reply); };
     connect(&FControl, &ControlChannel::messageReceived, this, &TMainForm::PostMessage);
 }
 
@@ -213,30 +209,7 @@ void TMainForm::PingDevices()
         }
         PingData.open();
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(PingData.recordCount()));
-        if (FPace.isParallel())
-            PingInParallel();
-        while (!PingData.eof()) {
-            const QString host = PingData.asString(QStringLiteral("IPAddress"));
-            const int wait = AnswerWaitOf(PingData);
-            // The rows so far go in before this wait would keep them from readers too long; a host
-            // name may first take a lookup of its own.
-            const int lookup = IPAddressToValue(host) == 0 ? PingWriter::BatchMs : 0;
-            if (FWriter.due(wait + lookup) && !CommitRows())
-                break;
-            try {
-                Pinger.Host = host;
-                Pinger.ReceiveTimeout = wait;
-                Pinger.Ping(QByteArrayLiteral(" "), 1);
-            } catch (const std::exception& error) {
-                ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
-                WriteAttempt(false);
-            }
-            // Control messages and the tray menu are served between two devices.
-            QCoreApplication::processEvents();
-            if (PassInterrupted(false))
-                break;
-            PingData.next();
-        }
+        PingDue();
         CommitRows();
     } catch (const std::exception& error) {
         ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
@@ -252,56 +225,62 @@ void TMainForm::PingDevices()
         ShowStatus(StoppedStatus());
 }
 
-void TMainForm::PingInParallel()
+void TMainForm::PingDue()
 {
-    // Longest time between two rounds of serving control messages and reading answers.
+    // Longest time between two rounds of serving control messages and reading answers when
+    // many requests are in flight; one at a time, each request is waited for to its end.
     constexpr int PollMs = 10;
-    struct Due {
-        qint64 key = 0;
-        int interval = 0;
-        QString host;
-        int wait = 0;
-    };
+    constexpr int OneRequestMs = 1000;
     std::vector<Due> due;
     due.reserve(std::size_t(std::max(PingData.recordCount(), 0)));
     for (; !PingData.eof(); PingData.next())
         due.push_back({PingData.value(QStringLiteral("AutoInc")).toLongLong(), PingIntervalOf(PingData),
             PingData.asString(QStringLiteral("IPAddress")), AnswerWaitOf(PingData)});
+    const bool parallel = FPace.isParallel();
+    EchoRound Pinger(parallel ? FPace.parallel : 1, parallel ? FPace.rate : PulsarSettings::MostRate, {});
     PingData.close();
+    for (std::size_t i = 0; i < due.size(); ++i)
+        Pinger.Add(qint64(i), due[i].host, due[i].wait);
 
-    IcmpBatch batch(FPace.parallel, FPace.rate);
-    std::size_t next = 0;
-    while (next < due.size() || batch.InFlight() > 0) {
-        while (next < due.size() && batch.CanSend()) {
-            const Due& device = due[next];
-            try {
-                batch.Send(qint64(next), device.host, device.wait);
-            } catch (const std::exception& error) {
-                ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
-                WriteAttempt(device.key, device.interval, false);
-            }
-            ++next;
-        }
-        const bool more = next < due.size() && batch.InFlight() < FPace.parallel;
+    PassFailures failures;
+    while (!Pinger.Finished()) {
+        // The rows so far go in before the next wait would keep them from readers too long.
+        if (FWriter.due(parallel ? PollMs : Pinger.NextTimeoutMs()) && !CommitRows())
+            break;
+        std::vector<EchoRound::Outcome> ended;
         try {
-            for (const IcmpBatch::Outcome& outcome :
-                batch.Collect(more ? std::min(batch.MsUntilRateAllows(), PollMs) : PollMs)) {
-                const Due& device = due[std::size_t(outcome.tag)];
-                WriteAttempt(device.key, device.interval, outcome.reply.status == IcmpReply::EchoReply);
-            }
+            ended = Pinger.Step(parallel ? PollMs : OneRequestMs);
         } catch (const std::exception& error) {
             // The socket failed: the devices still waiting for an answer and those not tried
             // yet are due again in the next pass.
             ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
             break;
         }
+        for (const EchoRound::Outcome& outcome : ended)
+            PingerReply(due[std::size_t(outcome.tag)], outcome, failures);
         // Control messages and the tray menu are served while the answers come.
         QCoreApplication::processEvents();
         if (PassInterrupted(false))
             break;
-        if (FWriter.due(PollMs) && !CommitRows())
-            break;
     }
+    const QString summary = failures.summary();
+    if (!summary.isEmpty())
+        ShowStatus(summary);
+}
+
+void TMainForm::PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures)
+{
+    if (outcome.failure != EchoRound::Failure::None) {
+        const QString status = QStringLiteral("Pinger: ") + outcome.error;
+        if (failures.add(outcome.failure, device.host, outcome.error))
+            ShowStatus(status);
+        else
+            WriteStatusLine(status);
+    }
+    const bool answered
+        = outcome.failure == EchoRound::Failure::None && outcome.reply.status == IcmpReply::EchoReply;
+    FWriter.add(device.key, PingTime, NextPingAfter(PingTime, device.interval),
+        answered ? std::optional(PingTime) : std::nullopt);
 }
 
 bool TMainForm::CommitRows()
@@ -363,22 +342,6 @@ bool TMainForm::PassInterrupted(bool afterFailedWrite) const
 QString TMainForm::StoppedStatus()
 {
     return QStringLiteral("Ping Server Stopped");
-}
-
-void TMainForm::PingerReply(const IcmpReply& reply)
-{
-    WriteAttempt(reply.status == IcmpReply::EchoReply);
-}
-
-void TMainForm::WriteAttempt(bool answered)
-{
-    WriteAttempt(PingData.value(QStringLiteral("AutoInc")).toLongLong(), PingIntervalOf(PingData), answered);
-}
-
-void TMainForm::WriteAttempt(qint64 key, int intervalSeconds, bool answered)
-{
-    FWriter.add(key, PingTime, NextPingAfter(PingTime, intervalSeconds),
-        answered ? std::optional(PingTime) : std::nullopt);
 }
 
 void TMainForm::WMServerRestart()

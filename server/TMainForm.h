@@ -4,7 +4,8 @@
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
-#include "platform/icmp/IcmpClient.h"
+#include "platform/icmp/EchoRound.h"
+#include "server/PassFailures.h"
 #include "server/PingWriter.h"
 #include "server/SQLiteFileWatch.h"
 
@@ -106,13 +107,19 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    void PingerReply(const IcmpReply& reply);
-    // The due devices of the open query, many echo requests in flight at the pace of the
-    // settings; their outcomes are written as those of the one-at-a-time pass.
-    void PingInParallel();
-    // Adds the outcome of the current row's attempt to the rows the pass commits.
-    void WriteAttempt(bool answered);
-    void WriteAttempt(qint64 key, int intervalSeconds, bool answered);
+    // A device of the pass: its key, its interval, its address and how long its answer is
+    // waited for.
+    struct Due {
+        qint64 key = 0;
+        int interval = 0;
+        QString host;
+        int wait = 0;
+    };
+    // The due devices of the open query, one echo request at a time or many in flight at the
+    // pace of the settings; each outcome is added to the rows the pass commits.
+    void PingDue();
+    // The end of one device's request: its row, and its failure when it could not be tried.
+    void PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures);
     // Commits the rows of the pass so far; a failure is retried once, and a second failure
     // throws. False when the pass is to end instead of retrying (stopped, closing, ending).
     bool CommitRows();
@@ -144,7 +151,6 @@ private:
     ControlChannel FControl;
     DbConnection ADOConnection1;
     DbQuery PingData;
-    IcmpClient Pinger;
     // After the connection and the query, so that it goes first.
     PingWriter FWriter;
     SQLiteFileWatch FDatabaseFile;

@@ -20,6 +20,7 @@ using BenchOutput::line;
 
 struct Pass {
     qint64 ms = -1;
+    QString lastStatus;
     QString problem;
 };
 
@@ -28,10 +29,7 @@ Pass passInside(const BenchNamespace& space, const QString& iniFile, const QStri
 {
     Pass pass;
     try {
-        space.run([&] {
-            QString lastStatus;
-            pass.ms = PassTimer::time(iniFile, inventory, lastStatus);
-        });
+        space.run([&] { pass.ms = PassTimer::time(iniFile, inventory, pass.lastStatus); });
     } catch (const std::exception& error) {
         pass.problem = QString::fromUtf8(error.what());
     }
@@ -53,21 +51,28 @@ Written writtenRows(const QString& connectionString)
         PassTimer::countRows(connectionString, QStringLiteral("PingedAt is not null"))};
 }
 
-void measure(const BenchNamespace& space, int count, Goals& goals)
+QString arpText(BenchNamespace::Arp arp)
+{
+    return arp == BenchNamespace::Arp::On ? QStringLiteral("ARP on") : QStringLiteral("ARP off");
+}
+
+void measure(const BenchNamespace& space, BenchNamespace::Arp arp, int count, Goals& goals)
 {
     const TempInventory temporary(DbEngine::SQLite, TempInventory::Contents::Empty);
     const QStringList addresses = BenchDevices::tenthSilent(count);
     const int silent = int(std::count_if(addresses.begin(), addresses.end(), BenchDevices::isSilent));
     const QString inventory = temporary.connectionString();
     BenchDevices::fillInventory(inventory, addresses);
-    const QString ini = PassTimer::writeSettings(temporary.folder(), inventory, {PassTimer::BenchParallel, 0});
+    const QString ini
+        = PassTimer::writeSettings(temporary.folder(), inventory, {PassTimer::BenchParallel, 0});
     const QString list = QDir(temporary.folder()).filePath(QStringLiteral("addresses.txt"));
     BenchDevices::writeList(list, addresses);
 
-    line(QStringLiteral("N = %1 devices, %2 of them silent, inside network namespace %3 (SQLite in %4)")
+    line(QStringLiteral("N = %1 devices, %2 of them silent on a directly attached network with %3, inside "
+                        "network namespace %4 (SQLite in %5)")
              .arg(count)
              .arg(silent)
-             .arg(space.name(), QDir::tempPath()));
+             .arg(arpText(arp), space.name(), QDir::tempPath()));
     const Pass pass = passInside(space, ini, inventory);
     const Written written = writtenRows(inventory);
     line(QStringLiteral("  %1 %2")
@@ -81,23 +86,32 @@ void measure(const BenchNamespace& space, int count, Goals& goals)
              .arg(silent)
              .arg(written.tried)
              .arg(count));
+    line(QStringLiteral("    last status: ") + pass.lastStatus);
     if (!pass.problem.isEmpty())
         line(QStringLiteral("    note: ") + pass.problem);
-    const FpingRun::Result fping = FpingRun::run(list, count, 1, space.execPrefix());
-    line(QStringLiteral("  %1 %2   (%3 answered)   pass / fping %4 (goal <= 0.5)")
-             .arg(FpingRun::label(1), -58)
-             .arg(BenchOutput::ms(fping.ms), 9)
-             .arg(fping.answered)
-             .arg(BenchOutput::ratio(pass.ms, fping.ms)));
-    if (!fping.problem.isEmpty())
-        line(QStringLiteral("    note: ") + fping.problem);
+    FpingRun::Result fping;
+    for (const int interval : {1, 0}) {
+        const FpingRun::Result run = FpingRun::run(list, count, interval, space.execPrefix());
+        line(QStringLiteral("  %1 %2   (%3 answered)   pass / fping %4%5")
+                 .arg(FpingRun::label(interval), -58)
+                 .arg(BenchOutput::ms(run.ms), 9)
+                 .arg(run.answered)
+                 .arg(BenchOutput::ratio(pass.ms, run.ms),
+                     interval == 1 ? QStringLiteral(" (goal <= 0.5)") : QString()));
+        if (!run.problem.isEmpty())
+            line(QStringLiteral("    note: ") + run.problem);
+        if (interval == 1)
+            fping = run;
+    }
 
     const bool measured = pass.ms >= 0 && fping.ms >= 0;
-    goals.add(QStringLiteral("10% silent: parallel pass <= 0.5 x fping -i1"),
+    const QString arpName = arpText(arp);
+    goals.add(QStringLiteral("10% silent, %1: parallel pass <= 0.5 x fping -i1").arg(arpName),
         QStringLiteral("%1 / %2 = %3")
             .arg(BenchOutput::ms(pass.ms), BenchOutput::ms(fping.ms), BenchOutput::ratio(pass.ms, fping.ms)),
         measured ? std::optional(BenchOutput::ratioValue(pass.ms, fping.ms) <= 0.5) : std::nullopt);
-    goals.add(QStringLiteral("10% silent: LastPing of every answering device, of no silent one"),
+    goals.add(
+        QStringLiteral("10% silent, %1: LastPing of every answering device, of no silent one").arg(arpName),
         QStringLiteral("%1 of %2 answering, %3 of %4 silent")
             .arg(written.answering)
             .arg(count - silent)
@@ -117,13 +131,15 @@ void run(int count, Goals& goals)
         goals.add(QStringLiteral("10% silent"), QStringLiteral("skipped: ") + unavailable, std::nullopt);
         return;
     }
-    try {
-        const BenchNamespace space;
-        measure(space, count, goals);
-    } catch (const std::exception& error) {
-        line(QStringLiteral("silent devices: skipped: ") + QString::fromUtf8(error.what()));
-        goals.add(QStringLiteral("10% silent"), QStringLiteral("failed: ") + QString::fromUtf8(error.what()),
-            std::nullopt);
+    for (const BenchNamespace::Arp arp : {BenchNamespace::Arp::Off, BenchNamespace::Arp::On}) {
+        try {
+            const BenchNamespace space(arp);
+            measure(space, arp, count, goals);
+        } catch (const std::exception& error) {
+            line(QStringLiteral("silent devices: skipped: ") + QString::fromUtf8(error.what()));
+            goals.add(QStringLiteral("10% silent, %1").arg(arpText(arp)),
+                QStringLiteral("failed: ") + QString::fromUtf8(error.what()), std::nullopt);
+        }
     }
 }
 

@@ -5,15 +5,17 @@
 // flight at the default rate and at an uncapped one (--rate, default 1000000); the physical limit
 // in the same run (echo only, and echo plus one update a row in one transaction); and fping -i1
 // and -i0 on the same list. For the largest N it then times the parallel pass over devices of
-// which every tenth is silent, inside a network namespace of its own (root only), the passes on
-// PostgreSQL (when VIGILO_TEST_PG is set, see scripts/with-postgres), and the peak memory of the
-// real pulsar program, and ends with the goals met or not. Only 127.0.0.0/8 is pinged outside
-// that namespace.
+// which every tenth is silent, inside network namespaces of its own (root only) with the silent
+// ones behind ARP off and ARP on, a pass over 1000 addresses and 20 names whose name server never
+// answers, the passes on PostgreSQL (when VIGILO_TEST_PG is set, see scripts/with-postgres), and
+// the peak memory of the real pulsar program, and ends with the goals met or not. Only
+// 127.0.0.0/8 is pinged outside those namespaces.
 #include "bench/common/BenchFigures.h"
 #include "bench/pulsar/AnsweringDevices.h"
 #include "bench/pulsar/BenchOptions.h"
 #include "bench/pulsar/BenchOutput.h"
 #include "bench/pulsar/Goals.h"
+#include "bench/pulsar/NamedDevices.h"
 #include "bench/pulsar/PostgresPasses.h"
 #include "bench/pulsar/ServerMemory.h"
 #include "bench/pulsar/SilentDevices.h"
@@ -81,10 +83,13 @@ int main(int argc, char** argv)
     }
     Goals goals;
     addLimitGoal(goals, figures);
-    if (options->namespaces)
+    if (options->namespaces) {
         SilentDevices::run(largest, goals);
-    else
+        NamedDevices::run(std::min(largest, 1000), goals);
+    } else {
         skipped(goals, QStringLiteral("10% silent"), QStringLiteral("--no-namespace"));
+        skipped(goals, QStringLiteral("names with a silent name server"), QStringLiteral("--no-namespace"));
+    }
     if (options->postgres)
         PostgresPasses::run(largest, options->rate, figures.limit, goals);
     else

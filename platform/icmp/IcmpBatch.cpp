@@ -27,12 +27,27 @@ constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
 // empty a full receive buffer of answers.
 constexpr int ReadsPerCollect = 65536;
 
+IcmpBatch::Clock::duration IntervalOf(int ratePerSecond)
+{
+    return std::chrono::duration_cast<IcmpBatch::Clock::duration>(
+        std::chrono::duration<double>(1.0 / std::max(ratePerSecond, 1)));
+}
+
+// A request to a neighbour whose link address is being looked up stays charged to the send
+// buffer until the lookup ends, up to about three seconds for a dead host on the local network:
+// room for two seconds of requests at the rate (the kernel doubles what is asked), within bounds.
+int SendBufferFor(IcmpBatch::Clock::duration interval)
+{
+    constexpr double BytesPerRequest = 1024;
+    const double perSecond = 1.0 / std::chrono::duration<double>(interval).count();
+    return int(std::clamp(perSecond * 2 * BytesPerRequest, 256.0 * 1024, 16.0 * 1024 * 1024));
+}
+
 } // namespace
 
 IcmpBatch::IcmpBatch(int parallel, int ratePerSecond)
     : FParallel(std::clamp(parallel, 1, MostInFlight))
-    , FSendInterval(std::chrono::duration_cast<Clock::duration>(
-          std::chrono::duration<double>(1.0 / std::max(ratePerSecond, 1))))
+    , FSendInterval(IntervalOf(ratePerSecond))
     , FNextSend(Clock::now())
 {
     QRandomGenerator* random = QRandomGenerator::system();
@@ -55,31 +70,50 @@ int IcmpBatch::MsUntilRateAllows() const
                                            : int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-void IcmpBatch::Send(qint64 tag, const QString& host, int timeoutMs, const QByteArray& data)
+bool IcmpBatch::Send(qint64 tag, const QString& host, int timeoutMs, const QByteArray& data)
 {
     const QString name = host.trimmed();
+    const quint32 address = IcmpClient::ResolveHost(name);
+    return Send(tag, address, name, timeoutMs, data);
+}
+
+bool IcmpBatch::Send(qint64 tag, quint32 address, const QString& host, int timeoutMs, const QByteArray& data)
+{
     const Clock::time_point now = Clock::now();
-    // A request that cannot go still takes its turn, so that a list of bad names cannot push
-    // the rate up.
+    // A request that cannot go still takes its turn, so that a list of bad names or a kernel
+    // without room cannot push the rate up.
     FNextSend = std::max(FNextSend, now - CatchUp) + FSendInterval;
 
     Pending pending;
     pending.tag = tag;
-    pending.request.target = IcmpClient::ResolveHost(name);
+    pending.request.target = address;
     if (!FSocket) {
         FSocket = IcmpSocket::Open();
         FSocket->SetReceiveBuffer(ReceiveBufferBytes);
+        FSocket->SetSendBuffer(FSendBufferBytes > 0 ? FSendBufferBytes : SendBufferFor(FSendInterval));
     }
     pending.request.identifier = FIdentifier;
     pending.request.sequence = FreeSequence();
     pending.request.payload = IcmpPacket::Token(FNextToken++) + data;
     pending.sent = Clock::now();
-    FSocket->Send(pending.request, name);
+    if (!FSocket->Send(pending.request, host))
+        return false;
     // On a datagram socket the kernel puts its own identifier into the request.
-    FIdentifier = FSocket->AnswerIdentifier(FIdentifier, name);
+    FIdentifier = FSocket->AnswerIdentifier(FIdentifier, host);
     pending.request.identifier = FIdentifier;
     pending.deadline = pending.sent + std::chrono::milliseconds(std::max(timeoutMs, 0));
     FPending.emplace(pending.request.sequence, std::move(pending));
+    return true;
+}
+
+QString IcmpBatch::BackPressureText() const
+{
+    return FSocket ? FSocket->BackPressureText() : QString();
+}
+
+void IcmpBatch::SetRate(int ratePerSecond)
+{
+    FSendInterval = IntervalOf(ratePerSecond);
 }
 
 quint16 IcmpBatch::FreeSequence()

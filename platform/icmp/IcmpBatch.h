@@ -40,12 +40,23 @@ public:
     // Milliseconds until the rate allows the next request (0 when it does now).
     int MsUntilRateAllows() const;
     int InFlight() const { return int(FPending.size()); }
+    int Parallel() const { return FParallel; }
 
     // Resolves host and sends one echo request carrying data, to be answered within timeoutMs.
-    // Throws IcmpError when the host does not resolve or the request cannot be sent; the
-    // request is then not in flight.
-    void Send(
+    // False when the kernel has no room for it now (back-pressure: try again later); the request
+    // is then not in flight. Throws IcmpError when the host does not resolve or the request
+    // cannot be sent; the request is then not in flight either.
+    bool Send(
         qint64 tag, const QString& host, int timeoutMs, const QByteArray& data = QByteArrayLiteral(" "));
+    // The same for a host whose address is known (network byte order).
+    bool Send(qint64 tag, quint32 address, const QString& host, int timeoutMs,
+        const QByteArray& data = QByteArrayLiteral(" "));
+    // Why the last send that returned false found no room, as text.
+    QString BackPressureText() const;
+    // Changes the rate from the next request on.
+    void SetRate(int ratePerSecond);
+    // The send buffer asked for when the socket opens; by default it is sized for the rate.
+    void SetSendBuffer(int bytes) { FSendBufferBytes = bytes; }
     // Waits up to waitMs (less when a time-out falls earlier) for answers, and returns every
     // request that was answered or whose time-out has passed.
     std::vector<Outcome> Collect(int waitMs);
@@ -63,6 +74,7 @@ private:
     void ReadAnswers(std::vector<Outcome>& done);
 
     int FParallel = 1;
+    int FSendBufferBytes = 0;
     Clock::duration FSendInterval;
     Clock::time_point FNextSend;
     std::unique_ptr<IcmpSocket> FSocket;

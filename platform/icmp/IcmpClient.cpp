@@ -45,11 +45,10 @@ IcmpSocketKind IcmpClient::socketKind() const
 
 quint32 IcmpClient::ResolveHost(const QString& host)
 {
-    const QByteArray name = host.toUtf8();
-    in_addr address {};
     // Dotted addresses, what the callers nearly always pass, need no trip through the resolver.
-    if (inet_pton(AF_INET, name.constData(), &address) == 1)
-        return address.s_addr;
+    if (const std::optional<quint32> address = DottedAddress(host))
+        return *address;
+    const QByteArray name = host.toUtf8();
     if (name.isEmpty())
         throw IcmpError("Cannot resolve host name \"\": no host name given");
 
@@ -68,4 +67,12 @@ quint32 IcmpClient::ResolveHost(const QString& host)
     const quint32 result = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(found);
     return result;
+}
+
+std::optional<quint32> IcmpClient::DottedAddress(const QString& host)
+{
+    in_addr address {};
+    if (inet_pton(AF_INET, host.toUtf8().constData(), &address) != 1)
+        return std::nullopt;
+    return address.s_addr;
 }

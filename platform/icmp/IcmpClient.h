@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Synchronous ICMP echo client: one request at a time to Host, answer through OnReply.
 // The socket is opened by the first ping and kept for the following ones.
@@ -37,6 +38,8 @@ public:
     // The IPv4 address of a dotted address or a host name, in network byte order. Throws
     // IcmpError saying why when it does not resolve.
     static quint32 ResolveHost(const QString& host);
+    // The address of a dotted IPv4 address, in network byte order; nothing for anything else.
+    static std::optional<quint32> DottedAddress(const QString& host);
 
 private:
     std::unique_ptr<IcmpSocket> FSocket;

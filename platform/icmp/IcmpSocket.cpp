@@ -60,6 +60,13 @@ bool IsReportedIcmpError(int error)
     }
 }
 
+// Errors of a send that say the kernel has no room for the request just now: a send buffer full
+// of requests that wait for their neighbour's link address, or a full neighbour table.
+bool IsBackPressure(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS || error == ENOMEM;
+}
+
 // Errors that end the wait for a request; redirects and source quenches only advise.
 bool IsFinalErrorType(quint8 type)
 {
@@ -178,13 +185,20 @@ IcmpReply IcmpSocket::Exchange(IcmpPacket::Request request, const QString& host,
 {
     Drain();
     const Clock::time_point sent = Clock::now();
-    Send(request, host);
+    const Clock::time_point deadline = sent + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    // A kernel without room for the request now may have it a moment later.
+    while (!Send(request, host)) {
+        if (Clock::now() >= deadline)
+            throw IcmpError(QStringLiteral("Cannot send the echo request to %1: %2")
+                                .arg(host, BackPressureText())
+                                .toStdString());
+        ::poll(nullptr, 0, 5);
+    }
     request.identifier = AnswerIdentifier(request.identifier, host);
     const Lookup only = [&request](IcmpPacket::Key key) {
         return key.identifier == request.identifier && key.sequence == request.sequence ? &request : nullptr;
     };
 
-    const Clock::time_point deadline = sent + std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::optional<IcmpPacket::Answer> answer;
     for (;;) {
         const std::vector<Match> found = ReadMatching(only, host, MaxReadsPerWake);
@@ -245,27 +259,46 @@ void IcmpSocket::Drain()
     ClearPendingError();
 }
 
-void IcmpSocket::Send(const IcmpPacket::Request& request, const QString& host)
+bool IcmpSocket::Send(const IcmpPacket::Request& request, const QString& host)
 {
     const QByteArray packet = IcmpPacket::EchoRequest(request.identifier, request.sequence, request.payload);
     sockaddr_in target {};
     target.sin_family = AF_INET;
     target.sin_addr.s_addr = request.target;
-    ssize_t sent;
-    do
-        sent = ::sendto(FSocket, packet.constData(), std::size_t(packet.size()), 0,
+    // An ICMP error about an earlier request (a neighbour that never answered its address
+    // lookup, say) leaves a socket error that the next send reports and clears; that error is
+    // not this request's, so the send is tried once more.
+    int tries = FKind == IcmpSocketKind::Datagram ? 2 : 1;
+    for (;;) {
+        const ssize_t sent = ::sendto(FSocket, packet.constData(), std::size_t(packet.size()), 0,
             reinterpret_cast<const sockaddr*>(&target), sizeof target);
-    while (sent < 0 && errno == EINTR);
-    if (sent < 0)
+        if (sent == packet.size())
+            return true;
+        if (sent >= 0)
+            throw IcmpError(
+                QStringLiteral("Cannot send the echo request to %1: only %2 of %3 bytes were sent")
+                    .arg(host)
+                    .arg(sent)
+                    .arg(packet.size())
+                    .toStdString());
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (IsBackPressure(error)) {
+            FBackPressure = error;
+            return false;
+        }
+        if (--tries > 0 && IsReportedIcmpError(error))
+            continue;
         throw IcmpError(QStringLiteral("Cannot send the echo request to %1: %2")
-                            .arg(host, ErrorText(errno))
+                            .arg(host, ErrorText(error))
                             .toStdString());
-    if (sent != packet.size())
-        throw IcmpError(QStringLiteral("Cannot send the echo request to %1: only %2 of %3 bytes were sent")
-                            .arg(host)
-                            .arg(sent)
-                            .arg(packet.size())
-                            .toStdString());
+    }
+}
+
+QString IcmpSocket::BackPressureText() const
+{
+    return ErrorText(FBackPressure);
 }
 
 // The identifier the kernel gave the datagram socket when it first sent; it stays for the
@@ -296,6 +329,12 @@ void IcmpSocket::SetReceiveBuffer(int bytes)
     // the limit caps the ordinary request.
     if (::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
         ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+void IcmpSocket::SetSendBuffer(int bytes)
+{
+    if (::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUFFORCE, &bytes, sizeof bytes) != 0)
+        ::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
 
 std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(

@@ -31,14 +31,21 @@ public:
     IcmpReply Exchange(IcmpPacket::Request request, const QString& host, int timeoutMs);
 
     // The pieces of an exchange, for callers that keep many requests in flight on one socket.
-    // Sends without waiting; throws IcmpError when the request cannot go out.
-    void Send(const IcmpPacket::Request& request, const QString& host);
+    // Sends without waiting. False when the kernel has no room for the request now (a full send
+    // buffer, a full neighbour table): that is back-pressure, to be tried again shortly, not an
+    // answer. Throws IcmpError when the request cannot go out at all.
+    bool Send(const IcmpPacket::Request& request, const QString& host);
+    // Why the last send that returned false found no room, as text.
+    QString BackPressureText() const;
     // The identifier the answers carry: on a datagram socket the kernel's (known once the socket
     // has sent), on a raw socket the requested one.
     quint16 AnswerIdentifier(quint16 requested, const QString& host);
     // Asks for a receive buffer of the given size, so that a burst of answers is not dropped
     // before it is read; the kernel may grant less.
     void SetReceiveBuffer(int bytes);
+    // The same for the send buffer: requests to neighbours whose link address is still being
+    // looked up stay charged to it for seconds.
+    void SetSendBuffer(int bytes);
     int descriptor() const { return FSocket; }
 
     // The reply to a request: no answer (timed out) when answer is null, else its status and
@@ -73,4 +80,5 @@ private:
     int FSocket = -1;
     IcmpSocketKind FKind = IcmpSocketKind::None;
     std::optional<quint16> FIdentifier;
+    int FBackPressure = 0;
 };

@@ -1,0 +1,154 @@
+#include "platform/icmp/EchoRound.h"
+
+#include "platform/icmp/IcmpClient.h"
+#include "platform/icmp/IcmpError.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+
+namespace
+{
+
+// The slowest pace back-pressure brings the round down to, in requests per second.
+constexpr double SlowestRate = 20;
+// Each request the kernel takes speeds the round up by this factor, back to the rate asked for.
+constexpr double Recovery = 1.03;
+// How often names being looked up are looked at while nothing else wakes the round.
+constexpr int LookupPollMs = 10;
+
+} // namespace
+
+EchoRound::EchoRound(int parallel, int ratePerSecond, Limits limits)
+    : FLimits(limits)
+    , FBatch(parallel, ratePerSecond)
+    , FResolver(limits.resolveTime)
+    , FFullRate(std::max(ratePerSecond, 1))
+    , FRate(FFullRate)
+{
+    FBatch.SetSendBuffer(limits.sendBufferBytes);
+}
+
+EchoRound::~EchoRound() = default;
+
+void EchoRound::Add(qint64 tag, const QString& host, int timeoutMs)
+{
+    Request request {tag, host.trimmed(), timeoutMs, 0, std::nullopt};
+    if (const std::optional<quint32> address = IcmpClient::DottedAddress(request.host)) {
+        request.address = *address;
+        FReady.push_back(std::move(request));
+        return;
+    }
+    // The lookup starts now; its answer is taken on the next step.
+    FResolver.Lookup(request.host);
+    FLookingUp.push_back(std::move(request));
+}
+
+bool EchoRound::Finished() const
+{
+    return FReady.empty() && FLookingUp.empty() && FBatch.InFlight() == 0 && FEnded.empty();
+}
+
+int EchoRound::NextTimeoutMs() const
+{
+    return FReady.empty() ? 0 : FReady.front().timeoutMs;
+}
+
+std::vector<EchoRound::Outcome> EchoRound::Step(int waitMs)
+{
+    const QDeadlineTimer deadline(std::max(waitMs, 0));
+    for (;;) {
+        TakeLookups();
+        SendReady();
+        for (const IcmpBatch::Outcome& done : FBatch.Collect(CollectWaitMs(int(deadline.remainingTime()))))
+            FEnded.push_back({done.tag, done.reply, Failure::None, QString()});
+        // While only names are awaited the caller gets its turn at once, whatever it waits for.
+        const bool onlyLookups = FReady.empty() && FBatch.InFlight() == 0;
+        if (!FEnded.empty() || deadline.hasExpired() || onlyLookups)
+            break;
+    }
+    std::vector<Outcome> ended;
+    ended.swap(FEnded);
+    return ended;
+}
+
+void EchoRound::TakeLookups()
+{
+    for (auto it = FLookingUp.begin(); it != FLookingUp.end();) {
+        const HostResolver::Answer answer = FResolver.Lookup(it->host);
+        if (answer.state == HostResolver::Answer::Waiting) {
+            ++it;
+            continue;
+        }
+        if (answer.state == HostResolver::Answer::Resolved) {
+            it->address = answer.address;
+            FReady.push_back(std::move(*it));
+        } else {
+            End(*it, Failure::NotResolved, answer.error);
+        }
+        it = FLookingUp.erase(it);
+    }
+}
+
+void EchoRound::SendReady()
+{
+    while (!FReady.empty() && FBatch.CanSend()) {
+        Request& request = FReady.front();
+        try {
+            if (!FBatch.Send(request.tag, request.address, request.host, request.timeoutMs)) {
+                // The kernel has no room now: the request stays first in line, and the round
+                // waits and reads answers before it tries again, slower.
+                const Clock::time_point now = Clock::now();
+                if (!request.firstRefused)
+                    request.firstRefused = now;
+                SlowDown();
+                if (now - *request.firstRefused < FLimits.sendTime)
+                    return;
+                End(request, Failure::NotSent,
+                    QStringLiteral(
+                        "Cannot send the echo request to %1: %2 (the system took no request for %3 ms)")
+                        .arg(request.host, FBatch.BackPressureText())
+                        .arg(FLimits.sendTime.count()));
+            } else {
+                SpeedUp();
+            }
+        } catch (const IcmpError& error) {
+            End(request, Failure::NotSent, QString::fromUtf8(error.what()));
+        }
+        FReady.pop_front();
+    }
+}
+
+void EchoRound::SlowDown()
+{
+    FRate = std::max(FRate / 2, std::min(SlowestRate, FFullRate));
+    FBatch.SetRate(int(FRate));
+}
+
+void EchoRound::SpeedUp()
+{
+    if (FRate >= FFullRate)
+        return;
+    FRate = std::min(FRate * Recovery + 1, FFullRate);
+    FBatch.SetRate(int(FRate));
+}
+
+int EchoRound::CollectWaitMs(int waitMs) const
+{
+    int wait = std::max(waitMs, 0);
+    // The next request may go before then.
+    if (!FReady.empty() && FBatch.InFlight() < FBatch.Parallel())
+        wait = std::min(wait, FBatch.MsUntilRateAllows());
+    if (!FLookingUp.empty())
+        wait = std::min(wait, LookupPollMs);
+    return wait;
+}
+
+void EchoRound::End(const Request& request, Failure failure, const QString& error)
+{
+    Outcome outcome;
+    outcome.tag = request.tag;
+    outcome.failure = failure;
+    outcome.error = error;
+    FEnded.push_back(std::move(outcome));
+}

@@ -1,0 +1,39 @@
+#include "server/PassFailures.h"
+
+void PassFailures::Kind::add(const QString& host, const QString& error)
+{
+    if (++count == 1)
+        firstError = error;
+    if (examples.size() < Examples)
+        examples << host;
+}
+
+bool PassFailures::add(EchoRound::Failure failure, const QString& host, const QString& error)
+{
+    if (failure == EchoRound::Failure::NotResolved) {
+        FNotResolved.add(host, error);
+        return FNotResolved.count <= Shown;
+    }
+    // A kernel without room fails many devices at once: they are only counted.
+    FNotSent.add(host, error);
+    return false;
+}
+
+QString PassFailures::summary() const
+{
+    const int notResolved = FNotResolved.count > Shown ? FNotResolved.count : 0;
+    if (FNotSent.count == 0 && notResolved == 0)
+        return {};
+    QStringList parts;
+    if (FNotSent.count > 0)
+        parts << QStringLiteral("%1 not sent (%2, first: %3)")
+                     .arg(FNotSent.count)
+                     .arg(FNotSent.firstError, FNotSent.examples.join(QStringLiteral(", ")));
+    if (notResolved > 0)
+        parts << QStringLiteral("%1 not resolved (first: %2)")
+                     .arg(notResolved)
+                     .arg(FNotResolved.examples.join(QStringLiteral(", ")));
+    return QStringLiteral("Pinger: %1 device(s) could not be tried: %2; each one is on standard error")
+        .arg(FNotSent.count + notResolved)
+        .arg(parts.join(QStringLiteral("; ")));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/icmp/EchoRound.h"
+
+#include <QString>
+#include <QStringList>
+
+// The devices of one pass that could not be tried, kept readable: the first names that did not
+// resolve get a status of their own, every failure its line on standard error, and the rest one
+// status line with the counts and the first examples at the end of the pass.
+class PassFailures
+{
+public:
+    // Names that did not resolve shown one by one before the rest are only counted.
+    static constexpr int Shown = 3;
+    // Hosts named as examples in the closing line.
+    static constexpr int Examples = 3;
+
+    // Counts a failure; true when it is to be a status of its own.
+    bool add(EchoRound::Failure failure, const QString& host, const QString& error);
+    // The closing status: what was not shown one by one; empty when nothing was left out.
+    QString summary() const;
+
+private:
+    struct Kind {
+        int count = 0;
+        QString firstError;
+        QStringList examples;
+        void add(const QString& host, const QString& error);
+    };
+    Kind FNotResolved;
+    Kind FNotSent;
+};
