@@ -190,6 +190,41 @@ TEST_F(MainWindowTest, LastPingCellColourFollowsTheAgeOfTheAnswer)
     EXPECT_EQ(model->text(6, 4), QStringLiteral("never"));
 }
 
+// A text wider than its column ends in "…": the last marks in the cell are the dots on the
+// baseline, not a letter cut at the edge.
+TEST_F(MainWindowTest, ATextTooWideForItsColumnEndsInAnEllipsis)
+{
+    Add(Named(
+        QStringLiteral("10.0.0.1"), QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), QStringLiteral("R")));
+    Open();
+    ChooseTab(QStringLiteral("R"));
+    const QRect cell(0, 0, 80, 24);
+    QImage image(cell.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setBrush(QColor(Qt::white));
+        painter.setPen(QColor(Qt::black));
+        painter.setFont(ui().Grid->font());
+        form->GridDrawColumnCell(painter, cell, 0, 1, false);
+    }
+    const auto inked = [&](int x, int y) { return QColor(image.pixel(x, y)) != QColor(Qt::white); };
+    int right = -1;
+    for (int x = 0; x < cell.width(); ++x)
+        for (int y = 0; y < cell.height(); ++y)
+            if (inked(x, y))
+                right = x;
+    ASSERT_GT(right, cell.width() / 2);
+    int top = cell.height(), bottom = -1;
+    for (int x = right - 2; x <= right; ++x)
+        for (int y = 0; y < cell.height(); ++y)
+            if (inked(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_LT(bottom - top + 1, QFontMetrics(ui().Grid->font()).capHeight() / 2);
+}
+
 TEST_F(MainWindowTest, SortsByAddressNumericallyAndByAnswerNewestFirst)
 {
     Add(Named(QStringLiteral("10.0.0.10"), QStringLiteral("ten"), QStringLiteral("R"), 60, at(10, 0, 0)));
@@ -465,6 +500,7 @@ TEST_F(MainWindowTest, AnEmptyInventorySaysHowToAddDevices)
         return false;
     };
     EXPECT_TRUE(inked());
+    QCoreApplication::processEvents(); // the tab bar's layout, for the picture
     SaveScreenshot(form.get(), QStringLiteral("main-window-empty.png"));
 
     Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
