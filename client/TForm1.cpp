@@ -4,6 +4,7 @@
 
 #include "client/LastPingState.h"
 #include "client/TBusyScope.h"
+#include "client/VigiloIcon.h"
 #include "common/DayCount.h"
 #include "common/FormPlacement.h"
 #include "common/IniStore.h"
@@ -36,6 +37,7 @@ namespace
 
 const QString AlertCaption = QStringLiteral("Alert");
 const QString OtherCaption = QStringLiteral("Other");
+const QString NeverText = QStringLiteral("never");
 
 struct TGridColumn {
     const char* field;
@@ -54,15 +56,20 @@ constexpr TGridColumn GridColumns[] = {
 };
 constexpr int LastPingColumn = 3;
 
-// The sort expression of each sort choice, in the order of the columns.
+// The sort expression of each sort choice, in the order of the columns. A time that never was
+// sorts as the oldest on every engine (PostgreSQL would put its nulls first).
 const QString SortOrders[] = {
     QStringLiteral("IPValue"),
     QStringLiteral("DeviceName"),
     QStringLiteral("SiteName"),
-    QStringLiteral("LastPing Desc"),
-    QStringLiteral("PingedAt Desc"),
+    QStringLiteral("coalesce(LastPing, 0) Desc"),
+    QStringLiteral("coalesce(PingedAt, 0) Desc"),
     QStringLiteral("PingInterval Desc"),
 };
+
+// Shown on an inventory without devices, where the list would be an empty "Alert" tab.
+const QString EmptyInventoryText
+    = QStringLiteral("The inventory has no devices yet.\n\nAdd one with Record > New (Ctrl+N).");
 
 const QColor Grey(128, 128, 128);
 const QColor Yellow(255, 255, 0);
@@ -209,8 +216,12 @@ void TForm1::ConnectMenus()
 void TForm1::FormCreate()
 {
     setWindowTitle(QStringLiteral("Vigilo Console"));
+    // The program's own picture, for this window and every dialog and message box of the client.
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(VigiloIcon());
     setWindowIcon(QApplication::windowIcon());
     ui->Record1->setEnabled(false);
+    EnableListControls(false);
 
     ui->SortCombo->clear();
     for (const TGridColumn& column : GridColumns)
@@ -242,6 +253,13 @@ void TForm1::FormDestroy()
     }
 }
 
+void TForm1::EnableListControls(bool enabled)
+{
+    ui->SortCombo->setEnabled(enabled);
+    ui->FindEdit->setEnabled(enabled);
+    ui->FindButton->setEnabled(enabled);
+}
+
 void TForm1::DbAppIni1Start()
 {
     RestoreFormPlacement(PreferencesSection, this, DbAppIni1->IniFile());
@@ -253,6 +271,7 @@ void TForm1::DbAppIni1Logon()
     OpenList();
     ShowServerState();
     ui->Grid->setEnabled(true);
+    EnableListControls(true);
     FPopupEnabled = true;
     ui->Record1->setEnabled(true);
     FReadFailed = false;
@@ -269,6 +288,8 @@ void TForm1::DbAppIni1Logoff()
     FTicks = 0;
     FReadFailed = false;
     ui->Grid->setEnabled(false);
+    EnableListControls(false);
+    ui->Grid->SetEmptyText(QString());
     FPopupEnabled = false;
     ui->Record1->setEnabled(false);
     GridData->close();
@@ -289,16 +310,19 @@ void TForm1::RebuildTabs()
     TabData->close();
     TabData->setStatement(Inventory::selectRoles());
     TabData->open();
+    ui->Grid->SetEmptyText(TabData->recordCount() == 0 ? EmptyInventoryText : QString());
     QTabBar* tabs = ui->TabControl1;
     if (tabs->count() == TabData->recordCount() + 1)
         return;
     const QSignalBlocker blocker(tabs);
     while (tabs->count() > 0)
         tabs->removeTab(0);
+    // Each tab holds the role it lists ("" for the devices without one, none for "Alert"), so that
+    // a role spelt "Other" and the devices without a role stay apart.
     tabs->addTab(AlertCaption);
     for (TabData->first(); !TabData->eof(); TabData->next()) {
         const QString role = TabData->asString(0);
-        tabs->addTab(role.isEmpty() ? OtherCaption : role);
+        tabs->setTabData(tabs->addTab(role.isEmpty() ? OtherCaption : role), role);
     }
     tabs->setCurrentIndex(0);
 }
@@ -311,7 +335,7 @@ void TForm1::OpenList()
     // The role goes in as a bound value: a caption with a quote lists its devices.
     const SqlStatement statement = tab == 0
         ? Inventory::selectAlertList(FOrderBy)
-        : Inventory::selectRoleList(ui->TabControl1->tabText(tab), tab == 1, FOrderBy);
+        : Inventory::selectRoleList(ui->TabControl1->tabData(tab).toString(), tab == 1, FOrderBy);
     GridData->close();
     GridData->setStatement(statement);
     GridData->open();
@@ -322,23 +346,23 @@ void TForm1::RememberSelection()
     const int tab = ui->TabControl1->currentIndex();
     // Without a current tab the last remembered one stays: it is where the operator was.
     if (tab >= 0)
-        FSavedTab = ui->TabControl1->tabText(tab);
+        FSavedTab = ui->TabControl1->tabData(tab);
     FSavedId = GridData->isOpen() ? GridData->asInteger(QStringLiteral("AutoInc")) : 0;
+    FSavedScroll = ui->Grid->ScrollPosition();
 }
 
 void TForm1::RestoreSelection()
 {
     QTabBar* tabs = ui->TabControl1;
     int index = -1;
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->tabText(i).compare(FSavedTab, Qt::CaseInsensitive) == 0) {
+    for (int i = 0; i < tabs->count() && index < 0; ++i) {
+        if (tabs->tabData(i) == FSavedTab)
             index = i;
-            break;
-        }
     }
     // A tab that is gone (its role renamed or removed) gives way to "Alert", so that a tab is
     // always current and its list is the one shown.
-    if (index < 0 && tabs->count() > 0)
+    const bool sameTab = index >= 0;
+    if (!sameTab && tabs->count() > 0)
         index = 0;
     {
         const QSignalBlocker blocker(tabs);
@@ -347,6 +371,9 @@ void TForm1::RestoreSelection()
     OpenList();
     if (GridData->isOpen())
         GridData->locate(QStringLiteral("AutoInc"), FSavedId);
+    // The same list read again stays where the operator scrolled it, wherever its current row is.
+    if (sameTab)
+        ui->Grid->SetScrollPosition(FSavedScroll);
 }
 
 void TForm1::RefreshList()
@@ -497,7 +524,9 @@ void TForm1::GridDataAfterOpen()
 
 QString TForm1::FloatFieldGetText(const QVariant& value)
 {
-    return FormatDayCount(value.isNull() ? 0.0 : value.toDouble());
+    // No time at all (day 0 is 30.12.1899): a device never pinged, or one that never answered.
+    const double dayCount = value.isNull() ? 0.0 : value.toDouble();
+    return dayCount == 0.0 ? NeverText : FormatDayCount(dayCount);
 }
 
 void TForm1::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, int dataCol, bool selected)
@@ -529,8 +558,11 @@ void TForm1::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, in
     canvas.setPen(font);
     canvas.save();
     canvas.setClipRect(rect);
-    canvas.drawText(rect.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        model->text(row, dataCol));
+    // A text wider than its column ends in "…", so that a cut is seen as one.
+    const QRect textRect = rect.adjusted(3, 0, -2, 0);
+    const QString text = canvas.fontMetrics().elidedText(
+        model->text(row, dataCol), Qt::ElideRight, textRect.width(), Qt::TextSingleLine);
+    canvas.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     canvas.restore();
 }
 

@@ -4,8 +4,10 @@
 
 #include <QBasicTimer>
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 
@@ -119,6 +121,8 @@ private:
     void DbAppIni1Logoff();
     void DbAppIni1Terminate(bool& canTerminate);
     void GridDataAfterOpen();
+    // The controls that act on the list: usable only while logged on.
+    void EnableListControls(bool enabled);
     void ConnectMenus();
     void ShowGridPopup(const QPoint& pos);
     void PeriodicRefresh();
@@ -132,8 +136,11 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     QString FProgramFolder;
     QString FOrderBy = QStringLiteral("IPValue");
-    QString FSavedTab;
+    // The role of the tab that was current (an invalid value: the "Alert" tab), the device and
+    // where the list was scrolled, when the selection was last remembered.
+    QVariant FSavedTab;
     int FSavedId = 0;
+    QPoint FSavedScroll;
     int FTicks = 0;
     QBasicTimer FTimer1;
     bool FServerMenuShown = false;
@@ -141,5 +148,6 @@ private:
     bool FQuitting = false;
     bool FReadFailed = false;
     bool FErrorBoxOpen = false;
+    QString FPingedDevice; // "name (address)" while the list's device is pinged once
     int FFoundRow = 0; // record number of the last match of the search; 0 after a new list
 };

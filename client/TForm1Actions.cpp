@@ -20,6 +20,7 @@
 #include "platform/icmp/IcmpClient.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 
 namespace
 {
@@ -47,6 +48,11 @@ void TForm1::Pingitonce1Click()
     Pinger->Host = GridData->asString(QStringLiteral("IPAddress"));
     Pinger->ReceiveTimeout
         = GridData->asInteger(QStringLiteral("AcceptSlow")) < 1 ? QuickTimeout : SlowTimeout;
+    const QString name = GridData->asString(QStringLiteral("DeviceName"));
+    FPingedDevice = name.isEmpty() || name == Pinger->Host
+        ? Pinger->Host
+        : name + QStringLiteral(" (") + Pinger->Host + u')';
+    const auto pinged = qScopeGuard([this] { FPingedDevice.clear(); });
     // The answer is shown by PingerReply before Ping returns; errors of the echo client itself
     // (unknown host, no socket) reach the application's error report.
     Pinger->Ping(QByteArrayLiteral(" "), 1);
@@ -59,7 +65,9 @@ void TForm1::GridDblClick()
 
 void TForm1::PingerReply(const IcmpReply& reply)
 {
-    DevicePing::ShowReply(reply, this);
+    // The answer names what was pinged: the list's device, else the address (a note's, say).
+    const QString pinged = FPingedDevice.isEmpty() ? Pinger->Host : FPingedDevice;
+    MessageBox::information(pinged + QStringLiteral(": ") + DevicePing::ReplyText(reply.status), this);
 }
 
 void TForm1::Runservice1Click()
@@ -118,7 +126,8 @@ void TForm1::Delete1Click()
     const QString question = QStringLiteral("Do you want to delete ") + QLatin1Char('"')
         + GridData->asString(QStringLiteral("DeviceName")) + QLatin1Char('"') + QStringLiteral(" on ")
         + GridData->asString(QStringLiteral("IPAddress")) + QStringLiteral(" ?");
-    if (MessageBox::question(question, QMessageBox::Warning, this) != QMessageBox::Yes)
+    // No is the default: Enter alone never deletes.
+    if (MessageBox::question(question, QMessageBox::Warning, this, QMessageBox::No) != QMessageBox::Yes)
         return;
     // The notes first, then the device; the grid moves to the neighbouring row. The tabs follow
     // at the next periodic re-read.

@@ -21,14 +21,16 @@ QString expandLeadingVariable(const QString& program)
     return qEnvironmentVariable(name.toLocal8Bit().constData()) + program.mid(end + 1);
 }
 
-// Stored inventories name the Windows browser as service program; here it means the default one.
-bool namesWebBrowser(const QString& program)
+// New devices are offered the desktop's opener as service program; stored inventories name the
+// Windows browser. Both open the parameters with the desktop's default application.
+bool namesDesktopOpener(const QString& program)
 {
     const qsizetype slash
         = std::max(program.lastIndexOf(QLatin1Char('/')), program.lastIndexOf(QLatin1Char('\\')));
     const QString name = program.mid(slash + 1);
     return name.compare(QLatin1String("iexplore"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("iexplore.exe"), Qt::CaseInsensitive) == 0;
+        || name.compare(QLatin1String("iexplore.exe"), Qt::CaseInsensitive) == 0
+        || name == QLatin1String("xdg-open");
 }
 
 } // namespace
@@ -40,7 +42,7 @@ void ExecuteProgram(const QString& program, const QString& parameters)
     if (target.isEmpty())
         return;
     // A program path with blanks needs no quotes here: program and parameters travel apart.
-    if (namesWebBrowser(target)) {
+    if (namesDesktopOpener(target)) {
         if (!arguments.isEmpty())
             ShellOpenDocument(QUrl::fromUserInput(arguments).toString(QUrl::FullyEncoded));
         return;

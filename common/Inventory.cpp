@@ -139,7 +139,7 @@ SqlStatement selectDevice(int deviceKey)
 
 SqlStatement selectRoles()
 {
-    return {QStringLiteral("select distinct role from AssetList"), {}};
+    return {QStringLiteral("select distinct nullif(Role, '') as Role from AssetList"), {}};
 }
 
 QString listColumns()
@@ -159,9 +159,12 @@ SqlStatement selectAlertList(const QString& orderBy)
 
 SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString& orderBy)
 {
+    const QLatin1String noRole(" Role is null or Role = ''");
+    if (role.isEmpty())
+        return {withOrder(listColumns() + QLatin1String(" where") + noRole, orderBy), {}, devices()};
     QString text = listColumns() + QLatin1String(" where Role = ?");
     if (withoutRole)
-        text += QLatin1String(" or Role is null");
+        text += QLatin1String(" or") + noRole;
     return {withOrder(text, orderBy), {role}, devices()};
 }
 

@@ -39,7 +39,8 @@ bool create(DbConnection& connection);
 SqlStatement selectNewDevice();
 // Row source: every column of one device.
 SqlStatement selectDevice(int key);
-// The distinct roles, in the database's order (the role tabs and the role choices).
+// The distinct roles, in the database's order (the role tabs and the role choices). The empty
+// text and null are one role, "no role", read as null.
 SqlStatement selectRoles();
 // The columns of the device list.
 QString listColumns();
@@ -47,7 +48,7 @@ QString listColumns();
 // answered. orderBy is the list's sort expression, a program text such as "IPValue".
 SqlStatement selectAlertList(const QString& orderBy);
 // Row source: the devices of one role; withoutRole adds the devices that have no role (the first
-// role tab).
+// role tab). An empty role lists the devices without a role (null or the empty text).
 SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString& orderBy);
 // The devices due in the server pass that started at passTime (a day count); read only: the
 // server writes its outcomes by key.

@@ -40,6 +40,8 @@ const QString KeyField = QStringLiteral("AutoInc");
 constexpr int ProposedInterval = 120;
 // The longest interval the dialog offers; the server takes any.
 constexpr int MaxInterval = 600;
+// Offered to a device without one: the desktop's opener, on "http://" plus the address.
+const QString DefaultServiceProgram = QStringLiteral("xdg-open");
 
 // A blank optional text is stored as NULL, anything else as typed.
 QVariant OptionalText(const QString& text)
@@ -190,7 +192,7 @@ void TEditDlg::PrepareNew()
     SetIntervalEnabled(false);
     FUi->PlusButton->setEnabled(false);
     FUi->MinusButton->setEnabled(false);
-    FUi->ServiceProgEdit->setText(QStringLiteral("iexplore.exe"));
+    FUi->ServiceProgEdit->setText(DefaultServiceProgram);
     // The role list offers the roles in use; a new device has none until one is chosen or typed.
     FUi->RoleCombo->setCurrentIndex(-1);
     FUi->RoleCombo->setEditText(QString());
@@ -256,7 +258,7 @@ void TEditDlg::IPEditExit()
 {
     if (FUi->ServiceProgEdit->text().trimmed().isEmpty()) {
         SetModified(true);
-        FUi->ServiceProgEdit->setText(QStringLiteral("iexplore.exe"));
+        FUi->ServiceProgEdit->setText(DefaultServiceProgram);
     }
     if (FUi->ParamsEdit->text().trimmed().isEmpty()) {
         SetModified(true);

@@ -45,9 +45,10 @@ void MessageBox::error(const QString& text, QWidget* parent)
     show({QMessageBox::Critical, {}, text, QMessageBox::Ok, QMessageBox::Ok}, parent);
 }
 
-QMessageBox::StandardButton MessageBox::question(const QString& text, QMessageBox::Icon icon, QWidget* parent)
+QMessageBox::StandardButton MessageBox::question(
+    const QString& text, QMessageBox::Icon icon, QWidget* parent, QMessageBox::StandardButton defaultButton)
 {
-    return show({icon, {}, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes}, parent);
+    return show({icon, {}, text, QMessageBox::Yes | QMessageBox::No, defaultButton}, parent);
 }
 
 MessageBox::Responder MessageBox::setResponder(Responder responder)

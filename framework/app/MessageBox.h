@@ -29,9 +29,10 @@ public:
     static void information(const QString& text, QWidget* parent = nullptr);
     static void warning(const QString& text, QWidget* parent = nullptr);
     static void error(const QString& text, QWidget* parent = nullptr);
-    // Yes and No; answers Yes or No.
-    static QMessageBox::StandardButton question(
-        const QString& text, QMessageBox::Icon icon = QMessageBox::Question, QWidget* parent = nullptr);
+    // Yes and No; answers Yes or No. defaultButton: the one Enter presses.
+    static QMessageBox::StandardButton question(const QString& text,
+        QMessageBox::Icon icon = QMessageBox::Question, QWidget* parent = nullptr,
+        QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
 
     // Installs a responder (an empty one shows real boxes again); returns the previous one.
     static Responder setResponder(Responder responder);

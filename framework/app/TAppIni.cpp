@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimerEvent>
 #include <QWidget>
 #include <QtDebug>
@@ -59,8 +60,12 @@ TAppIni::TAppIni(QWidget* owner, const QStringList& arguments)
     FIniFile = std::make_unique<IniStore>(SettingsPath(FArguments, program));
     FMachineId = MachineIdentity();
     RegisteredAppIni = this;
-    if (FOwner)
+    if (FOwner) {
         FOwner->installEventFilter(this);
+        // The desktop's help key: help on the control that has the focus, in the whole window.
+        auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), FOwner);
+        connect(helpKey, &QShortcut::activated, this, &TAppIni::HelpOnActiveControl);
+    }
 }
 
 TAppIni::~TAppIni()

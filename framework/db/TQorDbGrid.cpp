@@ -5,14 +5,11 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QWheelEvent>
 
 namespace
 {
-
-// One notch of an ordinary wheel; finer wheels and touch pads add up to it.
-constexpr int WheelStep = 120;
 
 QString OnOneLine(QString text)
 {
@@ -111,6 +108,7 @@ TQorDbGrid::TQorDbGrid(QWidget* parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     verticalHeader()->setFixedWidth(fontMetrics().height() + 6);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
         RestoreWidths();
         FollowCursor();
@@ -156,7 +154,9 @@ void TQorDbGrid::SetShowMemoText(bool value)
 void TQorDbGrid::RestoreWidths()
 {
     FSyncing = true;
-    for (int i = 0; i < FWidths.size() && i < FModel->columnCount(); ++i) {
+    // The stretched last column takes what the others leave; a width of its own would fight that.
+    const int kept = FModel->columnCount() - (horizontalHeader()->stretchLastSection() ? 1 : 0);
+    for (int i = 0; i < FWidths.size() && i < kept; ++i) {
         if (FWidths.at(i) > 0)
             setColumnWidth(i, FWidths.at(i));
     }
@@ -199,56 +199,34 @@ void TQorDbGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
         query->setRecNo(current.row() + 1);
 }
 
-void TQorDbGrid::MoveCursor(bool forward)
+QPoint TQorDbGrid::ScrollPosition() const
 {
-    DbQuery* query = DataSet();
-    if (!query || !query->isOpen())
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void TQorDbGrid::SetScrollPosition(const QPoint& position)
+{
+    // A re-opened query leaves the scroll ranges to be laid out later; they are needed now.
+    executeDelayedItemsLayout();
+    horizontalScrollBar()->setValue(position.x());
+    verticalScrollBar()->setValue(position.y());
+}
+
+void TQorDbGrid::SetEmptyText(const QString& text)
+{
+    if (text == FEmptyText)
         return;
-    if (forward)
-        query->next();
-    else
-        query->prior();
+    FEmptyText = text;
+    viewport()->update();
 }
 
-bool TQorDbGrid::DoMouseWheelDown(Qt::KeyboardModifiers shift, const QPoint& pos)
+void TQorDbGrid::paintEvent(QPaintEvent* event)
 {
-    bool handled = true;
-    if (OnMouseWheelDown)
-        OnMouseWheelDown(this, shift, pos, handled);
-    MoveCursor(true);
-    return handled;
-}
-
-bool TQorDbGrid::DoMouseWheelUp(Qt::KeyboardModifiers shift, const QPoint& pos)
-{
-    bool handled = true;
-    if (OnMouseWheelUp)
-        OnMouseWheelUp(this, shift, pos, handled);
-    MoveCursor(false);
-    return handled;
-}
-
-void TQorDbGrid::wheelEvent(QWheelEvent* event)
-{
-    const int delta = event->angleDelta().y();
-    if (delta == 0) {
-        QTableView::wheelEvent(event); // a sideways wheel scrolls the columns
+    QTableView::paintEvent(event);
+    if (FEmptyText.isEmpty() || FModel->rowCount() > 0)
         return;
-    }
-    FWheelDelta += delta;
-    bool handled = true;
-    const QPoint pos = event->position().toPoint();
-    // Towards the user (negative) is down: the next record.
-    while (FWheelDelta <= -WheelStep) {
-        FWheelDelta += WheelStep;
-        handled = DoMouseWheelDown(event->modifiers(), pos) && handled;
-    }
-    while (FWheelDelta >= WheelStep) {
-        FWheelDelta -= WheelStep;
-        handled = DoMouseWheelUp(event->modifiers(), pos) && handled;
-    }
-    if (handled)
-        event->accept();
-    else
-        QTableView::wheelEvent(event);
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12),
+        Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, FEmptyText);
 }

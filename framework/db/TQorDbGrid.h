@@ -13,9 +13,10 @@ class DbTableModel;
 class QPainter;
 
 // The read-only data grid of the client: a table view of a DbQuery through a DbTableModel that
-// reads only the rows on screen. The grid's current row and the query's cursor follow each other,
-// and one wheel step moves the cursor by one record (OnMouseWheelDown/Up may be told first).
-// Cells can be drawn by the form (OnDrawColumnCell), after or instead of the grid's own drawing.
+// reads only the rows on screen. The grid's current row and the query's cursor follow each other;
+// the mouse wheel scrolls the rows and leaves the cursor where it is, as in every list of the
+// desktop. Cells can be drawn by the form (OnDrawColumnCell), after or instead of the grid's own
+// drawing. The last column takes the width the others leave.
 class TQorDbGrid : public QTableView
 {
     Q_OBJECT
@@ -31,8 +32,6 @@ public:
         bool selected = false; // the cell is in the selected row
         bool focused = false; // the cell is the current cell and the grid has the focus
     };
-    using TMouseWheelEvent = std::function<void(
-        TQorDbGrid* sender, Qt::KeyboardModifiers shift, const QPoint& pos, bool& handled)>;
     // rect: the cell; dataCol: its column; field: the column's field name. The painter carries the
     // cell's colours (brush = background, pen = text; the highlight colours in the selected row).
     using TDrawColumnCellEvent = std::function<void(TQorDbGrid* sender, QPainter& canvas, const QRect& rect,
@@ -56,17 +55,19 @@ public:
     // Off: the grid draws nothing in the data cells but their background; OnDrawColumnCell does.
     bool DefaultDrawing = true;
 
-    TMouseWheelEvent OnMouseWheelDown;
-    TMouseWheelEvent OnMouseWheelUp;
     TDrawColumnCellEvent OnDrawColumnCell;
 
-    // One wheel request each: tells the handler, then moves the cursor to the next (down) or
-    // previous (up) record. True: the request is dealt with and the view does not scroll itself.
-    virtual bool DoMouseWheelDown(Qt::KeyboardModifiers shift, const QPoint& pos);
-    virtual bool DoMouseWheelUp(Qt::KeyboardModifiers shift, const QPoint& pos);
+    // Where the rows are scrolled to (horizontal, vertical), to be put back after the query was
+    // read again: a re-read of the same list leaves the operator's view where it was.
+    QPoint ScrollPosition() const;
+    void SetScrollPosition(const QPoint& position);
+
+    // Shown in the empty grid in place of rows (what to do to get some); empty: nothing.
+    QString EmptyText() const { return FEmptyText; }
+    void SetEmptyText(const QString& text);
 
 protected:
-    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -74,11 +75,10 @@ private:
     void FollowCursor();
     void RestoreWidths();
     void ColumnResized(int column, int oldSize, int newSize);
-    void MoveCursor(bool forward);
 
     DbTableModel* FModel = nullptr;
     bool FShowMemoText = false;
     bool FSyncing = false;
-    int FWheelDelta = 0;
+    QString FEmptyText;
     QList<int> FWidths; // per column; 0 = default
 };

@@ -148,7 +148,8 @@ int DbQuery::execSql()
 void DbQuery::requireOpen() const
 {
     if (!FOpen)
-        throw DbError(QStringLiteral("The result set is closed: %1").arg(FSql));
+        throw DbError(FSql.isEmpty() ? QStringLiteral("The result set is closed (nothing was read yet)")
+                                     : QStringLiteral("The result set is closed: %1").arg(FSql));
 }
 
 void DbQuery::requireRow() const

@@ -3,6 +3,8 @@
 #include "tests/client/MainWindowFixture.h"
 
 #include "client/records/TViewDlg.h"
+#include "framework/app/TApplication.h"
+#include "framework/app/THelpViewer.h"
 #include "platform/db/DbError.h"
 #include "platform/icmp/IcmpClient.h"
 #include "platform/shell/ShellOpen.h"
@@ -11,10 +13,12 @@
 #include "tests/support/NetNamespace.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WidgetDriving.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSqlQuery>
 
@@ -24,6 +28,11 @@ namespace
 {
 
 const QString Reply = QStringLiteral("Reply from device");
+// The answer as shown: what was pinged, then the answer.
+QString Answer(const QString& pinged, const QString& answer)
+{
+    return pinged + QStringLiteral(": ") + answer;
+}
 const QString Timeout = QStringLiteral("Timeout occurred before a response was received");
 const QString ErrorReply = QStringLiteral("An error has occurred");
 const QString NoProgram = QStringLiteral("No program to execute");
@@ -104,7 +113,7 @@ TEST_F(DeviceActionsTest, PingOnceAnswersFromTheLoopbackWithTheDevicesTimeout)
     Select(QStringLiteral("slow"));
     ui().Pingitonce1->trigger();
     EXPECT_EQ(form->Pinger->ReceiveTimeout, 500);
-    ASSERT_EQ(boxes.texts(), QStringList {Reply});
+    ASSERT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("slow (127.0.0.2)"), Reply)});
     EXPECT_EQ(boxes.requests().at(0).icon, QMessageBox::Information);
     EXPECT_EQ(boxes.requests().at(0).title, QStringLiteral("Vigilo Console"));
     EXPECT_EQ(boxes.requests().at(0).buttons, QMessageBox::Ok);
@@ -117,13 +126,13 @@ TEST_F(DeviceActionsTest, PingOnceAnswersFromTheLoopbackWithTheDevicesTimeout)
     EXPECT_EQ(Current(), QStringLiteral("quick"));
     EXPECT_EQ(form->Pinger->Host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(form->Pinger->ReceiveTimeout, 100);
-    EXPECT_EQ(boxes.texts(), QStringList {Reply});
+    EXPECT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("quick (127.0.0.1)"), Reply)});
 
     boxes.clear();
     Select(QStringLiteral("slow"));
     form->PopupMenu1->findChild<QAction*>(QStringLiteral("Pingitonce2"))->trigger();
     EXPECT_EQ(form->Pinger->Host, QStringLiteral("127.0.0.2"));
-    EXPECT_EQ(boxes.texts(), QStringList {Reply});
+    EXPECT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("slow (127.0.0.2)"), Reply)});
 
     // The notes view of the slow device: its address note is pinged with the 500 ms left by the
     // last ping, the other note is no address.
@@ -143,7 +152,8 @@ TEST_F(DeviceActionsTest, PingOnceAnswersFromTheLoopbackWithTheDevicesTimeout)
     ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
     EXPECT_EQ(form->Pinger->Host, QStringLiteral("127.0.0.3"));
     EXPECT_EQ(form->Pinger->ReceiveTimeout, 500);
-    QStringList expected {Reply, QStringLiteral("phone 1234 is not an IP Address")};
+    QStringList expected {
+        Answer(QStringLiteral("127.0.0.3"), Reply), QStringLiteral("phone 1234 is not an IP Address")};
     QStringList shown = boxes.texts();
     // The rows come in the engine's order.
     std::sort(shown.begin(), shown.end());
@@ -178,15 +188,15 @@ TEST_F(DeviceActionsTest, PingOnceWithoutAnswerSaysWhy)
         form->Pinger->Host = QStringLiteral("10.203.0.1");
         form->Pinger->Ping();
     });
-    ASSERT_EQ(boxes.texts(), QStringList {Reply});
+    ASSERT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("10.203.0.1"), Reply)});
 
     const struct {
         QString device;
         QString message;
         int timeout;
     } cases[] = {
-        {QStringLiteral("silent"), Timeout, 500},
-        {QStringLiteral("unreachable"), ErrorReply, 100},
+        {QStringLiteral("silent"), Answer(QStringLiteral("silent (10.203.0.2)"), Timeout), 500},
+        {QStringLiteral("unreachable"), Answer(QStringLiteral("unreachable (10.203.1.5)"), ErrorReply), 100},
     };
     for (const auto& c : cases) {
         boxes.clear();
@@ -274,6 +284,7 @@ TEST_P(DeviceActionsEngineTest, DeleteAsksThenRemovesTheDeviceWithItsNotes)
     EXPECT_EQ(question.text, QStringLiteral("Do you want to delete \"O'Neil's \"box\"\" on 10.0.0.2 ?"));
     EXPECT_EQ(question.icon, QMessageBox::Warning);
     EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(question.defaultButton, QMessageBox::No); // Enter alone keeps the device
     EXPECT_EQ(Count(QStringLiteral("select count(*) from AssetList")), 3);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from AddInfo")), 3);
     EXPECT_FALSE(form->FBusy);
@@ -350,6 +361,8 @@ TEST_P(DeviceActionsEngineTest, NewEditAndViewOpenTheirDialogs)
             items.append(roles->itemText(i));
         std::sort(items.begin(), items.end());
         EXPECT_EQ(items, (QStringList {QString(), QStringLiteral("Lab")}));
+        // The desktop's opener, not the Windows browser of old inventories.
+        EXPECT_EQ(Child<QLineEdit>(dialog, "ServiceProgEdit")->text(), QStringLiteral("xdg-open"));
         QApplication::setActiveWindow(dialog);
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         Type(dialog, "IPEdit", QStringLiteral("127.0.0.1"));
@@ -516,6 +529,24 @@ TEST_F(DeviceActionsTest, DataAndHelpMenuReachTheFramework)
 
     ui().Exit1->trigger();
     EXPECT_FALSE(form->isVisible());
+}
+
+// F1, as the Help menu's item says, opens the help on the control that has the focus: the list.
+TEST_F(DeviceActionsTest, F1OpensTheHelpOfTheFocusedControl)
+{
+    Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DbAppIni1->CurrentForm() == nullptr; }, 10000));
+    TApplication::SetHelpFile(TestPaths::program(QStringLiteral("vigilo.hlp")));
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ui().Grid->setFocus();
+    QTest::keyClick(ui().Grid, Qt::Key_F1);
+    THelpViewer* viewer = form->DbAppIni1->HelpViewer();
+    ASSERT_NE(viewer, nullptr) << boxes.texts().join(u'|').toStdString();
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->CurrentAnchor(), QStringLiteral("List"));
+    viewer->close();
+    TApplication::SetHelpFile(QString());
 }
 
 } // namespace

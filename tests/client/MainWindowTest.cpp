@@ -11,9 +11,12 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/WidgetDriving.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSqlQuery>
+#include <QWheelEvent>
 
 using ClientDevices::at;
 using Devices::Device;
@@ -61,16 +64,28 @@ TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
     EXPECT_EQ(Tabs().value(0), QStringLiteral("Alert"));
     EXPECT_EQ(ui().TabControl1->currentIndex(), 0);
     std::sort(roles.begin(), roles.end());
-    EXPECT_EQ(roles, (QStringList {QStringLiteral("O'Brien's rack"), QStringLiteral("Other"),
-                         QStringLiteral("Other"), QStringLiteral("Servers")}));
+    // No role and the empty role are one: "Other".
+    EXPECT_EQ(roles,
+        (QStringList {QStringLiteral("O'Brien's rack"), QStringLiteral("Other"), QStringLiteral("Servers")}));
 
-    // The first role tab also lists the devices without a role, whatever its caption.
+    // The first role tab (in the database's order) also lists the devices without a role, whatever
+    // its caption; a later one only when it is "Other".
     ui().TabControl1->setCurrentIndex(1);
-    EXPECT_TRUE(form->GridData->sql().endsWith(QStringLiteral(" or Role is null order by IPValue")))
-        << form->GridData->sql().toStdString();
     EXPECT_TRUE(Listed().contains(QStringLiteral("loose")));
-    ui().TabControl1->setCurrentIndex(2);
-    EXPECT_FALSE(form->GridData->sql().contains(QStringLiteral("is null")));
+    EXPECT_TRUE(Listed().contains(QStringLiteral("blank")));
+    for (int tab = 2; tab < ui().TabControl1->count(); ++tab) {
+        ui().TabControl1->setCurrentIndex(tab);
+        const bool other = ui().TabControl1->tabText(tab) == QStringLiteral("Other");
+        EXPECT_EQ(Listed().contains(QStringLiteral("loose")), other) << tab;
+        EXPECT_EQ(Listed().contains(QStringLiteral("blank")), other) << tab;
+    }
+
+    // "Other" lists both kinds of device without a role, and a re-read stays on it.
+    ChooseTab(QStringLiteral("Other"));
+    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("loose"), QStringLiteral("blank")}));
+    form->RefreshList();
+    EXPECT_EQ(ui().TabControl1->tabText(ui().TabControl1->currentIndex()), QStringLiteral("Other"));
+    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("loose"), QStringLiteral("blank")}));
 
     // A quote in a role is a role like any other.
     ChooseTab(QStringLiteral("O'Brien's rack"));
@@ -85,7 +100,7 @@ TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
     form->RefreshList();
     EXPECT_TRUE(Tabs().contains(QStringLiteral("Hosts")));
     EXPECT_TRUE(Tabs().contains(QStringLiteral("Cameras")));
-    EXPECT_EQ(Tabs().size(), 6);
+    EXPECT_EQ(Tabs().size(), 5);
     // The remembered tab is gone: the window is on "Alert", with its list.
     EXPECT_EQ(ui().TabControl1->currentIndex(), 0);
     EXPECT_TRUE(form->GridData->sql().contains(QStringLiteral("PingInterval > 0")));
@@ -167,9 +182,47 @@ TEST_F(MainWindowTest, LastPingCellColourFollowsTheAgeOfTheAnswer)
         const QImage selected = draw(row, 3, true);
         EXPECT_EQ(QColor(selected.pixel(cell.width() - 1, 0)), c.background == white ? grey : c.background);
     }
-    // No answer reads as day 0.
-    EXPECT_EQ(ui().Grid->TableModel()->text(5, 3), QStringLiteral("30.12.99 00:00:00"));
-    EXPECT_EQ(ui().Grid->TableModel()->text(0, 4), QStringLiteral("01.05.24 12:00:00"));
+    // A time that never was says so: never answered, never pinged.
+    const DbTableModel* model = ui().Grid->TableModel();
+    EXPECT_EQ(model->text(5, 3), QStringLiteral("never"));
+    EXPECT_EQ(model->text(5, 4), QStringLiteral("01.05.24 12:00:00"));
+    EXPECT_EQ(model->text(6, 3), QStringLiteral("never"));
+    EXPECT_EQ(model->text(6, 4), QStringLiteral("never"));
+}
+
+// A text wider than its column ends in "…": the last marks in the cell are the dots on the
+// baseline, not a letter cut at the edge.
+TEST_F(MainWindowTest, ATextTooWideForItsColumnEndsInAnEllipsis)
+{
+    Add(Named(
+        QStringLiteral("10.0.0.1"), QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), QStringLiteral("R")));
+    Open();
+    ChooseTab(QStringLiteral("R"));
+    const QRect cell(0, 0, 80, 24);
+    QImage image(cell.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setBrush(QColor(Qt::white));
+        painter.setPen(QColor(Qt::black));
+        painter.setFont(ui().Grid->font());
+        form->GridDrawColumnCell(painter, cell, 0, 1, false);
+    }
+    const auto inked = [&](int x, int y) { return QColor(image.pixel(x, y)) != QColor(Qt::white); };
+    int right = -1;
+    for (int x = 0; x < cell.width(); ++x)
+        for (int y = 0; y < cell.height(); ++y)
+            if (inked(x, y))
+                right = x;
+    ASSERT_GT(right, cell.width() / 2);
+    int top = cell.height(), bottom = -1;
+    for (int x = right - 2; x <= right; ++x)
+        for (int y = 0; y < cell.height(); ++y)
+            if (inked(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_LT(bottom - top + 1, QFontMetrics(ui().Grid->font()).capHeight() / 2);
 }
 
 TEST_F(MainWindowTest, SortsByAddressNumericallyAndByAnswerNewestFirst)
@@ -183,9 +236,27 @@ TEST_F(MainWindowTest, SortsByAddressNumericallyAndByAnswerNewestFirst)
     EXPECT_EQ(ui().SortCombo->count(), 6);
     ui().SortCombo->setCurrentIndex(3);
     form->SortComboCloseUp();
-    EXPECT_EQ(form->OrderBy(), QStringLiteral("LastPing Desc"));
     EXPECT_EQ(Listed(), (QStringList {QStringLiteral("hundred"), QStringLiteral("ten"), QStringLiteral("nine")}));
     EXPECT_EQ(form->GridData->recNo(), 1);
+}
+
+// Newest first, and a time that never was last, as the oldest, whatever the engine's nulls do.
+TEST_P(MainWindowEngineTest, NeverSortsAsTheOldestTime)
+{
+    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("never"), QStringLiteral("R")));
+    Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("older"), QStringLiteral("R"), 60, at(9, 0, 0),
+        at(9, 0, 0)));
+    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("newer"), QStringLiteral("R"), 60, at(10, 0, 0),
+        at(10, 0, 0)));
+    Open();
+    ChooseTab(QStringLiteral("R"));
+    for (const int choice : {3, 4}) { // LastPing, PingedAt
+        ui().SortCombo->setCurrentIndex(choice);
+        form->SortComboCloseUp();
+        EXPECT_EQ(Listed(),
+            (QStringList {QStringLiteral("newer"), QStringLiteral("older"), QStringLiteral("never")}))
+            << choice;
+    }
 }
 
 TEST_F(MainWindowTest, SearchGoesForwardFromTheCurrentRowWithoutWrapping)
@@ -266,6 +337,37 @@ TEST_F(MainWindowTest, ReReadEveryFifteenTicksKeepsTabAndDevice)
     EXPECT_EQ(Current(), QStringLiteral("b"));
 }
 
+// A long list scrolled away from its current row: the wheel scrolls without moving the row, and
+// the re-read leaves the view, the current device and its selection as they were.
+TEST_F(MainWindowTest, ReReadKeepsTheScrollPositionAndTheSelection)
+{
+    db().inTransaction(
+        [&] {
+            for (int i = 1; i <= 300; ++i)
+                Add(Named(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256),
+                    QStringLiteral("device %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("R")));
+        },
+        QStringLiteral("Adding devices"));
+    Open();
+    ChooseTab(QStringLiteral("R"));
+    TQorDbGrid* grid = ui().Grid;
+    form->GridData->setRecNo(10);
+    const QPointF inside(50, 50);
+    QWheelEvent wheel(inside, grid->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120 * 20),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &wheel);
+    const int scrolled = grid->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 10);
+    EXPECT_EQ(Current(), QStringLiteral("device 010"));
+
+    Tick(16);
+    EXPECT_EQ(form->Ticks(), 1); // read again
+    EXPECT_EQ(grid->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(Current(), QStringLiteral("device 010"));
+    EXPECT_EQ(grid->currentIndex().row(), 9);
+    EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 9);
+}
+
 TEST_F(MainWindowTest, CounterBarAlternatesAndTurnsRedAtFifteen)
 {
     Open();
@@ -328,12 +430,21 @@ TEST_F(MainWindowTest, LogoffEmptiesTheWindowAndLogonRebuildsIt)
     form->DbAppIni1->OnLogoff(form->DbAppIni1);
     EXPECT_FALSE(ui().Grid->isEnabled());
     EXPECT_FALSE(ui().Record1->isEnabled());
+    // Nothing to search or sort: the list's controls go with the grid.
+    for (QWidget* control : {static_cast<QWidget*>(ui().FindEdit), static_cast<QWidget*>(ui().FindButton),
+             static_cast<QWidget*>(ui().SortCombo)})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    Click(form.get(), "FindButton");
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
     EXPECT_EQ(ui().TabControl1->count(), 0);
     EXPECT_FALSE(form->GridData->isOpen());
     EXPECT_EQ(form->Ticks(), 0);
     EXPECT_FALSE(form->Timer1Active());
     form->DbAppIni1->OnLogon(form->DbAppIni1);
     EXPECT_TRUE(ui().Grid->isEnabled());
+    EXPECT_TRUE(ui().FindEdit->isEnabled());
+    EXPECT_TRUE(ui().FindButton->isEnabled());
+    EXPECT_TRUE(ui().SortCombo->isEnabled());
     EXPECT_EQ(Tabs(), (QStringList {QStringLiteral("Alert"), QStringLiteral("R")}));
     EXPECT_EQ(ui().TabControl1->currentIndex(), 0);
     EXPECT_EQ(Listed(), QStringList {QStringLiteral("a")});
@@ -342,9 +453,11 @@ TEST_F(MainWindowTest, LogoffEmptiesTheWindowAndLogonRebuildsIt)
 TEST_F(MainWindowTest, ColumnWidthsAndPlacementAreKeptInPreferences)
 {
     Open();
-    const int defaultWidth = ui().Grid->columnWidth(5);
     EXPECT_EQ(ui().Grid->columnWidth(0), 120);
     EXPECT_EQ(ui().Grid->columnWidth(2), 180);
+    // The last column is not kept: it takes what the others leave, up to the grid's right edge.
+    const QHeaderView* header = ui().Grid->horizontalHeader();
+    EXPECT_EQ(header->sectionPosition(5) + header->sectionSize(5), ui().Grid->viewport()->width());
     ui().Grid->setColumnWidth(0, 133);
     ui().Grid->setColumnWidth(4, 99);
     ui().Grid->setColumnWidth(5, 250);
@@ -365,8 +478,41 @@ TEST_F(MainWindowTest, ColumnWidthsAndPlacementAreKeptInPreferences)
     Open();
     EXPECT_EQ(ui().Grid->columnWidth(0), 133);
     EXPECT_EQ(ui().Grid->columnWidth(4), 99);
-    EXPECT_EQ(ui().Grid->columnWidth(5), defaultWidth);
     EXPECT_EQ(form->size(), QSize(700, 400));
+}
+
+// An inventory without devices says how to add one in place of an empty "Alert" list; the
+// window carries the program's icon.
+TEST_F(MainWindowTest, AnEmptyInventorySaysHowToAddDevices)
+{
+    Open();
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_EQ(Tabs(), QStringList {QStringLiteral("Alert")});
+    EXPECT_TRUE(ui().Grid->EmptyText().contains(QStringLiteral("Record > New")))
+        << ui().Grid->EmptyText().toStdString();
+    const auto inked = [&] {
+        const QImage image = ui().Grid->viewport()->grab().toImage();
+        const QRgb background = image.pixel(0, image.height() - 1);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != background)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked());
+    QCoreApplication::processEvents(); // the tab bar's layout, for the picture
+    SaveScreenshot(form.get(), QStringLiteral("main-window-empty.png"));
+
+    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
+    Tick(16);
+    EXPECT_TRUE(ui().Grid->EmptyText().isEmpty());
+    ChooseTab(QStringLiteral("R"));
+    EXPECT_EQ(Listed(), QStringList {QStringLiteral("a")});
+    db().execute(QStringLiteral("delete from AssetList"));
+    Tick(15);
+    EXPECT_FALSE(ui().Grid->EmptyText().isEmpty());
+    form->DbAppIni1->OnLogoff(form->DbAppIni1);
+    EXPECT_FALSE(inked()); // logged off: no list and nothing to add to
 }
 
 TEST(LastPingStateTest, NoAnswerEverIsLostOnlyAfterAnAttempt)

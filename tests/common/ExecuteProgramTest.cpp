@@ -54,7 +54,7 @@ TEST_F(ExecuteProgramTest, ExpandsALeadingEnvironmentVariable)
     EXPECT_EQ(launches.waitForRecord(), QStringList({recorder, QStringLiteral("http://127.0.0.1")}));
 }
 
-TEST_F(ExecuteProgramTest, TheWindowsBrowserMeansTheDefaultBrowser)
+TEST_F(ExecuteProgramTest, TheDesktopOpenerAndTheWindowsBrowserOpenTheAddress)
 {
     SetDocumentOpener(recorder);
     struct Case {
@@ -68,6 +68,8 @@ TEST_F(ExecuteProgramTest, TheWindowsBrowserMeansTheDefaultBrowser)
         {QStringLiteral("IExplore.EXE"), QStringLiteral(" 127.0.0.1 "), QStringLiteral("http://127.0.0.1")},
         {QStringLiteral("C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE"),
             QStringLiteral("http://10.0.0.1"), QStringLiteral("http://10.0.0.1")},
+        {QStringLiteral("xdg-open"), QStringLiteral("http://10.0.0.2"), QStringLiteral("http://10.0.0.2")},
+        {QStringLiteral("/usr/bin/xdg-open"), QStringLiteral("printer1"), QStringLiteral("http://printer1")},
     };
     for (const Case& c : cases) {
         ExecuteProgram(c.program, c.parameters);

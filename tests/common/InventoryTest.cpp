@@ -48,8 +48,9 @@ struct Device {
     QVariant nextPing;
 };
 
-// Five devices that tell the list queries apart: answered, unanswered and due, never pinged,
-// never tried and due, and one due exactly at the pass time (not due) with the top address.
+// Six devices that tell the list queries apart: answered, unanswered and due, never pinged,
+// never tried and due, one due exactly at the pass time (not due) with the top address, and one
+// whose role is the empty text (no role, like bravo's null).
 QList<Device> devices()
 {
     const QVariant none;
@@ -61,6 +62,7 @@ QList<Device> devices()
         {"delta", "10.0.0.9", 167772169.0, QStringLiteral("Servers"), 30, none, none, none},
         {"echo", "255.255.255.255", 4294967295.0, QStringLiteral("O'Brien's"), 60, secondsAfterPass(-60),
             none, passTime()},
+        {"foxtrot", "10.0.0.3", 167772163.0, QStringLiteral(""), 0, none, none, none},
     };
 }
 
@@ -132,7 +134,10 @@ const QList<StatementCase>& statementCases()
             [](I) {
                 return Inventory::selectRoleList(QStringLiteral("Servers"), true, QStringLiteral("IPValue"));
             },
-            "DeviceName", {u"alpha"_s, u"delta"_s, u"bravo"_s}, true},
+            "DeviceName", {u"alpha"_s, u"foxtrot"_s, u"delta"_s, u"bravo"_s}, true},
+        {"NoRoleTab",
+            [](I) { return Inventory::selectRoleList(QString(), false, QStringLiteral("IPValue")); },
+            "DeviceName", {u"foxtrot"_s, u"bravo"_s}, true},
         {"LaterRoleTab",
             [](I) {
                 return Inventory::selectRoleList(QStringLiteral("Servers"), false, QStringLiteral("IPValue"));

@@ -196,11 +196,11 @@ TEST_F(HelpOperations, HelpOnTheFocusedControlUsesItsKeywordOrContext)
             << boxes.texts().join(u'\n').toStdString();
     }
 
-    // No help at all: the index.
+    // No help at all: the index. F1, the desktop's help key, asks the same as the menu.
     owner.activateWindow();
     plain->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == plain; }, 2000));
-    appIni->HelpOnActiveControl();
+    QTest::keyClick(plain, Qt::Key_F1);
     EXPECT_EQ(appIni->HelpViewer()->findChild<QTabWidget*>(u"TopicTabs"_s)->currentWidget()->objectName(),
         u"IndexPage"_s);
     EXPECT_TRUE(boxes.texts().isEmpty());

@@ -108,49 +108,34 @@ TEST_F(GridTest, ModelReadsTheQueryRowsAndFollowsItsChanges)
     EXPECT_EQ(model.data(model.index(0, 0)), QVariant());
 }
 
-TEST_F(GridTest, OneWheelStepMovesOneRecord)
+// The wheel scrolls the rows as in every list of the desktop; the current record stays.
+TEST_F(GridTest, TheWheelScrollsTheRowsAndLeavesTheCursor)
 {
     TQorDbGrid grid;
     grid.resize(500, 300);
     grid.SetDataSet(query.get());
     query->open();
     grid.show();
-    EXPECT_EQ(grid.currentIndex().row(), 0);
+    query->setRecNo(3);
 
     Wheel(grid, -120);
-    EXPECT_EQ(query->recNo(), 2);
-    EXPECT_EQ(grid.currentIndex().row(), 1);
-    Wheel(grid, -360); // a fast turn: three requests
-    EXPECT_EQ(query->recNo(), 5);
-    Wheel(grid, 120);
-    EXPECT_EQ(query->recNo(), 4);
-    Wheel(grid, -60); // half a notch from a fine wheel: nothing yet
-    EXPECT_EQ(query->recNo(), 4);
-    Wheel(grid, -60);
-    EXPECT_EQ(query->recNo(), 5);
-    EXPECT_EQ(grid.verticalScrollBar()->value(), 0); // handled: the view itself did not scroll
+    const int scrolled = grid.verticalScrollBar()->value();
+    EXPECT_GT(scrolled, 0);
+    Wheel(grid, -360);
+    EXPECT_GT(grid.verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(query->recNo(), 3);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    Wheel(grid, 480);
+    EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(query->recNo(), 3);
 
-    // At the last record the data set stays there.
-    query->last();
-    Wheel(grid, -120);
-    EXPECT_EQ(query->recNo(), Rows);
-    EXPECT_TRUE(query->eof());
-    const QRect current = grid.visualRect(grid.currentIndex());
-    EXPECT_TRUE(grid.viewport()->rect().contains(current)) << "the current row is scrolled into view";
-
-    // A handler that leaves the request unhandled: the record still moves, and the view scrolls.
-    query->first();
-    grid.scrollToTop();
-    QStringList calls;
-    grid.OnMouseWheelDown = [&](TQorDbGrid* sender, Qt::KeyboardModifiers, const QPoint& pos, bool& handled) {
-        EXPECT_EQ(sender, &grid);
-        calls.append(QStringLiteral("down %1,%2").arg(pos.x()).arg(pos.y()));
-        handled = false;
-    };
-    Wheel(grid, -120);
-    EXPECT_EQ(calls, QStringList({u"down 50,50"_s}));
-    EXPECT_EQ(query->recNo(), 2);
-    EXPECT_GT(grid.verticalScrollBar()->value(), 0);
+    // The position survives a re-read of the query when it is put back.
+    Wheel(grid, -1200);
+    const QPoint place = grid.ScrollPosition();
+    query->open();
+    grid.SetScrollPosition(place);
+    EXPECT_EQ(grid.ScrollPosition(), place);
+    EXPECT_GT(place.y(), 0);
 }
 
 TEST_F(GridTest, TheGridsRowMovesTheCursorAndWidthsSurviveARead)
