@@ -1,11 +1,6 @@
 #include "client/LastPingState.h"
 
-#include <cmath>
-
-namespace
-{
-constexpr double SecondsPerDay = 86400.0;
-}
+#include "common/DayCount.h"
 
 TLastPingState LastPingState(double lastPing, double pingedAt, int pingInterval)
 {
@@ -15,9 +10,9 @@ TLastPingState LastPingState(double lastPing, double pingedAt, int pingInterval)
         return TLastPingState::Normal;
     // Compared in whole seconds (stored times are cut to seconds), so that an answer exactly twice
     // the interval old stays yellow whatever the rounding of the day fractions.
-    const long long pinged = std::llround(pingedAt * SecondsPerDay);
-    const long long answered = std::llround(lastPing * SecondsPerDay);
-    if (pinged - 2LL * pingInterval > answered)
+    const qint64 pinged = DayCountSeconds(pingedAt);
+    const qint64 answered = DayCountSeconds(lastPing);
+    if (pinged - 2 * qint64(pingInterval) > answered)
         return TLastPingState::Lost;
     return TLastPingState::Late;
 }

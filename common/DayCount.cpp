@@ -18,6 +18,16 @@ QDate epoch()
 
 } // namespace
 
+double AddSeconds(double dayCount, qint64 seconds)
+{
+    return (dayCount * SecondsPerDay + double(seconds)) / SecondsPerDay;
+}
+
+qint64 DayCountSeconds(double dayCount)
+{
+    return std::llround(dayCount * SecondsPerDay);
+}
+
 double ToDayCount(const QDateTime& dateTime)
 {
     if (!dateTime.isValid())

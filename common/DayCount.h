@@ -9,6 +9,15 @@
 double ToDayCount(const QDateTime& dateTime);
 QDateTime FromDayCount(double dayCount);
 
+constexpr double SecondsPerDay = 86400.0;
+
+// The day count a number of seconds later, as the server writes NextPing: the day count in
+// seconds, plus the seconds, back in days (in floating point, exactly as stored values expect).
+double AddSeconds(double dayCount, qint64 seconds);
+// The day count in whole seconds, rounded: stored times are cut to seconds, so two of them
+// compare exactly this way whatever the rounding of their day fractions.
+qint64 DayCountSeconds(double dayCount);
+
 // The current time from Clock::now(), cut to whole seconds.
 double NowDayCount();
 

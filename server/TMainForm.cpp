@@ -23,12 +23,6 @@
 namespace
 {
 
-// NextPing: the pass time plus the interval in whole seconds, computed in floating point.
-double NextPingAfter(double pingTime, int intervalSeconds)
-{
-    return (pingTime * 86400.0 + intervalSeconds) / 86400.0;
-}
-
 // PingInterval in seconds, read in 64 bits so that a huge value cannot wrap round to a small or
 // negative one: anything beyond the largest 32-bit interval (68 years) counts as that.
 int PingIntervalOf(const DbQuery& query)
@@ -279,7 +273,7 @@ void TMainForm::PingerReply(const Due& device, const EchoRound::Outcome& outcome
     }
     const bool answered
         = outcome.failure == EchoRound::Failure::None && outcome.reply.status == IcmpReply::EchoReply;
-    FWriter.add(device.key, PingTime, NextPingAfter(PingTime, device.interval),
+    FWriter.add(device.key, PingTime, AddSeconds(PingTime, device.interval),
         answered ? std::optional(PingTime) : std::nullopt);
 }
 

@@ -71,6 +71,16 @@ TEST(DayCountTest, NowIsTheClockCutToWholeSeconds)
     EXPECT_LE(qAbs(NowDayCount() - ToDayCount(QDateTime::currentDateTime())), 2 / 86400.0);
 }
 
+// Fixed values worked out by hand, not by the formula: an interval after a pass, across midnight,
+// and back to whole seconds.
+TEST(DayCountTest, SecondsAddedAndCounted)
+{
+    EXPECT_DOUBLE_EQ(AddSeconds(45306 + 37845 / 86400.0, 60), 45306 + 37905 / 86400.0);
+    EXPECT_EQ(FormatDayCount(AddSeconds(45306 + 37845 / 86400.0, 60)), u"15.01.24 10:31:45");
+    EXPECT_EQ(FormatDayCount(AddSeconds(45306 + 86370 / 86400.0, 60)), u"16.01.24 00:00:30");
+    EXPECT_EQ(DayCountSeconds(45306 + 37845 / 86400.0), 45306LL * 86400 + 37845);
+}
+
 TEST(DayCountTest, LiteralNeverUsesAnExponent)
 {
     EXPECT_EQ(DayCountLiteral(1 / 86400.0), u"0.0000115740740740741");

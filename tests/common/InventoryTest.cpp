@@ -28,7 +28,7 @@ double passTime()
 
 double secondsAfterPass(int seconds)
 {
-    return (passTime() * 86400 + seconds) / 86400;
+    return AddSeconds(passTime(), seconds);
 }
 
 // Keys of the seeded rows, by device name and by note.

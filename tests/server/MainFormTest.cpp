@@ -181,7 +181,7 @@ TEST_P(MainFormPaceTest, PassWritesWhatEachDeviceEarned)
     for (const auto& t : tried) {
         const auto row = Devices::read(db, t.key);
         EXPECT_EQ(row.pingedAt.toDouble(), passTime) << t.key;
-        EXPECT_EQ(row.nextPing.toDouble(), Devices::nextPingAfter(passTime, t.interval)) << t.key;
+        EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(passTime, t.interval)) << t.key;
         if (t.answers) {
             EXPECT_EQ(row.lastPing.toDouble(), passTime) << t.key;
         } else {
@@ -448,7 +448,7 @@ TEST_F(MainFormTest, HugeIntervalsAndHostileAddresses)
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const auto row = Devices::read(db, keys[i]);
         EXPECT_EQ(row.pingedAt.toDouble(), passTime) << intervals[i].stored;
-        EXPECT_EQ(row.nextPing.toDouble(), Devices::nextPingAfter(passTime, intervals[i].used))
+        EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(passTime, intervals[i].used))
             << intervals[i].stored;
         EXPECT_GT(row.nextPing.toDouble(), row.pingedAt.toDouble()) << intervals[i].stored;
     }
@@ -559,12 +559,12 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
         const auto row = Devices::read(db, key);
         EXPECT_EQ(row.pingedAt.toDouble(), form->PingTime) << key;
         EXPECT_EQ(row.lastPing.toDouble(), form->PingTime) << key;
-        EXPECT_EQ(row.nextPing.toDouble(), Devices::nextPingAfter(form->PingTime, 60)) << key;
+        EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(form->PingTime, 60)) << key;
     }
     const auto row = Devices::read(db, kept);
     EXPECT_EQ(row.pingedAt.toDouble(), form->PingTime);
     EXPECT_EQ(row.lastPing.toDouble(), earlier);
-    EXPECT_EQ(row.nextPing.toDouble(), Devices::nextPingAfter(form->PingTime, 90));
+    EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(form->PingTime, 90));
     QSqlQuery count = db.run(QStringLiteral("select count(*) from AssetList"));
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.value(0).toInt(), 3);

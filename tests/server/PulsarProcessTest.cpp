@@ -169,11 +169,11 @@ TEST_F(PulsarProcessTest, FirstPassAboutASecondAfterStart)
     EXPECT_GE(pingedAt, startedAt);
     EXPECT_LE(pingedAt, NowDayCount());
     EXPECT_EQ(row.lastPing.toDouble(), pingedAt);
-    EXPECT_EQ(row.nextPing.toDouble(), Devices::nextPingAfter(pingedAt, 60));
+    EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(pingedAt, 60));
     const auto failed = Devices::read(db, unresolved);
     EXPECT_EQ(failed.pingedAt.toDouble(), pingedAt);
     EXPECT_TRUE(failed.lastPing.isNull());
-    EXPECT_EQ(failed.nextPing.toDouble(), Devices::nextPingAfter(pingedAt, 90));
+    EXPECT_EQ(failed.nextPing.toDouble(), AddSeconds(pingedAt, 90));
     EXPECT_TRUE(Devices::read(db, never).pingedAt.isNull());
 
     // Each status is one line on standard error.
@@ -208,7 +208,7 @@ TEST_F(PulsarProcessTest, UnansweredDeviceInANamespace)
     EXPECT_EQ(answered.lastPing, answered.pingedAt);
     EXPECT_EQ(unanswered.pingedAt, answered.pingedAt);
     EXPECT_EQ(unanswered.lastPing.toDouble(), earlier);
-    EXPECT_EQ(unanswered.nextPing.toDouble(), Devices::nextPingAfter(unanswered.pingedAt.toDouble(), 60));
+    EXPECT_EQ(unanswered.nextPing.toDouble(), AddSeconds(unanswered.pingedAt.toDouble(), 60));
     EXPECT_FALSE(FServer.standardError().contains("Pinger: ")) << "a time-out is no error";
 }
 

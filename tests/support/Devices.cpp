@@ -31,17 +31,18 @@ int insert(DbConnection& connection, const Device& device)
 {
     const QVariant created = device.createdDate.isNull() ? QVariant(NowDayCount()) : device.createdDate;
     connection.execute(
-        QStringLiteral("insert into AssetList (IPAddress, IPValue, DeviceName, SiteName, Role, ServiceProgram, "
-                       "Parametres, CreatedDate, CreatedBy, ModifiedDate, ModifiedBy, PingInterval, AcceptSlow, "
-                       "NextPing, LastPing, PingedAt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        QStringLiteral(
+            "insert into AssetList (IPAddress, IPValue, DeviceName, SiteName, Role, ServiceProgram, "
+            "Parametres, CreatedDate, CreatedBy, ModifiedDate, ModifiedBy, PingInterval, AcceptSlow, "
+            "NextPing, LastPing, PingedAt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {device.address, double(IPAddressToValue(device.address)),
             device.name.isEmpty() ? device.address : device.name, OrNull(device.site, QMetaType::QString),
             OrNull(device.role, QMetaType::QString), OrNull(device.serviceProgram, QMetaType::QString),
             OrNull(device.parameters, QMetaType::QString), created, device.createdBy,
             device.modifiedDate.isNull() ? created : device.modifiedDate,
             device.modifiedBy.isEmpty() ? device.createdBy : device.modifiedBy, device.pingInterval,
-            device.acceptSlow, OrNull(device.nextPing, QMetaType::Double), OrNull(device.lastPing, QMetaType::Double),
-            OrNull(device.pingedAt, QMetaType::Double)});
+            device.acceptSlow, OrNull(device.nextPing, QMetaType::Double),
+            OrNull(device.lastPing, QMetaType::Double), OrNull(device.pingedAt, QMetaType::Double)});
     const int key = count(connection, QStringLiteral("select max(AutoInc) from AssetList"));
     if (key < 0)
         throw std::runtime_error("no AutoInc after insert");
@@ -50,8 +51,8 @@ int insert(DbConnection& connection, const Device& device)
 
 void addNote(DbConnection& connection, int device, const QString& name, const QString& content)
 {
-    connection.execute(
-        QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, ?, ?)"), {device, name, content});
+    connection.execute(QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, ?, ?)"),
+        {device, name, content});
 }
 
 int count(DbConnection& connection, const QString& sql)
@@ -86,11 +87,6 @@ void setNextPing(DbConnection& connection, int key, const QVariant& nextPing)
 {
     connection.execute(QStringLiteral("update AssetList set NextPing = ? where AutoInc = ?"),
         {nextPing.isNull() ? QVariant(QMetaType(QMetaType::Double)) : nextPing, key});
-}
-
-double nextPingAfter(double pingTime, int intervalSeconds)
-{
-    return (pingTime * 86400.0 + intervalSeconds) / 86400.0;
 }
 
 void createInventoryAt(DbConnection& connection, const QString& path)
