@@ -1,20 +1,20 @@
-#include "tests/support/MessageBoxRecorder.h"
 #include "framework/app/TAppIni.h"
 #include "framework/app/TApplication.h"
 #include "framework/app/THelpDocument.h"
 #include "framework/app/THelpViewer.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ModalDriver.h"
-#include "tests/support/Screenshot.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestPaths.h"
 
-#include <QTest>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -107,13 +107,14 @@ TEST(HelpViewer, OpensAtTheTopicOfAKeywordOrContext)
 
     EXPECT_TRUE(viewer.ShowKeyword(u"report"_s));
     EXPECT_TRUE(viewer.isVisible());
-    QTest::qWait(20);
-    EXPECT_EQ(TopicOnTop(viewer.Browser()), u"View and print Reports"_s);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return TopicOnTop(viewer.Browser()) == u"View and print Reports"_s; }, 2000))
+        << TopicOnTop(viewer.Browser()).toStdString();
     SaveScreenshot(&viewer, u"framework-help-viewer.png"_s);
 
     EXPECT_TRUE(viewer.ShowContext(14));
-    QTest::qWait(20);
-    EXPECT_EQ(TopicOnTop(viewer.Browser()), u"Logon dialog"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TopicOnTop(viewer.Browser()) == u"Logon dialog"_s; }, 2000))
+        << TopicOnTop(viewer.Browser()).toStdString();
 
     // An unknown keyword opens the index with the keyword typed in.
     EXPECT_FALSE(viewer.ShowKeyword(u"Gen"_s));

@@ -23,6 +23,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -47,10 +48,7 @@ QString KindName(IcmpSocketKind kind)
 class PingLabTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SKIP_UNLESS_NAMESPACES();
-    }
+    void SetUp() override { SKIP_UNLESS_NAMESPACES(); }
 
     // A gets datagram sockets only when its ping_group_range lets root's group in; otherwise
     // the client falls back to a raw socket (the test runs as root).
@@ -376,6 +374,7 @@ TEST_P(PingLabModes, BatchTakesAnswersInAnyOrderAndLateOnesAsNone)
     constexpr int Late = 3;
     Forger forger(*B);
     std::vector<IcmpBatch::Outcome> done;
+    std::atomic<bool> lateEnded = false;
     QString error;
     std::future<void> client = A->start([&] {
         try {
@@ -386,8 +385,10 @@ TEST_P(PingLabModes, BatchTakesAnswersInAnyOrderAndLateOnesAsNone)
                 pinger.Send(i, SilentHost, i == Late ? 150 : 2000);
             }
             for (QDeadlineTimer limit(5000); pinger.InFlight() > 0 && !limit.hasExpired();) {
-                for (IcmpBatch::Outcome& outcome : pinger.Collect(50))
+                for (IcmpBatch::Outcome& outcome : pinger.Collect(50)) {
+                    lateEnded = lateEnded || outcome.tag == Late;
                     done.push_back(std::move(outcome));
+                }
             }
         } catch (const IcmpError& e) {
             error = QString::fromUtf8(e.what());
@@ -400,7 +401,9 @@ TEST_P(PingLabModes, BatchTakesAnswersInAnyOrderAndLateOnesAsNone)
     }
     for (int i : {2, 0, 1})
         forger.Send(Forger::EchoReply(requests[std::size_t(i)]));
-    QThread::msleep(400);
+    // The last answer only once its request has been given up.
+    for (QDeadlineTimer limit(5000); !lateEnded && !limit.hasExpired();)
+        QThread::msleep(10);
     forger.Send(Forger::EchoReply(requests[Late]));
     client.get();
 
