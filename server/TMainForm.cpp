@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -18,29 +17,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 namespace
 {
-
-// PingInterval in seconds, read in 64 bits so that a huge value cannot wrap round to a small or
-// negative one: anything beyond the largest 32-bit interval (68 years) counts as that.
-int PingIntervalOf(const DbQuery& query)
-{
-    constexpr qint64 Longest = std::numeric_limits<qint32>::max();
-    const QVariant value = query.value(QStringLiteral("PingInterval"));
-    if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
-        const double seconds = value.toDouble();
-        return seconds >= double(Longest) ? int(Longest) : seconds > 0 ? int(seconds) : 0;
-    }
-    return int(std::clamp<qint64>(value.toLongLong(), 0, Longest));
-}
-
-// How long the device's answer is waited for: 100 ms, 500 ms for a device that may be slow.
-int AnswerWaitOf(const DbQuery& query)
-{
-    return query.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100;
-}
 
 QString ErrorText(const std::exception& error)
 {
@@ -64,7 +43,7 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
     , FIniFileName(iniFileName)
     , FExecutablePath(executablePath)
     , PingData(&ADOConnection1)
-    , FWriter(ADOConnection1)
+    , FPass(ADOConnection1, PassOwner())
 {
     setObjectName(QStringLiteral("MainForm"));
     connect(&FControl, &ControlChannel::messageReceived, this, &TMainForm::PostMessage);
@@ -100,6 +79,13 @@ TMainForm::StartResult TMainForm::FormCreate()
     SetHint(ServiceTitle());
     PostMessage(WM_SERVER_RESTART);
     return StartResult::Started;
+}
+
+PingPass::Owner TMainForm::PassOwner()
+{
+    return {[this](const QString& text) { ShowStatus(text); },
+        [](const QString& text) { WriteStatusLine(text); }, [] { QCoreApplication::processEvents(); },
+        [this](bool afterFailedWrite) { return PassInterrupted(afterFailedWrite); }};
 }
 
 void TMainForm::PostMessage(int message)
@@ -203,127 +189,23 @@ void TMainForm::PingDevices()
         }
         PingData.open();
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(PingData.recordCount()));
-        PingDue();
-        CommitRows();
+        FPass.run(PingData, PingTime, FPace);
     } catch (const std::exception& error) {
         ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
         // The rows not written are due again in the next pass. That pass opens the connection
         // again, so that a database that went away and came back is found without a restart.
-        FWriter.discard();
+        FPass.discard();
         PingData.close();
         FDatabaseFile.close(ADOConnection1);
     }
-    FCommitFailed = false;
     // A stop handled during the pass has the last word: the cycle is stopped.
     if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
         ShowStatus(StoppedStatus());
 }
 
-void TMainForm::PingDue()
-{
-    // Longest time between two rounds of serving control messages and reading answers when
-    // many requests are in flight; one at a time, each request is waited for to its end.
-    constexpr int PollMs = 10;
-    constexpr int OneRequestMs = 1000;
-    std::vector<Due> due;
-    due.reserve(std::size_t(std::max(PingData.recordCount(), 0)));
-    for (; !PingData.eof(); PingData.next())
-        due.push_back({PingData.value(QStringLiteral("AutoInc")).toLongLong(), PingIntervalOf(PingData),
-            PingData.asString(QStringLiteral("IPAddress")), AnswerWaitOf(PingData)});
-    const bool parallel = FPace.isParallel();
-    EchoRound Pinger(parallel ? FPace.parallel : 1, parallel ? FPace.rate : PulsarSettings::MostRate, {});
-    PingData.close();
-    for (std::size_t i = 0; i < due.size(); ++i)
-        Pinger.Add(qint64(i), due[i].host, due[i].wait);
-
-    PassFailures failures;
-    while (!Pinger.Finished()) {
-        // The rows so far go in before the next wait would keep them from readers too long.
-        if (FWriter.due(parallel ? PollMs : Pinger.NextTimeoutMs()) && !CommitRows())
-            break;
-        std::vector<EchoRound::Outcome> ended;
-        try {
-            ended = Pinger.Step(parallel ? PollMs : OneRequestMs);
-        } catch (const std::exception& error) {
-            // The socket failed: the devices still waiting for an answer and those not tried
-            // yet are due again in the next pass.
-            ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
-            break;
-        }
-        for (const EchoRound::Outcome& outcome : ended)
-            PingerReply(due[std::size_t(outcome.tag)], outcome, failures);
-        // Control messages and the tray menu are served while the answers come.
-        QCoreApplication::processEvents();
-        if (PassInterrupted(false))
-            break;
-    }
-    const QString summary = failures.summary();
-    if (!summary.isEmpty())
-        ShowStatus(summary);
-}
-
-void TMainForm::PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures)
-{
-    if (outcome.failure != EchoRound::Failure::None) {
-        const QString status = QStringLiteral("Pinger: ") + outcome.error;
-        if (failures.add(outcome.failure, device.host, outcome.error))
-            ShowStatus(status);
-        else
-            WriteStatusLine(status);
-    }
-    const bool answered
-        = outcome.failure == EchoRound::Failure::None && outcome.reply.status == IcmpReply::EchoReply;
-    FWriter.add(device.key, PingTime, AddSeconds(PingTime, device.interval),
-        answered ? std::optional(PingTime) : std::nullopt);
-}
-
-bool TMainForm::CommitRows()
-{
-    try {
-        FWriter.flush();
-        return true;
-    } catch (const DbError& error) {
-        // Reported as a failed post and tried once more. The wait may have been on a locked
-        // database: a stop, close or signal that came meanwhile is served first, not after a
-        // second such wait.
-        ShowStatus(QStringLiteral("Pinger: ") + ErrorText(error));
-        FCommitFailed = true;
-        ServeWaitingMessages();
-        if (PassInterrupted(true)) {
-            FWriter.discard();
-            return false;
-        }
-        FWriter.flush();
-        FCommitFailed = false;
-        return true;
-    }
-}
-
 void TMainForm::CommitBeforeClose()
 {
-    if (FWriter.pending() == 0)
-        return;
-    // Rows the database has just refused are not tried a third time: they are due again in the
-    // next pass.
-    if (FCommitFailed) {
-        FWriter.discard();
-        return;
-    }
-    try {
-        FWriter.flush();
-    } catch (const std::exception& error) {
-        FWriter.discard();
-        ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
-    }
-}
-
-void TMainForm::ServeWaitingMessages()
-{
-    // A control record takes a few rounds of the loop (accept, read, the posted message), so a
-    // single round is not enough; a tenth of a second is nothing after a wait on a lock.
-    const QDeadlineTimer deadline(100);
-    while (!deadline.hasExpired() && !PassInterrupted(true))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    FPass.commitBeforeClose();
 }
 
 bool TMainForm::PassInterrupted(bool afterFailedWrite) const

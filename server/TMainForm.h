@@ -1,12 +1,11 @@
 #pragma once
 
+#include "common/ConnectionSettings.h"
 #include "common/PulsarSettings.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
-#include "platform/icmp/EchoRound.h"
-#include "server/PassFailures.h"
-#include "server/PingWriter.h"
+#include "server/PingPass.h"
 #include "server/SQLiteFileWatch.h"
 
 #include <QBasicTimer>
@@ -89,9 +88,11 @@ public:
     // State of the cycle.
     int CountDown = 0;
     double PingTime = 0;
-    QString UserName;
-    QString Password;
-    bool NativeLogin = false;
+    // The logon the settings gave at the last restart.
+    ConnectionSettings::ServerLogin LoadedLogin() const
+    {
+        return {QString(), UserName, Password, NativeLogin};
+    }
 
     // Receives the tray hint: the title at start, then each wrapped status.
     std::function<void(const QString& hint)> OnHint;
@@ -107,32 +108,20 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // A device of the pass: its key, its interval, its address and how long its answer is
-    // waited for.
-    struct Due {
-        qint64 key = 0;
-        int interval = 0;
-        QString host;
-        int wait = 0;
-    };
-    // The due devices of the open query, one echo request at a time or many in flight at the
-    // pace of the settings; each outcome is added to the rows the pass commits.
-    void PingDue();
-    // The end of one device's request: its row, and its failure when it could not be tried.
-    void PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures);
-    // Commits the rows of the pass so far; a failure is retried once, and a second failure
-    // throws. False when the pass is to end instead of retrying (stopped, closing, ending).
-    bool CommitRows();
+    // How the pass reaches the form: statuses, control messages, interruption.
+    PingPass::Owner PassOwner();
     // Commits what the pass still holds before the connection closes under it.
     void CommitBeforeClose();
-    // Serves the control messages that came while the thread waited on the database.
-    void ServeWaitingMessages();
     // Whether the pass should end before its next device.
     bool PassInterrupted(bool afterFailedWrite) const;
     static QString StoppedStatus();
     void SetHint(const QString& hint);
     static void WriteStatusLine(const QString& text);
 
+    // The logon read by the last restart.
+    QString UserName;
+    QString Password;
+    bool NativeLogin = false;
     QString FIniFileName;
     PulsarSettings::Pace FPace;
     QString FSettingsError; // why the settings file gives no connection; empty when it does
@@ -144,14 +133,12 @@ private:
     bool FClosing = false;
     // A stop was handled since the current pass began.
     bool FStopRequested = false;
-    // The database refused the rows of the pass a moment ago.
-    bool FCommitFailed = false;
     QString FLastStatus;
     QBasicTimer FTimer;
     ControlChannel FControl;
     DbConnection ADOConnection1;
     DbQuery PingData;
     // After the connection and the query, so that it goes first.
-    PingWriter FWriter;
+    PingPass FPass;
     SQLiteFileWatch FDatabaseFile;
 };

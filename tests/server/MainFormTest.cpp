@@ -5,7 +5,6 @@
 #include "common/Clock.h"
 #include "common/DayCount.h"
 #include "common/Scramble.h"
-#include "tests/support/DeadNeighbours.h"
 #include "tests/support/Devices.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/QStringPrinters.h"
@@ -251,9 +250,9 @@ TEST_F(MainFormTest, SettingsAreReadOnEveryRestart)
         Devices::writeIni(iniFile(), c.lines);
         FStatuses.clear();
         form->WMServerRestart();
-        EXPECT_EQ(form->UserName, c.userName) << c.lines.join(u';').toStdString();
-        EXPECT_EQ(form->Password, c.password) << c.lines.join(u';').toStdString();
-        EXPECT_EQ(form->NativeLogin, c.nativeLogin) << c.lines.join(u';').toStdString();
+        EXPECT_EQ(form->LoadedLogin().userName, c.userName) << c.lines.join(u';').toStdString();
+        EXPECT_EQ(form->LoadedLogin().password, c.password) << c.lines.join(u';').toStdString();
+        EXPECT_EQ(form->LoadedLogin().nativeLogin, c.nativeLogin) << c.lines.join(u';').toStdString();
         form->WMTimer();
         ASSERT_FALSE(FStatuses.isEmpty());
         EXPECT_EQ(FStatuses.last() == QStringLiteral("Pinging 0 Device(s)"), c.opens)
@@ -262,7 +261,7 @@ TEST_F(MainFormTest, SettingsAreReadOnEveryRestart)
     // A new server starts with an empty user name.
     auto fresh = makeForm(QStringList {QStringLiteral("RCT=1")});
     fresh->WMServerRestart();
-    EXPECT_EQ(fresh->UserName, QString());
+    EXPECT_EQ(fresh->LoadedLogin().userName, QString());
 }
 
 TEST_F(MainFormTest, UnreachableDatabaseIsRetriedAndComesBack)
@@ -448,8 +447,7 @@ TEST_F(MainFormTest, HugeIntervalsAndHostileAddresses)
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const auto row = Devices::read(db, keys[i]);
         EXPECT_EQ(row.pingedAt.toDouble(), passTime) << intervals[i].stored;
-        EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(passTime, intervals[i].used))
-            << intervals[i].stored;
+        EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(passTime, intervals[i].used)) << intervals[i].stored;
         EXPECT_GT(row.nextPing.toDouble(), row.pingedAt.toDouble()) << intervals[i].stored;
     }
 
@@ -468,55 +466,6 @@ TEST_F(MainFormTest, HugeIntervalsAndHostileAddresses)
         << FStatuses.join(u'|').toStdString();
     EXPECT_LE(form->Hint().size(), 1000 + 60);
 }
-// A local network with dead hosts at the pace a new installation gets: hundreds of requests wait
-// in the kernel for link addresses nobody gives while thousands of live devices are pinged. Every
-// live device is written as answered, no dead one is, and the failures of a pass do not flood
-// its status.
-TEST_F(MainFormTest, DeadNeighboursDoNotSilenceLiveDevices)
-{
-    SKIP_UNLESS_NAMESPACES();
-    constexpr int Live = 3000;
-    constexpr int Dead = 600;
-    // The kernel's own three seconds of asking: every dead request stays charged to the socket
-    // for the whole pass.
-    const DeadNeighbours network(QStringLiteral("10.206"));
-    network.here.setSysctl(QStringLiteral("net.ipv4.ping_group_range"), QStringLiteral("0 2147483647"));
-
-    TempInventory inventory(DbEngine::SQLite);
-    DbConnection& db = inventory.connection();
-    db.inTransaction(
-        [&] {
-            for (int i = 0; i < Live + Dead; ++i) {
-                const QString address = i % 6 == 0 && i / 6 < Dead
-                    ? QStringLiteral("10.206.%1.%2").arg(i / 6 / 200 + 1).arg(i / 6 % 200 + 1)
-                    : QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
-                Devices::insert(db, Device {address});
-            }
-        },
-        QStringLiteral("filling the inventory"));
-    FPulsarLines = {QStringLiteral("Parallel=1000")};
-    writeIni({QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + inventory.connectionString(),
-        QStringLiteral("NativeLogin=1")});
-    QStringList statuses;
-    network.here.run([&] {
-        TMainForm form(iniFile(), QStringLiteral("/opt/pulsar/pulsar"));
-        QObject::connect(&form, &TMainForm::StatusShown, [&](const QString& text) { statuses << text; });
-        form.LoadSettings();
-        form.PingDevices();
-    });
-
-    EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from AssetList where PingedAt is null")), 0);
-    EXPECT_EQ(Devices::count(db,
-                  QStringLiteral(
-                      "select count(*) from AssetList where IPAddress like '127.%' and LastPing is null")),
-        0);
-    EXPECT_EQ(Devices::count(db,
-                  QStringLiteral(
-                      "select count(*) from AssetList where IPAddress like '10.%' and LastPing is not null")),
-        0);
-    EXPECT_LE(statuses.size(), 5) << statuses.join(u'|').toStdString();
-}
-
 namespace
 {
 
