@@ -15,6 +15,7 @@ class IcmpClient;
 struct IcmpReply;
 class QMenu;
 class QPainter;
+class ServerProbe;
 class TADOLink;
 class TDbAppIni;
 class TQorPanel;
@@ -40,7 +41,8 @@ public:
 
     // arguments: the command line without the program ("/IniFile" PATH picks the settings file);
     // programFolder: where the server program is looked for (the client's own folder when empty).
-    explicit TForm1(const QStringList& arguments, const QString& programFolder = {}, QWidget* parent = nullptr);
+    explicit TForm1(
+        const QStringList& arguments, const QString& programFolder = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
     Ui::TForm1& Controls() { return *ui; }
@@ -124,6 +126,8 @@ private:
     void PeriodicRefresh();
     void ReportReadFailure(const QString& message);
     void Reconnect();
+    // The indicator from what the server probe learnt last.
+    void ShowProbedServerState();
     // AutoInc of the current row of the list; 0 when there is none.
     int CurrentDeviceKey() const;
     // The edit dialog on a new device (key 0) or on the device with this AutoInc.
@@ -137,6 +141,8 @@ private:
     int FTicks = 0;
     QBasicTimer FTimer1;
     bool FServerMenuShown = false;
+    // Made at the first look at the server; a child of the window.
+    ServerProbe* FServerProbe = nullptr;
     bool FPopupEnabled = false;
     bool FQuitting = false;
     bool FReadFailed = false;

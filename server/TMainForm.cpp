@@ -91,7 +91,11 @@ TMainForm::StartResult TMainForm::FormCreate()
 {
     switch (FControl.listen()) {
     case ControlChannel::ListenResult::AlreadyRunning:
-        WriteStatusLine(ServiceTitle() + QStringLiteral(" is already running; this copy ends"));
+        WriteStatusLine(ServiceTitle()
+            + (FControl.otherProcess() > 0
+                    ? QStringLiteral(" is already running (process %1); this copy ends")
+                          .arg(FControl.otherProcess())
+                    : QStringLiteral(" is already running; this copy ends")));
         PostMessage(WM_CLOSE);
         return StartResult::AlreadyRunning;
     case ControlChannel::ListenResult::Failed:
@@ -392,6 +396,7 @@ void TMainForm::WMServerRestart()
     FDatabaseFile.close(ADOConnection1);
     LoadSettings();
     FRunning = true;
+    FControl.setPinging(true);
     FTimer.start(TimerPeriodMs, this);
 }
 
@@ -419,6 +424,7 @@ void TMainForm::WMServerStop()
 {
     FTimer.stop();
     FRunning = false;
+    FControl.setPinging(false);
     FStopRequested = true;
     CommitBeforeClose();
     FDatabaseFile.close(ADOConnection1);
