@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -95,6 +96,12 @@ void SQLiteFileWatch::close(DbConnection& connection)
         sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     connection.close();
+    // The journal of a truncated file holds pages of a file that is no more: a file put at the
+    // path later would read them as its own. Removed by name, without opening them.
+    if (change == Change::Truncated) {
+        for (const char* suffix : {"-wal", "-shm"})
+            ::unlink(QFile::encodeName(FPath + QLatin1String(suffix)).constData());
+    }
     FPath.clear();
     FSize = -1;
 }

@@ -526,14 +526,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
 {
-    enum class Change { Deleted, Replaced, Truncated };
+    enum class Change { Deleted, Replaced, Truncated, TruncatedThenReplaced };
     // A fresh inventory at the path with one due device; answers the device's key.
     const auto makeInventory = [&](const QString& path, const QString& address) {
         DbConnection db;
         Devices::createInventoryAt(db, path);
         return Devices::insert(db, Device {address});
     };
-    for (const Change change : {Change::Deleted, Change::Replaced, Change::Truncated}) {
+    for (const Change change :
+        {Change::Deleted, Change::Replaced, Change::Truncated, Change::TruncatedThenReplaced}) {
         SCOPED_TRACE(int(change));
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("inventory.db"));
@@ -572,6 +573,16 @@ TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
             EXPECT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
             EXPECT_TRUE(said.contains(QStringLiteral("truncated"))) << said.toStdString();
             key = makeInventory(file, QStringLiteral("127.0.0.2"));
+            break;
+        case Change::TruncatedThenReplaced:
+            // The old connection's pages must not reach the file moved into place afterwards.
+            ASSERT_TRUE(QFile::resize(file, 0));
+            said = runPass(*form, 120);
+            EXPECT_TRUE(said.contains(QStringLiteral("truncated"))) << said.toStdString();
+            key = makeInventory(folder.filePath(QStringLiteral("other.db")), QStringLiteral("127.0.0.2"));
+            ASSERT_EQ(::rename(QFile::encodeName(folder.filePath(QStringLiteral("other.db"))).constData(),
+                          QFile::encodeName(file).constData()),
+                0);
             break;
         }
         // The pass after the file is back opens it.
