@@ -82,6 +82,23 @@ QString SQLiteFileWatch::changed(DbConnection& connection)
     return {};
 }
 
+QString SQLiteFileWatch::explained(const DbConnection& connection, const QString& error)
+{
+    const QString file = connection.sqliteFile();
+    if (file.isEmpty())
+        return error;
+    // The driver passes SQLite's words for the code on; a damaged schema has words of its own.
+    const bool damaged = error.contains(QLatin1String(sqlite3_errstr(SQLITE_CORRUPT)))
+        || error.contains(QLatin1String(sqlite3_errstr(SQLITE_NOTADB)))
+        || error.contains(QLatin1String("malformed database schema"));
+    if (!damaged)
+        return error;
+    return QStringLiteral("The inventory file \"%1\" is damaged; readers get wrong or no rows until a "
+                          "sound copy is put in its place through SQLite (sqlite3 \"%1\" \".restore "
+                          "COPY\"), never by cp over a file in use. %2")
+        .arg(file, error);
+}
+
 void SQLiteFileWatch::close(DbConnection& connection)
 {
     const Change change = check(connection);

@@ -16,6 +16,9 @@ public:
     // Why the open file is no longer the one at its path; "" while it is, or when nothing is
     // watched.
     QString changed(DbConnection& connection);
+    // The error in plain words when SQLite said the file is damaged (its corruption codes); the
+    // error as it is for any other failure or engine.
+    static QString explained(const DbConnection& connection, const QString& error);
     // Closes the connection; when its file is no longer the one at the path, without writing the
     // journal back into it.
     void close(DbConnection& connection);

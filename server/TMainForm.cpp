@@ -243,7 +243,7 @@ void TMainForm::PingDevices()
         }
         CommitRows();
     } catch (const std::exception& error) {
-        ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
+        ShowStatus(QStringLiteral("Update: ") + SQLiteFileWatch::explained(ADOConnection1, ErrorText(error)));
         // The rows not written are due again in the next pass. That pass opens the connection
         // again, so that a database that went away and came back is found without a restart.
         FWriter.discard();

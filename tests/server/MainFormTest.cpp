@@ -633,3 +633,40 @@ TEST_P(MainFormEngineTest, RowsOfARunningPassAreCommittedBeforeALongWait)
     for (int key : {first, second, slow})
         EXPECT_EQ(Devices::read(db, key).lastPing.toDouble(), form->PingTime) << key;
 }
+
+TEST_F(MainFormTest, DamagedInventoryFileIsSaidPlainly)
+{
+    const struct {
+        const char* name;
+        qint64 from; // where the garbage starts: the header, or the pages after the first
+    } cases[] = {{"header", 0}, {"pages", 4096}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("inventory.db"));
+        {
+            DbConnection db;
+            Devices::createInventoryAt(db, file);
+            for (int i = 1; i <= 200; ++i)
+                Devices::insert(db, Device {QStringLiteral("127.0.1.%1").arg(i % 250 + 1)});
+        }
+        QFile damage(file);
+        ASSERT_TRUE(damage.open(QIODevice::ReadWrite));
+        ASSERT_GT(damage.size(), c.from + 4096);
+        damage.seek(c.from);
+        damage.write(QByteArray(int(damage.size() - c.from), '\xab'));
+        damage.close();
+
+        auto form = makeForm(
+            {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + file,
+                QStringLiteral("NativeLogin=1")});
+        form->WMServerRestart();
+        FStatuses.clear();
+        form->WMTimer();
+        ASSERT_EQ(FStatuses.size(), 1) << FStatuses.join(u'\n').toStdString();
+        const QString said = FStatuses.first();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Update: The inventory file \"%1\" is damaged").arg(file)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral(".restore"))) << said.toStdString();
+    }
+}
