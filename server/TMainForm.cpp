@@ -208,6 +208,10 @@ void TMainForm::PingDevices()
             FDatabaseFile.close(ADOConnection1);
             throw DbError(fileChanged);
         }
+        // A connection the database dropped (restarted between two passes) is opened again now,
+        // not after this pass has failed on it.
+        if (ADOConnection1.isOpen() && !ADOConnection1.answers())
+            FDatabaseFile.close(ADOConnection1);
         if (!ADOConnection1.isOpen()) {
             if (NativeLogin)
                 ADOConnection1.open();
