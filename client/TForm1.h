@@ -16,6 +16,7 @@ struct IcmpReply;
 class QMenu;
 class QPainter;
 class ServerProbe;
+class SQLiteFileWatch;
 class TADOLink;
 class TDbAppIni;
 class TQorPanel;
@@ -126,6 +127,9 @@ private:
     void PeriodicRefresh();
     void ReportReadFailure(const QString& message);
     void Reconnect();
+    // Throws when the SQLite file was deleted, replaced or truncated since the connection opened
+    // it, after closing the connection without writing its journal into what is there now.
+    void CheckInventoryFile();
     // The indicator from what the server probe learnt last.
     void ShowProbedServerState();
     // AutoInc of the current row of the list; 0 when there is none.
@@ -143,6 +147,7 @@ private:
     bool FServerMenuShown = false;
     // Made at the first look at the server; a child of the window.
     ServerProbe* FServerProbe = nullptr;
+    std::unique_ptr<SQLiteFileWatch> FDatabaseFile;
     bool FPopupEnabled = false;
     bool FQuitting = false;
     bool FReadFailed = false;

@@ -6,7 +6,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/icmp/IcmpClient.h"
 #include "server/PingWriter.h"
-#include "server/SQLiteFileWatch.h"
+#include "platform/db/SQLiteFileWatch.h"
 
 #include <QBasicTimer>
 #include <QObject>

@@ -5,9 +5,10 @@
 class DbConnection;
 
 // Tells whether the SQLite file a connection holds open is still the inventory at its path.
-// Deleted, replaced or truncated under the running server, the open file would go on taking
-// writes that nobody reads, and ending the connection would write its journal into whatever
-// file is at the path by then.
+// Deleted, replaced or truncated under a running program (the server's passes, the client's
+// re-reads), the open file would go on showing rows and taking writes that nobody else sees, and
+// ending the connection would write its journal into whatever file is at the path by then. The
+// check never opens the files itself: only SQLite does, so that no lock of its is dropped.
 class SQLiteFileWatch
 {
 public:

@@ -1,4 +1,4 @@
-#include "server/SQLiteFileWatch.h"
+#include "platform/db/SQLiteFileWatch.h"
 
 #include "platform/db/DbConnection.h"
 
@@ -70,11 +70,11 @@ QString SQLiteFileWatch::changed(DbConnection& connection)
             .arg(FPath);
     case Change::Replaced:
         return QStringLiteral("The SQLite database file \"%1\" was replaced by another file; "
-                              "the new one is opened by the next pass")
+                              "the new one is opened at the next read")
             .arg(FPath);
     case Change::Truncated:
         return QStringLiteral("The SQLite database file \"%1\" was truncated (%2 bytes, %3 before); "
-                              "it is opened again by the next pass")
+                              "it is opened again at the next read")
             .arg(FPath)
             .arg(qMax<qint64>(sizeAt(FPath), 0))
             .arg(FSize);
