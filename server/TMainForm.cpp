@@ -411,6 +411,8 @@ void TMainForm::LoadSettings()
     FSettingsError.clear();
     const IniStore ini(FIniFileName);
     FPace = PulsarSettings::ReadPace(ini);
+    for (const QString& problem : std::as_const(FPace.problems))
+        ShowStatus(problem);
     try {
         const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(ini, UserName);
         ADOConnection1.setConnectionString(login.connectionString);

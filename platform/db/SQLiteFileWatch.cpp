@@ -1,6 +1,7 @@
 #include "platform/db/SQLiteFileWatch.h"
 
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
 
 #include <QFile>
 #include <QSqlDriver>
@@ -84,7 +85,12 @@ QString SQLiteFileWatch::changed(DbConnection& connection)
 
 QString SQLiteFileWatch::explained(const DbConnection& connection, const QString& error)
 {
-    const QString file = connection.sqliteFile();
+    QString file;
+    try {
+        file = connection.sqliteFile();
+    } catch (const DbError&) {
+        return error; // no engine named at all: no file either
+    }
     if (file.isEmpty())
         return error;
     // The driver passes SQLite's words for the code on; a damaged schema has words of its own.

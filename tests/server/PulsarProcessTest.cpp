@@ -509,6 +509,18 @@ TEST_F(PulsarProcessTest, ClosedStatusPipeIsNotFatal)
     EXPECT_FALSE(FServer.crashed());
 }
 
+TEST_F(PulsarProcessTest, SettingsFileThatIsNoRegularFileIsRefused)
+{
+    // Reading a pipe would wait for a writer for ever, deaf to SIGTERM.
+    const QString settings = QDir(FApp).filePath(QStringLiteral("vigilo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    startServer();
+    ASSERT_TRUE(nextStatus(QStringLiteral("is not a regular file"))) << FServer.standardError().toStdString();
+    EXPECT_TRUE(FServer.standardError().contains(QFile::encodeName(settings)));
+    EXPECT_TRUE(FServer.stop(ExitMs));
+    EXPECT_EQ(FServer.exitCode(), 0);
+}
+
 TEST_F(PulsarProcessTest, HangupEndsTheServerCleanly)
 {
     createInventory();

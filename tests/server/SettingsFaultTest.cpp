@@ -32,6 +32,8 @@ TEST(ServerSettingsFaults, StatusNamesTheSettingsFileAndTheCause)
     const QString ini = dir.filePath(QStringLiteral("vigilo.ini"));
     const QByteArray empty;
     const QByteArray garbled = "[Connection]\nConnectionString=Provider=SQLite\n";
+    const QByteArray unknownProvider
+        = "[Connection]\nRCT=1\nConnectionString=Provider=Oracle;Data Source=x\n";
     const struct {
         const QByteArray* content;
         QString cause;
@@ -39,10 +41,14 @@ TEST(ServerSettingsFaults, StatusNamesTheSettingsFileAndTheCause)
         {nullptr, QStringLiteral("does not exist")},
         {&empty, QStringLiteral("has no ConnectionString")},
         {&garbled, QStringLiteral("does not unscramble")},
+        {&unknownProvider, QStringLiteral("Unknown database provider \"Oracle\"")},
     };
     for (const auto& c : cases) {
         const QString status = FirstPassStatus(ini, c.content);
-        EXPECT_TRUE(status.startsWith(QStringLiteral("Update: ")) && status.contains(ini) && status.contains(c.cause))
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Update: ")) && status.contains(ini)
+            && status.contains(c.cause)
+            && (c.content != &unknownProvider
+                || status.contains(QStringLiteral("ConnectionString in section [Connection]"))))
             << status.toStdString();
     }
 }
