@@ -4,9 +4,9 @@
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/SQLiteFileWatch.h"
 #include "platform/icmp/IcmpClient.h"
 #include "server/PingWriter.h"
-#include "platform/db/SQLiteFileWatch.h"
 
 #include <QBasicTimer>
 #include <QObject>
@@ -50,6 +50,9 @@ public:
     // Makes the status the tray hint, word-wrapped at StatusColumns, and writes it as one line
     // to standard error.
     void ShowStatus(const QString& text);
+    // One line on standard error, after the date and time: the format of every line the server
+    // writes there.
+    static void WriteStatusLine(const QString& text);
     // The status of an error that no handler caught; the cycle stays as the error left it.
     void AppException(QObject* sender, const QString& message);
 
@@ -124,7 +127,6 @@ private:
     bool PassInterrupted(bool afterFailedWrite) const;
     static QString StoppedStatus();
     void SetHint(const QString& hint);
-    static void WriteStatusLine(const QString& text);
 
     QString FIniFileName;
     PulsarSettings::Pace FPace;

@@ -176,8 +176,12 @@ TEST_F(PulsarProcessTest, FirstPassAboutASecondAfterStart)
     EXPECT_EQ(failed.nextPing.toDouble(), Devices::nextPingAfter(pingedAt, 90));
     EXPECT_TRUE(Devices::read(db, never).pingedAt.isNull());
 
-    // Each status is one line on standard error.
+    // Each status is one line on standard error, and every line there is dated.
     const QString log = QString::fromUtf8(FServer.standardError());
+    for (const QString& line : log.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(
+            line.contains(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "))))
+            << line.toStdString();
     EXPECT_TRUE(log.contains(QRegularExpression(
         QStringLiteral("\\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Pinging 2 Device\\(s\\)\\n"))))
         << log.toStdString();
