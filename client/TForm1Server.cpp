@@ -3,18 +3,54 @@
 
 #include "ui_TForm1.h"
 
-#include "common/ExecuteProgram.h"
 #include "framework/db/TQorPanel.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/control/ServerProbe.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 namespace
 {
+
 const QString ServerProgramName = QStringLiteral("pulsar");
+
+// Where the server's dated status lines go when the client starts it: the file scripts/start-pulsar
+// uses too, "pulsar.log" in the folder above the program's (build/pulsar.log for build/bin/pulsar),
+// never the client's own standard error, which the server would outlive.
+QString ServerLogFile(const QString& program)
+{
+    return QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/../pulsar.log"));
 }
+
+// Starts the server detached, in a session of its own, so that it leaves no zombie behind and
+// outlives the client; its output is appended to its log file, or dropped when that cannot be
+// written (the tray's tooltip still shows every status).
+void StartServer(const QString& program)
+{
+    QString log = ServerLogFile(program);
+    QFile file(log);
+    if (file.open(QIODevice::Append | QIODevice::Text)) {
+        file.write(QStringLiteral("--- %1 vigilo: Server > Restart\n")
+                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                       .toUtf8());
+        file.close();
+    } else {
+        log = QProcess::nullDevice();
+    }
+    QProcess server;
+    server.setProgram(program);
+    server.setStandardInputFile(QProcess::nullDevice());
+    server.setStandardOutputFile(log, QIODevice::Append);
+    server.setStandardErrorFile(log, QIODevice::Append);
+    server.startDetached();
+}
+
+} // namespace
 
 QString TForm1::ServerProgram() const
 {
@@ -86,9 +122,8 @@ void TForm1::Restart1Click()
         ControlChannel::post(ControlChannel::ServerRestart);
         return;
     }
-    // None runs: start the one beside the client. It runs detached, in a session of its own, so
-    // it leaves no zombie behind and outlives the client.
-    ExecuteProgram(ServerProgram(), QString());
+    // None runs: start the one beside the client.
+    StartServer(ServerProgram());
 }
 
 void TForm1::Stop1Click()

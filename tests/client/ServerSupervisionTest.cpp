@@ -125,6 +125,17 @@ TEST_F(ServerSupervisionTest, IndicatorFollowsARealServerStartedAndClosedFromThe
     // Detached: not our child (no zombie when it ends), in a session of its own (outlives us).
     EXPECT_NE(StatField(servers.first(), 3), qint64(getpid()));
     EXPECT_NE(StatField(servers.first(), 5), qint64(getsid(0)));
+    // Its statuses go to the log beside the program's folder, as with scripts/start-pulsar, not
+    // to the client's standard error.
+    const QString log = QDir(folders.root.path()).filePath(QStringLiteral("pulsar.log"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("Pulsar Service started");
+        },
+        ServerWaitMs));
+    EXPECT_NE(QFileInfo(QStringLiteral("/proc/%1/fd/2").arg(servers.first())).symLinkTarget(),
+        QFileInfo(QStringLiteral("/proc/self/fd/2")).symLinkTarget());
 
     form->Stop1Click(); // stops pinging, keeps running, and says so
     EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is Stopped")));
