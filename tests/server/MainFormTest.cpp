@@ -296,13 +296,12 @@ TEST_F(MainFormTest, LostConnectionIsOpenedAgainByTheNextPass)
     form->WMTimer();
     ASSERT_EQ(FStatuses.last(), QStringLiteral("Pinging 1 Device(s)"));
 
-    // The database server drops the server's session, as a restart of the database would.
+    // The database server drops the server's session between two passes, as a restart of the
+    // database would: the next pass finds it so before it starts and opens a new one, instead
+    // of failing on it and leaving the recovery to the pass after.
     db.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
                               "where datname = current_database() and pid <> pg_backend_pid()"));
-    const QString said = runPass(*form, 120);
-    ASSERT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
-
-    EXPECT_EQ(runPass(*form, 240), QStringLiteral("Pinging 1 Device(s)"));
+    EXPECT_EQ(runPass(*form, 120), QStringLiteral("Pinging 1 Device(s)"));
     EXPECT_EQ(Devices::read(db, key).pingedAt.toDouble(), NowDayCount());
 }
 
@@ -669,22 +668,4 @@ TEST_F(MainFormTest, DamagedInventoryFileIsSaidPlainly)
             << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral(".restore"))) << said.toStdString();
     }
-}
-
-TEST_F(MainFormTest, DatabaseRestartedBetweenTwoPassesIsMetByTheNextPass)
-{
-    SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
-    TempInventory inventory(DbEngine::PostgreSQL);
-    DbConnection& db = inventory.connection();
-    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, {}});
-    auto form = makeForm(inventory);
-    form->WMServerRestart();
-    EXPECT_EQ(runPass(*form, 0), QStringLiteral("Pinging 1 Device(s)"));
-
-    // What a restart of the database does to the server's connection: the backend goes away.
-    QSqlQuery end = db.run(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
-                                          "where datname = current_database() and pid <> pg_backend_pid()"));
-    ASSERT_TRUE(end.next());
-    EXPECT_EQ(runPass(*form, 120), QStringLiteral("Pinging 1 Device(s)"));
-    EXPECT_EQ(Devices::read(db, key).pingedAt.toDouble(), form->PingTime);
 }
