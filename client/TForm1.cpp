@@ -16,7 +16,9 @@
 #include "framework/db/TDbAppIni.h"
 #include "framework/db/TQorPanel.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/SQLiteFileWatch.h"
 #include "platform/icmp/IcmpClient.h"
 
 #include <QApplication>
@@ -83,6 +85,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     , Pinger(std::make_unique<IcmpClient>())
     , ui(std::make_unique<Ui::TForm1>())
     , FProgramFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
+    , FDatabaseFile(std::make_unique<SQLiteFileWatch>())
 {
     // The title first: the settings component draws it into its default picture.
     TApplication::SetTitle(QStringLiteral("Vigilo Console"));
@@ -267,6 +270,7 @@ void TForm1::DbAppIni1Start()
 
 void TForm1::DbAppIni1Logon()
 {
+    FDatabaseFile->remember(*ADOConnection1);
     RebuildTabs();
     OpenList();
     ShowServerState();
@@ -423,6 +427,7 @@ void TForm1::WMTimer()
 void TForm1::PeriodicRefresh()
 {
     try {
+        CheckInventoryFile();
         // A database that went away may have taken the connection with it (a restarted server).
         if (FReadFailed)
             Reconnect();
@@ -443,6 +448,19 @@ void TForm1::Reconnect()
 {
     const QSignalBlocker blocker(ADOConnection1);
     ADOLink1->Connect();
+    FDatabaseFile->remember(*ADOConnection1);
+}
+
+void TForm1::CheckInventoryFile()
+{
+    const QString changed = FDatabaseFile->changed(*ADOConnection1);
+    if (changed.isEmpty())
+        return;
+    {
+        const QSignalBlocker blocker(ADOConnection1);
+        FDatabaseFile->close(*ADOConnection1);
+    }
+    throw DbError(changed);
 }
 
 // Shown from the event loop, not from inside the tick, and never while the last box is still

@@ -17,6 +17,8 @@ class IcmpClient;
 struct IcmpReply;
 class QMenu;
 class QPainter;
+class ServerProbe;
+class SQLiteFileWatch;
 class TADOLink;
 class TDbAppIni;
 class TQorPanel;
@@ -42,7 +44,8 @@ public:
 
     // arguments: the command line without the program ("/IniFile" PATH picks the settings file);
     // programFolder: where the server program is looked for (the client's own folder when empty).
-    explicit TForm1(const QStringList& arguments, const QString& programFolder = {}, QWidget* parent = nullptr);
+    explicit TForm1(
+        const QStringList& arguments, const QString& programFolder = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
     Ui::TForm1& Controls() { return *ui; }
@@ -128,6 +131,11 @@ private:
     void PeriodicRefresh();
     void ReportReadFailure(const QString& message);
     void Reconnect();
+    // Throws when the SQLite file was deleted, replaced or truncated since the connection opened
+    // it, after closing the connection without writing its journal into what is there now.
+    void CheckInventoryFile();
+    // The indicator from what the server probe learnt last.
+    void ShowProbedServerState();
     // AutoInc of the current row of the list; 0 when there is none.
     int CurrentDeviceKey() const;
     // The edit dialog on a new device (key 0) or on the device with this AutoInc.
@@ -144,6 +152,9 @@ private:
     int FTicks = 0;
     QBasicTimer FTimer1;
     bool FServerMenuShown = false;
+    // Made at the first look at the server; a child of the window.
+    ServerProbe* FServerProbe = nullptr;
+    std::unique_ptr<SQLiteFileWatch> FDatabaseFile;
     bool FPopupEnabled = false;
     bool FQuitting = false;
     bool FReadFailed = false;

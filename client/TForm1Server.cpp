@@ -3,17 +3,54 @@
 
 #include "ui_TForm1.h"
 
-#include "common/ExecuteProgram.h"
 #include "framework/db/TQorPanel.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/control/ControlChannel.h"
+#include "platform/control/ServerProbe.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 namespace
 {
+
 const QString ServerProgramName = QStringLiteral("pulsar");
+
+// Where the server's dated status lines go when the client starts it: the file scripts/start-pulsar
+// uses too, "pulsar.log" in the folder above the program's (build/pulsar.log for build/bin/pulsar),
+// never the client's own standard error, which the server would outlive.
+QString ServerLogFile(const QString& program)
+{
+    return QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/../pulsar.log"));
 }
+
+// Starts the server detached, in a session of its own, so that it leaves no zombie behind and
+// outlives the client; its output is appended to its log file, or dropped when that cannot be
+// written (the tray's tooltip still shows every status).
+void StartServer(const QString& program)
+{
+    QString log = ServerLogFile(program);
+    QFile file(log);
+    if (file.open(QIODevice::Append | QIODevice::Text)) {
+        file.write(QStringLiteral("--- %1 vigilo: Server > Restart\n")
+                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                       .toUtf8());
+        file.close();
+    } else {
+        log = QProcess::nullDevice();
+    }
+    QProcess server;
+    server.setProgram(program);
+    server.setStandardInputFile(QProcess::nullDevice());
+    server.setStandardOutputFile(log, QIODevice::Append);
+    server.setStandardErrorFile(log, QIODevice::Append);
+    server.startDetached();
+}
+
+} // namespace
 
 QString TForm1::ServerProgram() const
 {
@@ -24,14 +61,49 @@ void TForm1::ShowServerState()
 {
     if (!FServerMenuShown)
         return;
-    // Running = a server accepts a connection on the control socket.
-    if (ControlChannel::serverRunning()) {
-        ui->SrvPanel->SetColor(QColor(0, 255, 0));
-        ui->SrvPanel->SetCaption(QStringLiteral("Server is Running"));
-    } else {
-        ui->SrvPanel->SetColor(QColor(255, 255, 0));
-        ui->SrvPanel->SetCaption(QStringLiteral("Server is NOT Running"));
+    // The look never waits: the answer of a living server comes back through the event loop and
+    // updates the indicator then.
+    if (!FServerProbe) {
+        FServerProbe = new ServerProbe(this);
+        connect(FServerProbe, &ServerProbe::stateChanged, this, &TForm1::ShowProbedServerState);
     }
+    FServerProbe->refresh();
+    ShowProbedServerState();
+}
+
+void TForm1::ShowProbedServerState()
+{
+    struct Look {
+        QColor colour;
+        QString caption;
+        QString tip;
+    };
+    const qint64 process = FServerProbe->process();
+    const QString which = process > 0 ? QStringLiteral(" (process %1)").arg(process) : QString();
+    Look look;
+    switch (FServerProbe->state()) {
+    case ServerProbe::State::NotRunning:
+        look = {QColor(255, 255, 0), QStringLiteral("Server is NOT Running"),
+            QStringLiteral("No ping server runs; Server > Restart starts one.")};
+        break;
+    case ServerProbe::State::Pinging:
+        look = {QColor(0, 255, 0), QStringLiteral("Server is Running"),
+            QStringLiteral("The ping server%1 runs and pings.").arg(which)};
+        break;
+    case ServerProbe::State::Stopped:
+        look = {QColor(255, 255, 0), QStringLiteral("Server is Stopped"),
+            QStringLiteral("The ping server%1 runs but does not ping; Server > Restart resumes.").arg(which)};
+        break;
+    case ServerProbe::State::NotResponding:
+        look = {QColor(255, 96, 96), QStringLiteral("Server NOT Responding"),
+            QStringLiteral("The ping server%1 lives but does not answer; no second one is started "
+                           "beside it. End it (kill) before starting another.")
+                .arg(which)};
+        break;
+    }
+    ui->SrvPanel->SetColor(look.colour);
+    ui->SrvPanel->SetCaption(look.caption);
+    ui->SrvPanel->setToolTip(look.tip);
 }
 
 void TForm1::Server1Click()
@@ -44,11 +116,14 @@ void TForm1::Server1Click()
 
 void TForm1::Restart1Click()
 {
-    if (ControlChannel::post(ControlChannel::ServerRestart))
+    // A server that lives keeps its place even when it does not answer: a second one beside it
+    // would ping too, and could not be found once the first one ends.
+    if (ControlChannel::serverProcess() != 0) {
+        ControlChannel::post(ControlChannel::ServerRestart);
         return;
-    // None runs: start the one beside the client. It runs detached, in a session of its own, so
-    // it leaves no zombie behind and outlives the client.
-    ExecuteProgram(ServerProgram(), QString());
+    }
+    // None runs: start the one beside the client.
+    StartServer(ServerProgram());
 }
 
 void TForm1::Stop1Click()

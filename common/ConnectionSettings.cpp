@@ -2,6 +2,9 @@
 
 #include "common/IniStore.h"
 #include "common/Scramble.h"
+#include "platform/db/ConnectionString.h"
+#include "platform/db/DbEngine.h"
+#include "platform/db/DbError.h"
 
 #include <QFileInfo>
 
@@ -55,9 +58,10 @@ QString ServerSecret(const IniStore& ini, const QString& key, bool plain)
         return stored;
     const QString value = UnscrambleText(stored);
     if (value.isEmpty())
-        throw SettingsError(QStringLiteral("%1 in section [%2] of the settings file %3 does not unscramble "
-                                           "(write it with \"vigilo-admin scramble\", or in plain text with RCT=1)")
-                                .arg(key, Section, ini.fileName()));
+        throw SettingsError(
+            QStringLiteral("%1 in section [%2] of the settings file %3 does not unscramble "
+                           "(write it with \"vigilo-admin scramble\", or in plain text with RCT=1)")
+                .arg(key, Section, ini.fileName()));
     return value;
 }
 
@@ -67,7 +71,8 @@ ServerLogin ReadServerLogin(const IniStore& ini, const QString& previousUserName
 {
     const QString file = ini.fileName();
     if (!ini.loadError().isEmpty())
-        throw SettingsError(QStringLiteral("The settings file %1 cannot be read: %2").arg(file, ini.loadError()));
+        throw SettingsError(
+            QStringLiteral("The settings file %1 cannot be read: %2").arg(file, ini.loadError()));
     if (!QFileInfo::exists(file))
         throw SettingsError(QStringLiteral("The settings file %1 does not exist").arg(file));
     if (ini.readString(Section, ConnectionStringKey, QString()).trimmed().isEmpty())
@@ -76,6 +81,12 @@ ServerLogin ReadServerLogin(const IniStore& ini, const QString& previousUserName
     const bool plain = PlainSecrets(ini);
     ServerLogin login;
     login.connectionString = ServerSecret(ini, ConnectionStringKey, plain);
+    try {
+        DbEngineFromProvider(ConnectionString(login.connectionString).value(QStringLiteral("Provider")));
+    } catch (const DbError& error) {
+        throw SettingsError(QStringLiteral("%1 (%2 in section [%3] of the settings file %4)")
+                                .arg(error.message(), ConnectionStringKey, Section, file));
+    }
     login.userName = ini.readString(Section, UserNameKey, previousUserName);
     login.password = ServerSecret(ini, PasswordKey, plain);
     login.nativeLogin = ini.readBool(Section, ServerNativeLoginKey, false);

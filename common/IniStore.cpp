@@ -1,11 +1,16 @@
 #include "common/IniStore.h"
 
-#include "platform/files/AtomicFile.h"
 #include "common/TextCodec.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace
@@ -83,10 +88,25 @@ void IniStore::load()
 {
     if (FFileName.isEmpty())
         return;
-    QFile file(FFileName);
-    if (!file.exists())
+    if (!QFileInfo::exists(FFileName))
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting and refused unless it is a regular file: reading a pipe or a device
+    // would wait for a writer, or for ever.
+    const int fd = ::open(QFile::encodeName(FFileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        FLoadError = QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        FLoadError = QStringLiteral("it is not a regular file");
+        return;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         FLoadError = file.errorString();
         return;
     }

@@ -7,12 +7,45 @@
 namespace PulsarSettings
 {
 
+namespace
+{
+
+// The value of key: its default when missing, else the whole number written, kept between low
+// and high; what cannot be used as written is told in problems.
+int ReadBounded(
+    const IniStore& ini, const QString& key, int fallback, int low, int high, QStringList& problems)
+{
+    const QString written = ini.readString(Section, key, QString()).trimmed();
+    if (written.isEmpty())
+        return fallback;
+    bool number = false;
+    const qlonglong value = written.toLongLong(&number, 10);
+    int used = fallback;
+    QString why;
+    if (!number) {
+        why = QStringLiteral("is not a whole number");
+    } else if (value < low) {
+        why = QStringLiteral("is below %1").arg(low);
+    } else if (value > high) {
+        why = QStringLiteral("is above %1").arg(high);
+        used = high;
+    } else {
+        return int(value);
+    }
+    problems << QStringLiteral("%1=%2 in section [%3] of the settings file %4 %5; %6 is used")
+                    .arg(key, written, Section, ini.fileName(), why)
+                    .arg(used);
+    return used;
+}
+
+} // namespace
+
 Pace ReadPace(const IniStore& ini)
 {
     Pace pace;
-    pace.parallel = std::clamp(ini.readInteger(Section, ParallelKey, 1), 1, MostParallel);
-    const int rate = ini.readInteger(Section, RateKey, DefaultRate);
-    pace.rate = rate > 0 ? std::min(rate, MostRate) : DefaultRate;
+    // 0 and 1 both mean one device at a time.
+    pace.parallel = std::max(ReadBounded(ini, ParallelKey, 1, 0, MostParallel, pace.problems), 1);
+    pace.rate = ReadBounded(ini, RateKey, DefaultRate, 1, MostRate, pace.problems);
     return pace;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class IniStore;
 
@@ -23,11 +24,15 @@ constexpr int MostRate = 1000000;
 struct Pace {
     int parallel = 1;
     int rate = DefaultRate;
+    // One sentence for each value the file gives that cannot be used as written: the key, the
+    // file and what is used instead.
+    QStringList problems;
     bool isParallel() const { return parallel > 1; }
 };
 
-// The pace the file asks for; missing, unreadable or out-of-range values give the one-at-a-time
-// pace, the default rate or the nearest limit.
+// The pace the file asks for. A missing value gives the one-at-a-time pace or the default rate;
+// a value that is no whole number does too, and one out of range gives the nearest limit; both
+// are told in problems.
 Pace ReadPace(const IniStore& ini);
 
 } // namespace PulsarSettings

@@ -60,7 +60,11 @@ TMainForm::StartResult TMainForm::FormCreate()
 {
     switch (FControl.listen()) {
     case ControlChannel::ListenResult::AlreadyRunning:
-        WriteStatusLine(ServiceTitle() + QStringLiteral(" is already running; this copy ends"));
+        WriteStatusLine(ServiceTitle()
+            + (FControl.otherProcess() > 0
+                    ? QStringLiteral(" is already running (process %1); this copy ends")
+                          .arg(FControl.otherProcess())
+                    : QStringLiteral(" is already running; this copy ends")));
         PostMessage(WM_CLOSE);
         return StartResult::AlreadyRunning;
     case ControlChannel::ListenResult::Failed:
@@ -180,6 +184,10 @@ void TMainForm::PingDevices()
             FDatabaseFile.close(ADOConnection1);
             throw DbError(fileChanged);
         }
+        // A connection the database dropped (restarted between two passes) is opened again now,
+        // not after this pass has failed on it.
+        if (ADOConnection1.isOpen() && !ADOConnection1.answers())
+            FDatabaseFile.close(ADOConnection1);
         if (!ADOConnection1.isOpen()) {
             if (NativeLogin)
                 ADOConnection1.open();
@@ -191,7 +199,7 @@ void TMainForm::PingDevices()
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(PingData.recordCount()));
         FPass.run(PingData, PingTime, FPace);
     } catch (const std::exception& error) {
-        ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
+        ShowStatus(QStringLiteral("Update: ") + SQLiteFileWatch::explained(ADOConnection1, ErrorText(error)));
         // The rows not written are due again in the next pass. That pass opens the connection
         // again, so that a database that went away and came back is found without a restart.
         FPass.discard();
@@ -231,6 +239,7 @@ void TMainForm::WMServerRestart()
     FDatabaseFile.close(ADOConnection1);
     LoadSettings();
     FRunning = true;
+    FControl.setPinging(true);
     FTimer.start(TimerPeriodMs, this);
 }
 
@@ -241,6 +250,8 @@ void TMainForm::LoadSettings()
     FSettingsError.clear();
     const IniStore ini(FIniFileName);
     FPace = PulsarSettings::ReadPace(ini);
+    for (const QString& problem : std::as_const(FPace.problems))
+        ShowStatus(problem);
     try {
         const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(ini, UserName);
         ADOConnection1.setConnectionString(login.connectionString);
@@ -258,6 +269,7 @@ void TMainForm::WMServerStop()
 {
     FTimer.stop();
     FRunning = false;
+    FControl.setPinging(false);
     FStopRequested = true;
     CommitBeforeClose();
     FDatabaseFile.close(ADOConnection1);

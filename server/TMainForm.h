@@ -5,8 +5,8 @@
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/SQLiteFileWatch.h"
 #include "server/PingPass.h"
-#include "server/SQLiteFileWatch.h"
 
 #include <QBasicTimer>
 #include <QObject>
@@ -50,6 +50,9 @@ public:
     // Makes the status the tray hint, word-wrapped at StatusColumns, and writes it as one line
     // to standard error.
     void ShowStatus(const QString& text);
+    // One line on standard error, after the date and time: the format of every line the server
+    // writes there.
+    static void WriteStatusLine(const QString& text);
     // The status of an error that no handler caught; the cycle stays as the error left it.
     void AppException(QObject* sender, const QString& message);
 
@@ -116,7 +119,6 @@ private:
     bool PassInterrupted(bool afterFailedWrite) const;
     static QString StoppedStatus();
     void SetHint(const QString& hint);
-    static void WriteStatusLine(const QString& text);
 
     // The logon read by the last restart.
     QString UserName;

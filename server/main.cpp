@@ -8,6 +8,23 @@
 
 #include <csignal>
 
+namespace
+{
+
+// The toolkit's own messages keep to the log's format: one dated line each. The tray's look for a
+// platform signal that offscreen and most desktops lack says nothing worth a line.
+void WriteToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    if (qstrcmp(context.category, "qt.core.qobject.connect") == 0
+        && message.contains(QLatin1String("systemTrayWindowChanged")))
+        return;
+    TMainForm::WriteStatusLine(QStringLiteral("Qt: ") + message);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // A server machine has no display: run on the offscreen platform instead of failing.
@@ -18,6 +35,7 @@ int main(int argc, char** argv)
     // Statuses go to standard error; when the reader of a log pipe goes away, a failed write is
     // no reason to die.
     std::signal(SIGPIPE, SIG_IGN);
+    qInstallMessageHandler(WriteToolkitMessage);
 
     TPulsarApplication app(argc, argv);
     TPulsarApplication::setApplicationName(QStringLiteral("pulsar"));

@@ -5,34 +5,63 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace
 {
 
 const QString SocketName = QStringLiteral("Pulsar Service");
+const QString LockSuffix = QStringLiteral(".lock");
 constexpr int ConnectTimeoutMs = 1000;
 constexpr int WriteTimeoutMs = 1000;
-constexpr int StartLockTimeoutMs = 3000;
+constexpr int ListenBacklog = 50;
 
-// A folder only this user can enter, for the temp-folder fallback: the temp folder is shared by
-// every user, so a socket of a fixed name there could be taken or blocked by somebody else.
-QString privateTempFolder()
+QString systemError()
 {
-    const QString folder = QDir::tempPath() + QStringLiteral("/pulsar-") + QString::number(getuid());
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A folder of this user's that no other user can enter. A folder of ours with loose rights is
+// tightened; one owned by somebody else (or a link) is not ours, whatever its name says.
+bool isPrivateFolderOfMine(const QString& folder)
+{
     const QByteArray path = QFile::encodeName(folder);
-    ::mkdir(path.constData(), 0700);
     struct stat info {
     };
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+        return false;
+    return (info.st_mode & 077) == 0 || ::chmod(path.constData(), 0700) == 0;
+}
+
+// The temp folder is shared by every user, so anybody could make "pulsar-<uid>" first: then the
+// first private folder of ours named "pulsar-<uid>-XXXXXX" is used, made when there is none.
+// Server and client pick the same one, the first by name.
+QString privateTempFolder()
+{
+    const QString prefix = QStringLiteral("pulsar-") + QString::number(getuid());
+    const QString folder = QDir(QDir::tempPath()).filePath(prefix);
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    if (isPrivateFolderOfMine(folder))
+        return folder;
+    const QDir temp(QDir::tempPath());
+    const QStringList others = temp.entryList({prefix + QStringLiteral("-??????")},
+        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    for (const QString& name : others) {
+        if (isPrivateFolderOfMine(temp.filePath(name)))
+            return temp.filePath(name);
+    }
+    QByteArray pattern = QFile::encodeName(folder + QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
         return {};
-    if ((info.st_mode & 077) != 0)
-        ::chmod(path.constData(), 0700);
-    return folder;
+    return QFile::decodeName(pattern);
 }
 
 QString runtimeFolder()
@@ -40,7 +69,41 @@ QString runtimeFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
         return runtime;
+    // The folder the system makes for each user at logon, when there is one.
+    const QString system = QStringLiteral("/run/user/") + QString::number(getuid());
+    if (isPrivateFolderOfMine(system))
+        return system;
     return privateTempFolder();
+}
+
+// The lock region: the whole file. Open file description locks belong to the descriptor, not to
+// the process, so no other open and close of the file can drop them.
+struct flock wholeFile(short type)
+{
+    struct flock region {
+    };
+    region.l_type = type;
+    region.l_whence = SEEK_SET;
+    return region;
+}
+
+qint64 processIn(int fd)
+{
+    char text[32] = {};
+    const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+    if (got <= 0)
+        return -1;
+    bool ok = false;
+    const qint64 pid = QByteArray(text, int(got)).trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : -1;
+}
+
+bool sameFile(const QString& path, quint64 device, quint64 inode)
+{
+    struct stat info {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && quint64(info.st_dev) == device
+        && quint64(info.st_ino) == inode;
 }
 
 } // namespace
@@ -48,7 +111,6 @@ QString runtimeFolder()
 ControlChannel::ControlChannel(QObject* parent)
     : QObject(parent)
 {
-    FServer.setSocketOptions(QLocalServer::UserAccessOption);
     FServer.setMaxPendingConnections(MaxClients);
     connect(&FServer, &QLocalServer::newConnection, this, &ControlChannel::acceptConnections);
 }
@@ -64,6 +126,23 @@ QString ControlChannel::serverName()
     if (folder.isEmpty())
         return {};
     return QDir(folder).filePath(SocketName);
+}
+
+qint64 ControlChannel::serverProcess()
+{
+    const QString name = serverName();
+    if (name.isEmpty())
+        return 0;
+    const int fd
+        = ::open(QFile::encodeName(name + LockSuffix).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return 0;
+    struct flock region = wholeFile(F_WRLCK);
+    qint64 pid = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &region) == 0 && region.l_type != F_UNLCK)
+        pid = processIn(fd);
+    ::close(fd);
+    return pid;
 }
 
 bool ControlChannel::serverRunning()
@@ -98,26 +177,101 @@ bool ControlChannel::post(int message, qint64 wParam, qint64 lParam)
 ControlChannel::ListenResult ControlChannel::listen()
 {
     FError.clear();
+    FOtherProcess = 0;
     const QString name = serverName();
     if (name.isEmpty()) {
         FError = tr("No private folder for the control socket in %1").arg(QDir::tempPath());
         return ListenResult::Failed;
     }
-    // Two servers starting together must not both find the socket stale and take turns
-    // replacing it: the check and the take-over happen under one lock.
-    QLockFile lock(name + QStringLiteral(".lock"));
-    if (!lock.tryLock(StartLockTimeoutMs)) {
-        FError = tr("Cannot lock %1.lock").arg(name);
-        return ListenResult::Failed;
-    }
-    if (serverRunning())
-        return ListenResult::AlreadyRunning;
-    QLocalServer::removeServer(name);
-    if (!FServer.listen(name)) {
-        FError = tr("Cannot listen on %1: %2").arg(name, FServer.errorString());
+    // The lock is held as long as the server lives: whoever has it owns the socket, so a socket
+    // file found without a lock holder is stale and may be replaced.
+    if (!takeInstanceLock(name))
+        return FOtherProcess != 0 ? ListenResult::AlreadyRunning : ListenResult::Failed;
+    if (!listenAt(name)) {
+        ::close(FLockFd);
+        FLockFd = -1;
         return ListenResult::Failed;
     }
     return ListenResult::Listening;
+}
+
+bool ControlChannel::takeInstanceLock(const QString& name)
+{
+    const QByteArray path = QFile::encodeName(name + LockSuffix);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        FError = tr("Cannot open %1: %2").arg(name + LockSuffix, systemError());
+        return false;
+    }
+    struct flock region = wholeFile(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &region) != 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EACCES)
+            FOtherProcess = processIn(fd);
+        else
+            FError = tr("Cannot lock %1: %2").arg(name + LockSuffix, systemError());
+        ::close(fd);
+        return false;
+    }
+    const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size()) {
+        FError = tr("Cannot write %1: %2").arg(name + LockSuffix, systemError());
+        ::close(fd);
+        return false;
+    }
+    FLockFd = fd;
+    return true;
+}
+
+bool ControlChannel::listenAt(const QString& name)
+{
+    // The socket is made under a name of this process's own and then moved over the path in one
+    // step, so that the path never lacks a socket and this server knows which file is its own.
+    const QString fresh
+        = QFileInfo(name).absolutePath() + QStringLiteral("/.pulsar-") + QString::number(::getpid());
+    const QByteArray freshPath = QFile::encodeName(fresh);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (size_t(QFile::encodeName(name).size()) >= sizeof address.sun_path
+        || size_t(freshPath.size()) >= sizeof address.sun_path) {
+        FError = tr("Cannot listen on %1: %2").arg(name, tr("the path is too long for a socket"));
+        return false;
+    }
+    std::memcpy(address.sun_path, freshPath.constData(), size_t(freshPath.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::unlink(freshPath.constData());
+    struct stat info {
+    };
+    const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::chmod(freshPath.constData(), 0600) == 0 && ::listen(fd, ListenBacklog) == 0
+        && ::rename(freshPath.constData(), QFile::encodeName(name).constData()) == 0
+        && ::lstat(QFile::encodeName(name).constData(), &info) == 0;
+    if (!made) {
+        FError = tr("Cannot listen on %1: %2").arg(name, systemError());
+        ::unlink(freshPath.constData());
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    FSocketPath = name;
+    FSocketDevice = quint64(info.st_dev);
+    FSocketInode = quint64(info.st_ino);
+    if (!FServer.listen(fd)) {
+        FError = tr("Cannot listen on %1: %2").arg(name, FServer.errorString());
+        releaseSocketFile();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+void ControlChannel::releaseSocketFile()
+{
+    // Only while the file at the path is still the socket this server made: a file that took
+    // its place belongs to somebody else.
+    if (!FSocketPath.isEmpty() && sameFile(FSocketPath, FSocketDevice, FSocketInode))
+        ::unlink(QFile::encodeName(FSocketPath).constData());
+    FSocketPath.clear();
 }
 
 void ControlChannel::close()
@@ -128,7 +282,12 @@ void ControlChannel::close()
         socket->deleteLater();
     }
     FClients.clear();
+    releaseSocketFile();
     FServer.close();
+    if (FLockFd >= 0) {
+        ::close(FLockFd);
+        FLockFd = -1;
+    }
 }
 
 bool ControlChannel::isKnownMessage(int message)
@@ -170,9 +329,31 @@ void ControlChannel::readRecord(QLocalSocket* socket)
         return;
     }
     const auto record = ControlRecord::parse(pending.left(end));
+    if (record && record->message == StatusQuery) {
+        answerStatus(socket);
+        return;
+    }
     dropClient(socket);
     if (record && isKnownMessage(record->message))
         emit messageReceived(record->message);
+}
+
+void ControlChannel::answerStatus(QLocalSocket* socket)
+{
+    FClients.removeOne(socket);
+    socket->disconnect(this);
+    socket->write((FPinging ? RunningAnswer : StoppedAnswer) + '\n');
+    socket->disconnectFromServer();
+    if (socket->state() == QLocalSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // A client that never reads its answer is not kept for ever either.
+    QTimer::singleShot(ClientTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 void ControlChannel::dropClient(QLocalSocket* socket)

@@ -10,15 +10,25 @@ class QLocalSocket;
 // The ping server's control endpoint, which stands for its hidden main window: a local socket
 // named "Pulsar Service" in the user's runtime folder, reachable by the owning user only. A
 // client "posts" a message by connecting, writing one ControlRecord and closing; no answer is
-// sent. A server that accepts a connection is running; a socket file nobody accepts on is stale.
+// sent. The one record that is answered is the status query (message 0): the server writes one
+// line, "running" or "stopped", and closes.
+//
+// While a server lives it holds the instance lock, "Pulsar Service.lock" beside the socket: a
+// server that is alive but does not answer (stopped by a signal, stuck in a call) still holds
+// it, so no second server starts beside it, and a socket file nobody holds the lock for is stale.
 class ControlChannel : public QObject
 {
     Q_OBJECT
 public:
-    // The messages the server obeys; any other number is ignored.
+    // The messages the server obeys; any other number is ignored. The parameters are not
+    // looked at.
     static constexpr int ServerRestart = 1324;
     static constexpr int ServerStop = 1325;
     static constexpr int Close = 16;
+    // Answered with the server's state instead of being obeyed.
+    static constexpr int StatusQuery = 0;
+    static inline const QByteArray RunningAnswer = QByteArrayLiteral("running");
+    static inline const QByteArray StoppedAnswer = QByteArrayLiteral("stopped");
 
     // A client that has not sent its whole record by then is dropped.
     static constexpr int ClientTimeoutMs = 2000;
@@ -32,18 +42,28 @@ public:
     ~ControlChannel() override;
 
     // Full path of the socket: "$XDG_RUNTIME_DIR/Pulsar Service"; without a usable runtime
-    // folder, a folder of the user's own in the temp folder ("pulsar-<uid>").
+    // folder, "/run/user/<uid>" when the system made one, else a folder of the user's own in the
+    // temp folder ("pulsar-<uid>", or "pulsar-<uid>-XXXXXX" when somebody else took that name).
     static QString serverName();
+    // Process id of the live server that holds the instance lock; 0 when no server lives.
+    // Never waits.
+    static qint64 serverProcess();
     // True when a server accepts connections on the socket (waits at most about a second).
     static bool serverRunning();
     // Sends one record to the running server; false when none accepted it. Waits at most about
     // a second for the connection and for the write.
     static bool post(int message, qint64 wParam = 0, qint64 lParam = 0);
 
-    // Takes the socket unless a live server holds it; a stale socket is replaced.
+    // Takes the instance lock and the socket unless a live server holds them; a stale socket is
+    // replaced.
     ListenResult listen();
     bool isListening() const { return FServer.isListening(); }
     QString errorString() const { return FError; }
+    // The process id of the server that holds the lock, after AlreadyRunning.
+    qint64 otherProcess() const { return FOtherProcess; }
+    // Whether status queries are answered "running" (the cycle pings) or "stopped".
+    void setPinging(bool pinging) { FPinging = pinging; }
+    // Stops listening; the socket file goes only while it is still this server's own.
     void close();
 
 signals:
@@ -53,10 +73,21 @@ signals:
 private:
     void acceptConnections();
     void readRecord(QLocalSocket* socket);
+    void answerStatus(QLocalSocket* socket);
     void dropClient(QLocalSocket* socket);
+    bool takeInstanceLock(const QString& name);
+    bool listenAt(const QString& name);
+    void releaseSocketFile();
     static bool isKnownMessage(int message);
 
     QLocalServer FServer;
     QList<QLocalSocket*> FClients;
     QString FError;
+    qint64 FOtherProcess = 0;
+    bool FPinging = false;
+    int FLockFd = -1;
+    // The socket file this server made, to tell it from one somebody put there later.
+    QString FSocketPath;
+    quint64 FSocketDevice = 0;
+    quint64 FSocketInode = 0;
 };

@@ -339,6 +339,14 @@ void DbConnection::openOdbc(QSqlDatabase& db, const QString& user, const QString
     }
 }
 
+bool DbConnection::answers()
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery query(database());
+    return query.exec(QStringLiteral("select 1"));
+}
+
 QSqlQuery DbConnection::prepare(const QString& sql)
 {
     requireOpen();

@@ -40,6 +40,9 @@ public:
     // Harmless when closed.
     void close();
     bool isOpen() const;
+    // Whether the open connection still reaches its database: one trivial statement, nothing
+    // thrown. False when closed, or when the database dropped the connection (a restart).
+    bool answers();
 
     // The engine the Provider names; throws DbError for an unknown provider.
     DbEngine engine() const;

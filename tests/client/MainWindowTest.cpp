@@ -523,3 +523,46 @@ TEST(LastPingStateTest, NoAnswerEverIsLostOnlyAfterAnAttempt)
 }
 
 } // namespace
+
+// The SQLite file is deleted or replaced under a running window: the re-read says so instead of
+// showing the old file's rows under a green counter, and reads the file at the path once it is
+// there again.
+TEST_F(MainWindowTest, ReReadNoticesTheInventoryFileDeletedOrReplaced)
+{
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "deleted");
+        Prepare(DbEngine::SQLite);
+        Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
+        Open();
+        ChooseTab(QStringLiteral("R"));
+        const QString file = inventory->sqliteFile();
+        const QString other = file + QStringLiteral(".other");
+        {
+            DbConnection db;
+            Devices::createInventoryAt(db, other);
+            Devices::insert(db, Devices::Device {QStringLiteral("10.0.0.9")});
+            db.execute(QStringLiteral("update AssetList set DeviceName = 'z', Role = 'R'"));
+        }
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+        if (replaced) {
+            ASSERT_TRUE(QFile::rename(other, file));
+        }
+
+        Tick(16);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->ReadFailed());
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(
+            boxes.texts().first().contains(replaced ? QStringLiteral("replaced") : QStringLiteral("deleted")))
+            << boxes.texts().first().toStdString();
+        if (!replaced) {
+            ASSERT_TRUE(QFile::rename(other, file));
+        }
+        Tick(15);
+        EXPECT_FALSE(form->ReadFailed());
+        EXPECT_EQ(Listed(), QStringList {QStringLiteral("z")});
+        Close();
+        boxes.clear();
+    }
+}

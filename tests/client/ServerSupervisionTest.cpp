@@ -3,6 +3,7 @@
 
 #include "framework/db/TQorPanel.h"
 #include "platform/autostart/Autostart.h"
+#include "platform/control/ControlChannel.h"
 #include "tests/server/ServerFolders.h"
 
 #include "tests/support/ScopedEnv.h"
@@ -124,15 +125,60 @@ TEST_F(ServerSupervisionTest, IndicatorFollowsARealServerStartedAndClosedFromThe
     // Detached: not our child (no zombie when it ends), in a session of its own (outlives us).
     EXPECT_NE(StatField(servers.first(), 3), qint64(getpid()));
     EXPECT_NE(StatField(servers.first(), 5), qint64(getsid(0)));
+    // Its statuses go to the log beside the program's folder, as with scripts/start-pulsar, not
+    // to the client's standard error.
+    const QString log = QDir(folders.root.path()).filePath(QStringLiteral("pulsar.log"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("Pulsar Service started");
+        },
+        ServerWaitMs));
+    EXPECT_NE(QFileInfo(QStringLiteral("/proc/%1/fd/2").arg(servers.first())).symLinkTarget(),
+        QFileInfo(QStringLiteral("/proc/self/fd/2")).symLinkTarget());
 
-    form->Stop1Click(); // stops pinging, keeps running
+    form->Stop1Click(); // stops pinging, keeps running, and says so
+    EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is Stopped")));
+    EXPECT_TRUE(ui().SrvPanel->toolTip().contains(QStringLiteral("does not ping")));
     form->Restart1Click(); // posted to the running one: no second copy
     EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
+    EXPECT_EQ(RunningFrom(ServerPath()).size(), 1);
 
     form->Close1Click();
     EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is NOT Running")));
     EXPECT_EQ(ui().SrvPanel->Color(), QColor(255, 255, 0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return RunningFrom(ServerPath()).isEmpty(); }, ServerWaitMs));
+}
+
+TEST_F(ServerSupervisionTest, ServerThatDoesNotAnswerIsShownAndKeepsItsPlace)
+{
+    InstallServer();
+    Open(app);
+    form->Restart1Click();
+    ASSERT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
+    const QList<qint64> servers = RunningFrom(ServerPath());
+    ASSERT_EQ(servers.size(), 1);
+    const pid_t server = pid_t(servers.first());
+
+    // Stopped by a signal, it lives but answers nothing; its queue fills with the checks.
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    auto queue = std::make_unique<FullQueue>(ControlChannel::serverName());
+    ASSERT_TRUE(queue->full);
+    form->ShowServerState();
+    EXPECT_NE(Indicator(), QStringLiteral("Server NOT Responding")) << "the check waited for the answer";
+    ASSERT_TRUE(IndicatorReads(QStringLiteral("Server NOT Responding")));
+    EXPECT_TRUE(ui().SrvPanel->toolTip().contains(QString::number(server)))
+        << ui().SrvPanel->toolTip().toStdString();
+    form->Restart1Click();
+    QTest::qWait(1500);
+    EXPECT_EQ(RunningFrom(ServerPath()), servers) << "a second server was started beside the first";
+
+    // Going on, it answers again.
+    queue.reset();
+    ASSERT_EQ(::kill(server, SIGCONT), 0);
+    EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
+    form->Close1Click();
+    EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is NOT Running")));
 }
 
 TEST_F(ServerSupervisionTest, AutostartItemsFollowTheEntry)

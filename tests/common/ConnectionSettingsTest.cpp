@@ -63,7 +63,8 @@ TEST(ConnectionSettings, ClientScramblesPlainSecretsBack)
     IniStore ini(dir.filePath(QStringLiteral("vigilo.ini")));
     ini.writeString(ConnectionSettings::Section, ConnectionSettings::PasswordKey, QStringLiteral("secret"));
     EXPECT_EQ(ConnectionSettings::ReadClientSecret(ini, ConnectionSettings::PasswordKey, true), u"secret");
-    const QString stored = ini.readString(ConnectionSettings::Section, ConnectionSettings::PasswordKey, QString());
+    const QString stored
+        = ini.readString(ConnectionSettings::Section, ConnectionSettings::PasswordKey, QString());
     EXPECT_NE(stored, u"secret");
     EXPECT_EQ(ConnectionSettings::ReadClientSecret(ini, ConnectionSettings::PasswordKey, false), u"secret");
 }
@@ -77,20 +78,39 @@ struct PaceCase {
     const char* file;
     int parallel;
     int rate;
+    // The problems told, each as the start of its sentence, in order.
+    QStringList told = {};
 };
 
 // Anything but a sensible number of requests in flight means one at a time; a rate that is no
-// rate is the default one, and values beyond what the socket can tell apart are cut.
+// rate is the default one, and values beyond what the socket can tell apart are cut. Every value
+// written that is not used as written is told: its key, the file and what is used instead.
 TEST(PulsarSettings, PaceComesFromThePulsarSection)
 {
     const PaceCase cases[] = {
         {"", 1, PulsarSettings::DefaultRate},
         {"[Pulsar]\nParallel=0\n", 1, PulsarSettings::DefaultRate},
-        {"[Pulsar]\nParallel=-5\nRate=-1\n", 1, PulsarSettings::DefaultRate},
-        {"[Pulsar]\nParallel=many\nRate=\n", 1, PulsarSettings::DefaultRate},
+        {"[Pulsar]\nParallel=-5\nRate=-1\n", 1, PulsarSettings::DefaultRate,
+            {QStringLiteral("Parallel=-5 in section [Pulsar] of the settings file %1 is below 0; 1 is used"),
+                QStringLiteral(
+                    "Rate=-1 in section [Pulsar] of the settings file %1 is below 1; 5000 is used")}},
+        {"[Pulsar]\nParallel=many\nRate=\n", 1, PulsarSettings::DefaultRate,
+            {QStringLiteral("Parallel=many in section [Pulsar] of the settings file %1 is not a whole "
+                            "number; 1 is used")}},
         {"[Pulsar]\nParallel=1000\n", 1000, PulsarSettings::DefaultRate},
         {"[Pulsar]\nParallel=64\nRate=200\n", 64, 200},
-        {"[Pulsar]\nParallel=9999999\nRate=0\n", PulsarSettings::MostParallel, PulsarSettings::DefaultRate},
+        {"[Pulsar]\nParallel=99999999\nRate=0\n", PulsarSettings::MostParallel, PulsarSettings::DefaultRate,
+            {QStringLiteral("Parallel=99999999 in section [Pulsar] of the settings file %1 is above 65535; "
+                            "65535 is used"),
+                QStringLiteral(
+                    "Rate=0 in section [Pulsar] of the settings file %1 is below 1; 5000 is used")}},
+        {"[Pulsar]\nRate=1e12\n", 1, PulsarSettings::DefaultRate,
+            {QStringLiteral("Rate=1e12 in section [Pulsar] of the settings file %1 is not a whole number; "
+                            "5000 is used")}},
+        {"[Pulsar]\nRate=abc\nParallel=-1\n", 1, PulsarSettings::DefaultRate,
+            {QStringLiteral("Parallel=-1 in section [Pulsar] of the settings file %1 is below 0; 1 is used"),
+                QStringLiteral("Rate=abc in section [Pulsar] of the settings file %1 is not a whole number; "
+                               "5000 is used")}},
         {"[Connection]\nParallel=1000\n", 1, PulsarSettings::DefaultRate},
     };
     for (const PaceCase& c : cases) {
@@ -105,6 +125,10 @@ TEST(PulsarSettings, PaceComesFromThePulsarSection)
         EXPECT_EQ(pace.parallel, c.parallel);
         EXPECT_EQ(pace.rate, c.rate);
         EXPECT_EQ(pace.isParallel(), c.parallel > 1);
+        QStringList told;
+        for (const QString& problem : c.told)
+            told << problem.arg(path);
+        EXPECT_EQ(pace.problems, told);
     }
 }
 

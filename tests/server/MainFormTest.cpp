@@ -296,13 +296,12 @@ TEST_F(MainFormTest, LostConnectionIsOpenedAgainByTheNextPass)
     form->WMTimer();
     ASSERT_EQ(FStatuses.last(), QStringLiteral("Pinging 1 Device(s)"));
 
-    // The database server drops the server's session, as a restart of the database would.
+    // The database server drops the server's session between two passes, as a restart of the
+    // database would: the next pass finds it so before it starts and opens a new one, instead
+    // of failing on it and leaving the recovery to the pass after.
     db.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
                               "where datname = current_database() and pid <> pg_backend_pid()"));
-    const QString said = runPass(*form, 120);
-    ASSERT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
-
-    EXPECT_EQ(runPass(*form, 240), QStringLiteral("Pinging 1 Device(s)"));
+    EXPECT_EQ(runPass(*form, 120), QStringLiteral("Pinging 1 Device(s)"));
     EXPECT_EQ(Devices::read(db, key).pingedAt.toDouble(), NowDayCount());
 }
 
@@ -524,14 +523,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
 {
-    enum class Change { Deleted, Replaced, Truncated };
+    enum class Change { Deleted, Replaced, Truncated, TruncatedThenReplaced };
     // A fresh inventory at the path with one due device; answers the device's key.
     const auto makeInventory = [&](const QString& path, const QString& address) {
         DbConnection db;
         Devices::createInventoryAt(db, path);
         return Devices::insert(db, Device {address});
     };
-    for (const Change change : {Change::Deleted, Change::Replaced, Change::Truncated}) {
+    for (const Change change :
+        {Change::Deleted, Change::Replaced, Change::Truncated, Change::TruncatedThenReplaced}) {
         SCOPED_TRACE(int(change));
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("inventory.db"));
@@ -570,6 +570,16 @@ TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
             EXPECT_TRUE(said.startsWith(QStringLiteral("Update: "))) << said.toStdString();
             EXPECT_TRUE(said.contains(QStringLiteral("truncated"))) << said.toStdString();
             key = makeInventory(file, QStringLiteral("127.0.0.2"));
+            break;
+        case Change::TruncatedThenReplaced:
+            // The old connection's pages must not reach the file moved into place afterwards.
+            ASSERT_TRUE(QFile::resize(file, 0));
+            said = runPass(*form, 120);
+            EXPECT_TRUE(said.contains(QStringLiteral("truncated"))) << said.toStdString();
+            key = makeInventory(folder.filePath(QStringLiteral("other.db")), QStringLiteral("127.0.0.2"));
+            ASSERT_EQ(::rename(QFile::encodeName(folder.filePath(QStringLiteral("other.db"))).constData(),
+                          QFile::encodeName(file).constData()),
+                0);
             break;
         }
         // The pass after the file is back opens it.
@@ -619,4 +629,41 @@ TEST_P(MainFormEngineTest, RowsOfARunningPassAreCommittedBeforeALongWait)
     EXPECT_EQ(seen[2], QList<bool>({true, true, false})) << "rows held back over the slow device's wait";
     for (int key : {first, second, slow})
         EXPECT_EQ(Devices::read(db, key).lastPing.toDouble(), form->PingTime) << key;
+}
+
+TEST_F(MainFormTest, DamagedInventoryFileIsSaidPlainly)
+{
+    const struct {
+        const char* name;
+        qint64 from; // where the garbage starts: the header, or the pages after the first
+    } cases[] = {{"header", 0}, {"pages", 4096}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("inventory.db"));
+        {
+            DbConnection db;
+            Devices::createInventoryAt(db, file);
+            for (int i = 1; i <= 200; ++i)
+                Devices::insert(db, Device {QStringLiteral("127.0.1.%1").arg(i % 250 + 1)});
+        }
+        QFile damage(file);
+        ASSERT_TRUE(damage.open(QIODevice::ReadWrite));
+        ASSERT_GT(damage.size(), c.from + 4096);
+        damage.seek(c.from);
+        damage.write(QByteArray(int(damage.size() - c.from), '\xab'));
+        damage.close();
+
+        auto form = makeForm(
+            {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + file,
+                QStringLiteral("NativeLogin=1")});
+        form->WMServerRestart();
+        FStatuses.clear();
+        form->WMTimer();
+        ASSERT_EQ(FStatuses.size(), 1) << FStatuses.join(u'\n').toStdString();
+        const QString said = FStatuses.first();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Update: The inventory file \"%1\" is damaged").arg(file)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral(".restore"))) << said.toStdString();
+    }
 }

@@ -7,10 +7,10 @@
 #include "platform/db/DbConnection.h"
 #include "tests/server/ServerFolders.h"
 #include "tests/support/Devices.h"
-#include "tests/support/SilentPeer.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/ProcessRunner.h"
+#include "tests/support/SilentPeer.h"
 #include "tests/support/TestPaths.h"
 
 #include "tests/support/ScopedEnv.h"
@@ -176,8 +176,12 @@ TEST_F(PulsarProcessTest, FirstPassAboutASecondAfterStart)
     EXPECT_EQ(failed.nextPing.toDouble(), AddSeconds(pingedAt, 90));
     EXPECT_TRUE(Devices::read(db, never).pingedAt.isNull());
 
-    // Each status is one line on standard error.
+    // Each status is one line on standard error, and every line there is dated.
     const QString log = QString::fromUtf8(FServer.standardError());
+    for (const QString& line : log.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(
+            line.contains(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "))))
+            << line.toStdString();
     EXPECT_TRUE(log.contains(QRegularExpression(
         QStringLiteral("\\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Pinging 2 Device\\(s\\)\\n"))))
         << log.toStdString();
@@ -219,7 +223,8 @@ TEST_F(PulsarProcessTest, SigtermEndsALongPassAfterTheCurrentDevice)
 
     // Twenty slow devices that never answer: a pass of ten seconds.
     QList<int> keys;
-    ASSERT_NO_FATAL_FAILURE(startBeside(network, QList<Device>(20, Device {QStringLiteral("10.203.0.2"), 60, 1}), keys));
+    ASSERT_NO_FATAL_FAILURE(
+        startBeside(network, QList<Device>(20, Device {QStringLiteral("10.203.0.2"), 60, 1}), keys));
     DbConnection& db = *FDb;
     QThread::msleep(700);
     // Well before the pass could have ended.
@@ -236,7 +241,8 @@ TEST_F(PulsarProcessTest, SigtermEndsAParallelPassAtOnce)
     QList<int> keys;
     for (int i = 0; i < 200; ++i)
         keys << Devices::insert(db, Device {QStringLiteral("127.0.2.%1").arg(i + 1)});
-    writeSettings(QStringLiteral("inventory.db"), {}, {QStringLiteral("Parallel=1000"), QStringLiteral("Rate=25")});
+    writeSettings(
+        QStringLiteral("inventory.db"), {}, {QStringLiteral("Parallel=1000"), QStringLiteral("Rate=25")});
     startServer();
     ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 200 Device(s)"), FirstPassMs));
     QThread::msleep(700);
@@ -274,6 +280,33 @@ TEST_F(PulsarProcessTest, SecondCopyEndsWithoutTouchingTheDatabase)
     EXPECT_TRUE(FServer.isRunning());
     post(ControlChannel::ServerRestart);
     EXPECT_TRUE(nextStatus(QStringLiteral("Pinging ")));
+}
+
+TEST_F(PulsarProcessTest, SecondCopyEndsWhileTheFirstDoesNotAnswer)
+{
+    createInventory();
+    startServer();
+    // Stopped by a signal, the first server answers nothing, but it lives; its queue is full.
+    ASSERT_EQ(::kill(pid_t(FServer.pid()), SIGSTOP), 0);
+    const FullQueue queue(ControlChannel::serverName());
+    ASSERT_TRUE(queue.full);
+    ProcessRunner copy;
+    copy.setEnvironment(FEnvironment);
+    ASSERT_TRUE(copy.start(program(), {}, StartMs));
+    const bool ended = copy.waitForExit(ExitMs);
+    ::kill(pid_t(FServer.pid()), SIGCONT);
+    ASSERT_TRUE(ended) << "the second copy took the place of a server that lives";
+    EXPECT_EQ(copy.exitCode(), 0);
+    EXPECT_TRUE(copy.standardError().contains(
+        QStringLiteral("is already running (process %1)").arg(FServer.pid()).toUtf8()))
+        << copy.standardError().toStdString();
+
+    // The first one goes on with its socket, obeys, and takes the socket file with it.
+    post(ControlChannel::ServerRestart);
+    EXPECT_TRUE(nextStatus(QStringLiteral("Pinging ")));
+    post(ControlChannel::Close);
+    ASSERT_TRUE(FServer.waitForExit(ExitMs));
+    EXPECT_FALSE(QFile::exists(ControlChannel::serverName()));
 }
 
 TEST_F(PulsarProcessTest, StopRestartWithNewSettingsAndClose)
@@ -389,12 +422,13 @@ TEST_F(PulsarProcessTest, MissingPingPrivilegeIsExplained)
     const QString run = FFolders.run;
     for (const QString& path :
         {FApp, QDir(FApp).filePath(u"inventory.db"_s), QDir(FApp).filePath(u"vigilo.ini"_s), run})
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), OtherUser::NobodyId, OtherUser::NobodyId), 0) << path.toStdString();
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), OtherUser::NobodyId, OtherUser::NobodyId), 0)
+            << path.toStdString();
 
     start(FServer, here.name(),
         {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(OtherUser::NobodyId),
-            QStringLiteral("--regid=%1").arg(OtherUser::NobodyId),
-            QStringLiteral("--clear-groups"), QStringLiteral("--")});
+            QStringLiteral("--regid=%1").arg(OtherUser::NobodyId), QStringLiteral("--clear-groups"),
+            QStringLiteral("--")});
     ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinger: "), StartMs + FirstPassMs))
         << FServer.standardError().toStdString();
     ASSERT_TRUE(
@@ -479,6 +513,18 @@ TEST_F(PulsarProcessTest, ClosedStatusPipeIsNotFatal)
     EXPECT_FALSE(FServer.crashed());
 }
 
+TEST_F(PulsarProcessTest, SettingsFileThatIsNoRegularFileIsRefused)
+{
+    // Reading a pipe would wait for a writer for ever, deaf to SIGTERM.
+    const QString settings = QDir(FApp).filePath(QStringLiteral("vigilo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    startServer();
+    ASSERT_TRUE(nextStatus(QStringLiteral("is not a regular file"))) << FServer.standardError().toStdString();
+    EXPECT_TRUE(FServer.standardError().contains(QFile::encodeName(settings)));
+    EXPECT_TRUE(FServer.stop(ExitMs));
+    EXPECT_EQ(FServer.exitCode(), 0);
+}
+
 TEST_F(PulsarProcessTest, HangupEndsTheServerCleanly)
 {
     createInventory();
@@ -546,7 +592,8 @@ TEST_F(PulsarProcessTest, KilledServerLosesAtMostTheLastBatch)
     // Slow devices that never answer: each waits 500 ms, so the rows before it are committed
     // first.
     QList<int> keys;
-    ASSERT_NO_FATAL_FAILURE(startBeside(network, QList<Device>(10, Device {QStringLiteral("10.205.0.2"), 60, 1}), keys));
+    ASSERT_NO_FATAL_FAILURE(
+        startBeside(network, QList<Device>(10, Device {QStringLiteral("10.205.0.2"), 60, 1}), keys));
     DbConnection& db = *FDb;
     QThread::msleep(1800);
     FServer.kill();

@@ -32,6 +32,8 @@ TEST(ServerSettingsFaults, StatusNamesTheSettingsFileAndTheCause)
     const QString ini = dir.filePath(QStringLiteral("vigilo.ini"));
     const QByteArray empty;
     const QByteArray garbled = "[Connection]\nConnectionString=Provider=SQLite\n";
+    const QByteArray unknownProvider
+        = "[Connection]\nRCT=1\nConnectionString=Provider=Oracle;Data Source=x\n";
     const struct {
         const QByteArray* content;
         QString cause;
@@ -39,11 +41,38 @@ TEST(ServerSettingsFaults, StatusNamesTheSettingsFileAndTheCause)
         {nullptr, QStringLiteral("does not exist")},
         {&empty, QStringLiteral("has no ConnectionString")},
         {&garbled, QStringLiteral("does not unscramble")},
+        {&unknownProvider, QStringLiteral("Unknown database provider \"Oracle\"")},
     };
     for (const auto& c : cases) {
         const QString status = FirstPassStatus(ini, c.content);
-        EXPECT_TRUE(status.startsWith(QStringLiteral("Update: ")) && status.contains(ini) && status.contains(c.cause))
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Update: ")) && status.contains(ini)
+            && status.contains(c.cause)
+            && (c.content != &unknownProvider
+                || status.contains(QStringLiteral("ConnectionString in section [Connection]"))))
             << status.toStdString();
+    }
+}
+
+TEST(ServerSettingsFaults, PaceValuesThatCannotBeUsedAreToldOnEveryRestart)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("vigilo.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Pulsar]\nParallel=abc\nRate=1e12\n");
+    file.close();
+    TMainForm form(ini, QStringLiteral("/opt/pulsar/pulsar"));
+    QStringList statuses;
+    QObject::connect(&form, &TMainForm::StatusShown, [&statuses](const QString& text) { statuses << text; });
+    for (int restart = 1; restart <= 2; ++restart) {
+        form.LoadSettings();
+        ASSERT_EQ(statuses.size(), 2 * restart);
+        EXPECT_TRUE(
+            statuses.at(2 * restart - 2)
+                .startsWith(QStringLiteral("Parallel=abc in section [Pulsar] of the settings file ") + ini));
+        EXPECT_TRUE(
+            statuses.at(2 * restart - 1)
+                .startsWith(QStringLiteral("Rate=1e12 in section [Pulsar] of the settings file ") + ini));
     }
 }
 

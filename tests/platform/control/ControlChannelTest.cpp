@@ -1,5 +1,7 @@
 #include "platform/control/ControlChannel.h"
+#include "platform/control/ServerProbe.h"
 
+#include "tests/support/OtherUser.h"
 #include "tests/support/ScopedEnv.h"
 #include <QFile>
 #include <QLocalSocket>
@@ -66,18 +68,52 @@ TEST_F(ControlChannelTest, SocketLivesInTheRuntimeFolder)
     EXPECT_EQ(ControlChannel::serverName(), FRuntime.filePath(QStringLiteral("Pulsar Service")));
 }
 
-TEST_F(ControlChannelTest, WithoutRuntimeFolderTheSocketIsInAPrivateTempFolder)
+TEST_F(ControlChannelTest, WithoutRuntimeFolderTheSocketIsInAPrivateFolder)
 {
     FRuntimeDir.unset();
     const QString name = ControlChannel::serverName();
     const QString folder = QFileInfo(name).absolutePath();
     EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("Pulsar Service"));
-    EXPECT_TRUE(folder.startsWith(QDir::tempPath()));
+    EXPECT_TRUE(folder.startsWith(QDir::tempPath()) || folder == QStringLiteral("/run/user/%1").arg(getuid()))
+        << folder.toStdString();
     struct stat info {
     };
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
     EXPECT_EQ(info.st_uid, getuid());
     EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(ControlChannelTest, TempFolderTakenByAnotherUserIsPassedOver)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to make folders of another user";
+    if (QFileInfo(QStringLiteral("/run/user/%1").arg(getuid())).isDir())
+        GTEST_SKIP() << "the system's runtime folder is used before the temp folder";
+    FRuntimeDir.unset();
+    QTemporaryDir temp;
+    ScopedEnv tempDir("TMPDIR", QFile::encodeName(temp.path()));
+    // Another user made the folder of our name first, and one of the fallback names as well.
+    const QString mine = QStringLiteral("pulsar-%1").arg(getuid());
+    for (const QString& name : QStringList {mine, mine + QStringLiteral("-000000")}) {
+        const QByteArray path = QFile::encodeName(temp.filePath(name));
+        ASSERT_EQ(::mkdir(path.constData(), 0777), 0);
+        ASSERT_EQ(::chown(path.constData(), OtherUser::NobodyId, OtherUser::NobodyId), 0);
+    }
+
+    ControlChannel server;
+    ASSERT_EQ(server.listen(), ControlChannel::ListenResult::Listening) << server.errorString().toStdString();
+    const QString folder = QFileInfo(ControlChannel::serverName()).absolutePath();
+    EXPECT_TRUE(folder.startsWith(temp.filePath(mine) + QStringLiteral("-"))) << folder.toStdString();
+    EXPECT_NE(folder, temp.filePath(mine + QStringLiteral("-000000")));
+    struct stat info {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, getuid());
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    // A client looking later finds the same socket.
+    QSignalSpy received(&server, &ControlChannel::messageReceived);
+    EXPECT_TRUE(ControlChannel::post(ControlChannel::ServerStop));
+    EXPECT_TRUE(received.wait(5000));
 }
 
 TEST_F(ControlChannelTest, ServerReceivesKnownMessagesOnly)
@@ -99,7 +135,7 @@ TEST_F(ControlChannelTest, ServerReceivesKnownMessagesOnly)
     EXPECT_TRUE(ControlChannel::serverRunning());
     for (int message :
         {ControlChannel::ServerRestart, 1000, ControlChannel::ServerStop, ControlChannel::Close})
-        EXPECT_TRUE(ControlChannel::post(message));
+        EXPECT_TRUE(ControlChannel::post(message, 7, 1)); // the parameters are not looked at
     EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, 5000));
     QTest::qWait(100);
     ASSERT_EQ(received.size(), 3);
@@ -124,6 +160,65 @@ TEST_F(ControlChannelTest, SecondServerFindsTheLiveOne)
     QSignalSpy received(&first, &ControlChannel::messageReceived);
     EXPECT_TRUE(ControlChannel::post(ControlChannel::ServerStop));
     EXPECT_TRUE(received.wait(5000));
+}
+
+TEST_F(ControlChannelTest, LiveServerHoldsItsPlaceAndAnswersStatusQueries)
+{
+    EXPECT_EQ(ControlChannel::serverProcess(), 0);
+    ControlChannel first;
+    ASSERT_EQ(first.listen(), ControlChannel::ListenResult::Listening);
+    EXPECT_EQ(ControlChannel::serverProcess(), qint64(getpid()));
+
+    // The lock, not an answer on the socket, keeps a second server out: with the socket file
+    // gone, as with a server that does not answer, a second one still finds the first.
+    const QString socket = ControlChannel::serverName();
+    ASSERT_TRUE(QFile::rename(socket, socket + QStringLiteral(".away")));
+    ControlChannel second;
+    EXPECT_EQ(second.listen(), ControlChannel::ListenResult::AlreadyRunning);
+    EXPECT_EQ(second.otherProcess(), qint64(getpid()));
+    EXPECT_FALSE(QFile::exists(socket)) << "the second server took the path";
+    ASSERT_TRUE(QFile::rename(socket + QStringLiteral(".away"), socket));
+
+    // The state as a status query tells it; a query is not obeyed as a message.
+    QSignalSpy received(&first, &ControlChannel::messageReceived);
+    for (const bool pinging : {false, true}) {
+        first.setPinging(pinging);
+        ServerProbe probe;
+        probe.refresh();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return probe.state() == (pinging ? ServerProbe::State::Pinging : ServerProbe::State::Stopped);
+            },
+            5000))
+            << pinging;
+    }
+    EXPECT_EQ(received.size(), 0);
+
+    first.close();
+    EXPECT_EQ(ControlChannel::serverProcess(), 0);
+    ServerProbe probe;
+    probe.refresh();
+    EXPECT_EQ(probe.state(), ServerProbe::State::NotRunning);
+    ControlChannel third;
+    EXPECT_EQ(third.listen(), ControlChannel::ListenResult::Listening);
+}
+
+TEST_F(ControlChannelTest, ServerRemovesOnlyItsOwnSocketFile)
+{
+    ControlChannel server;
+    ASSERT_EQ(server.listen(), ControlChannel::ListenResult::Listening);
+    // Somebody put another socket at the path meanwhile: it is not this server's to remove.
+    const QString path = ControlChannel::serverName();
+    const QString other = FRuntime.filePath(QStringLiteral("other"));
+    makeStaleSocket(other);
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    server.close();
+    EXPECT_TRUE(QFile::exists(path));
+
+    ControlChannel next;
+    ASSERT_EQ(next.listen(), ControlChannel::ListenResult::Listening);
+    next.close();
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(ControlChannelTest, StaleSocketIsReplaced)

@@ -1,6 +1,7 @@
-#include "server/SQLiteFileWatch.h"
+#include "platform/db/SQLiteFileWatch.h"
 
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
 
 #include <QFile>
 #include <QSqlDriver>
@@ -8,6 +9,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -69,16 +71,38 @@ QString SQLiteFileWatch::changed(DbConnection& connection)
             .arg(FPath);
     case Change::Replaced:
         return QStringLiteral("The SQLite database file \"%1\" was replaced by another file; "
-                              "the new one is opened by the next pass")
+                              "the new one is opened at the next read")
             .arg(FPath);
     case Change::Truncated:
         return QStringLiteral("The SQLite database file \"%1\" was truncated (%2 bytes, %3 before); "
-                              "it is opened again by the next pass")
+                              "it is opened again at the next read")
             .arg(FPath)
             .arg(qMax<qint64>(sizeAt(FPath), 0))
             .arg(FSize);
     }
     return {};
+}
+
+QString SQLiteFileWatch::explained(const DbConnection& connection, const QString& error)
+{
+    QString file;
+    try {
+        file = connection.sqliteFile();
+    } catch (const DbError&) {
+        return error; // no engine named at all: no file either
+    }
+    if (file.isEmpty())
+        return error;
+    // The driver passes SQLite's words for the code on; a damaged schema has words of its own.
+    const bool damaged = error.contains(QLatin1String(sqlite3_errstr(SQLITE_CORRUPT)))
+        || error.contains(QLatin1String(sqlite3_errstr(SQLITE_NOTADB)))
+        || error.contains(QLatin1String("malformed database schema"));
+    if (!damaged)
+        return error;
+    return QStringLiteral("The inventory file \"%1\" is damaged; readers get wrong or no rows until a "
+                          "sound copy is put in its place through SQLite (sqlite3 \"%1\" \".restore "
+                          "COPY\"), never by cp over a file in use. %2")
+        .arg(file, error);
 }
 
 void SQLiteFileWatch::close(DbConnection& connection)
@@ -95,6 +119,12 @@ void SQLiteFileWatch::close(DbConnection& connection)
         sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     connection.close();
+    // The journal of a truncated file holds pages of a file that is no more: a file put at the
+    // path later would read them as its own. Removed by name, without opening them.
+    if (change == Change::Truncated) {
+        for (const char* suffix : {"-wal", "-shm"})
+            ::unlink(QFile::encodeName(FPath + QLatin1String(suffix)).constData());
+    }
     FPath.clear();
     FSize = -1;
 }
