@@ -116,7 +116,7 @@ TEST(PingPassTest, FailuresBeyondTheFirstFewAreCountedNotEachShown)
         Devices::insert(db, Device {QStringLiteral("127.0.0.%1").arg(i + 1)});
         Devices::insert(db, Device {QStringLiteral("no such device %1").arg(i)});
     }
-    for (const PulsarSettings::Pace pace : {PulsarSettings::Pace(), Parallel()}) {
+    for (const PulsarSettings::Pace& pace : {PulsarSettings::Pace(), Parallel()}) {
         SCOPED_TRACE(pace.parallel);
         db.execute(QStringLiteral("update AssetList set NextPing = null, PingedAt = null, LastPing = null"));
         PassRun pass(db);
