@@ -14,6 +14,7 @@
 #include "tests/support/TestPaths.h"
 
 #include "tests/support/ScopedEnv.h"
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +24,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <csignal>
 #include <fcntl.h>
@@ -41,6 +44,17 @@ constexpr int StartMs = 10000;
 // Comfortably more than the one second to the first tick, much less than fifteen.
 constexpr int FirstPassMs = 10000;
 constexpr int ExitMs = 10000;
+
+// Waits until the condition holds, at most limitMs; answers whether it came.
+bool WaitUntil(const std::function<bool()>& condition, int limitMs)
+{
+    for (QDeadlineTimer limit(limitMs); !condition();) {
+        if (limit.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
 
 class PulsarProcessTest : public ::testing::Test
 {
@@ -226,7 +240,7 @@ TEST_F(PulsarProcessTest, SigtermEndsALongPassAfterTheCurrentDevice)
     ASSERT_NO_FATAL_FAILURE(
         startBeside(network, QList<Device>(20, Device {QStringLiteral("10.203.0.2"), 60, 1}), keys));
     DbConnection& db = *FDb;
-    QThread::msleep(700);
+    ASSERT_TRUE(WaitUntil([&] { return !Devices::read(db, keys.first()).pingedAt.isNull(); }, FirstPassMs));
     // Well before the pass could have ended.
     EXPECT_TRUE(FServer.stop(4000)) << "SIGTERM should end the server after the current device";
     EXPECT_EQ(FServer.exitCode(), 0);
@@ -245,7 +259,13 @@ TEST_F(PulsarProcessTest, SigtermEndsAParallelPassAtOnce)
         QStringLiteral("inventory.db"), {}, {QStringLiteral("Parallel=1000"), QStringLiteral("Rate=25")});
     startServer();
     ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 200 Device(s)"), FirstPassMs));
-    QThread::msleep(700);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Devices::count(
+                       db, QStringLiteral("select count(*) from AssetList where PingedAt is not null"))
+                > 0;
+        },
+        FirstPassMs));
     EXPECT_TRUE(FServer.stop(3000)) << "SIGTERM should end a parallel pass well before its end";
     EXPECT_EQ(FServer.exitCode(), 0);
     // What was answered before the signal is written, with LastPing; the rest waits.
@@ -595,10 +615,10 @@ TEST_F(PulsarProcessTest, KilledServerLosesAtMostTheLastBatch)
     ASSERT_NO_FATAL_FAILURE(
         startBeside(network, QList<Device>(10, Device {QStringLiteral("10.205.0.2"), 60, 1}), keys));
     DbConnection& db = *FDb;
-    QThread::msleep(1800);
+    ASSERT_TRUE(WaitUntil([&] { return !Devices::read(db, keys[1]).pingedAt.isNull(); }, FirstPassMs));
     FServer.kill();
 
-    // Three or four devices were tried; all but the one whose wait was cut short are in.
+    // The devices tried before the kill are in, but the one whose wait was cut short.
     qsizetype written = 0;
     while (written < keys.size() && !Devices::read(db, keys[written]).pingedAt.isNull())
         ++written;
