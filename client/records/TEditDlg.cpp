@@ -12,6 +12,7 @@
 #include "common/ExecuteProgram.h"
 #include "common/Inventory.h"
 #include "common/IpAddress.h"
+#include "framework/app/FileDialog.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TAppIni.h"
 #include "framework/app/TApplication.h"
@@ -268,6 +269,7 @@ void TEditDlg::BrowseButtonClick()
 {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    FileDialog::Prepare(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("All files (*)"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

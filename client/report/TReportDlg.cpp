@@ -5,13 +5,14 @@
 #include "client/report/TPrintForm.h"
 #include "client/report/TReportProgress.h"
 #include "common/Inventory.h"
+#include "framework/app/FileDialog.h"
 #include "framework/app/MessageBox.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/report/ReportError.h"
 
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace
@@ -142,7 +143,7 @@ QString TReportDlg::AskSaveFile(const QString& suggested)
     if (FileAsker)
         return FileAsker(this, suggested);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save report as PDF"),
+    QString file = FileDialog::SaveFileName(this, QStringLiteral("Save report as PDF"),
         QDir(folder).filePath(suggested), QStringLiteral("PDF files (*.pdf);;All files (*)"));
     if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".pdf");
