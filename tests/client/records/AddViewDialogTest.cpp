@@ -91,6 +91,17 @@ TEST(AddDlg, OffersTheTypesAndEndsWithOkOnEnterAndCancelOnEscape)
     EXPECT_EQ(empty.TypeText(), QString());
 }
 
+// A type name holds at most the 100 characters of its column: typing stops there.
+TEST(AddDlg, TakesNoLongerTypeThanItsColumn)
+{
+    TAddDlg dialog;
+    dialog.SetTypes({u"Phone"_s});
+    QLineEdit* edit = dialog.TypeCombo()->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString(110, u't'));
+    EXPECT_EQ(dialog.TypeText(), QString(100, u't'));
+}
+
 class ViewDlgTest : public ::testing::TestWithParam<DbEngine>
 {
 protected:
