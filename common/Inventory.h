@@ -21,6 +21,20 @@ class DbConnection;
 namespace Inventory
 {
 
+// The widths of the text columns, in characters, as the tables declare them. SQLite would store a
+// longer text whole and PostgreSQL refuses it, so the programs keep to these on every engine.
+constexpr int IPAddressWidth = 255;
+constexpr int DeviceNameWidth = 100;
+constexpr int SiteNameWidth = 100;
+constexpr int RoleWidth = 100;
+constexpr int ServiceProgramWidth = 255;
+constexpr int ParametresWidth = 255;
+// CreatedBy and ModifiedBy.
+constexpr int UserNameWidth = 100;
+// AddInfo.Name, the type of a note.
+constexpr int NoteNameWidth = 100;
+constexpr int NoteContentWidth = 255;
+
 // The data definition for an engine: tables, then indexes. ODBC has no dialect of its own: use
 // the engine behind the data source (DbConnection::dialect()); schemaStatements(ODBC) gives the
 // SQLite form, which suits SQLite through the SQLite ODBC driver.

@@ -22,8 +22,7 @@ namespace NoteContent
 
 QString ToStore(const QString& text)
 {
-    // Cutting may leave a blank at the end, which goes as well.
-    return TrimBlanks(TrimBlanks(text).left(MaxLength));
+    return TrimBlanks(text);
 }
 
 } // namespace NoteContent

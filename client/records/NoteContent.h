@@ -9,8 +9,8 @@ namespace NoteContent
 // What the dialog announces and the note editor accepts.
 constexpr int MaxLength = 200;
 
-// The text without leading and trailing blanks and control characters, at most MaxLength
-// characters.
+// The text without leading and trailing blanks and control characters. Its length is the
+// editor's business: a note stored longer elsewhere is kept whole.
 QString ToStore(const QString& text);
 
 } // namespace NoteContent

@@ -2,9 +2,11 @@
 
 #include "ui_TAddDlg.h"
 
+#include "client/records/ColumnLimit.h"
 #include "client/records/FitFont.h"
 #include "client/records/ForbiddenKeyFilter.h"
 #include "client/records/ModalResult.h"
+#include "common/Inventory.h"
 
 #include <QLineEdit>
 
@@ -19,6 +21,7 @@ TAddDlg::TAddDlg(QWidget* parent)
     // Keys reach the box or its edit, depending on where the focus sits.
     FKeyFilter->Watch(FUi->TypeCombo);
     FKeyFilter->Watch(FUi->TypeCombo->lineEdit());
+    LimitToColumn(FUi->TypeCombo, Inventory::NoteNameWidth);
     connect(FUi->OKButton, &QPushButton::clicked, this, [this] { done(ModalResult::Ok); });
     connect(FUi->CancelButton, &QPushButton::clicked, this, &TAddDlg::reject);
 }
@@ -36,6 +39,7 @@ void TAddDlg::SetTypes(const QStringList& types)
     FUi->TypeCombo->addItems(types);
     if (!types.isEmpty())
         FUi->TypeCombo->setCurrentIndex(0);
+    LimitToColumn(FUi->TypeCombo, Inventory::NoteNameWidth);
 }
 
 QString TAddDlg::TypeText() const

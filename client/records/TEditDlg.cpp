@@ -2,6 +2,7 @@
 
 #include "ui_TEditDlg.h"
 
+#include "client/records/ColumnLimit.h"
 #include "client/records/DevicePing.h"
 #include "client/records/FitFont.h"
 #include "client/records/ForbiddenKeyFilter.h"
@@ -12,6 +13,7 @@
 #include "common/ExecuteProgram.h"
 #include "common/Inventory.h"
 #include "common/IpAddress.h"
+#include "framework/app/FileDialog.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TAppIni.h"
 #include "framework/app/TApplication.h"
@@ -20,7 +22,6 @@
 #include "platform/db/DbQuery.h"
 #include "platform/icmp/IcmpClient.h"
 
-#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 
 #include <exception>
 #include <utility>
@@ -99,7 +101,9 @@ TEditDlg::TEditDlg(DbConnection* connection, QWidget* parent)
     FUi->ContentMemo->installEventFilter(this);
     FUi->ContentMemo->viewport()->installEventFilter(this);
     connect(FUi->ContentMemo, &QPlainTextEdit::textChanged, this, &TEditDlg::ContentMemoChanged);
-    connect(FUi->AddNameList, &QListWidget::currentRowChanged, this, [this] {
+    // The selection, not the current row: a mouse click makes the row current before it selects
+    // it, so that the note would not yet switch; the arrow keys do both at once.
+    connect(FUi->AddNameList, &QListWidget::itemSelectionChanged, this, [this] {
         if (!FUpdating)
             Guarded([this] { AddNameListClick(); });
     });
@@ -175,6 +179,22 @@ void TEditDlg::SetIntervalEnabled(bool enabled)
     FUi->IntervalEdit->setPalette(palette);
 }
 
+QList<QLineEdit*> TEditDlg::TextFields() const
+{
+    return {FUi->IPEdit, FUi->DeviceNameEdit, FUi->SiteNameEdit, FUi->RoleCombo->lineEdit(),
+        FUi->ServiceProgEdit, FUi->ParamsEdit};
+}
+
+void TEditDlg::LimitFieldsToColumns()
+{
+    LimitToColumn(FUi->IPEdit, Inventory::IPAddressWidth);
+    LimitToColumn(FUi->DeviceNameEdit, Inventory::DeviceNameWidth);
+    LimitToColumn(FUi->SiteNameEdit, Inventory::SiteNameWidth);
+    LimitToColumn(FUi->RoleCombo, Inventory::RoleWidth);
+    LimitToColumn(FUi->ServiceProgEdit, Inventory::ServiceProgramWidth);
+    LimitToColumn(FUi->ParamsEdit, Inventory::ParametresWidth);
+}
+
 void TEditDlg::PrepareNew()
 {
     FUpdating = true;
@@ -196,6 +216,7 @@ void TEditDlg::PrepareNew()
     // The role list offers the roles in use; a new device has none until one is chosen or typed.
     FUi->RoleCombo->setCurrentIndex(-1);
     FUi->RoleCombo->setEditText(QString());
+    LimitFieldsToColumns();
     FCloseResult = ModalResult::Cancel;
     FUpdating = false;
 }
@@ -208,12 +229,15 @@ void TEditDlg::LoadRecord(int key)
     DlgData->open();
     // A device deleted meanwhile by another client shows empty fields; saving then says so.
     const bool found = DlgData->recordCount() > 0;
+    for (QLineEdit* edit : TextFields())
+        LiftColumnLimit(edit);
     FUi->IPEdit->setText(DlgData->asString(QStringLiteral("IPAddress")));
     FUi->DeviceNameEdit->setText(DlgData->asString(QStringLiteral("DeviceName")));
     FUi->SiteNameEdit->setText(DlgData->asString(QStringLiteral("SiteName")));
     FUi->RoleCombo->setEditText(DlgData->asString(QStringLiteral("Role")));
     FUi->ServiceProgEdit->setText(DlgData->asString(QStringLiteral("ServiceProgram")));
     FUi->ParamsEdit->setText(DlgData->asString(QStringLiteral("Parametres")));
+    LimitFieldsToColumns();
     FUi->CreatedByLabel->setText(DlgData->asString(QStringLiteral("CreatedBy")));
     FUi->ModifiedByLabel->setText(DlgData->asString(QStringLiteral("ModifiedBy")));
     FUi->CreatedDateLabel->setText(FormatDayCount(DlgData->asFloat(QStringLiteral("CreatedDate"))));
@@ -270,11 +294,21 @@ void TEditDlg::BrowseButtonClick()
 {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    FileDialog::Prepare(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("All files (*)"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    FUi->ServiceProgEdit->setText(dialog.selectedFiles().constFirst());
+    const QString program = dialog.selectedFiles().constFirst();
+    // The field would take only the start of a longer path: a program that does not exist.
+    if (program.size() > FUi->ServiceProgEdit->maxLength()) {
+        MessageBox::warning(QStringLiteral("The path of this program is longer than the %1 characters the "
+                                           "inventory can hold. Choose a program with a shorter path.")
+                                .arg(FUi->ServiceProgEdit->maxLength()),
+            this);
+        return;
+    }
+    FUi->ServiceProgEdit->setText(program);
     // A chosen program is a change like a typed one: Close must not drop it unasked.
     SetModified(true);
 }
@@ -436,7 +470,14 @@ void TEditDlg::AddNameListClick()
         return;
     const bool updating = std::exchange(FUpdating, true);
     FNoteKey = key;
-    FUi->ContentMemo->setPlainText(DlgAddData->asString(QStringLiteral("Content")));
+    const QString content = DlgAddData->asString(QStringLiteral("Content"));
+    FNoteLimit = std::max(NoteContent::MaxLength, static_cast<int>(content.size()));
+    FUi->ContentMemo->setToolTip(content.size() > NoteContent::MaxLength
+            ? QStringLiteral(
+                "This note is longer than %1 characters. It is kept as it is, but it cannot grow.")
+                  .arg(NoteContent::MaxLength)
+            : QString());
+    FUi->ContentMemo->setPlainText(content);
     FUi->ContentMemo->document()->setModified(false);
     FUi->ContentMemo->setReadOnly(false);
     FUpdating = updating;
@@ -462,23 +503,26 @@ bool TEditDlg::ContentMemoExit()
     return true;
 }
 
-// The note editor takes no more than the label announces: what goes beyond is cut from the end of
-// what was just typed or pasted.
+// The note editor takes no more than the label announces, and a note stored longer elsewhere no
+// more than it had: what goes beyond is cut from the end of what was just typed or pasted (the
+// caret stands behind it), never from the text the operator did not touch.
 void TEditDlg::ContentMemoChanged()
 {
     if (FUpdating)
         return;
     QPlainTextEdit* memo = FUi->ContentMemo;
-    const int excess = static_cast<int>(memo->toPlainText().size()) - NoteContent::MaxLength;
+    const int excess = static_cast<int>(memo->toPlainText().size()) - FNoteLimit;
     if (excess <= 0)
         return;
     const bool updating = std::exchange(FUpdating, true);
     QTextCursor cursor = memo->textCursor();
-    const int end = cursor.position() >= excess ? cursor.position() : excess + NoteContent::MaxLength;
-    cursor.setPosition(end - excess);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    memo->setTextCursor(cursor);
+    if (cursor.position() >= excess) {
+        cursor.setPosition(cursor.position() - excess, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        memo->setTextCursor(cursor);
+    } else {
+        memo->undo();
+    }
     FUpdating = updating;
     QApplication::beep();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,7 @@ class DbQuery;
 class ForbiddenKeyFilter;
 class IcmpClient;
 class QComboBox;
+class QLineEdit;
 
 namespace Ui
 {
@@ -69,6 +71,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QList<QLineEdit*> TextFields() const;
+    void LimitFieldsToColumns();
     void SetModified(bool flag);
     void SetIntervalEnabled(bool enabled);
     QString UserName() const;
@@ -109,6 +113,9 @@ private:
     int FRecordId = 0;
     // AutoInc of the note the memo shows and writes to; 0: none, the memo is read-only.
     int FNoteKey = 0;
+    // The most characters the memo takes: the announced limit, or the length of a note stored
+    // longer elsewhere, so that editing it never cuts what was there.
+    int FNoteLimit = 0;
     // Set while the dialog fills its controls, so that doing so counts as no change.
     bool FUpdating = false;
 };

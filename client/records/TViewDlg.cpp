@@ -8,7 +8,12 @@
 #include "framework/db/TQorDbGrid.h"
 #include "platform/db/DbQuery.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QStyle>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 TViewDlg::TViewDlg(QWidget* parent)
     : QDialog(parent)
@@ -16,10 +21,20 @@ TViewDlg::TViewDlg(QWidget* parent)
     , FQuery(new DbQuery(nullptr, this))
 {
     FUi->setupUi(this);
-    setFixedSize(size());
     FitFontToLayout(this);
-    // The designed place on the desktop; a window manager may choose another.
-    move(geometry().topLeft());
+    // Resizable: the grid takes the room, Close keeps its place at the bottom right. Not moved,
+    // so that it opens centred over the window that shows it.
+    setMinimumSize(size());
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 15, 23, 10);
+    buttons->addStretch();
+    buttons->addWidget(FUi->CloseButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FUi->DBGrid1);
+    layout->addLayout(buttons);
+    FUi->DBGrid1->viewport()->installEventFilter(this);
     FUi->DBGrid1->SetDataSet(FQuery);
     // Titled explicitly: PostgreSQL reports the field names in small letters.
     FUi->DBGrid1->SetColumns({{QStringLiteral("Name"), QStringLiteral("Type"), 199},
@@ -46,6 +61,26 @@ void TViewDlg::OpenNotes(DbConnection* connection, int deviceKey)
     FQuery->setConnection(connection);
     FQuery->setStatement(Inventory::selectNotes(deviceKey));
     FQuery->open();
+}
+
+// A cell too narrow for its text, a long note above all, shows the whole text as its tooltip.
+bool TViewDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != FUi->DBGrid1->viewport() || event->type() != QEvent::ToolTip)
+        return QDialog::eventFilter(watched, event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = FUi->DBGrid1->indexAt(help->pos());
+    const QString text = index.data().toString();
+    const QRect cell = FUi->DBGrid1->visualRect(index);
+    // The cell's margins take a few pixels of its width.
+    const int room = cell.width() - 2 * FUi->DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 2;
+    const bool cut
+        = text.contains(QLatin1Char('\n')) || FUi->DBGrid1->fontMetrics().horizontalAdvance(text) > room;
+    if (index.isValid() && cut)
+        QToolTip::showText(help->globalPos(), text, FUi->DBGrid1->viewport(), cell);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void TViewDlg::reject()

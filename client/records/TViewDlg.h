@@ -38,6 +38,9 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::unique_ptr<Ui::TViewDlg> FUi;
     DbQuery* FQuery;

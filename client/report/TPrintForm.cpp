@@ -1,5 +1,6 @@
 #include "client/report/TPrintForm.h"
 
+#include "common/DayCount.h"
 #include "platform/db/SqlStatement.h"
 #include "platform/report/ReportOutput.h"
 
@@ -27,21 +28,27 @@ BandedReport TPrintForm::Layout()
     // Unhinted outlines measure the same on the preview, the printer and the PDF.
     report.font.setHintingPreference(QFont::PreferNoHinting);
 
-    // QRBand3: page header on every page.
-    report.pageHeader.height = 10.58;
-    report.pageHeader.texts = {{ReportTitle, {}, 8.47, 4.23, 0, 4.50}};
-
-    // QRBand1: the title band, once: column headings and a rule under them.
-    report.title.height = 10.85;
-    report.title.texts = {
-        {QStringLiteral("Type"), {}, 8.47, 0, 0, 4.50},
-        {QStringLiteral("Information"), {}, 40.22, 0, 57.41, 4.50},
-        {QStringLiteral("Device name"), {}, 99.48, 0, 0, 4.50},
-        {QStringLiteral("Site name"), {}, 175.68, 0, 0, 4.50},
-        {QStringLiteral("IP Address"), {}, 239.18, 0, 0, 4.50},
+    // Page header on every page: the report's name, then the column headings with a rule under
+    // them, so that every page can be read on its own.
+    constexpr double headings = 10.58;
+    report.pageHeader.height = headings + 10.85;
+    report.pageHeader.texts = {
+        {ReportTitle, {}, 8.47, 4.23, 0, 4.50},
+        {QStringLiteral("Type"), {}, 8.47, headings, 0, 4.50},
+        {QStringLiteral("Information"), {}, 40.22, headings, 57.41, 4.50},
+        {QStringLiteral("Device name"), {}, 99.48, headings, 0, 4.50},
+        {QStringLiteral("Site name"), {}, 175.68, headings, 0, 4.50},
+        {QStringLiteral("IP Address"), {}, 239.18, headings, 0, 4.50},
     };
     // Pen width 2 of a 96-dots-per-inch screen.
-    report.title.rules = {{8.47, 6.35, 258.50, 2.65, 2 * 25.4 / 96}};
+    report.pageHeader.rules = {{8.47, headings + 6.35, 258.50, 2.65, 2 * 25.4 / 96}};
+
+    // Page footer: when the report was made, and the page number.
+    report.pageFooter.height = 8;
+    report.pageFooter.texts = {
+        {QStringLiteral("Printed ") + FormatDayCount(NowDayCount()), {}, 8.47, 3.5, 0, 4.50},
+        {QStringLiteral("Page ") + BandedReport::PageNumber, {}, 239.18, 3.5, 0, 4.50},
+    };
 
     // QRBand2: one detail row per note; every box wraps and grows, so that no text is cut off.
     report.detail.height = 8.47;

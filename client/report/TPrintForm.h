@@ -10,10 +10,10 @@ class DbConnection;
 class QWidget;
 struct SqlStatement;
 
-// The printed asset report: A4 landscape, the page header "Asset report" on every page, the
-// column headings with their rule once, then one detail row per note of the query: type,
-// information, device name, site name and IP address. Printed, previewed and written as PDF
-// from the same layout.
+// The printed asset report: A4 landscape, on every page the header "Asset report" with the column
+// headings and their rule, and a footer with the date of printing and the page number; one detail
+// row per note of the query: type, information, device name, site name and IP address. Printed, previewed and
+// written as PDF from the same layout.
 class TPrintForm final : private ReportData
 {
 public:

@@ -5,13 +5,15 @@
 #include "client/report/TPrintForm.h"
 #include "client/report/TReportProgress.h"
 #include "common/Inventory.h"
+#include "framework/app/FileDialog.h"
 #include "framework/app/MessageBox.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/report/ReportError.h"
+#include "platform/report/ReportOutput.h"
 
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace
@@ -90,8 +92,27 @@ void TReportDlg::ViewComboCloseUp()
     FReportQuery.open();
 }
 
+bool TReportDlg::HasNotes()
+{
+    if (!FReportQuery.sql().isEmpty())
+        return true;
+    MessageBox::information(QStringLiteral("There are no notes to report. Add a note to a device in its edit "
+                                           "dialog (Record > Edit, then +)."),
+        this);
+    return false;
+}
+
 void TReportDlg::PrintButtonClick()
 {
+    if (!HasNotes())
+        return;
+    if (!ReportOutput::hasDefaultPrinter()) {
+        MessageBox::warning(
+            QStringLiteral("No printer is set up, so nothing was printed. Set up a printer in "
+                           "the desktop's printer settings, or use \"Save as PDF...\"."),
+            this);
+        return;
+    }
     TPrintForm form;
     OpenPrintForm(form);
     TReportProgress progress(this, QStringLiteral("Printing the report..."));
@@ -100,6 +121,8 @@ void TReportDlg::PrintButtonClick()
 
 void TReportDlg::PreviewButtonClick()
 {
+    if (!HasNotes())
+        return;
     TPrintForm form;
     OpenPrintForm(form);
     TReportProgress progress(this, QStringLiteral("Preparing the preview..."));
@@ -108,6 +131,8 @@ void TReportDlg::PreviewButtonClick()
 
 void TReportDlg::SavePdfButtonClick()
 {
+    if (!HasNotes())
+        return;
     const QString file = AskSaveFile(FileNameFor(FUi->ViewCombo->currentText()));
     if (file.isEmpty())
         return;
@@ -142,7 +167,7 @@ QString TReportDlg::AskSaveFile(const QString& suggested)
     if (FileAsker)
         return FileAsker(this, suggested);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save report as PDF"),
+    QString file = FileDialog::SaveFileName(this, QStringLiteral("Save report as PDF"),
         QDir(folder).filePath(suggested), QStringLiteral("PDF files (*.pdf);;All files (*)"));
     if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".pdf");

@@ -45,7 +45,8 @@ public:
     // Re-reads the view named in the view list.
     void ViewComboCloseUp();
     // The report of the view, read again from the database: to the default printer without a
-    // dialog (nothing when there is none), into a modal preview, or into a PDF file.
+    // dialog, into a modal preview, or into a PDF file. Without any note, or without a printer to
+    // print on, the operator is told so and nothing else happens.
     void PrintButtonClick();
     void PreviewButtonClick();
     void SavePdfButtonClick();
@@ -55,6 +56,8 @@ public:
     static SaveFileAsker SetSaveFileAsker(SaveFileAsker asker);
 
 private:
+    // Whether there is a view to report; tells the operator when there is none.
+    bool HasNotes();
     void OpenPrintForm(TPrintForm& form);
     QString AskSaveFile(const QString& suggested);
 

@@ -42,5 +42,12 @@ bool TReportProgress::Step(int done, int total)
     if (FDialog->maximum() != total)
         FDialog->setMaximum(std::max(total, 1));
     FDialog->setValue(done);
-    return !FDialog->wasCanceled();
+    const bool go = !FDialog->wasCanceled();
+    // A finished report takes its window away: a preview painted meanwhile must not stay blocked
+    // under it, and the next painting (a preview's new orientation) starts afresh.
+    if (done >= total) {
+        FDialog->reset();
+        FDialog->hide();
+    }
+    return go;
 }

@@ -3,6 +3,7 @@
 #include "ui_TConnectionDialog.h"
 
 #include "common/Inventory.h"
+#include "framework/app/FileDialog.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbEngine.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIntValidator>
@@ -327,7 +327,7 @@ void TConnectionDialog::BrowseFile()
 {
     const QString current = FUi->FileEdit->text().trimmed();
     const QString start = current.isEmpty() ? FBaseFolder : AbsoluteFile(current);
-    const QString chosen = QFileDialog::getOpenFileName(this, tr("Inventory database"), start, FileFilter);
+    const QString chosen = FileDialog::OpenFileName(this, tr("Inventory database"), start, FileFilter);
     if (chosen.isEmpty())
         return;
     FUi->FileEdit->setText(chosen);
@@ -383,7 +383,7 @@ bool TConnectionDialog::CreateInventory()
 {
     QString file = FUi->FileEdit->text().trimmed();
     if (file.isEmpty()) {
-        file = QFileDialog::getSaveFileName(this, tr("New inventory"), FBaseFolder, FileFilter);
+        file = FileDialog::SaveFileName(this, tr("New inventory"), FBaseFolder, FileFilter);
         if (file.isEmpty())
             return false;
     }

@@ -49,7 +49,8 @@ public:
         , FDotsX(device.logicalDpiX() / MillimetresPerInch)
         , FDotsY(device.logicalDpiY() / MillimetresPerInch)
         , FBodyWidth(device.width())
-        , FBodyHeight(device.height())
+        , FFooterTop(device.height() - report.pageFooter.height * FDotsY)
+        , FBodyHeight(FFooterTop)
         , FLineHeight(QFontMetricsF(report.font, &device).height())
     {
     }
@@ -83,6 +84,7 @@ private:
         ++FPages;
         FY = 0;
         FRowsOnPage = 0;
+        Draw(Place(FReport.pageFooter, -1), FFooterTop);
         PlaceAndDraw(Place(FReport.pageHeader, -1));
         FPageTop = FY;
     }
@@ -92,10 +94,12 @@ private:
         PlacedBand placed;
         placed.band = &band;
         const double bandHeight = band.height * FDotsY;
-        bool grows = false;
         double bottom = 0;
+        double oneLineBottom = 0;
         for (const ReportText& box : band.texts) {
-            const QString text = box.field.isEmpty() ? box.text : FData.text(row, box.field);
+            oneLineBottom = std::max(oneLineBottom, box.top * FDotsY + FLineHeight);
+            QString text = box.field.isEmpty() ? box.text : FData.text(row, box.field);
+            text.replace(BandedReport::PageNumber, QString::number(FPages));
             if (text.isEmpty())
                 continue;
             const double left = box.left * FDotsX;
@@ -113,14 +117,12 @@ private:
             }
             layout->endLayout();
             const double top = box.top * FDotsY;
-            grows = grows || height > box.height * FDotsY + 0.5;
             bottom = std::max(bottom, top + height);
             placed.texts.push_back({std::move(layout), QPointF(left, top)});
         }
-        // A band whose texts fit their boxes keeps its height. One that grows keeps under its
-        // tallest text the blank space a band of one-line texts has, so rows stay apart.
-        placed.height
-            = grows ? std::max(bandHeight, bottom + std::max(0.0, bandHeight - FLineHeight)) : bandHeight;
+        // Under its tallest text a band keeps the blank space it has with one-line texts, so that
+        // a row of two lines, even one that fits its boxes, stays apart from the next.
+        placed.height = std::max(bandHeight, bottom + std::max(0.0, bandHeight - oneLineBottom));
         return placed;
     }
 
@@ -218,6 +220,7 @@ private:
     const double FDotsX;
     const double FDotsY;
     const double FBodyWidth;
+    const double FFooterTop;
     const double FBodyHeight;
     const double FLineHeight;
     int FPages = 0;
@@ -227,6 +230,8 @@ private:
 };
 
 } // namespace
+
+const QString BandedReport::PageNumber = QStringLiteral("{page}");
 
 QPageLayout BandedReport::pageLayout() const
 {

@@ -13,10 +13,10 @@ class QPagedPaintDevice;
 class QPainter;
 class ReportData;
 
-// A banded report: a page header on every page, a title band once at the start, and one detail
-// band per data row, all in one font. A detail row grows to hold its wrapped texts and is never
-// split across a page break: a row that does not fit moves to the next page. Only a row taller
-// than a whole page is split, between two text lines. Positions and sizes are millimetres.
+// A banded report: a page header and a page footer on every page, a title band once at the start,
+// and one detail band per data row, all in one font. A detail row grows to hold its wrapped texts and is
+// never split across a page break: a row that does not fit moves to the next page. Only a row taller than a
+// whole page is split, between two text lines. Positions and sizes are millimetres.
 class BandedReport
 {
 public:
@@ -35,6 +35,11 @@ public:
     ReportBand pageHeader;
     ReportBand title;
     ReportBand detail;
+    // At the foot of every page.
+    ReportBand pageFooter;
+
+    // In a fixed text of the page header or footer: the number of the page.
+    static const QString PageNumber;
 
     QPageLayout pageLayout() const;
 

@@ -52,9 +52,17 @@ void preview(const BandedReport& report, const ReportData& data, QWidget* parent
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report.pageLayout());
     QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("ReportPreview"));
+    bool first = true;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         QPainter painter(target);
-        report.paint(painter, *target, data, progress);
+        // Only the painting before the window shows reports progress (and lets events through):
+        // a later one (another orientation) would let the preview draw the pages it replaces.
+        const BandedReport::Progress steps = first ? progress : BandedReport::Progress();
+        first = false;
+        // Cancelled while it was being prepared: the operator does not want the preview.
+        if (report.paint(painter, *target, data, steps).cancelled)
+            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
     });
     dialog.exec();
 }

@@ -20,7 +20,8 @@ BandedReport::Result print(const BandedReport& report, const ReportData& data, c
 // Whether a default printer is there to print on.
 bool hasDefaultPrinter();
 
-// Shows the report in a modal preview window; returns when the operator has closed it.
+// Shows the report in a modal preview window (object name "ReportPreview"); returns when the
+// operator has closed it, or at once when the operator cancels its preparation.
 void preview(const BandedReport& report, const ReportData& data, QWidget* parent,
     const BandedReport::Progress& progress = {});
 

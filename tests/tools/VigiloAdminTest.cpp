@@ -29,7 +29,8 @@ AdminRun admin(const QStringList& arguments, const QString& workingDirectory = Q
     const ProcessRunner::Result result = ProcessRunner::run(
         TestPaths::program(QStringLiteral("vigilo-admin")), arguments, 60000, environment, workingDirectory);
     EXPECT_TRUE(result.finished) << "vigilo-admin did not end within 60 s";
-    return {result.exitCode, QString::fromUtf8(result.standardOutput), QString::fromUtf8(result.standardError)};
+    return {
+        result.exitCode, QString::fromUtf8(result.standardOutput), QString::fromUtf8(result.standardError)};
 }
 
 int deviceCount(const QString& connectionString)
@@ -202,8 +203,13 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
     ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
     const QList<PdfPage> emptyPages = ReadPdf(empty);
     ASSERT_EQ(emptyPages.size(), 1);
-    EXPECT_EQ(emptyPages[0].text(),
-        QStringLiteral("Asset report Type Information Device name Site name IP Address"));
+    // The header, the headings and the footer; the footer's date and time are the tool's own.
+    QStringList emptyWords = emptyPages[0].text().split(QLatin1Char(' '));
+    const qsizetype printed = emptyWords.indexOf(QStringLiteral("Printed"));
+    ASSERT_GE(printed, 0) << emptyPages[0].text().toStdString();
+    emptyWords.remove(printed, 3);
+    EXPECT_EQ(emptyWords.join(QLatin1Char(' ')),
+        QStringLiteral("Asset report Type Information Device name Site name IP Address Page 1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

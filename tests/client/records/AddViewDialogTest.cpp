@@ -13,8 +13,10 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,17 @@ TEST(AddDlg, OffersTheTypesAndEndsWithOkOnEnterAndCancelOnEscape)
     EXPECT_EQ(empty.TypeText(), QString());
 }
 
+// A type name holds at most the 100 characters of its column: typing stops there.
+TEST(AddDlg, TakesNoLongerTypeThanItsColumn)
+{
+    TAddDlg dialog;
+    dialog.SetTypes({u"Phone"_s});
+    QLineEdit* edit = dialog.TypeCombo()->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString(110, u't'));
+    EXPECT_EQ(dialog.TypeText(), QString(100, u't'));
+}
+
 class ViewDlgTest : public ::testing::TestWithParam<DbEngine>
 {
 protected:
@@ -161,6 +174,41 @@ TEST_P(ViewDlgTest, ADeviceWithoutNotesShowsAnEmptyGrid)
     EXPECT_EQ(dialog.DBGrid1()->model()->rowCount(), 0);
     EXPECT_TRUE(dialog.ADOQuery1()->isOpen());
     EXPECT_EQ(dialog.windowTitle(), u"View"_s);
+}
+
+// The dialog opens over the window that shows it and grows with its frame; a note too long for
+// its cell shows whole as the cell's tooltip.
+TEST_P(ViewDlgTest, OpensOverItsWindowGrowsAndShowsALongNoteWhole)
+{
+    DbConnection& db = inventory->connection();
+    const int device = AddDevice(u"router"_s);
+    const QString longNote = QStringList(40, u"word"_s).join(u' ');
+    Devices::addNote(db, device, u"Contract"_s, longNote);
+    QWidget owner;
+    owner.setGeometry(150, 100, 600, 450);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    TViewDlg dialog(&owner);
+    dialog.OpenNotes(&db, device);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_LT((dialog.geometry().center() - owner.geometry().center()).manhattanLength(), 40)
+        << "dialog at " << dialog.geometry().x() << "," << dialog.geometry().y();
+
+    TQorDbGrid* grid = dialog.DBGrid1();
+    const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(grid->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), longNote);
+
+    auto* close = Child<QPushButton>(&dialog, "CloseButton");
+    const int gridWidth = grid->width();
+    const int closeFromRight = dialog.width() - close->geometry().right();
+    dialog.resize(dialog.size() + QSize(300, 200));
+    QApplication::processEvents();
+    EXPECT_EQ(grid->width(), gridWidth + 300);
+    EXPECT_EQ(dialog.width() - close->geometry().right(), closeFromRight);
+    EXPECT_GT(close->geometry().top(), grid->geometry().bottom());
 }
 
 INSTANTIATE_TEST_SUITE_P(

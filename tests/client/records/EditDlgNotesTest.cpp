@@ -4,10 +4,10 @@
 #include "client/records/ModalResult.h"
 #include "client/records/TAddDlg.h"
 #include "platform/icmp/IcmpClient.h"
-#include "tests/support/SilentPeer.h"
 #include "tests/support/LaunchRecorder.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/SilentPeer.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -153,6 +155,80 @@ TEST_P(EditDlgNotesTest, ABlankTypeOrCancelAddsNothing)
     EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
     EXPECT_TRUE(Notes(Db(), key).isEmpty());
     EXPECT_EQ(NameList(dialog.get())->count(), 0);
+}
+
+// The mouse switches the note as the arrow keys do: the memo shows the clicked type's text, and
+// what is typed next goes into that note, not into the one shown before.
+TEST_P(EditDlgNotesTest, AClickOnANoteTypeShowsAndEditsThatNote)
+{
+    const int key = InsertDevice(u"device"_s);
+    Devices::addNote(Db(), key, u"Phone"_s, u"555-0100"_s);
+    Devices::addNote(Db(), key, u"Contract"_s, u"C-1"_s);
+    auto dialog = NewDialog();
+    dialog->LoadRecord(key);
+    Show(dialog.get());
+    ASSERT_EQ(Memo(dialog.get())->toPlainText(), u"555-0100"_s);
+
+    QListWidget* list = NameList(dialog.get());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(Memo(dialog.get())->toPlainText(), u"C-1"_s);
+    Memo(dialog.get())->setFocus();
+    QTest::keyClick(Memo(dialog.get()), Qt::Key_End);
+    QTest::keyClicks(Memo(dialog.get()), u"/2"_s);
+    list->setFocus();
+    ASSERT_EQ(Notes(Db(), key).size(), 2);
+    EXPECT_EQ(Notes(Db(), key).at(0).content, u"555-0100"_s);
+    EXPECT_EQ(Notes(Db(), key).at(1).content, u"C-1/2"_s);
+}
+
+// A note stored longer than the editor's 200 characters (by another program) is kept whole: edits
+// that do not lengthen it are taken, an insertion that would is refused, and nothing the operator
+// did not touch is lost.
+TEST_P(EditDlgNotesTest, AnOverLongNoteIsEditedWithoutLosingItsText)
+{
+    const QString stored = QString(100, u'a') + QString(150, u'b');
+    struct Edit {
+        const char* what;
+        std::function<void(QPlainTextEdit*)> edit;
+        QString expected;
+    };
+    const Edit edits[] = {
+        {"a character typed in the middle is refused",
+            [](QPlainTextEdit* memo) { QTest::keyClicks(memo, u"x"_s); }, stored},
+        {"a paste in the middle is refused",
+            [](QPlainTextEdit* memo) {
+                QApplication::clipboard()->setText(u"0123456789"_s);
+                QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+            },
+            stored},
+        {"a character deleted in the middle goes",
+            [](QPlainTextEdit* memo) { QTest::keyClick(memo, Qt::Key_Delete); },
+            QString(100, u'a') + QString(149, u'b')},
+        {"a character replaced in the middle is changed",
+            [](QPlainTextEdit* memo) {
+                QTest::keyClick(memo, Qt::Key_Right, Qt::ShiftModifier);
+                QTest::keyClicks(memo, u"x"_s);
+            },
+            QString(100, u'a') + u"x"_s + QString(149, u'b')},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        const int key = InsertDevice(u"device"_s);
+        Devices::addNote(Db(), key, u"Phone"_s, stored);
+        auto dialog = NewDialog();
+        dialog->LoadRecord(key);
+        Show(dialog.get());
+        QPlainTextEdit* memo = Memo(dialog.get());
+        EXPECT_FALSE(memo->toolTip().isEmpty());
+        memo->setFocus();
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(100);
+        memo->setTextCursor(cursor);
+        edit.edit(memo);
+        EXPECT_EQ(memo->toPlainText(), edit.expected);
+        NameList(dialog.get())->setFocus();
+        EXPECT_EQ(Notes(Db(), key).at(0).content.toString(), edit.expected);
+    }
 }
 
 // Notes are written without Save: a changed note is stored on close even when the device's

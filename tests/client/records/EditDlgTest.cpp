@@ -144,6 +144,70 @@ TEST_P(EditDlgTest, AnUpdateWritesEveryFieldAndTheModifiedStampButNoServerColumn
     EXPECT_TRUE(row.value(u"parametres"_s).isNull());
 }
 
+// Every text field takes no more than its column holds: a longer paste keeps its start, and the
+// save neither fails with PostgreSQL's "value too long" nor stores more on SQLite.
+TEST_P(EditDlgTest, TextsAreLimitedToTheWidthsOfTheirColumns)
+{
+    struct Field {
+        const char* edit;
+        const char* column;
+        int width;
+    };
+    const Field fields[] = {
+        {"IPEdit", "ipaddress", 255},
+        {"DeviceNameEdit", "devicename", 100},
+        {"SiteNameEdit", "sitename", 100},
+        {"ServiceProgEdit", "serviceprogram", 255},
+        {"ParamsEdit", "parametres", 255},
+    };
+    const int key = InsertDevice(u"device"_s);
+    auto dialog = NewDialog();
+    dialog->LoadRecord(key);
+    Show(dialog.get());
+    for (const Field& field : fields)
+        Paste(dialog.get(), field.edit, QString(field.width + 20, u'x'));
+    QLineEdit* role = dialog->RoleCombo()->lineEdit();
+    role->setFocus();
+    role->selectAll();
+    QApplication::clipboard()->setText(QString(120, u'r'));
+    QTest::keyClick(role, Qt::Key_V, Qt::ControlModifier);
+    Click(dialog.get(), "SaveButton");
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+
+    const QVariantMap row = Row(key);
+    for (const Field& field : fields)
+        EXPECT_EQ(row.value(QString::fromLatin1(field.column)).toString(), QString(field.width, u'x'))
+            << field.column;
+    EXPECT_EQ(row.value(u"role"_s).toString(), QString(100, u'r'));
+}
+
+// SQLite stores a longer text whole (written by another program): the dialog shows and keeps it,
+// and only refuses to make it longer.
+TEST_P(EditDlgTest, ATextStoredLongerElsewhereIsKeptWhole)
+{
+    if (Engine() != DbEngine::SQLite)
+        GTEST_SKIP() << "only SQLite stores a text longer than its column";
+    const QString name = QString(150, u'n');
+    const QString role = QString(130, u'r');
+    const int key = InsertDevice(name);
+    Db().execute(u"update AssetList set Role = ? where AutoInc = ?"_s, {role, key});
+    auto dialog = NewDialog();
+    dialog->AddRoles({role});
+    dialog->LoadRecord(key);
+    Show(dialog.get());
+    auto* nameEdit = Child<QLineEdit>(dialog.get(), "DeviceNameEdit");
+    EXPECT_EQ(nameEdit->text(), name);
+    nameEdit->setFocus();
+    QTest::keyClicks(nameEdit, u"x"_s);
+    EXPECT_EQ(nameEdit->text(), name);
+    Type(dialog.get(), "SiteNameEdit", u"Hall"_s);
+    Click(dialog.get(), "SaveButton");
+    const QVariantMap row = Row(key);
+    EXPECT_EQ(row.value(u"devicename"_s).toString(), name);
+    EXPECT_EQ(row.value(u"role"_s).toString(), role);
+    EXPECT_EQ(row.value(u"sitename"_s).toString(), u"Hall"_s);
+}
+
 // An interval above the dialog's 600 seconds, set by an administrator, survives an edit of
 // another field; the dialog never offers more than 600 for a device it did not load so.
 TEST_P(EditDlgTest, ALongerIntervalSetElsewhereIsKept)

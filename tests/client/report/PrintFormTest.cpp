@@ -1,5 +1,7 @@
 #include "client/report/TPrintForm.h"
 
+#include "common/Clock.h"
+
 #include "common/Inventory.h"
 #include "platform/db/DbQuery.h"
 #include "tests/client/report/ReportFixture.h"
@@ -110,8 +112,8 @@ protected:
     BandedReport::Result result;
 };
 
-// 19 one-line rows fit under the title on the first page, 20 on every further page; a type with
-// no notes still gives the page with the header, the headings and the rule.
+// 18 one-line rows fit between the header with its headings and the footer on every page; a type
+// with no notes still gives the page with the header, the headings, the rule and the footer.
 TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
 {
     const int device = ReportFixture::AddDevice(
@@ -123,7 +125,7 @@ TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
     int added = 0;
     QSqlDatabase db = inventory.connection().database();
     for (const Case c :
-        {Case {0, 1}, Case {19, 1}, Case {20, 2}, Case {39, 2}, Case {40, 3}, Case {5000, 251}}) {
+        {Case {0, 1}, Case {18, 1}, Case {19, 2}, Case {36, 2}, Case {37, 3}, Case {5000, 278}}) {
         db.transaction();
         for (; added < c.notes; ++added)
             ReportFixture::AddNote(
@@ -140,14 +142,16 @@ TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
         }
         EXPECT_EQ(notes, c.notes);
     }
+    Clock::setNow(QDateTime(QDate(2024, 3, 18), QTime(9, 41, 7)));
     const QList<PdfPage> empty = Write(QStringLiteral("no such type"));
+    Clock::reset();
     ASSERT_EQ(empty.size(), 1);
-    EXPECT_EQ(
-        empty[0].text(), QStringLiteral("Asset report Type Information Device name Site name IP Address"));
+    EXPECT_EQ(empty[0].text().toStdString(),
+        "Asset report Type Information Printed 18.03.24 09:41:07 Device name Site name IP Address Page 1");
 }
 
 // A few dozen notes, some of six lines, devices of two lines, long site names: every page has
-// the header; the headings stand once above their columns; each row is whole on one page, its
+// the header and the headings above their columns, and its number; each row is whole on one page, its
 // fields inside their columns; rows that did not fit at the bottom of a page begin the next.
 TEST_F(PrintFormLayout, EveryNoteIsPrintedWholeInItsColumnsOnOnePage)
 {
@@ -169,10 +173,14 @@ TEST_F(PrintFormLayout, EveryNoteIsPrintedWholeInItsColumnsOnOnePage)
     } headings[] = {{QStringLiteral("Type"), TypeLeft}, {QStringLiteral("Information"), InformationLeft},
         {QStringLiteral("Device"), DeviceLeft}, {QStringLiteral("Site"), SiteLeft},
         {QStringLiteral("IP"), AddressLeft}};
-    for (const auto& heading : headings) {
-        ASSERT_EQ(pages[0].find(heading.text).size(), 1) << heading.text.toStdString();
-        EXPECT_NEAR(pages[0].find(heading.text).first().box.left(), heading.left, Tolerance);
-        EXPECT_FALSE(pages[1].contains(heading.text));
+    for (int p = 0; p < pages.size(); ++p) {
+        for (const auto& heading : headings) {
+            ASSERT_EQ(pages[p].find(heading.text).size(), 1)
+                << heading.text.toStdString() << " page " << p + 1;
+            EXPECT_NEAR(pages[p].find(heading.text).first().box.left(), heading.left, Tolerance);
+        }
+        EXPECT_TRUE(pages[p].contains(QString::number(p + 1))) << "no number on page " << p + 1;
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Page")));
     }
 
     int movedLongRows = 0;
@@ -200,8 +208,8 @@ TEST_F(PrintFormLayout, EveryNoteIsPrintedWholeInItsColumnsOnOnePage)
         EXPECT_NEAR(page.find(device).first().box.top(), rowTop, Tolerance);
         EXPECT_NEAR(page.find(device).first().box.left(), DeviceLeft, Tolerance);
         if (ReportFixture::IsLongNote(i) && pageIndex > 0) {
-            // First row under the header: the page before had no room left for it.
-            const double headerBottom = page.find(QStringLiteral("Asset")).first().box.bottom();
+            // First row under the headings: the page before had no room left for it.
+            const double headerBottom = page.find(QStringLiteral("Type")).first().box.bottom();
             bool first = true;
             for (const PdfWord& word : page.words)
                 if (word.box.top() > headerBottom && word.box.top() < rowTop - Tolerance)

@@ -170,6 +170,55 @@ TEST_F(ReportDlgTest, PreviewShowsTheReportAndReturnsWhenClosed)
     EXPECT_EQ(ReadPdf(nextFile).size(), pages);
 }
 
+// A long preview shows its progress while it is prepared, then only the preview, which answers
+// at once: a new orientation paints the whole report again, Escape closes it.
+TEST_F(ReportDlgTest, ALongPreviewIsFreeOfItsProgressWindowAndRepaintsWhole)
+{
+    ReportFixture::AddSample(inventory.connection(), QStringLiteral("Bulk"), 300);
+    const int previousDelay = TReportProgress::SetDelay(0);
+    TReportDlg dialog;
+    ShowView(dialog, QStringLiteral("Bulk"));
+    dialog.show();
+    int landscapePages = 0;
+    int portraitPages = 0;
+    ModalDriver driver;
+    driver.Expect(QStringLiteral("ReportPreview"), [&](QWidget* preview) {
+        auto* progress = dialog.findChild<QProgressDialog*>(QStringLiteral("ReportProgress"));
+        ASSERT_NE(progress, nullptr);
+        EXPECT_FALSE(progress->isVisible());
+        auto* widget = preview->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(widget, nullptr);
+        landscapePages = widget->pageCount();
+        widget->setPortraitOrientation();
+        portraitPages = widget->pageCount();
+        EXPECT_EQ(QApplication::activeModalWidget(), preview);
+        QTest::keyClick(preview, Qt::Key_Escape);
+    });
+    Click(&dialog, "PreviewButton");
+    TReportProgress::SetDelay(previousDelay);
+    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_GT(landscapePages, 10);
+    EXPECT_GT(portraitPages, landscapePages);
+}
+
+// Cancelling the preparation of a preview closes the preview too.
+TEST_F(ReportDlgTest, ACancelledPreviewIsNotShown)
+{
+    ReportFixture::AddSample(inventory.connection(), QStringLiteral("Bulk"), 3000);
+    const int previousDelay = TReportProgress::SetDelay(0);
+    TReportDlg dialog;
+    ShowView(dialog, QStringLiteral("Bulk"));
+    dialog.show();
+    ModalDriver driver;
+    driver.Expect(QStringLiteral("ReportProgress"),
+        [](QWidget* progress) { QTest::keyClick(progress, Qt::Key_Escape); });
+    // A preview that comes all the same is closed here, and counts.
+    driver.Expect(QStringLiteral("ReportPreview"), [](QWidget* preview) { preview->close(); });
+    Click(&dialog, "PreviewButton");
+    TReportProgress::SetDelay(previousDelay);
+    EXPECT_EQ(driver.Seen(), QStringList {QStringLiteral("ReportProgress")});
+}
+
 TEST_F(ReportDlgTest, SaveAsPdfWritesTheViewShownToTheFileChosen)
 {
     TReportDlg dialog;
@@ -224,26 +273,22 @@ TEST_F(ReportDlgTest, ALongReportCanBeCancelledFromItsProgressWindow)
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
-TEST_F(ReportDlgTest, PrintWithoutAPrinterDoesNothing)
+TEST_F(ReportDlgTest, PrintWithoutAPrinterSaysSo)
 {
     if (ReportOutput::hasDefaultPrinter())
         GTEST_SKIP() << "this machine has a printer; the test would print on it";
     TReportDlg dialog;
-    dialog.SetConnection(inventory.connection());
-    dialog.FillViews();
-    dialog.ViewComboCloseUp();
+    ShowView(dialog, phone);
     dialog.show();
-    ModalDriver driver(2000);
-    driver.Expect({}, [](QWidget* unexpected) { unexpected->close(); });
     Click(&dialog, "PrintButton");
-    QApplication::processEvents();
-    EXPECT_EQ(driver.Seen(), QStringList());
-    EXPECT_TRUE(boxes.texts().isEmpty());
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("No printer is set up")))
+        << boxes.texts()[0].toStdString();
 }
 
-// With no notes at all the list stays empty and so does the grid; printing has no statement to
-// read and the database layer's error goes to the error report.
-TEST_F(ReportDlgTest, WithoutNotesTheViewListStaysEmpty)
+// With no notes at all the list stays empty and so does the grid; Print, Preview and Save as PDF
+// say that there is nothing to report instead of a database error.
+TEST_F(ReportDlgTest, WithoutNotesTheViewListStaysEmptyAndTheButtonsSaySo)
 {
     inventory.connection().execute(QStringLiteral("delete from AddInfo"));
     TReportDlg dialog;
@@ -252,8 +297,13 @@ TEST_F(ReportDlgTest, WithoutNotesTheViewListStaysEmpty)
     EXPECT_EQ(Combo(&dialog)->count(), 0);
     EXPECT_EQ(Grid(&dialog)->model()->rowCount(), 0);
     EXPECT_TRUE(dialog.ReportQuery().sql().isEmpty());
-    EXPECT_THROW(dialog.PrintButtonClick(), DbError);
-    EXPECT_THROW(dialog.PreviewButtonClick(), DbError);
+    nextFile = inventory.folder() + QStringLiteral("/empty.pdf");
+    for (const char* button : {"PrintButton", "PreviewButton", "SavePdfButton"})
+        Click(&dialog, button);
+    EXPECT_EQ(boxes.texts().size(), 3);
+    for (const QString& text : boxes.texts())
+        EXPECT_TRUE(text.startsWith(QStringLiteral("There are no notes to report"))) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(nextFile));
 }
 
 } // namespace

@@ -160,6 +160,35 @@ TEST_F(BandedReportTest, AWrappedRowGrowsAndIsNeverSplitAcrossPages)
     EXPECT_GT(pages[1].find(Key(21)).first().box.top(), lastBottom);
 }
 
+// The page footer stands at the foot of every page with the page's number; a row of two lines
+// that fits its boxes keeps the blank space of a one-line row under it, apart from the next row.
+TEST_F(BandedReportTest, AFooterNumbersEveryPageAndATwoLineRowKeepsItsSpacing)
+{
+    report.pageFooter = {10, {{QStringLiteral("page") + BandedReport::PageNumber, {}, 5, 2, 0, 5}}, {}};
+    report.detail.texts[1].height = 10;
+    rows.add(Key(0), QStringLiteral("one"));
+    rows.add(Key(1), QStringLiteral("two\nlines"));
+    for (int row = 2; row < 60; ++row)
+        rows.add(Key(row), QStringLiteral("after"));
+    const QList<PdfPage> pages = Write();
+    ASSERT_EQ(pages.size(), 3);
+    for (int page = 0; page < pages.size(); ++page) {
+        const QList<PdfWord> number = pages[page].find(QStringLiteral("page%1").arg(page + 1));
+        ASSERT_EQ(number.size(), 1) << "page " << page + 1;
+        EXPECT_GT(number.first().box.top(), 287 - 10 - 0.1);
+        for (const PdfWord& word : pages[page].words) {
+            if (word.text != number.first().text) {
+                EXPECT_LT(word.box.bottom(), number.first().box.top()) << word.text.toStdString();
+            }
+        }
+    }
+    const double oneLineGap
+        = pages[0].find(Key(1)).first().box.top() - pages[0].find(QStringLiteral("one")).first().box.bottom();
+    const double twoLineGap = pages[0].find(Key(2)).first().box.top()
+        - pages[0].find(QStringLiteral("lines")).first().box.bottom();
+    EXPECT_NEAR(twoLineGap, oneLineGap, 0.2);
+}
+
 // Only a row higher than a whole page is split, between lines; every word is printed once.
 TEST_F(BandedReportTest, ARowTallerThanAPageGoesOnAcrossPagesLineByLine)
 {

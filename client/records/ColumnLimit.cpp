@@ -1,0 +1,25 @@
+#include "client/records/ColumnLimit.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <algorithm>
+
+void LimitToColumn(QLineEdit* edit, int width)
+{
+    edit->setMaxLength(std::max(width, static_cast<int>(edit->text().size())));
+}
+
+void LimitToColumn(QComboBox* combo, int width)
+{
+    int longest = static_cast<int>(combo->currentText().size());
+    for (int i = 0; i < combo->count(); ++i)
+        longest = std::max(longest, static_cast<int>(combo->itemText(i).size()));
+    combo->lineEdit()->setMaxLength(std::max(width, longest));
+}
+
+void LiftColumnLimit(QLineEdit* edit)
+{
+    // QLineEdit's own default and upper bound.
+    edit->setMaxLength(32767);
+}
