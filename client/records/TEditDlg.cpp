@@ -1,5 +1,8 @@
 #include "client/records/TEditDlg.h"
 
+#include "client/records/DeviceStore.h"
+#include "common/FlagScope.h"
+
 #include "ui_TEditDlg.h"
 
 #include "client/records/ColumnLimit.h"
@@ -12,7 +15,6 @@
 #include "common/DayCount.h"
 #include "common/ExecuteProgram.h"
 #include "common/Inventory.h"
-#include "common/IpAddress.h"
 #include "framework/app/FileDialog.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TAppIni.h"
@@ -46,12 +48,6 @@ constexpr int MaxInterval = 600;
 const QString DefaultServiceProgram = QStringLiteral("xdg-open");
 
 // A blank optional text is stored as NULL, anything else as typed.
-QVariant OptionalText(const QString& text)
-{
-    if (text.trimmed().isEmpty())
-        return QVariant(QMetaType::fromType<QString>());
-    return text;
-}
 
 // Focus moving to another control of the dialog; not a message box or another window coming up.
 bool LeavesForControl(const QEvent* event)
@@ -197,7 +193,7 @@ void TEditDlg::LimitFieldsToColumns()
 
 void TEditDlg::PrepareNew()
 {
-    FUpdating = true;
+    const FlagScope updating(FUpdating);
     FEditing = false;
     DlgData->setStatement(Inventory::selectNewDevice());
     DlgData->open();
@@ -218,12 +214,19 @@ void TEditDlg::PrepareNew()
     FUi->RoleCombo->setEditText(QString());
     LimitFieldsToColumns();
     FCloseResult = ModalResult::Cancel;
-    FUpdating = false;
 }
 
 void TEditDlg::LoadRecord(int key)
 {
-    FUpdating = true;
+    LoadFields(key);
+    LoadAddInfo();
+    SetModified(false);
+    FCloseResult = ModalResult::Cancel;
+}
+
+void TEditDlg::LoadFields(int key)
+{
+    const FlagScope updating(FUpdating);
     FEditing = true;
     DlgData->setStatement(Inventory::selectDevice(key));
     DlgData->open();
@@ -254,15 +257,19 @@ void TEditDlg::LoadRecord(int key)
     FUi->MinusButton->setEnabled(found);
     FRecordId = key;
     PingCheckClick();
-    FUpdating = false;
-    LoadAddInfo();
-    SetModified(false);
-    FCloseResult = ModalResult::Cancel;
 }
 
 void TEditDlg::PingCheckClick()
 {
-    const bool updating = std::exchange(FUpdating, true);
+    {
+        const FlagScope updating(FUpdating);
+        ShowPingChoice();
+    }
+    SetModified(true);
+}
+
+void TEditDlg::ShowPingChoice()
+{
     if (FUi->PingCheck->isChecked()) {
         if (FUi->IntervalEdit->value() == 0)
             FUi->IntervalEdit->setValue(ProposedInterval);
@@ -274,8 +281,6 @@ void TEditDlg::PingCheckClick()
         // Its check mark stays and is stored as it is.
         FUi->SlowCheckBox->setEnabled(false);
     }
-    FUpdating = updating;
-    SetModified(true);
 }
 
 void TEditDlg::IPEditExit()
@@ -346,63 +351,23 @@ void TEditDlg::SaveRecord()
     const QString user = UserName();
     const double now = NowDayCount();
     const bool inserting = !FEditing;
-    const QString deviceGone = QStringLiteral(
-        "This device has been deleted by another user in the meantime, so your changes were not saved.\n"
-        "They are still in the dialog: copy what you need, close it and create the device again with New.");
-    if (FEditing) {
-        // The row as it stands now: the server's columns and another client's save included.
-        DlgData->open();
-        if (DlgData->recordCount() == 0)
-            throw DbError(deviceGone);
-        DlgData->edit();
-    } else {
-        // After a failed try the new row may still be pending, or its result set may have closed.
-        if (!DlgData->isOpen()) {
-            DlgData->setStatement(Inventory::selectNewDevice());
-            DlgData->open();
-        }
-        DlgData->append();
-        DlgData->setValue(QStringLiteral("CreatedBy"), user);
-        DlgData->setValue(QStringLiteral("CreatedDate"), now);
-    }
-    const QString address = FUi->IPEdit->text();
-    DlgData->setValue(QStringLiteral("IPAddress"), address);
-    DlgData->setValue(QStringLiteral("IPValue"), static_cast<double>(IPAddressToValue(address)));
-    DlgData->setValue(QStringLiteral("DeviceName"), FUi->DeviceNameEdit->text());
-    DlgData->setValue(QStringLiteral("SiteName"), OptionalText(FUi->SiteNameEdit->text()));
-    DlgData->setValue(QStringLiteral("Role"), OptionalText(FUi->RoleCombo->currentText()));
-    DlgData->setValue(QStringLiteral("ServiceProgram"), OptionalText(FUi->ServiceProgEdit->text()));
-    DlgData->setValue(QStringLiteral("Parametres"), OptionalText(FUi->ParamsEdit->text()));
-    DlgData->setValue(QStringLiteral("ModifiedBy"), user);
-    DlgData->setValue(QStringLiteral("ModifiedDate"), now);
-    DlgData->setValue(QStringLiteral("PingInterval"), FUi->IntervalEdit->value());
-    DlgData->setValue(QStringLiteral("AcceptSlow"), FUi->SlowCheckBox->isChecked() ? 1 : 0);
-    try {
-        DlgData->post();
-    } catch (const DbError&) {
-        // Deleted between the re-read and the update: say so in the same words.
-        if (FEditing) {
-            DlgData->cancel();
-            bool gone = false;
-            try {
-                DbQuery check(FConnection);
-                check.setStatement(Inventory::selectDevice(FRecordId));
-                check.open();
-                gone = check.recordCount() == 0;
-            } catch (const DbError&) {
-            }
-            if (gone)
-                throw DbError(deviceGone);
-        }
-        throw;
-    }
+    DeviceFields fields;
+    fields.address = FUi->IPEdit->text();
+    fields.deviceName = FUi->DeviceNameEdit->text();
+    fields.siteName = FUi->SiteNameEdit->text();
+    fields.role = FUi->RoleCombo->currentText();
+    fields.serviceProgram = FUi->ServiceProgEdit->text();
+    fields.parametres = FUi->ParamsEdit->text();
+    fields.pingInterval = FUi->IntervalEdit->value();
+    fields.acceptSlow = FUi->SlowCheckBox->isChecked();
+    const int key = DeviceStore(*FConnection, *DlgData).Save(FEditing ? FRecordId : 0, fields, user, now);
     FUi->ModifiedByLabel->setText(user);
     FUi->ModifiedDateLabel->setText(FormatDayCount(now));
     if (inserting) {
         FUi->CreatedByLabel->setText(user);
         FUi->CreatedDateLabel->setText(FormatDayCount(now));
         // From now on the dialog edits the stored row, and notes can be added.
-        LoadRecord(DlgData->asInteger(KeyField));
+        LoadRecord(key);
     }
 }
 
@@ -441,7 +406,18 @@ bool TEditDlg::FormCloseQuery()
 
 void TEditDlg::LoadAddInfo()
 {
-    const bool updating = std::exchange(FUpdating, true);
+    ListNotes();
+    // The memo keeps showing a removed note's text, but nothing can be written to it any more.
+    if (!DlgAddData->locate(KeyField, FNoteKey)) {
+        FNoteKey = 0;
+        FUi->ContentMemo->setReadOnly(true);
+    }
+    AddNameListClick();
+}
+
+void TEditDlg::ListNotes()
+{
+    const FlagScope updating(FUpdating);
     FUi->AddNameList->clear();
     DlgAddData->setStatement(Inventory::selectNotes(FRecordId));
     DlgAddData->open();
@@ -451,13 +427,6 @@ void TEditDlg::LoadAddInfo()
     }
     if (FUi->AddNameList->count() > 0)
         FUi->AddNameList->setCurrentRow(0);
-    FUpdating = updating;
-    // The memo keeps showing a removed note's text, but nothing can be written to it any more.
-    if (!DlgAddData->locate(KeyField, FNoteKey)) {
-        FNoteKey = 0;
-        FUi->ContentMemo->setReadOnly(true);
-    }
-    AddNameListClick();
 }
 
 void TEditDlg::AddNameListClick()
@@ -468,7 +437,7 @@ void TEditDlg::AddNameListClick()
     const int key = item->data(Qt::UserRole).toInt();
     if (!DlgAddData->locate(KeyField, key))
         return;
-    const bool updating = std::exchange(FUpdating, true);
+    const FlagScope updating(FUpdating);
     FNoteKey = key;
     const QString content = DlgAddData->asString(QStringLiteral("Content"));
     FNoteLimit = std::max(NoteContent::MaxLength, static_cast<int>(content.size()));
@@ -480,7 +449,6 @@ void TEditDlg::AddNameListClick()
     FUi->ContentMemo->setPlainText(content);
     FUi->ContentMemo->document()->setModified(false);
     FUi->ContentMemo->setReadOnly(false);
-    FUpdating = updating;
 }
 
 bool TEditDlg::ContentMemoExit()
@@ -514,7 +482,15 @@ void TEditDlg::ContentMemoChanged()
     const int excess = static_cast<int>(memo->toPlainText().size()) - FNoteLimit;
     if (excess <= 0)
         return;
-    const bool updating = std::exchange(FUpdating, true);
+    {
+        const FlagScope updating(FUpdating);
+        CutExcess(memo, excess);
+    }
+    QApplication::beep();
+}
+
+void TEditDlg::CutExcess(QPlainTextEdit* memo, int excess)
+{
     QTextCursor cursor = memo->textCursor();
     if (cursor.position() >= excess) {
         cursor.setPosition(cursor.position() - excess, QTextCursor::KeepAnchor);
@@ -523,8 +499,6 @@ void TEditDlg::ContentMemoChanged()
     } else {
         memo->undo();
     }
-    FUpdating = updating;
-    QApplication::beep();
 }
 
 void TEditDlg::ContentMemoDblClick()

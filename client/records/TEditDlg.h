@@ -14,6 +14,7 @@ class ForbiddenKeyFilter;
 class IcmpClient;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace Ui
 {
@@ -73,6 +74,8 @@ protected:
 private:
     QList<QLineEdit*> TextFields() const;
     void LimitFieldsToColumns();
+    // The stored device's fields, as they are, without counting as a change.
+    void LoadFields(int key);
     void SetModified(bool flag);
     void SetIntervalEnabled(bool enabled);
     QString UserName() const;
@@ -84,15 +87,21 @@ private:
     // Whether the dialog may close: stores the note being edited, asks about unsaved changes.
     bool FormCloseQuery();
     void PingCheckClick();
+    // The interval and the slow box as the ping box says.
+    void ShowPingChoice();
     void IPEditExit();
     void BrowseButtonClick();
     void ExeProgButtonClick();
 
     void LoadAddInfo();
+    // The note types of the device in the list, the first one current.
+    void ListNotes();
     void AddNameListClick();
     // Stores the shown note when its text was changed; false (with the error shown) when that failed.
     bool ContentMemoExit();
     void ContentMemoChanged();
+    // Takes excess characters back out of what was just typed or pasted.
+    static void CutExcess(QPlainTextEdit* memo, int excess);
     void ContentMemoDblClick();
     void PlusButtonClick();
     void MinusButtonClick();

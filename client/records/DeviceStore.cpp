@@ -1,0 +1,94 @@
+#include "client/records/DeviceStore.h"
+
+#include "common/Inventory.h"
+#include "common/IpAddress.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbQuery.h"
+
+namespace
+{
+
+const QString KeyField = QStringLiteral("AutoInc");
+
+QVariant OptionalText(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return QVariant(QMetaType::fromType<QString>());
+    return text;
+}
+
+QString DeviceGoneText()
+{
+    return QStringLiteral(
+        "This device has been deleted by another user in the meantime, so your changes were not saved.\n"
+        "They are still in the dialog: copy what you need, close it and create the device again with New.");
+}
+
+} // namespace
+
+DeviceStore::DeviceStore(DbConnection& connection, DbQuery& rows)
+    : FConnection(connection)
+    , FRows(rows)
+{
+}
+
+int DeviceStore::Save(int key, const DeviceFields& fields, const QString& user, double now)
+{
+    PrepareRow(key, user, now);
+    FRows.setValue(QStringLiteral("IPAddress"), fields.address);
+    FRows.setValue(QStringLiteral("IPValue"), static_cast<double>(IPAddressToValue(fields.address)));
+    FRows.setValue(QStringLiteral("DeviceName"), fields.deviceName);
+    FRows.setValue(QStringLiteral("SiteName"), OptionalText(fields.siteName));
+    FRows.setValue(QStringLiteral("Role"), OptionalText(fields.role));
+    FRows.setValue(QStringLiteral("ServiceProgram"), OptionalText(fields.serviceProgram));
+    FRows.setValue(QStringLiteral("Parametres"), OptionalText(fields.parametres));
+    FRows.setValue(QStringLiteral("ModifiedBy"), user);
+    FRows.setValue(QStringLiteral("ModifiedDate"), now);
+    FRows.setValue(QStringLiteral("PingInterval"), fields.pingInterval);
+    FRows.setValue(QStringLiteral("AcceptSlow"), fields.acceptSlow ? 1 : 0);
+    try {
+        FRows.post();
+    } catch (const DbError&) {
+        // Deleted between the re-read and the update: say so in the same words.
+        if (key != 0) {
+            FRows.cancel();
+            if (DeviceGone(key))
+                throw DbError(DeviceGoneText());
+        }
+        throw;
+    }
+    return FRows.asInteger(KeyField);
+}
+
+void DeviceStore::PrepareRow(int key, const QString& user, double now)
+{
+    if (key != 0) {
+        // The row as it stands now: the server's columns and another client's save included.
+        FRows.setStatement(Inventory::selectDevice(key));
+        FRows.open();
+        if (FRows.recordCount() == 0)
+            throw DbError(DeviceGoneText());
+        FRows.edit();
+        return;
+    }
+    // After a failed try the new row may still be pending, or its result set may have closed.
+    if (!FRows.isOpen()) {
+        FRows.setStatement(Inventory::selectNewDevice());
+        FRows.open();
+    }
+    FRows.append();
+    FRows.setValue(QStringLiteral("CreatedBy"), user);
+    FRows.setValue(QStringLiteral("CreatedDate"), now);
+}
+
+bool DeviceStore::DeviceGone(int key)
+{
+    try {
+        DbQuery check(&FConnection);
+        check.setStatement(Inventory::selectDevice(key));
+        check.open();
+        return check.recordCount() == 0;
+    } catch (const DbError&) {
+        return false;
+    }
+}

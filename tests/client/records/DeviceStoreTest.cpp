@@ -1,0 +1,81 @@
+// The device store without its dialog, on both engines: what a save writes, and a device deleted
+// by another user meanwhile.
+#include "client/records/DeviceStore.h"
+
+#include "common/DayCount.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbQuery.h"
+#include "tests/support/Devices.h"
+#include "tests/support/TempInventory.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class DeviceStoreTest : public ::testing::TestWithParam<DbEngine>
+{
+};
+
+TEST_P(DeviceStoreTest, SavesNewAndChangedDevicesAndSaysWhenOneIsGone)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    DbQuery rows(&db);
+    DeviceStore store(db, rows);
+
+    DeviceFields fields;
+    fields.address = QStringLiteral("10.1.2.3");
+    fields.deviceName = QStringLiteral("Printer 'north'");
+    fields.siteName = QStringLiteral("   ");
+    fields.role = QStringLiteral("Printers");
+    fields.pingInterval = 120;
+    const double created = 45306.5;
+    const int key = store.Save(0, fields, QStringLiteral("ann"), created);
+    ASSERT_GT(key, 0);
+
+    // The server has written its columns meanwhile: a later save keeps them.
+    db.execute(QStringLiteral("update AssetList set LastPing = 45306.75 where AutoInc = ?"), {key});
+    fields.acceptSlow = true;
+    fields.siteName = QStringLiteral("Office");
+    EXPECT_EQ(store.Save(key, fields, QStringLiteral("bob"), created + 1), key);
+
+    QSqlQuery row
+        = db.run(QStringLiteral("select IPValue, DeviceName, SiteName, Role, ServiceProgram, CreatedBy, "
+                                "CreatedDate, ModifiedBy, ModifiedDate, AcceptSlow, LastPing "
+                                "from AssetList where AutoInc = ?"),
+            {key});
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.value(0).toDouble(), 167838211.0);
+    EXPECT_EQ(row.value(1).toString(), QStringLiteral("Printer 'north'"));
+    EXPECT_EQ(row.value(2).toString(), QStringLiteral("Office"));
+    EXPECT_EQ(row.value(3).toString(), QStringLiteral("Printers"));
+    EXPECT_TRUE(row.value(4).isNull()) << "a blank text is stored as NULL";
+    EXPECT_EQ(row.value(5).toString(), QStringLiteral("ann"));
+    EXPECT_EQ(row.value(6).toDouble(), created);
+    EXPECT_EQ(row.value(7).toString(), QStringLiteral("bob"));
+    EXPECT_EQ(row.value(8).toDouble(), created + 1);
+    EXPECT_EQ(row.value(9).toInt(), 1);
+    EXPECT_EQ(row.value(10).toDouble(), 45306.75);
+    row.finish();
+
+    db.execute(QStringLiteral("delete from AssetList where AutoInc = ?"), {key});
+    try {
+        store.Save(key, fields, QStringLiteral("bob"), created + 2);
+        FAIL() << "a deleted device was saved";
+    } catch (const DbError& error) {
+        EXPECT_TRUE(
+            QString::fromUtf8(error.what())
+                .startsWith(QStringLiteral("This device has been deleted by another user in the meantime")))
+            << error.what();
+    }
+    EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from AssetList")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, DeviceStoreTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+} // namespace
