@@ -83,13 +83,13 @@ const QColor Lime(0, 255, 0);
 TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent)
     , Pinger(std::make_unique<IcmpClient>())
-    , ui(std::make_unique<Ui::TForm1>())
+    , FUi(std::make_unique<Ui::TForm1>())
     , FProgramFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
     , FDatabaseFile(std::make_unique<SQLiteFileWatch>())
 {
     // The title first: the settings component draws it into its default picture.
     TApplication::SetTitle(QStringLiteral("Vigilo Console"));
-    ui->setupUi(this);
+    FUi->setupUi(this);
 
     ADOConnection1 = new DbConnection(this);
     ADOConnection1->setObjectName(QStringLiteral("ADOConnection1"));
@@ -114,7 +114,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     Pinger->OnReply = [this](const IcmpReply& reply) { PingerReply(reply); };
 
     // The grid: read-only rows of GridData, every cell drawn here.
-    TQorDbGrid* grid = ui->Grid;
+    TQorDbGrid* grid = FUi->Grid;
     QList<TQorDbGrid::TColumn> columns;
     for (const TGridColumn& column : GridColumns)
         columns.append({QString::fromLatin1(column.field), QString(), column.width});
@@ -129,37 +129,37 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     connect(grid, &QWidget::customContextMenuRequested, this, &TForm1::ShowGridPopup);
     connect(GridData, &DbQuery::afterOpen, this, &TForm1::GridDataAfterOpen);
 
-    ui->QorPanel1->SetBevelOuter(TQorPanel::bvLowered);
-    ui->QorPanel1->SetColor(palette().color(QPalette::Base));
-    ui->QorPanel1->OnPaint = [this](TQorPanel* sender, QPainter& canvas, const QRect& rect) {
+    FUi->QorPanel1->SetBevelOuter(TQorPanel::bvLowered);
+    FUi->QorPanel1->SetColor(palette().color(QPalette::Base));
+    FUi->QorPanel1->OnPaint = [this](TQorPanel* sender, QPainter& canvas, const QRect& rect) {
         qorPanel1Paint(sender, canvas, rect);
     };
-    ui->SrvPanel->SetBevelOuter(TQorPanel::bvLowered);
-    ui->SrvPanel->SetColor(Yellow);
-    ui->SrvPanel->SetCaption(QStringLiteral("Server is NOT running"));
-    QFont bold = ui->SrvPanel->font();
+    FUi->SrvPanel->SetBevelOuter(TQorPanel::bvLowered);
+    FUi->SrvPanel->SetColor(Yellow);
+    FUi->SrvPanel->SetCaption(QStringLiteral("Server is NOT running"));
+    QFont bold = FUi->SrvPanel->font();
     bold.setBold(true);
-    ui->SrvPanel->setFont(bold);
+    FUi->SrvPanel->setFont(bold);
     // Dark text on the yellow and lime panel whatever the desktop's colour scheme.
-    QPalette srvPalette = ui->SrvPanel->palette();
+    QPalette srvPalette = FUi->SrvPanel->palette();
     srvPalette.setColor(QPalette::WindowText, Qt::black);
-    ui->SrvPanel->setPalette(srvPalette);
+    FUi->SrvPanel->setPalette(srvPalette);
 
-    ui->TabControl1->setDrawBase(false);
-    ui->TabControl1->setExpanding(false);
-    connect(ui->TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
-    connect(ui->SortCombo, &QComboBox::activated, this, [this] { SortComboCloseUp(); });
-    connect(ui->FindButton, &QPushButton::clicked, this, [this] { FindButtonClick(); });
+    FUi->TabControl1->setDrawBase(false);
+    FUi->TabControl1->setExpanding(false);
+    connect(FUi->TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
+    connect(FUi->SortCombo, &QComboBox::activated, this, [this] { SortComboCloseUp(); });
+    connect(FUi->FindButton, &QPushButton::clicked, this, [this] { FindButtonClick(); });
     // Enter in the search box searches and goes no further.
-    connect(ui->FindEdit, &QLineEdit::returnPressed, this, [this] { FindButtonClick(); });
+    connect(FUi->FindEdit, &QLineEdit::returnPressed, this, [this] { FindButtonClick(); });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     const struct {
         const char* name;
         QAction* same;
-    } popupItems[] = {{"Pingitonce2", ui->Pingitonce1}, {"Runservice2", ui->Runservice1}, {"Edit2", ui->Edit1},
-        {"Delete2", ui->Delete1}, {"View2", ui->View1}};
+    } popupItems[] = {{"Pingitonce2", FUi->Pingitonce1}, {"Runservice2", FUi->Runservice1}, {"Edit2", FUi->Edit1},
+        {"Delete2", FUi->Delete1}, {"View2", FUi->View1}};
     for (const auto& item : popupItems) {
         QAction* action = PopupMenu1->addAction(item.same->text());
         action->setObjectName(QString::fromLatin1(item.name));
@@ -184,36 +184,36 @@ TForm1::~TForm1()
 
 void TForm1::ConnectMenus()
 {
-    connect(ui->Connection1, &QAction::triggered, this, [this] { DbAppIni1->ShowLogonDialog(true); });
-    connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
-    connect(ui->Find1, &QAction::triggered, this, [this] {
-        if (ui->FindEdit->isEnabled() && ui->FindEdit->isVisible()) {
-            ui->FindEdit->setFocus();
-            ui->FindEdit->clear();
+    connect(FUi->Connection1, &QAction::triggered, this, [this] { DbAppIni1->ShowLogonDialog(true); });
+    connect(FUi->Exit1, &QAction::triggered, this, &QWidget::close);
+    connect(FUi->Find1, &QAction::triggered, this, [this] {
+        if (FUi->FindEdit->isEnabled() && FUi->FindEdit->isVisible()) {
+            FUi->FindEdit->setFocus();
+            FUi->FindEdit->clear();
         }
     });
-    connect(ui->Help2, &QAction::triggered, this, [this] { DbAppIni1->HelpOnActiveControl(); });
-    connect(ui->Contents1, &QAction::triggered, this, [this] { DbAppIni1->ShowHelpContents(); });
-    connect(ui->Index1, &QAction::triggered, this, [this] { DbAppIni1->ShowHelpIndex(); });
-    connect(ui->About1, &QAction::triggered, this, [this] { DbAppIni1->ShowAbout(); });
-    connect(ui->Helpfile1, &QAction::triggered, this, [this] { DbAppIni1->SelectHelpFile(); });
+    connect(FUi->Help2, &QAction::triggered, this, [this] { DbAppIni1->HelpOnActiveControl(); });
+    connect(FUi->Contents1, &QAction::triggered, this, [this] { DbAppIni1->ShowHelpContents(); });
+    connect(FUi->Index1, &QAction::triggered, this, [this] { DbAppIni1->ShowHelpIndex(); });
+    connect(FUi->About1, &QAction::triggered, this, [this] { DbAppIni1->ShowAbout(); });
+    connect(FUi->Helpfile1, &QAction::triggered, this, [this] { DbAppIni1->SelectHelpFile(); });
 
-    connect(ui->Pingitonce1, &QAction::triggered, this, &TForm1::Pingitonce1Click);
-    connect(ui->Runservice1, &QAction::triggered, this, &TForm1::Runservice1Click);
-    connect(ui->New1, &QAction::triggered, this, &TForm1::New1Click);
-    connect(ui->Edit1, &QAction::triggered, this, &TForm1::Edit1Click);
-    connect(ui->Delete1, &QAction::triggered, this, &TForm1::Delete1Click);
-    connect(ui->View1, &QAction::triggered, this, &TForm1::View1Click);
-    connect(ui->Grid, &QAbstractItemView::doubleClicked, this, &TForm1::GridDblClick);
+    connect(FUi->Pingitonce1, &QAction::triggered, this, &TForm1::Pingitonce1Click);
+    connect(FUi->Runservice1, &QAction::triggered, this, &TForm1::Runservice1Click);
+    connect(FUi->New1, &QAction::triggered, this, &TForm1::New1Click);
+    connect(FUi->Edit1, &QAction::triggered, this, &TForm1::Edit1Click);
+    connect(FUi->Delete1, &QAction::triggered, this, &TForm1::Delete1Click);
+    connect(FUi->View1, &QAction::triggered, this, &TForm1::View1Click);
+    connect(FUi->Grid, &QAbstractItemView::doubleClicked, this, &TForm1::GridDblClick);
 
-    connect(ui->Repport1, &QAction::triggered, this, &TForm1::Repport1Click);
+    connect(FUi->Repport1, &QAction::triggered, this, &TForm1::Repport1Click);
 
-    connect(ui->Server1, &QMenu::aboutToShow, this, &TForm1::Server1Click);
-    connect(ui->Restart1, &QAction::triggered, this, &TForm1::Restart1Click);
-    connect(ui->Stop1, &QAction::triggered, this, &TForm1::Stop1Click);
-    connect(ui->Close1, &QAction::triggered, this, &TForm1::Close1Click);
-    connect(ui->AutoStart1, &QAction::triggered, this, &TForm1::AutoStart1Click);
-    connect(ui->StopAutoStart1, &QAction::triggered, this, &TForm1::StopAutoStart1Click);
+    connect(FUi->Server1, &QMenu::aboutToShow, this, &TForm1::Server1Click);
+    connect(FUi->Restart1, &QAction::triggered, this, &TForm1::Restart1Click);
+    connect(FUi->Stop1, &QAction::triggered, this, &TForm1::Stop1Click);
+    connect(FUi->Close1, &QAction::triggered, this, &TForm1::Close1Click);
+    connect(FUi->AutoStart1, &QAction::triggered, this, &TForm1::AutoStart1Click);
+    connect(FUi->StopAutoStart1, &QAction::triggered, this, &TForm1::StopAutoStart1Click);
 }
 
 void TForm1::FormCreate()
@@ -223,13 +223,13 @@ void TForm1::FormCreate()
     if (QApplication::windowIcon().isNull())
         QApplication::setWindowIcon(VigiloIcon());
     setWindowIcon(QApplication::windowIcon());
-    ui->Record1->setEnabled(false);
+    FUi->Record1->setEnabled(false);
     EnableListControls(false);
 
-    ui->SortCombo->clear();
+    FUi->SortCombo->clear();
     for (const TGridColumn& column : GridColumns)
-        ui->SortCombo->addItem(QString::fromLatin1(column.field));
-    ui->SortCombo->setCurrentIndex(0);
+        FUi->SortCombo->addItem(QString::fromLatin1(column.field));
+    FUi->SortCombo->setCurrentIndex(0);
     FOrderBy = SortOrders[0];
 
     const IniStore& ini = DbAppIni1->IniFile();
@@ -238,13 +238,13 @@ void TForm1::FormCreate()
         if (!column.key)
             continue;
         const int width = ini.readInteger(PreferencesSection, QString::fromLatin1(column.key), column.width);
-        ui->Grid->setColumnWidth(i, width > 0 ? width : column.width);
+        FUi->Grid->setColumnWidth(i, width > 0 ? width : column.width);
     }
 
     // Decided once per run: the menu and the indicator belong to a client beside its server.
     FServerMenuShown = QFileInfo::exists(ServerProgram());
-    ui->Server1->menuAction()->setVisible(FServerMenuShown);
-    ui->SrvPanel->setVisible(FServerMenuShown);
+    FUi->Server1->menuAction()->setVisible(FServerMenuShown);
+    FUi->SrvPanel->setVisible(FServerMenuShown);
 }
 
 void TForm1::FormDestroy()
@@ -252,15 +252,15 @@ void TForm1::FormDestroy()
     IniStore& ini = DbAppIni1->IniFile();
     for (int i = 0; i < int(std::size(GridColumns)); ++i) {
         if (GridColumns[i].key)
-            ini.writeInteger(PreferencesSection, QString::fromLatin1(GridColumns[i].key), ui->Grid->columnWidth(i));
+            ini.writeInteger(PreferencesSection, QString::fromLatin1(GridColumns[i].key), FUi->Grid->columnWidth(i));
     }
 }
 
 void TForm1::EnableListControls(bool enabled)
 {
-    ui->SortCombo->setEnabled(enabled);
-    ui->FindEdit->setEnabled(enabled);
-    ui->FindButton->setEnabled(enabled);
+    FUi->SortCombo->setEnabled(enabled);
+    FUi->FindEdit->setEnabled(enabled);
+    FUi->FindButton->setEnabled(enabled);
 }
 
 void TForm1::DbAppIni1Start()
@@ -274,13 +274,13 @@ void TForm1::DbAppIni1Logon()
     RebuildTabs();
     OpenList();
     ShowServerState();
-    ui->Grid->setEnabled(true);
+    FUi->Grid->setEnabled(true);
     EnableListControls(true);
     FPopupEnabled = true;
-    ui->Record1->setEnabled(true);
+    FUi->Record1->setEnabled(true);
     FReadFailed = false;
     SetTimer1();
-    ui->Grid->setFocus();
+    FUi->Grid->setFocus();
     RefreshList();
 }
 
@@ -291,16 +291,16 @@ void TForm1::DbAppIni1Logoff()
     KillTimer1();
     FTicks = 0;
     FReadFailed = false;
-    ui->Grid->setEnabled(false);
+    FUi->Grid->setEnabled(false);
     EnableListControls(false);
-    ui->Grid->SetEmptyText(QString());
+    FUi->Grid->SetEmptyText(QString());
     FPopupEnabled = false;
-    ui->Record1->setEnabled(false);
+    FUi->Record1->setEnabled(false);
     GridData->close();
-    const QSignalBlocker blocker(ui->TabControl1);
-    while (ui->TabControl1->count() > 0)
-        ui->TabControl1->removeTab(0);
-    ui->QorPanel1->update();
+    const QSignalBlocker blocker(FUi->TabControl1);
+    while (FUi->TabControl1->count() > 0)
+        FUi->TabControl1->removeTab(0);
+    FUi->QorPanel1->update();
 }
 
 void TForm1::DbAppIni1Terminate(bool&)
@@ -314,8 +314,8 @@ void TForm1::RebuildTabs()
     TabData->close();
     TabData->setStatement(Inventory::selectRoles());
     TabData->open();
-    ui->Grid->SetEmptyText(TabData->recordCount() == 0 ? EmptyInventoryText : QString());
-    QTabBar* tabs = ui->TabControl1;
+    FUi->Grid->SetEmptyText(TabData->recordCount() == 0 ? EmptyInventoryText : QString());
+    QTabBar* tabs = FUi->TabControl1;
     if (tabs->count() == TabData->recordCount() + 1)
         return;
     const QSignalBlocker blocker(tabs);
@@ -333,13 +333,13 @@ void TForm1::RebuildTabs()
 
 void TForm1::OpenList()
 {
-    const int tab = ui->TabControl1->currentIndex();
+    const int tab = FUi->TabControl1->currentIndex();
     if (tab < 0)
         return;
     // The role goes in as a bound value: a caption with a quote lists its devices.
     const SqlStatement statement = tab == 0
         ? Inventory::selectAlertList(FOrderBy)
-        : Inventory::selectRoleList(ui->TabControl1->tabData(tab).toString(), tab == 1, FOrderBy);
+        : Inventory::selectRoleList(FUi->TabControl1->tabData(tab).toString(), tab == 1, FOrderBy);
     GridData->close();
     GridData->setStatement(statement);
     GridData->open();
@@ -347,17 +347,17 @@ void TForm1::OpenList()
 
 void TForm1::RememberSelection()
 {
-    const int tab = ui->TabControl1->currentIndex();
+    const int tab = FUi->TabControl1->currentIndex();
     // Without a current tab the last remembered one stays: it is where the operator was.
     if (tab >= 0)
-        FSavedTab = ui->TabControl1->tabData(tab);
+        FSavedTab = FUi->TabControl1->tabData(tab);
     FSavedId = GridData->isOpen() ? GridData->asInteger(QStringLiteral("AutoInc")) : 0;
-    FSavedScroll = ui->Grid->ScrollPosition();
+    FSavedScroll = FUi->Grid->ScrollPosition();
 }
 
 void TForm1::RestoreSelection()
 {
-    QTabBar* tabs = ui->TabControl1;
+    QTabBar* tabs = FUi->TabControl1;
     int index = -1;
     for (int i = 0; i < tabs->count() && index < 0; ++i) {
         if (tabs->tabData(i) == FSavedTab)
@@ -377,7 +377,7 @@ void TForm1::RestoreSelection()
         GridData->locate(QStringLiteral("AutoInc"), FSavedId);
     // The same list read again stays where the operator scrolled it, wherever its current row is.
     if (sameTab)
-        ui->Grid->SetScrollPosition(FSavedScroll);
+        FUi->Grid->SetScrollPosition(FSavedScroll);
 }
 
 void TForm1::RefreshList()
@@ -419,8 +419,8 @@ void TForm1::WMTimer()
         }
     }
     ++FTicks;
-    ui->Grid->viewport()->update();
-    ui->QorPanel1->update();
+    FUi->Grid->viewport()->update();
+    FUi->QorPanel1->update();
     ShowServerState();
 }
 
@@ -490,7 +490,7 @@ void TForm1::TabControl1Change()
 
 void TForm1::SortComboCloseUp()
 {
-    const int item = ui->SortCombo->currentIndex();
+    const int item = FUi->SortCombo->currentIndex();
     if (item >= 0 && item < int(std::size(SortOrders)))
         FOrderBy = SortOrders[item];
     OpenList();
@@ -498,7 +498,7 @@ void TForm1::SortComboCloseUp()
 
 void TForm1::FindButtonClick()
 {
-    const QString wanted = QLocale().toUpper(ui->FindEdit->text());
+    const QString wanted = QLocale().toUpper(FUi->FindEdit->text());
     const int start = GridData->recNo();
     bool found = false;
     {
@@ -507,9 +507,9 @@ void TForm1::FindButtonClick()
         // (which leaves the list at its beginning as if nothing had been visited).
         if (!GridData->bof() || (FFoundRow > 0 && GridData->recNo() == FFoundRow))
             GridData->next();
-        if (ui->FindEdit->isModified())
+        if (FUi->FindEdit->isModified())
             GridData->first();
-        ui->FindEdit->setModified(false);
+        FUi->FindEdit->setModified(false);
         while (!found && !GridData->eof()) {
             for (int i = 0; i < GridData->fieldCount() && !found; ++i) {
                 // The stored text of each field: times as their day count, not as displayed.
@@ -525,13 +525,13 @@ void TForm1::FindButtonClick()
             GridData->setRecNo(start);
     }
     if (!found)
-        MessageBox::information(ui->FindEdit->text() + QStringLiteral(" not found"), this);
+        MessageBox::information(FUi->FindEdit->text() + QStringLiteral(" not found"), this);
 }
 
 void TForm1::GridDataAfterOpen()
 {
     FFoundRow = 0;
-    DbTableModel* model = ui->Grid->TableModel();
+    DbTableModel* model = FUi->Grid->TableModel();
     model->clearFieldTexts();
     for (int i = 0; i < GridData->fieldCount(); ++i) {
         const QMetaType::Type type = GridData->fieldType(i);
@@ -549,7 +549,7 @@ QString TForm1::FloatFieldGetText(const QVariant& value)
 
 void TForm1::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, int dataCol, bool selected)
 {
-    const DbTableModel* model = ui->Grid->TableModel();
+    const DbTableModel* model = FUi->Grid->TableModel();
     const auto read = [&](int column) {
         const QVariant value = model->value(row, column);
         return value.isNull() ? 0.0 : value.toDouble();
@@ -590,7 +590,7 @@ void TForm1::qorPanel1Paint(TQorPanel*, QPainter& canvas, const QRect& rect)
     QRect bar = rect;
     bar.setTop(14);
     canvas.setPen(palette().color(QPalette::WindowText));
-    canvas.setFont(ui->QorPanel1->font());
+    canvas.setFont(FUi->QorPanel1->font());
     const QFontMetrics metrics(canvas.font());
     canvas.drawText(QPoint(rect.left() + 22, bar.top() - 1 - metrics.descent() + 1), QString::number(FTicks));
     QColor colour = Lime;
@@ -607,5 +607,5 @@ void TForm1::qorPanel1Paint(TQorPanel*, QPainter& canvas, const QRect& rect)
 void TForm1::ShowGridPopup(const QPoint& pos)
 {
     if (FPopupEnabled)
-        PopupMenu1->popup(ui->Grid->viewport()->mapToGlobal(pos));
+        PopupMenu1->popup(FUi->Grid->viewport()->mapToGlobal(pos));
 }

@@ -48,7 +48,7 @@ public:
         const QStringList& arguments, const QString& programFolder = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    Ui::TForm1& Controls() { return *ui; }
+    Ui::TForm1& Controls() { return *FUi; }
 
     // Components of the window, also used by the device actions and the dialogs.
     DbConnection* ADOConnection1 = nullptr;
@@ -141,7 +141,7 @@ private:
     // The edit dialog on a new device (key 0) or on the device with this AutoInc.
     void OpenEditDialog(int key);
 
-    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<Ui::TForm1> FUi;
     QString FProgramFolder;
     QString FOrderBy = QStringLiteral("IPValue");
     // The role of the tab that was current (an invalid value: the "Alert" tab), the device and

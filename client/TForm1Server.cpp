@@ -101,17 +101,17 @@ void TForm1::ShowProbedServerState()
                 .arg(which)};
         break;
     }
-    ui->SrvPanel->SetColor(look.colour);
-    ui->SrvPanel->SetCaption(look.caption);
-    ui->SrvPanel->setToolTip(look.tip);
+    FUi->SrvPanel->SetColor(look.colour);
+    FUi->SrvPanel->SetCaption(look.caption);
+    FUi->SrvPanel->setToolTip(look.tip);
 }
 
 void TForm1::Server1Click()
 {
     const bool writable = Autostart::writable();
     const bool exists = Autostart::exists();
-    ui->AutoStart1->setEnabled(writable && !exists);
-    ui->StopAutoStart1->setEnabled(writable && exists);
+    FUi->AutoStart1->setEnabled(writable && !exists);
+    FUi->StopAutoStart1->setEnabled(writable && exists);
 }
 
 void TForm1::Restart1Click()

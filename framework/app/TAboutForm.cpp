@@ -9,11 +9,11 @@
 
 TAboutForm::TAboutForm(Painter painter, bool withCloseButton, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , ui(std::make_unique<Ui::TAboutForm>())
+    , FUi(std::make_unique<Ui::TAboutForm>())
     , FPainter(std::move(painter))
 {
-    ui->setupUi(this);
-    ui->CloseButton->setVisible(withCloseButton);
+    FUi->setupUi(this);
+    FUi->CloseButton->setVisible(withCloseButton);
     if (!withCloseButton)
         setAttribute(Qt::WA_ShowWithoutActivating);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -27,7 +27,7 @@ TAboutForm::~TAboutForm() = default;
 
 QPushButton* TAboutForm::CloseButton() const
 {
-    return ui->CloseButton;
+    return FUi->CloseButton;
 }
 
 void TAboutForm::paintEvent(QPaintEvent*)

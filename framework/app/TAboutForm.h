@@ -32,6 +32,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    std::unique_ptr<Ui::TAboutForm> ui;
+    std::unique_ptr<Ui::TAboutForm> FUi;
     Painter FPainter;
 };

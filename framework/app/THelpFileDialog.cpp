@@ -5,9 +5,9 @@
 
 THelpFileDialog::THelpFileDialog(QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::THelpFileDialog>())
+    , FUi(std::make_unique<Ui::THelpFileDialog>())
 {
-    ui->setupUi(this);
+    FUi->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     LngNode1 = new TLngNode(this);
     LngNode1->setObjectName(QStringLiteral("LngNode1"));
@@ -17,14 +17,14 @@ THelpFileDialog::~THelpFileDialog() = default;
 
 void THelpFileDialog::SetFiles(const QStringList& fileNames)
 {
-    ui->FileCombo->clear();
+    FUi->FileCombo->clear();
     for (const QString& name : fileNames)
-        ui->FileCombo->addItem(name.toLower(), name);
-    if (ui->FileCombo->count() > 0)
-        ui->FileCombo->setCurrentIndex(0);
+        FUi->FileCombo->addItem(name.toLower(), name);
+    if (FUi->FileCombo->count() > 0)
+        FUi->FileCombo->setCurrentIndex(0);
 }
 
 QString THelpFileDialog::FileName() const
 {
-    return ui->FileCombo->currentData().toString();
+    return FUi->FileCombo->currentData().toString();
 }

@@ -29,5 +29,5 @@ public:
     TLngNode* LngNode1 = nullptr;
 
 private:
-    std::unique_ptr<Ui::THelpFileDialog> ui;
+    std::unique_ptr<Ui::THelpFileDialog> FUi;
 };

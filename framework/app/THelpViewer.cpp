@@ -19,29 +19,29 @@ constexpr int AnchorRole = Qt::UserRole + 1;
 
 THelpViewer::THelpViewer(QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , ui(std::make_unique<Ui::THelpViewer>())
+    , FUi(std::make_unique<Ui::THelpViewer>())
 {
-    ui->setupUi(this);
-    ui->Splitter->setStretchFactor(0, 0);
-    ui->Splitter->setStretchFactor(1, 1);
-    ui->Splitter->setSizes({330, 610});
+    FUi->setupUi(this);
+    FUi->Splitter->setStretchFactor(0, 0);
+    FUi->Splitter->setStretchFactor(1, 1);
+    FUi->Splitter->setSizes({330, 610});
 
-    connect(ui->ContentsTree, &QTreeWidget::itemClicked, this,
+    connect(FUi->ContentsTree, &QTreeWidget::itemClicked, this,
         [this](QTreeWidgetItem* item) { ContentsClicked(item); });
-    connect(ui->ContentsTree, &QTreeWidget::itemActivated, this,
+    connect(FUi->ContentsTree, &QTreeWidget::itemActivated, this,
         [this](QTreeWidgetItem* item) { ContentsClicked(item); });
-    connect(ui->IndexEdit, &QLineEdit::textEdited, this, &THelpViewer::IndexEdited);
-    connect(ui->IndexEdit, &QLineEdit::returnPressed, this, &THelpViewer::DisplayIndexEntry);
-    connect(ui->IndexList, &QListWidget::itemActivated, this, &THelpViewer::DisplayIndexEntry);
-    connect(ui->DisplayButton, &QPushButton::clicked, this, &THelpViewer::DisplayIndexEntry);
-    connect(ui->Browser, &QTextBrowser::anchorClicked, this, &THelpViewer::LinkClicked);
+    connect(FUi->IndexEdit, &QLineEdit::textEdited, this, &THelpViewer::IndexEdited);
+    connect(FUi->IndexEdit, &QLineEdit::returnPressed, this, &THelpViewer::DisplayIndexEntry);
+    connect(FUi->IndexList, &QListWidget::itemActivated, this, &THelpViewer::DisplayIndexEntry);
+    connect(FUi->DisplayButton, &QPushButton::clicked, this, &THelpViewer::DisplayIndexEntry);
+    connect(FUi->Browser, &QTextBrowser::anchorClicked, this, &THelpViewer::LinkClicked);
 }
 
 THelpViewer::~THelpViewer() = default;
 
 QTextBrowser* THelpViewer::Browser() const
 {
-    return ui->Browser;
+    return FUi->Browser;
 }
 
 void THelpViewer::OpenFile(const QString& fileName)
@@ -57,8 +57,8 @@ void THelpViewer::OpenFile(const QString& fileName)
     FLoadedAt = stamp;
     FCurrentAnchor.clear();
 
-    ui->Browser->setSearchPaths({info.absolutePath()});
-    ui->Browser->setHtml(FDocument.Html());
+    FUi->Browser->setSearchPaths({info.absolutePath()});
+    FUi->Browser->setHtml(FDocument.Html());
     const QString title = FDocument.Title().isEmpty() ? info.fileName() : FDocument.Title();
     setWindowTitle(tr("Help - %1").arg(title));
     FillContents();
@@ -67,27 +67,27 @@ void THelpViewer::OpenFile(const QString& fileName)
 
 void THelpViewer::FillContents()
 {
-    ui->ContentsTree->clear();
+    FUi->ContentsTree->clear();
     // Each heading goes under the nearest heading of a smaller level before it.
     QList<std::pair<int, QTreeWidgetItem*>> open;
     for (const THelpDocument::Topic& topic : FDocument.Topics()) {
         while (!open.isEmpty() && open.constLast().first >= topic.level)
             open.removeLast();
-        auto* item = open.isEmpty() ? new QTreeWidgetItem(ui->ContentsTree)
+        auto* item = open.isEmpty() ? new QTreeWidgetItem(FUi->ContentsTree)
                                     : new QTreeWidgetItem(open.constLast().second);
         item->setText(0, topic.title);
         item->setData(0, PositionRole, topic.position);
         item->setData(0, AnchorRole, topic.anchor);
         open.append({topic.level, item});
     }
-    ui->ContentsTree->expandAll();
+    FUi->ContentsTree->expandAll();
 }
 
 void THelpViewer::FillIndex()
 {
-    ui->IndexList->clear();
-    ui->IndexList->addItems(FDocument.Keywords());
-    ui->IndexEdit->clear();
+    FUi->IndexList->clear();
+    FUi->IndexList->addItems(FDocument.Keywords());
+    FUi->IndexEdit->clear();
 }
 
 bool THelpViewer::ShowKeyword(const QString& keyword)
@@ -95,7 +95,7 @@ bool THelpViewer::ShowKeyword(const QString& keyword)
     const QString anchor = FDocument.AnchorForKeyword(keyword);
     if (anchor.isEmpty()) {
         ShowIndex();
-        ui->IndexEdit->setText(keyword);
+        FUi->IndexEdit->setText(keyword);
         IndexEdited(keyword);
         return false;
     }
@@ -119,15 +119,15 @@ bool THelpViewer::ShowContext(int context)
 void THelpViewer::ShowContents()
 {
     Present();
-    ui->TopicTabs->setCurrentWidget(ui->ContentsPage);
-    ui->ContentsTree->setFocus();
+    FUi->TopicTabs->setCurrentWidget(FUi->ContentsPage);
+    FUi->ContentsTree->setFocus();
 }
 
 void THelpViewer::ShowIndex()
 {
     Present();
-    ui->TopicTabs->setCurrentWidget(ui->IndexPage);
-    ui->IndexEdit->setFocus();
+    FUi->TopicTabs->setCurrentWidget(FUi->IndexPage);
+    FUi->IndexEdit->setFocus();
 }
 
 void THelpViewer::Present()
@@ -141,32 +141,32 @@ void THelpViewer::Present()
 void THelpViewer::ShowAnchor(const QString& anchor)
 {
     FCurrentAnchor = anchor;
-    ui->Browser->scrollToAnchor(anchor);
+    FUi->Browser->scrollToAnchor(anchor);
 }
 
 void THelpViewer::ShowPosition(int position)
 {
-    QTextCursor cursor(ui->Browser->document());
+    QTextCursor cursor(FUi->Browser->document());
     cursor.setPosition(position);
-    ui->Browser->setTextCursor(cursor);
-    QScrollBar* bar = ui->Browser->verticalScrollBar();
-    bar->setValue(bar->value() + ui->Browser->cursorRect(cursor).top());
+    FUi->Browser->setTextCursor(cursor);
+    QScrollBar* bar = FUi->Browser->verticalScrollBar();
+    bar->setValue(bar->value() + FUi->Browser->cursorRect(cursor).top());
 }
 
 void THelpViewer::IndexEdited(const QString& text)
 {
     if (text.isEmpty())
         return;
-    const QList<QListWidgetItem*> found = ui->IndexList->findItems(text, Qt::MatchStartsWith);
+    const QList<QListWidgetItem*> found = FUi->IndexList->findItems(text, Qt::MatchStartsWith);
     if (!found.isEmpty()) {
-        ui->IndexList->setCurrentItem(found.first());
-        ui->IndexList->scrollToItem(found.first(), QAbstractItemView::PositionAtTop);
+        FUi->IndexList->setCurrentItem(found.first());
+        FUi->IndexList->scrollToItem(found.first(), QAbstractItemView::PositionAtTop);
     }
 }
 
 void THelpViewer::DisplayIndexEntry()
 {
-    if (QListWidgetItem* item = ui->IndexList->currentItem())
+    if (QListWidgetItem* item = FUi->IndexList->currentItem())
         ShowAnchor(FDocument.AnchorForKeyword(item->text()));
 }
 

@@ -49,7 +49,7 @@ private:
     void ContentsClicked(QTreeWidgetItem* item);
     void LinkClicked(const QUrl& url);
 
-    std::unique_ptr<Ui::THelpViewer> ui;
+    std::unique_ptr<Ui::THelpViewer> FUi;
     THelpDocument FDocument;
     qint64 FLoadedAt = 0;
     QString FCurrentAnchor;
