@@ -101,27 +101,17 @@ void PingWriter::flush()
 {
     if (FRows.isEmpty())
         return;
-    if (!FConnection.isOpen())
-        throw DbError(QStringLiteral("The connection to %1 is not open").arg(FConnection.describe()));
-    QSqlDatabase database = FConnection.database();
-    if (!database.transaction())
-        throw DbError(QStringLiteral("Cannot begin a transaction on %1: %2")
-                          .arg(FConnection.describe(), SqlErrorText(database.lastError())));
-    try {
-        // Through ODBC the driver's own binding decides what an array parameter is: a row a
-        // statement there.
-        if (FConnection.engine() == DbEngine::PostgreSQL)
-            writeArrays();
-        else
-            writeEach();
-        if (!database.commit())
-            throw DbError(QStringLiteral("Committing %1 device(s) failed on %2: %3")
-                              .arg(FRows.size())
-                              .arg(FConnection.describe(), SqlErrorText(database.lastError())));
-    } catch (...) {
-        database.rollback();
-        throw;
-    }
+    // Inside a transaction of the caller's the batch is part of that one.
+    FConnection.inTransaction(
+        [this] {
+            // Through ODBC the driver's own binding decides what an array parameter is: a row a
+            // statement there.
+            if (FConnection.engine() == DbEngine::PostgreSQL)
+                writeArrays();
+            else
+                writeEach();
+        },
+        QStringLiteral("The outcome of %1 device(s)").arg(FRows.size()));
     FRows.clear();
 }
 

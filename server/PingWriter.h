@@ -32,8 +32,9 @@ public:
     qsizetype pending() const { return FRows.size(); }
     // Whether the rows waiting now would wait longer than BatchMs once a wait of waitMs is over.
     bool due(int waitMs) const;
-    // Commits the waiting rows in one transaction. A row whose device was deleted meanwhile is
-    // skipped. On failure nothing of the batch is written and the rows wait for the next try.
+    // Commits the waiting rows in one transaction, or as part of the caller's when one runs. A row
+    // whose device was deleted meanwhile is skipped. On failure nothing of the batch is written
+    // and the rows wait for the next try.
     void flush();
     // Forgets the waiting rows.
     void discard();
