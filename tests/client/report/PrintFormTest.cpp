@@ -121,14 +121,15 @@ TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
         int pages;
     };
     int added = 0;
-    QSqlDatabase db = inventory.connection().database();
     for (const Case c :
         {Case {0, 1}, Case {19, 1}, Case {20, 2}, Case {39, 2}, Case {40, 3}, Case {5000, 251}}) {
-        db.transaction();
-        for (; added < c.notes; ++added)
-            ReportFixture::AddNote(
-                inventory.connection(), device, QStringLiteral("t"), QStringLiteral("note"));
-        db.commit();
+        inventory.connection().inTransaction(
+            [&] {
+                for (; added < c.notes; ++added)
+                    ReportFixture::AddNote(
+                        inventory.connection(), device, QStringLiteral("t"), QStringLiteral("note"));
+            },
+            QStringLiteral("the notes"));
         const QList<PdfPage> pages = Write(QStringLiteral("t"));
         EXPECT_EQ(result.pages, c.pages) << c.notes << " notes";
         ASSERT_EQ(pages.size(), c.pages) << c.notes << " notes";
