@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QLocale>
-#include <QSqlError>
 
 #include <map>
 #include <tuple>
@@ -49,36 +48,15 @@ QString numberText(double value)
 
 PingWriter::PingWriter(DbConnection& connection)
     : FConnection(connection)
+    , FTried(connection, TriedUpdate)
+    , FAnswered(connection, AnsweredUpdate)
+    , FArrays(connection, ArrayUpdate)
+    , FTriedKeys(connection, TriedKeysUpdate)
+    , FAnsweredKeys(connection, AnsweredKeysUpdate)
 {
-    // Statements prepared on a connection die with it.
-    FClosing = QObject::connect(&FConnection, &DbConnection::aboutToClose, &FConnection, [this] { reset(); });
 }
 
-PingWriter::~PingWriter()
-{
-    QObject::disconnect(FClosing);
-}
-
-void PingWriter::reset()
-{
-    FTried.reset();
-    FAnswered.reset();
-    FArrays.reset();
-    FTriedKeys.reset();
-    FAnsweredKeys.reset();
-}
-
-QSqlQuery& PingWriter::prepared(bool withLastPing)
-{
-    return withLastPing ? prepare(FAnswered, AnsweredUpdate) : prepare(FTried, TriedUpdate);
-}
-
-QSqlQuery& PingWriter::prepare(std::optional<QSqlQuery>& slot, const QString& sql)
-{
-    if (!slot)
-        slot = FConnection.prepare(sql);
-    return *slot;
-}
+PingWriter::~PingWriter() = default;
 
 void PingWriter::add(qint64 key, double pingedAt, double nextPing, std::optional<double> lastPing)
 {
@@ -101,43 +79,35 @@ void PingWriter::flush()
 {
     if (FRows.isEmpty())
         return;
-    if (!FConnection.isOpen())
-        throw DbError(QStringLiteral("The connection to %1 is not open").arg(FConnection.describe()));
-    QSqlDatabase database = FConnection.database();
-    if (!database.transaction())
-        throw DbError(QStringLiteral("Cannot begin a transaction on %1: %2")
-                          .arg(FConnection.describe(), SqlErrorText(database.lastError())));
-    try {
-        // Through ODBC the driver's own binding decides what an array parameter is: a row a
-        // statement there.
-        if (FConnection.engine() == DbEngine::PostgreSQL)
-            writeArrays();
-        else
-            writeEach();
-        if (!database.commit())
-            throw DbError(QStringLiteral("Committing %1 device(s) failed on %2: %3")
-                              .arg(FRows.size())
-                              .arg(FConnection.describe(), SqlErrorText(database.lastError())));
-    } catch (...) {
-        database.rollback();
-        throw;
-    }
+    // Inside a transaction of the caller's the batch is part of that one.
+    FConnection.inTransaction(
+        [this] {
+            // Through ODBC the driver's own binding decides what an array parameter is: a row a
+            // statement there.
+            if (FConnection.engine() == DbEngine::PostgreSQL)
+                writeArrays();
+            else
+                writeEach();
+        },
+        QStringLiteral("The outcome of %1 device(s)").arg(FRows.size()));
     FRows.clear();
 }
 
-void PingWriter::exec(QSqlQuery& query)
+void PingWriter::exec(PreparedStatement& statement, const QVariantList& values)
 {
     // No row affected is no failure: an operator deleted the device while the pass ran.
-    if (!query.exec())
-        throw DbError(QStringLiteral("Writing the outcome of %1 device(s) failed on %2: %3")
-                          .arg(FRows.size())
-                          .arg(FConnection.describe(), SqlErrorText(query.lastError())));
+    statement.execute(values, QStringLiteral("Writing the outcome of %1 device(s)").arg(FRows.size()));
 }
 
 void PingWriter::writeEach()
 {
-    for (const Row& row : std::as_const(FRows))
-        exec(bound(row));
+    for (const Row& row : std::as_const(FRows)) {
+        QVariantList values {row.pingedAt, row.nextPing};
+        if (row.lastPing)
+            values.append(*row.lastPing);
+        values.append(row.key);
+        exec(row.lastPing ? FAnswered : FTried, values);
+    }
 }
 
 QList<PingWriter::Row> PingWriter::mergedRows() const
@@ -174,23 +144,19 @@ void PingWriter::writeArrays()
                 scattered.append({key, pingedAt, nextPing, lastPing});
             continue;
         }
-        QSqlQuery& query
-            = lastPing ? prepare(FAnsweredKeys, AnsweredKeysUpdate) : prepare(FTriedKeys, TriedKeysUpdate);
+        PreparedStatement& statement = lastPing ? FAnsweredKeys : FTriedKeys;
         for (qsizetype from = 0; from < keys.size(); from += ArrayRows) {
             QStringList list;
             for (qint64 key : keys.mid(from, ArrayRows))
                 list << QString::number(key);
-            int at = 0;
-            query.bindValue(at++, pingedAt);
-            query.bindValue(at++, nextPing);
+            QVariantList values {pingedAt, nextPing};
             if (lastPing)
-                query.bindValue(at++, *lastPing);
-            query.bindValue(at, arrayText(list));
-            exec(query);
+                values.append(*lastPing);
+            values.append(arrayText(list));
+            exec(statement, values);
         }
     }
 
-    QSqlQuery& query = prepare(FArrays, ArrayUpdate);
     for (qsizetype from = 0; from < scattered.size(); from += ArrayRows) {
         QStringList keys, pingedAt, nextPing, lastPing;
         for (const Row& row : scattered.mid(from, ArrayRows)) {
@@ -199,22 +165,6 @@ void PingWriter::writeArrays()
             nextPing << numberText(row.nextPing);
             lastPing << (row.lastPing ? numberText(*row.lastPing) : QStringLiteral("NULL"));
         }
-        query.bindValue(0, arrayText(keys));
-        query.bindValue(1, arrayText(pingedAt));
-        query.bindValue(2, arrayText(nextPing));
-        query.bindValue(3, arrayText(lastPing));
-        exec(query);
+        exec(FArrays, {arrayText(keys), arrayText(pingedAt), arrayText(nextPing), arrayText(lastPing)});
     }
-}
-
-QSqlQuery& PingWriter::bound(const Row& row)
-{
-    QSqlQuery& query = prepared(row.lastPing.has_value());
-    int at = 0;
-    query.bindValue(at++, row.pingedAt);
-    query.bindValue(at++, row.nextPing);
-    if (row.lastPing)
-        query.bindValue(at++, *row.lastPing);
-    query.bindValue(at, row.key);
-    return query;
 }

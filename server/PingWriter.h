@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/db/PreparedStatement.h"
+
 #include <QElapsedTimer>
 #include <QList>
-#include <QObject>
-#include <QSqlQuery>
+#include <QVariantList>
 
 #include <optional>
 
@@ -32,25 +33,20 @@ public:
     qsizetype pending() const { return FRows.size(); }
     // Whether the rows waiting now would wait longer than BatchMs once a wait of waitMs is over.
     bool due(int waitMs) const;
-    // Commits the waiting rows in one transaction. A row whose device was deleted meanwhile is
-    // skipped. On failure nothing of the batch is written and the rows wait for the next try.
+    // Commits the waiting rows in one transaction, or as part of the caller's when one runs. A row
+    // whose device was deleted meanwhile is skipped. On failure nothing of the batch is written
+    // and the rows wait for the next try.
     void flush();
     // Forgets the waiting rows.
     void discard();
 
 private:
-    // Drops the prepared statements; the connection is closing or being replaced.
-    void reset();
     struct Row {
         qint64 key = 0;
         double pingedAt = 0;
         double nextPing = 0;
         std::optional<double> lastPing;
     };
-    QSqlQuery& prepared(bool withLastPing);
-    QSqlQuery& prepare(std::optional<QSqlQuery>& slot, const QString& sql);
-    // The statement for the row with its values bound.
-    QSqlQuery& bound(const Row& row);
     // One statement a row.
     void writeEach();
     // Each device once, as the rows one after another would leave it.
@@ -58,15 +54,14 @@ private:
     // PostgreSQL: rows that share their times as lists of keys, the others as arrays of keys
     // and times; ArrayRows to a statement.
     void writeArrays();
-    void exec(QSqlQuery& query);
+    void exec(PreparedStatement& statement, const QVariantList& values);
 
     DbConnection& FConnection;
-    QMetaObject::Connection FClosing;
-    std::optional<QSqlQuery> FTried;
-    std::optional<QSqlQuery> FAnswered;
-    std::optional<QSqlQuery> FArrays;
-    std::optional<QSqlQuery> FTriedKeys;
-    std::optional<QSqlQuery> FAnsweredKeys;
+    PreparedStatement FTried;
+    PreparedStatement FAnswered;
+    PreparedStatement FArrays;
+    PreparedStatement FTriedKeys;
+    PreparedStatement FAnsweredKeys;
     QList<Row> FRows;
     // Since the first of the waiting rows came.
     QElapsedTimer FOldest;

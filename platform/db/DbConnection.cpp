@@ -191,10 +191,18 @@ QString DbConnection::describe() const
 
 void DbConnection::inTransaction(const std::function<void()>& work, const QString& what)
 {
+    if (FInTransaction) {
+        work();
+        return;
+    }
+    requireOpen();
     QSqlDatabase db = database();
-    const bool own = !FInTransaction && db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions)
-        && db.transaction();
-    FInTransaction = FInTransaction || own;
+    const bool own = db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions);
+    // A begin that fails would leave the work without its all-or-nothing promise.
+    if (own && !db.transaction())
+        throw DbError(QStringLiteral("Cannot begin a transaction for %1 on %2: %3")
+                          .arg(what, describe(), SqlErrorText(db.lastError())));
+    FInTransaction = own;
     try {
         work();
     } catch (...) {
@@ -204,10 +212,9 @@ void DbConnection::inTransaction(const std::function<void()>& work, const QStrin
         }
         throw;
     }
-    if (own)
-        FInTransaction = false;
+    FInTransaction = false;
     if (own && !db.commit()) {
-        const QString error = db.lastError().text();
+        const QString error = SqlErrorText(db.lastError());
         db.rollback();
         throw DbError(QStringLiteral("%1 on %2 could not be committed: %3").arg(what, describe(), error));
     }

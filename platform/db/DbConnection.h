@@ -65,7 +65,10 @@ public:
     // otherwise; a failed commit throws DbError naming `what`. Called again inside work, it joins
     // the transaction already running: the outermost call commits or rolls back. (Asking the
     // engine is no help: PostgreSQL answers a second BEGIN with a mere warning.)
+    // A begin the engine refuses throws DbError.
     void inTransaction(const std::function<void()>& work, const QString& what);
+    // Whether work of inTransaction runs inside a transaction now (not on an engine without them).
+    bool transactionRunning() const { return FInTransaction; }
 
     QSqlDatabase database() const;
     QString connectionName() const { return FName; }

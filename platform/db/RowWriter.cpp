@@ -3,8 +3,6 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -94,43 +92,41 @@ QVariant RowWriter::insertedKey(const QString& insert, const QVariantList& value
 
 // SQLite, directly or through ODBC: the driver's report, else the connection's own last rowid,
 // which is the key of a table keyed by its integer primary key. When neither tells the key the
-// insert is undone, so that a failed post leaves nothing behind and can be tried again.
+// insert is undone, so that a failed post leaves nothing behind and can be tried again; inside a
+// transaction of the caller's it stays part of that one.
 QVariant RowWriter::sqliteInsertedKey(const QString& insert, const QVariantList& values)
 {
-    QSqlDatabase db = FConnection.database();
-    // false inside a transaction of the caller's: the insert is then part of that one.
-    const bool own = db.transaction();
+    const bool joined = FConnection.transactionRunning();
     QVariant key;
-    try {
-        key = FConnection.run(insert, values).lastInsertId();
-    } catch (const DbError&) {
-        if (own)
-            db.rollback();
-        throw;
-    }
-    if (!key.isValid() || key.isNull()) {
-        // A data source that is not SQLite after all has no last_insert_rowid(): no key either.
-        try {
-            QSqlQuery rowid = FConnection.run(QStringLiteral("select last_insert_rowid()"));
-            if (rowid.next() && rowid.value(0).toLongLong() > 0)
-                key = rowid.value(0).toLongLong();
-        } catch (const DbError&) {
-        }
-    }
-    if (!key.isValid() || key.isNull()) {
-        const bool undone = own && db.rollback();
-        throw DbError(QStringLiteral("The database did not tell the %1 of the row inserted into %2 on %3; %4")
-                          .arg(keyName(), FTarget.table, FConnection.describe(),
-                              undone ? QStringLiteral("the insert was undone")
-                                     : QStringLiteral("the row was written but cannot be shown")));
-    }
-    if (own && !db.commit()) {
-        const QString error = db.lastError().text();
-        db.rollback();
-        throw DbError(QStringLiteral("Committing the insert into %1 failed on %2: %3")
-                          .arg(FTarget.table, FConnection.describe(), error));
-    }
+    const QString what = QStringLiteral("The insert into %1").arg(FTarget.table);
+    FConnection.inTransaction(
+        [&] {
+            key = FConnection.run(insert, values).lastInsertId();
+            if (!key.isValid() || key.isNull())
+                key = lastRowid();
+            if (key.isValid() && !key.isNull())
+                return;
+            const bool undone = !joined && FConnection.transactionRunning();
+            throw DbError(
+                QStringLiteral("The database did not tell the %1 of the row inserted into %2 on %3; %4")
+                    .arg(keyName(), FTarget.table, FConnection.describe(),
+                        undone ? QStringLiteral("the insert was undone")
+                               : QStringLiteral("the row was written but cannot be shown")));
+        },
+        what);
     return key.toLongLong();
+}
+
+// The connection's last rowid; nothing from a data source that is not SQLite after all.
+QVariant RowWriter::lastRowid()
+{
+    try {
+        QSqlQuery rowid = FConnection.run(QStringLiteral("select last_insert_rowid()"));
+        if (rowid.next() && rowid.value(0).toLongLong() > 0)
+            return rowid.value(0).toLongLong();
+    } catch (const DbError&) {
+    }
+    return {};
 }
 
 // Takes the row's stored values into row. The write itself has succeeded by then, so a failed

@@ -35,6 +35,7 @@ public:
 private:
     QVariant insertedKey(const QString& insert, const QVariantList& values);
     QVariant sqliteInsertedKey(const QString& insert, const QVariantList& values);
+    QVariant lastRowid();
     void reread(const QVariant& key, QVariantList& row);
     QString keyName() const;
 

@@ -2,6 +2,7 @@
 // (the rows as arrays, a statement a thousand rows): both must leave the same rows.
 #include "server/PingWriter.h"
 
+#include "platform/db/DbError.h"
 #include "tests/support/Devices.h"
 #include "tests/support/TempInventory.h"
 
@@ -43,11 +44,9 @@ TEST_P(PingWriterTest, BatchWritesEachDeviceAsStatementsOneAfterAnotherWould)
     db.inTransaction(
         [&] {
             for (int i = 0; i < 2 * PingWriter::ArrayRows + 5; ++i)
-                many << Devices::insert(
-                    db, Device {QStringLiteral("127.0.1.%1").arg(i % 250 + 1)});
+                many << Devices::insert(db, Device {QStringLiteral("127.0.1.%1").arg(i % 250 + 1)});
             for (int i = 0; i < PingWriter::ArrayRows + 5; ++i)
-                own << Devices::insert(
-                    db, Device {QStringLiteral("127.0.2.%1").arg(i % 250 + 1)});
+                own << Devices::insert(db, Device {QStringLiteral("127.0.2.%1").arg(i % 250 + 1)});
         },
         QStringLiteral("the devices"));
     db.execute(QStringLiteral("delete from AssetList where AutoInc = ?"), {deleted});
@@ -89,6 +88,30 @@ TEST_P(PingWriterTest, BatchWritesEachDeviceAsStatementsOneAfterAnotherWould)
     QSqlQuery written = db.run(QStringLiteral("select count(*) from AssetList where PingedAt is not null"));
     ASSERT_TRUE(written.next());
     EXPECT_EQ(written.value(0).toInt(), many.size() + own.size() + 3);
+}
+
+// Flushed inside a transaction of the caller's, the batch is part of it: written there, and gone
+// when the caller's work fails.
+TEST_P(PingWriterTest, BatchInsideACallersTransactionGoesWithIt)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
+    PingWriter writer(db);
+    EXPECT_THROW(db.inTransaction(
+                     [&] {
+                         writer.add(key, 45000.5, 45000.6, 45000.5);
+                         EXPECT_NO_THROW(writer.flush());
+                         EXPECT_EQ(writer.pending(), 0);
+                         EXPECT_EQ(Devices::read(db, key).lastPing.toDouble(), 45000.5);
+                         throw DbError(QStringLiteral("after the batch"));
+                     },
+                     QStringLiteral("the pass")),
+        DbError);
+    const Devices::PingColumns columns = Devices::read(db, key);
+    EXPECT_TRUE(columns.pingedAt.isNull());
+    EXPECT_TRUE(columns.lastPing.isNull());
 }
 
 namespace

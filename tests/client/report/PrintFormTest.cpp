@@ -123,14 +123,15 @@ TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
         int pages;
     };
     int added = 0;
-    QSqlDatabase db = inventory.connection().database();
     for (const Case c :
         {Case {0, 1}, Case {18, 1}, Case {19, 2}, Case {36, 2}, Case {37, 3}, Case {5000, 278}}) {
-        db.transaction();
-        for (; added < c.notes; ++added)
-            ReportFixture::AddNote(
-                inventory.connection(), device, QStringLiteral("t"), QStringLiteral("note"));
-        db.commit();
+        inventory.connection().inTransaction(
+            [&] {
+                for (; added < c.notes; ++added)
+                    ReportFixture::AddNote(
+                        inventory.connection(), device, QStringLiteral("t"), QStringLiteral("note"));
+            },
+            QStringLiteral("the notes"));
         const QList<PdfPage> pages = Write(QStringLiteral("t"));
         EXPECT_EQ(result.pages, c.pages) << c.notes << " notes";
         ASSERT_EQ(pages.size(), c.pages) << c.notes << " notes";

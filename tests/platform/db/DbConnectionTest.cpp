@@ -3,6 +3,7 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/PreparedStatement.h"
 #include "tests/support/TempInventory.h"
 
 #include <QDir>
@@ -221,6 +222,8 @@ class TransactionTest : public testing::TestWithParam<DbEngine>
 {
 };
 
+using PreparedStatementTest = TransactionTest;
+
 int CountNotes(DbConnection& db)
 {
     QSqlQuery query = db.run(QStringLiteral("select count(*) from AddInfo"));
@@ -263,5 +266,31 @@ TEST_P(TransactionTest, AllOrNothingAndAnInnerCallJoins)
     EXPECT_EQ(CountNotes(db), 1);
 }
 
+// A prepared statement runs again and again with new values, outlives a close and reopen of its
+// connection (prepared afresh), and a run the database refuses says what failed and why.
+TEST_P(PreparedStatementTest, RunsWithNewValuesAcrossAReopen)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    PreparedStatement insert(
+        db, QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, ?, ?)"));
+    EXPECT_EQ(insert.execute({1, QStringLiteral("Phone"), QStringLiteral("1")}, QStringLiteral("A note")), 1);
+    db.close();
+    db.open();
+    EXPECT_EQ(insert.execute({2, QStringLiteral("Phone"), QVariant()}, QStringLiteral("A note")), 1);
+    EXPECT_EQ(CountNotes(db), 2);
+    try {
+        insert.execute({3, QVariant(), QVariant()}, QStringLiteral("Adding a nameless note"));
+        ADD_FAILURE() << "a null Name was taken";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("Adding a nameless note failed on "))) << e.what();
+        EXPECT_TRUE(e.message().contains(QLatin1String("Name"), Qt::CaseInsensitive)) << e.what();
+    }
+    EXPECT_EQ(CountNotes(db), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Engines, TransactionTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, PreparedStatementTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);

@@ -237,6 +237,34 @@ TEST_P(DbQueryTest, PostOfAVanishedRowFailsAndKeepsTheEdit)
     EXPECT_TRUE(column(QStringLiteral("AutoInc")).isEmpty());
 }
 
+// Row writes inside a transaction of the caller's are part of it: a rollback of the outer work
+// takes the insert, the update and the delete back.
+TEST_P(DbQueryTest, RowWritesJoinTheCallersTransaction)
+{
+    const int kept = appendDevice(QStringLiteral("kept"));
+    const int renamed = appendDevice(QStringLiteral("named"));
+    EXPECT_THROW(connection().inTransaction(
+                     [&] {
+                         appendDevice(QStringLiteral("added"));
+                         DbQuery query(&connection());
+                         query.setStatement(Inventory::selectDevice(renamed));
+                         query.open();
+                         query.edit();
+                         query.setValue(QStringLiteral("DeviceName"), QStringLiteral("renamed"));
+                         query.post();
+                         query.setStatement(Inventory::selectDevice(kept));
+                         query.open();
+                         query.deleteRow();
+                         EXPECT_EQ(column(QStringLiteral("DeviceName")),
+                             (QStringList {QStringLiteral("renamed"), QStringLiteral("added")}));
+                         throw DbError(QStringLiteral("after the writes"));
+                     },
+                     QStringLiteral("the devices")),
+        DbError);
+    EXPECT_EQ(column(QStringLiteral("DeviceName")),
+        (QStringList {QStringLiteral("kept"), QStringLiteral("named")}));
+}
+
 TEST_P(DbQueryTest, DeleteRowRemovesTheRowAndMovesToItsNeighbour)
 {
     const int a = appendDevice(QStringLiteral("a"));
