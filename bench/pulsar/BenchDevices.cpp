@@ -3,6 +3,7 @@
 #include "common/Inventory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/PreparedStatement.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -61,17 +62,13 @@ void fillInventory(const QString& connectionString, const QStringList& addresses
     Inventory::create(db);
     db.inTransaction(
         [&] {
-            QSqlQuery insert(db.database());
-            insert.prepare(
+            PreparedStatement insert(db,
                 QStringLiteral("insert into AssetList (IPAddress, DeviceName, CreatedDate, CreatedBy, "
                                "ModifiedDate, ModifiedBy, PingInterval, AcceptSlow) "
                                "values (?, ?, 0, 'bench', 0, 'bench', 60, 0)"));
-            for (qsizetype i = 0; i < addresses.size(); ++i) {
-                insert.bindValue(0, addresses[i]);
-                insert.bindValue(1, QStringLiteral("device %1").arg(i));
-                if (!insert.exec())
-                    throw DbError(insert.lastError().text());
-            }
+            for (qsizetype i = 0; i < addresses.size(); ++i)
+                insert.execute({addresses[i], QStringLiteral("device %1").arg(i)},
+                    QStringLiteral("The insert of a device"));
         },
         QStringLiteral("the benchmark's devices"));
 }

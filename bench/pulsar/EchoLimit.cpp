@@ -3,6 +3,7 @@
 #include "common/DayCount.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/PreparedStatement.h"
 #include "platform/icmp/IcmpClient.h"
 #include "platform/icmp/IcmpError.h"
 #include "platform/icmp/IcmpSocket.h"
@@ -134,19 +135,12 @@ void updateAll(DbConnection& db, const std::vector<qint64>& keys)
     const double next = now + 60.0 / 86400.0;
     db.inTransaction(
         [&] {
-            QSqlQuery update(db.database());
             // The pass time goes into PingedAt and LastPing: AssetList has no column of its own for it.
-            if (!update.prepare(QStringLiteral(
-                    "update AssetList set PingedAt = ?, LastPing = ?, NextPing = ? where AutoInc = ?")))
-                throw DbError(update.lastError().text());
-            for (const qint64 key : keys) {
-                update.bindValue(0, now);
-                update.bindValue(1, now);
-                update.bindValue(2, next);
-                update.bindValue(3, key);
-                if (!update.exec())
-                    throw DbError(update.lastError().text());
-            }
+            PreparedStatement update(db,
+                QStringLiteral(
+                    "update AssetList set PingedAt = ?, LastPing = ?, NextPing = ? where AutoInc = ?"));
+            for (const qint64 key : keys)
+                update.execute({now, now, next, key}, QStringLiteral("The update of a row"));
         },
         QStringLiteral("the benchmark's updates"));
 }

@@ -29,32 +29,6 @@ QString nextConnectionName()
     return QStringLiteral("vigilo-db-%1").arg(++counter);
 }
 
-QString driverName(DbEngine engine)
-{
-    switch (engine) {
-    case DbEngine::SQLite:
-        return QStringLiteral("QSQLITE");
-    case DbEngine::PostgreSQL:
-        return QStringLiteral("QPSQL");
-    case DbEngine::ODBC:
-        return QStringLiteral("QODBC");
-    }
-    return {};
-}
-
-QString driverPackage(DbEngine engine)
-{
-    switch (engine) {
-    case DbEngine::SQLite:
-        return QStringLiteral("libqt6sql6-sqlite");
-    case DbEngine::PostgreSQL:
-        return QStringLiteral("libqt6sql6-psql");
-    case DbEngine::ODBC:
-        return QStringLiteral("libqt6sql6-odbc");
-    }
-    return {};
-}
-
 // A password that a driver echoes back must not reach a message either. Very short ones are left
 // alone: they would garble the text, and no driver we use echoes passwords anyway.
 QString withoutSecret(QString text, const QString& secret)
@@ -236,10 +210,10 @@ void DbConnection::openWith(const QString& user, const QString& password, bool c
     if (isOpen())
         return;
     const DbEngine own = engine();
-    const QString driver = driverName(own);
+    const QString driver = DbEngineDriver(own);
     if (!QSqlDatabase::isDriverAvailable(driver))
         throw DbError(QStringLiteral("The Qt SQL driver %1 for %2 is not installed (Debian package %3)")
-                          .arg(driver, DbEngineName(own), driverPackage(own)));
+                          .arg(driver, DbEngineName(own), DbEngineDriverPackage(own)));
     // A new Qt connection each time, so that a changed provider gets its own driver. What lives
     // on the old one (it may have broken without closing) is let go first.
     if (QSqlDatabase::contains(FName)) {

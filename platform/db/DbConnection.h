@@ -70,7 +70,6 @@ public:
     // Whether work of inTransaction runs inside a transaction now (not on an engine without them).
     bool transactionRunning() const { return FInTransaction; }
 
-    QSqlDatabase database() const;
     QString connectionName() const { return FName; }
     // What the connection points at, fit for messages: never a password.
     QString describe() const;
@@ -83,6 +82,11 @@ signals:
     void closed();
 
 private:
+    // The driver's connection: only this layer reaches it (the SQLite file check asks the
+    // engine's own handle).
+    friend class SQLiteFileWatch;
+    QSqlDatabase database() const;
+
     void openWith(const QString& user, const QString& password, bool create);
     void openSQLite(QSqlDatabase& db, bool create);
     void openPostgreSQL(QSqlDatabase& db, const QString& user, const QString& password);

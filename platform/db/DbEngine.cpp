@@ -4,10 +4,50 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+// Everything the layer knows of an engine, in one place.
+struct EngineTraits {
+    DbEngine engine;
+    // The Provider values that name it; the first is its name.
+    QStringList providers;
+    // The Qt SQL driver and the Debian package that brings it.
+    QString driver;
+    QString package;
+};
+
+const std::vector<EngineTraits>& Engines()
+{
+    static const std::vector<EngineTraits> engines {
+        {DbEngine::SQLite, {QStringLiteral("SQLite")}, QStringLiteral("QSQLITE"),
+            QStringLiteral("libqt6sql6-sqlite")},
+        {DbEngine::PostgreSQL, {QStringLiteral("PostgreSQL")}, QStringLiteral("QPSQL"),
+            QStringLiteral("libqt6sql6-psql")},
+        {DbEngine::ODBC, {QStringLiteral("ODBC"), QStringLiteral("MSDASQL")}, QStringLiteral("QODBC"),
+            QStringLiteral("libqt6sql6-odbc")},
+    };
+    return engines;
+}
+
+const EngineTraits& TraitsOf(DbEngine engine)
+{
+    const auto& engines = Engines();
+    return *std::find_if(engines.begin(), engines.end(),
+        [engine](const EngineTraits& traits) { return traits.engine == engine; });
+}
+
+} // namespace
+
 QStringList SupportedProviders()
 {
-    return {QStringLiteral("SQLite"), QStringLiteral("PostgreSQL"), QStringLiteral("MSDASQL"),
-        QStringLiteral("ODBC")};
+    QStringList providers;
+    for (const EngineTraits& traits : Engines())
+        providers += traits.providers;
+    return providers;
 }
 
 DbEngine DbEngineFromProvider(const QString& provider)
@@ -15,13 +55,10 @@ DbEngine DbEngineFromProvider(const QString& provider)
     static const QRegularExpression versionSuffix(QStringLiteral("\\.\\d+$"));
     QString name = provider.trimmed();
     name.remove(versionSuffix);
-    if (name.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
-        return DbEngine::SQLite;
-    if (name.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
-        return DbEngine::PostgreSQL;
-    if (name.compare(QLatin1String("MSDASQL"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0)
-        return DbEngine::ODBC;
+    for (const EngineTraits& traits : Engines()) {
+        if (traits.providers.contains(name, Qt::CaseInsensitive))
+            return traits.engine;
+    }
     const QString supported = SupportedProviders().join(QLatin1String(", "));
     if (provider.trimmed().isEmpty())
         throw DbError(QStringLiteral("The connection string names no Provider; supported providers: %1")
@@ -32,13 +69,15 @@ DbEngine DbEngineFromProvider(const QString& provider)
 
 QString DbEngineName(DbEngine engine)
 {
-    switch (engine) {
-    case DbEngine::SQLite:
-        return QStringLiteral("SQLite");
-    case DbEngine::PostgreSQL:
-        return QStringLiteral("PostgreSQL");
-    case DbEngine::ODBC:
-        return QStringLiteral("ODBC");
-    }
-    return {};
+    return TraitsOf(engine).providers.first();
+}
+
+QString DbEngineDriver(DbEngine engine)
+{
+    return TraitsOf(engine).driver;
+}
+
+QString DbEngineDriverPackage(DbEngine engine)
+{
+    return TraitsOf(engine).package;
 }

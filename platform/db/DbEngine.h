@@ -12,6 +12,9 @@ DbEngine DbEngineFromProvider(const QString& provider);
 
 // The Provider value that names the engine ("SQLite", "PostgreSQL", "ODBC").
 QString DbEngineName(DbEngine engine);
+// The Qt SQL driver of the engine, and the Debian package that brings it.
+QString DbEngineDriver(DbEngine engine);
+QString DbEngineDriverPackage(DbEngine engine);
 
 // The Provider values we accept, for messages and dialogs.
 QStringList SupportedProviders();

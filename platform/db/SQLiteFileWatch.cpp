@@ -14,15 +14,6 @@
 namespace
 {
 
-// The SQLite handle behind a Qt connection; null for other drivers.
-sqlite3* handleOf(const DbConnection& connection)
-{
-    const QVariant handle = connection.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 qint64 sizeAt(const QString& path)
 {
     struct stat info {
@@ -32,11 +23,19 @@ qint64 sizeAt(const QString& path)
 
 } // namespace
 
+sqlite3* SQLiteFileWatch::HandleOf(const DbConnection& connection)
+{
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
 void SQLiteFileWatch::remember(DbConnection& connection)
 {
     FPath.clear();
     FSize = -1;
-    if (!connection.isOpen() || !handleOf(connection))
+    if (!connection.isOpen() || !HandleOf(connection))
         return;
     FPath = connection.sqliteFile();
     FSize = sizeAt(FPath);
@@ -46,7 +45,7 @@ SQLiteFileWatch::Change SQLiteFileWatch::check(DbConnection& connection)
 {
     if (FPath.isEmpty() || !connection.isOpen())
         return Change::None;
-    sqlite3* handle = handleOf(connection);
+    sqlite3* handle = HandleOf(connection);
     if (!handle)
         return Change::None;
     // SQLite compares the file it holds open with the one at its path.
@@ -109,7 +108,7 @@ void SQLiteFileWatch::close(DbConnection& connection)
 {
     const Change change = check(connection);
     if (change != Change::None) {
-        sqlite3* handle = handleOf(connection);
+        sqlite3* handle = HandleOf(connection);
         // Pages of the old file still in the journal go back into that file, which this
         // connection still holds, and the journal beside the path is left empty: a file put in
         // its place must not read them as its own. A file truncated in place is the same file:

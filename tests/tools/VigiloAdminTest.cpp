@@ -2,6 +2,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "tests/client/report/ReportFixture.h"
+#include "tests/support/Devices.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TempInventory.h"
@@ -60,9 +61,7 @@ TEST(VigiloAdmin, InitCreatesAnSQLiteFileAndLeavesAnExistingInventoryAlone)
         DbConnection connection;
         connection.setConnectionString(connectionString);
         connection.open();
-        connection.execute(
-            QStringLiteral("insert into AssetList (IPAddress, DeviceName, CreatedDate, CreatedBy, "
-                           "ModifiedDate, ModifiedBy) values ('h', 'd', 1, 'u', 1, 'u')"));
+        Devices::insert(connection, Devices::Device {QStringLiteral("h")});
     }
     const AdminRun again = admin({QStringLiteral("init"), connectionString});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
