@@ -2,7 +2,7 @@
 
 #include "common/DayCount.h"
 #include "platform/db/SqlStatement.h"
-#include "platform/report/ReportOutput.h"
+#include "platform/report/ReportPdf.h"
 
 const QString TPrintForm::ReportTitle = QStringLiteral("Asset report");
 
@@ -67,16 +67,6 @@ void TPrintForm::Open(DbConnection& connection, const SqlStatement& statement)
     FQuery.setConnection(&connection);
     FQuery.setStatement(statement);
     FQuery.open();
-}
-
-BandedReport::Result TPrintForm::Print(const BandedReport::Progress& progress)
-{
-    return ReportOutput::print(FReport, *this, ReportTitle, progress);
-}
-
-void TPrintForm::Preview(QWidget* parent, const BandedReport::Progress& progress)
-{
-    ReportOutput::preview(FReport, *this, parent, progress);
 }
 
 BandedReport::Result TPrintForm::WritePdf(const QString& fileName, const BandedReport::Progress& progress)

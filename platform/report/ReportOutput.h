@@ -1,14 +1,15 @@
 #pragma once
 
 #include "platform/report/BandedReport.h"
+#include "platform/report/ReportPdf.h"
 
 #include <QString>
 
 class QWidget;
 class ReportData;
 
-// Where a report goes: the default printer, a modal preview, or a PDF file. The same painting
-// serves all three, so what is previewed is what is printed and written.
+// Where a report goes besides a PDF file (ReportPdf.h): the default printer or a modal preview.
+// The same painting serves all three, so what is previewed is what is printed and written.
 namespace ReportOutput
 {
 
@@ -24,10 +25,5 @@ bool hasDefaultPrinter();
 // operator has closed it, or at once when the operator cancels its preparation.
 void preview(const BandedReport& report, const ReportData& data, QWidget* parent,
     const BandedReport::Progress& progress = {});
-
-// Writes the report as a PDF file. The file is replaced only when the whole report has been
-// written; a cancelled report leaves it as it was. Throws ReportError when it cannot be written.
-BandedReport::Result writePdf(const BandedReport& report, const ReportData& data, const QString& fileName,
-    const QString& title, const BandedReport::Progress& progress = {});
 
 } // namespace ReportOutput
