@@ -6,8 +6,6 @@
 #include "platform/db/PreparedStatement.h"
 
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace BenchDevices
 {

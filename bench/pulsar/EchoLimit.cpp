@@ -10,8 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <poll.h>
 
@@ -122,7 +120,7 @@ int echoLoop(const std::vector<quint32>& targets)
 std::vector<qint64> keysOf(DbConnection& db)
 {
     std::vector<qint64> keys;
-    QSqlQuery query = db.run(QStringLiteral("select AutoInc from AssetList order by AutoInc"));
+    DbRows query = db.run(QStringLiteral("select AutoInc from AssetList order by AutoInc"));
     while (query.next())
         keys.push_back(query.value(0).toLongLong());
     return keys;

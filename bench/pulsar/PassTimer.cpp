@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlQuery>
 
 namespace PassTimer
 {
@@ -68,7 +67,7 @@ int countRows(const QString& connectionString, const QString& condition)
     DbConnection db;
     db.setConnectionString(connectionString);
     db.open();
-    QSqlQuery query = db.run(QStringLiteral("select count(*) from AssetList where ") + condition);
+    DbRows query = db.run(QStringLiteral("select count(*) from AssetList where ") + condition);
     return query.next() ? query.value(0).toInt() : -1;
 }
 

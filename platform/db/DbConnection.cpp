@@ -1,4 +1,6 @@
 #include "platform/db/DbConnection.h"
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
@@ -338,7 +340,12 @@ QSqlQuery DbConnection::prepare(const QString& sql)
     return query;
 }
 
-QSqlQuery DbConnection::run(const QString& sql, const QVariantList& values, bool forwardOnly)
+DbRows DbConnection::run(const QString& sql, const QVariantList& values)
+{
+    return DbRows(query(sql, values));
+}
+
+QSqlQuery DbConnection::query(const QString& sql, const QVariantList& values, bool forwardOnly)
 {
     requireOpen();
     QSqlQuery query(database());
@@ -362,5 +369,5 @@ QSqlQuery DbConnection::run(const QString& sql, const QVariantList& values, bool
 
 int DbConnection::execute(const QString& sql, const QVariantList& values)
 {
-    return run(sql, values).numRowsAffected();
+    return query(sql, values).numRowsAffected();
 }

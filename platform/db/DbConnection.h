@@ -2,13 +2,15 @@
 
 #include "platform/db/DbEngine.h"
 
-#include <QObject>
-#include <QSqlDatabase>
+#include "platform/db/DbRows.h"
 
-#include <QSqlQuery>
+#include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <functional>
+
+class QSqlDatabase;
+class QSqlQuery;
 
 // A database connection named by an OLE DB style connection string (see ConnectionString):
 // Provider=SQLite (Data Source = file, relative to the base folder), Provider=PostgreSQL
@@ -54,11 +56,8 @@ public:
 
     // Runs one statement with positional `?` values; returns the rows affected (-1 unknown).
     int execute(const QString& sql, const QVariantList& values = {});
-    // Runs one statement and returns the active query to read from.
-    QSqlQuery run(const QString& sql, const QVariantList& values = {}, bool forwardOnly = true);
-    // A statement prepared for running many times with values bound to it; throws DbError when
-    // the connection is closed or the statement is refused.
-    QSqlQuery prepare(const QString& sql);
+    // Runs one statement and returns its rows to read forward.
+    DbRows run(const QString& sql, const QVariantList& values = {});
 
     // Runs work inside one transaction where the engine has them, so that a failure half-way
     // leaves the database as it was: rolled back on any exception (rethrown), committed
@@ -82,10 +81,18 @@ signals:
     void closed();
 
 private:
-    // The driver's connection: only this layer reaches it (the SQLite file check asks the
-    // engine's own handle).
+    // The driver's connection and its statements: only this layer reaches them (the SQLite file
+    // check asks the engine's own handle).
     friend class SQLiteFileWatch;
+    friend class DbQuery;
+    friend class RowWriter;
+    friend class PreparedStatement;
     QSqlDatabase database() const;
+    // Runs one statement and returns the driver's active query.
+    QSqlQuery query(const QString& sql, const QVariantList& values = {}, bool forwardOnly = true);
+    // A statement prepared for running many times with values bound to it; throws DbError when
+    // the connection is closed or the statement is refused.
+    QSqlQuery prepare(const QString& sql);
 
     void openWith(const QString& user, const QString& password, bool create);
     void openSQLite(QSqlDatabase& db, bool create);

@@ -95,7 +95,7 @@ void DbQuery::open()
     close();
     if (!FConnection)
         throw DbError(QStringLiteral("The query has no connection: %1").arg(FSql));
-    QSqlQuery query = FConnection->run(FSql, FValues, true);
+    QSqlQuery query = FConnection->query(FSql, FValues, true);
     if (!query.isSelect())
         throw DbError(QStringLiteral("The statement returned no rows to read on %1: %2").arg(where(), FSql));
     QSqlRecord record = query.record();

@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
 

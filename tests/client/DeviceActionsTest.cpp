@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSqlQuery>
 
 using Devices::Device;
 
@@ -44,8 +43,14 @@ protected:
     int AddDevice(const QString& ip, const QString& name, int acceptSlow = 0, const QVariant& program = {},
         const QVariant& parameters = {}, const QVariant& role = QStringLiteral("Lab"))
     {
-        return Add({.address = ip, .pingInterval = 0, .acceptSlow = acceptSlow, .nextPing = ClientDevices::DayAhead(),
-            .name = name, .site = QStringLiteral("Hall"), .role = role, .serviceProgram = program,
+        return Add({.address = ip,
+            .pingInterval = 0,
+            .acceptSlow = acceptSlow,
+            .nextPing = ClientDevices::DayAhead(),
+            .name = name,
+            .site = QStringLiteral("Hall"),
+            .role = role,
+            .serviceProgram = program,
             .parameters = parameters});
     }
     void AddNote(int device, const QString& name, const QString& content)

@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSqlQuery>
 #include <QWheelEvent>
 
 using ClientDevices::at;
@@ -25,10 +24,17 @@ namespace
 {
 
 Device Named(const QString& ip, const QString& name, const QVariant& role, int interval = 60,
-    const QVariant& lastPing = {}, const QVariant& pingedAt = {}, const QString& site = QStringLiteral("Hall"))
+    const QVariant& lastPing = {}, const QVariant& pingedAt = {},
+    const QString& site = QStringLiteral("Hall"))
 {
-    return {.address = ip, .pingInterval = interval, .nextPing = ClientDevices::DayAhead(), .lastPing = lastPing,
-        .name = name, .site = site, .role = role, .pingedAt = pingedAt};
+    return {.address = ip,
+        .pingInterval = interval,
+        .nextPing = ClientDevices::DayAhead(),
+        .lastPing = lastPing,
+        .name = name,
+        .site = site,
+        .role = role,
+        .pingedAt = pingedAt};
 }
 
 class MainWindowTest : public MainWindowFixture, public ::testing::Test
@@ -49,8 +55,8 @@ protected:
     void TearDown() override { Close(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, MainWindowEngineTest, ::testing::ValuesIn(TempInventory::engines()),
-    TempInventory::engineName);
+INSTANTIATE_TEST_SUITE_P(
+    Engines, MainWindowEngineTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
 {
@@ -112,14 +118,15 @@ TEST_P(MainWindowEngineTest, AlertListsMonitoredDevicesWithoutAnAnswerToTheLastA
         at(12, 0, 0)));
     Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("late"), QStringLiteral("R"), 60, at(11, 59, 0),
         at(12, 0, 0)));
-    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("never answered"), QStringLiteral("R"), 60, QVariant(),
-        at(12, 0, 0)));
+    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("never answered"), QStringLiteral("R"), 60,
+        QVariant(), at(12, 0, 0)));
     Add(Named(QStringLiteral("10.0.0.4"), QStringLiteral("never pinged"), QStringLiteral("R"), 60));
     Add(Named(QStringLiteral("10.0.0.5"), QStringLiteral("unmonitored"), QStringLiteral("R"), 0, at(11, 0, 0),
         at(12, 0, 0)));
     Open();
-    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("late"), QStringLiteral("never answered"),
-                            QStringLiteral("never pinged")}));
+    EXPECT_EQ(Listed(),
+        (QStringList {
+            QStringLiteral("late"), QStringLiteral("never answered"), QStringLiteral("never pinged")}));
 }
 
 // The LastPing cell as drawn, by the age of the last answer (interval 60 s, attempt at 12:00:00).
@@ -229,14 +236,17 @@ TEST_F(MainWindowTest, SortsByAddressNumericallyAndByAnswerNewestFirst)
 {
     Add(Named(QStringLiteral("10.0.0.10"), QStringLiteral("ten"), QStringLiteral("R"), 60, at(10, 0, 0)));
     Add(Named(QStringLiteral("10.0.0.9"), QStringLiteral("nine"), QStringLiteral("R"), 60, at(9, 0, 0)));
-    Add(Named(QStringLiteral("10.0.0.100"), QStringLiteral("hundred"), QStringLiteral("R"), 60, at(11, 0, 0)));
+    Add(Named(
+        QStringLiteral("10.0.0.100"), QStringLiteral("hundred"), QStringLiteral("R"), 60, at(11, 0, 0)));
     Open();
     ChooseTab(QStringLiteral("R"));
-    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("nine"), QStringLiteral("ten"), QStringLiteral("hundred")}));
+    EXPECT_EQ(
+        Listed(), (QStringList {QStringLiteral("nine"), QStringLiteral("ten"), QStringLiteral("hundred")}));
     EXPECT_EQ(ui().SortCombo->count(), 6);
     ui().SortCombo->setCurrentIndex(3);
     form->SortComboCloseUp();
-    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("hundred"), QStringLiteral("ten"), QStringLiteral("nine")}));
+    EXPECT_EQ(
+        Listed(), (QStringList {QStringLiteral("hundred"), QStringLiteral("ten"), QStringLiteral("nine")}));
     EXPECT_EQ(form->GridData->recNo(), 1);
 }
 
@@ -319,8 +329,9 @@ TEST_F(MainWindowTest, ReReadEveryFifteenTicksKeepsTabAndDevice)
     EXPECT_EQ(Listed().size(), 3); // not yet
     Tick(1);
     EXPECT_EQ(form->Ticks(), 1);
-    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("first"), QStringLiteral("a"), QStringLiteral("b"),
-                            QStringLiteral("c")}));
+    EXPECT_EQ(Listed(),
+        (QStringList {
+            QStringLiteral("first"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(ui().TabControl1->tabText(ui().TabControl1->currentIndex()), QStringLiteral("R"));
     EXPECT_EQ(Current(), QStringLiteral("b"));
     EXPECT_EQ(ui().Grid->currentIndex().row(), 2);

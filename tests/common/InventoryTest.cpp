@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QSet>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +99,7 @@ Seed seed(DbConnection& connection)
         const SqlStatement insert = Inventory::insertNote(
             seed.device.value(QString::fromLatin1(n.device)), QString::fromLatin1(n.name));
         connection.execute(insert.text, insert.values);
-        QSqlQuery newest = connection.run(QStringLiteral("select max(AutoInc) from AddInfo"));
+        DbRows newest = connection.run(QStringLiteral("select max(AutoInc) from AddInfo"));
         newest.next();
         seed.note.insert(QString::fromLatin1(n.key), newest.value(0).toInt());
     }

@@ -14,7 +14,6 @@
 #include "tests/support/ScopedEnv.h"
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -513,7 +512,7 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
     EXPECT_EQ(row.pingedAt.toDouble(), form->PingTime);
     EXPECT_EQ(row.lastPing.toDouble(), earlier);
     EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(form->PingTime, 90));
-    QSqlQuery count = db.run(QStringLiteral("select count(*) from AssetList"));
+    DbRows count = db.run(QStringLiteral("select count(*) from AssetList"));
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.value(0).toInt(), 3);
 }
@@ -590,7 +589,7 @@ TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
         DbConnection db;
         db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + file);
         db.open();
-        QSqlQuery check = db.run(QStringLiteral("pragma integrity_check"));
+        DbRows check = db.run(QStringLiteral("pragma integrity_check"));
         ASSERT_TRUE(check.next());
         EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
         const auto row = Devices::read(db, key);

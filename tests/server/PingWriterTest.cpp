@@ -6,7 +6,6 @@
 #include "tests/support/Devices.h"
 #include "tests/support/TempInventory.h"
 
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +84,7 @@ TEST_P(PingWriterTest, BatchWritesEachDeviceAsStatementsOneAfterAnotherWould)
         EXPECT_EQ(columns.lastPing.isNull(), row.lastPing.isNull()) << row.key;
         EXPECT_EQ(columns.lastPing.toDouble(), row.lastPing.toDouble()) << row.key;
     }
-    QSqlQuery written = db.run(QStringLiteral("select count(*) from AssetList where PingedAt is not null"));
+    DbRows written = db.run(QStringLiteral("select count(*) from AssetList where PingedAt is not null"));
     ASSERT_TRUE(written.next());
     EXPECT_EQ(written.value(0).toInt(), many.size() + own.size() + 3);
 }

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QList>
-#include <QSqlQuery>
 #include <QStringList>
 
 #include <stdexcept>
@@ -57,13 +56,13 @@ void addNote(DbConnection& connection, int device, const QString& name, const QS
 
 int count(DbConnection& connection, const QString& sql)
 {
-    QSqlQuery query = connection.run(sql);
+    DbRows query = connection.run(sql);
     return query.next() ? query.value(0).toInt() : -1;
 }
 
 PingColumns read(DbConnection& connection, int key)
 {
-    QSqlQuery query = connection.run(
+    DbRows query = connection.run(
         QStringLiteral("select PingedAt, LastPing, NextPing from AssetList where AutoInc = ?"), {key});
     if (!query.next())
         throw std::runtime_error("no such device");

@@ -8,7 +8,6 @@
 #include "tests/support/Devices.h"
 #include "tests/support/TempInventory.h"
 
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +42,7 @@ TEST_P(DeviceStoreTest, SavesNewAndChangedDevicesAndSaysWhenOneIsGone)
     fields.siteName = QStringLiteral("Office");
     EXPECT_EQ(store.Save(key, fields, QStringLiteral("bob"), created + 1), key);
 
-    QSqlQuery row
+    DbRows row
         = db.run(QStringLiteral("select IPValue, DeviceName, SiteName, Role, ServiceProgram, CreatedBy, "
                                 "CreatedDate, ModifiedBy, ModifiedDate, AcceptSlow, LastPing "
                                 "from AssetList where AutoInc = ?"),

@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolButton>
@@ -34,8 +33,7 @@ struct Note {
 QList<Note> Notes(DbConnection& db, int device)
 {
     QList<Note> notes;
-    QSqlQuery query
-        = db.run(u"select Name, Content from AddInfo where MainID = ? order by AutoInc"_s, {device});
+    DbRows query = db.run(u"select Name, Content from AddInfo where MainID = ? order by AutoInc"_s, {device});
     while (query.next())
         notes.append({query.value(0).toString(), query.value(1)});
     return notes;

@@ -3,11 +3,11 @@
 #include "common/Inventory.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
-#include "tests/support/QtPrinters.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/Screenshot.h"
-#include "tests/support/WidgetDriving.h"
 #include "tests/support/TempInventory.h"
+#include "tests/support/WidgetDriving.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -311,7 +310,7 @@ TEST(ConnectionDialog, CreatesANewInventoryButNeverOverAnExistingFile)
     DbConnection check;
     check.setConnectionString(u"Provider=SQLite;Data Source="_s + dir.filePath(u"new inventory.db"_s));
     check.open();
-    QSqlQuery count = check.run(u"select count(*) from AddInfo"_s);
+    DbRows count = check.run(u"select count(*) from AddInfo"_s);
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.value(0).toInt(), 1);
 

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QSqlQuery>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ QString openError(DbConnection& connection)
 
 QString pragma(DbConnection& connection, const QString& name)
 {
-    QSqlQuery query = connection.run(QStringLiteral("pragma ") + name);
+    DbRows query = connection.run(QStringLiteral("pragma ") + name);
     return query.next() ? query.value(0).toString() : QString();
 }
 
@@ -99,7 +99,7 @@ TEST(DbConnection, SQLiteRunsInWalModeWithABusyTimeout)
     other.open();
     connection.execute(
         QStringLiteral("insert into AddInfo (MainID, Name) values(1, ?)"), {QStringLiteral("Phone")});
-    QSqlQuery read = other.run(QStringLiteral("select Name from AddInfo"));
+    DbRows read = other.run(QStringLiteral("select Name from AddInfo"));
     ASSERT_TRUE(read.next());
     EXPECT_EQ(read.value(0).toString(), QStringLiteral("Phone"));
 }
@@ -226,7 +226,7 @@ using PreparedStatementTest = TransactionTest;
 
 int CountNotes(DbConnection& db)
 {
-    QSqlQuery query = db.run(QStringLiteral("select count(*) from AddInfo"));
+    DbRows query = db.run(QStringLiteral("select count(*) from AddInfo"));
     return query.next() ? query.value(0).toInt() : -1;
 }
 

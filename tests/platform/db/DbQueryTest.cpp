@@ -6,7 +6,6 @@
 #include "tests/support/TempInventory.h"
 
 #include <QSignalSpy>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +50,7 @@ protected:
     // One column of a table read afresh, ordered by key.
     QStringList column(const QString& field, const QString& table = QStringLiteral("AssetList"))
     {
-        QSqlQuery read
+        DbRows read
             = connection().run(QStringLiteral("select %1 from %2 order by AutoInc").arg(field, table));
         QStringList values;
         while (read.next())

@@ -5,7 +5,6 @@
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TempInventory.h"
 
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -116,7 +115,7 @@ TEST(Odbc, InsertWhoseKeyNoOneTellsFailsAndKeepsNothing)
         }
         EXPECT_EQ(query.state(), DbQuery::State::Insert);
         EXPECT_EQ(query.recordCount(), 0);
-        QSqlQuery names = inventory.connection().run(QStringLiteral("select Name from Tagged"));
+        DbRows names = inventory.connection().run(QStringLiteral("select Name from Tagged"));
         ASSERT_TRUE(names.next());
         EXPECT_EQ(names.value(0).toString(), QStringLiteral("theirs"));
         EXPECT_FALSE(names.next());

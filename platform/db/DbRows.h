@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlQuery;
+
+// The rows of one statement a connection ran, read forward: the one result type the database
+// layer hands out, so that no caller deals with the driver's own.
+class DbRows
+{
+public:
+    explicit DbRows(QSqlQuery query);
+    DbRows(DbRows&& other) noexcept;
+    DbRows& operator=(DbRows&& other) noexcept;
+    ~DbRows();
+
+    // Moves to the next row; false after the last one.
+    bool next();
+    // A column of the current row, by position or by name.
+    QVariant value(int column) const;
+    QVariant value(const QString& name) const;
+    // Whether a column of the current row is NULL.
+    bool isNull(int column) const;
+    // Rows the statement changed; -1 when the engine does not say.
+    int rowsAffected() const;
+    // Lets go of the rows before the end (a reader's lock, the driver's memory).
+    void finish();
+
+private:
+    std::unique_ptr<QSqlQuery> FQuery;
+};
