@@ -15,6 +15,13 @@ ServerProbe::ServerProbe(QObject* parent)
     connect(&FSocket, &QLocalSocket::errorOccurred, this, &ServerProbe::giveUp);
 }
 
+ServerProbe::~ServerProbe()
+{
+    // The socket goes after the timer and says it disconnected as it goes: nothing of this probe
+    // may hear that any more.
+    FSocket.disconnect(this);
+}
+
 void ServerProbe::refresh()
 {
     FProcess = ControlChannel::serverProcess();

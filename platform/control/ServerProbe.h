@@ -17,6 +17,7 @@ public:
     static constexpr int AnswerTimeoutMs = 3000;
 
     explicit ServerProbe(QObject* parent = nullptr);
+    ~ServerProbe() override;
 
     // Looks again: NotRunning at once when no server lives; else sends a status query unless one
     // is still on its way. Never blocks.
