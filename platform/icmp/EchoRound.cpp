@@ -1,6 +1,5 @@
 #include "platform/icmp/EchoRound.h"
 
-#include "platform/icmp/IcmpClient.h"
 #include "platform/icmp/IcmpError.h"
 
 #include <QDeadlineTimer>
@@ -34,14 +33,9 @@ EchoRound::~EchoRound() = default;
 void EchoRound::Add(qint64 tag, const QString& host, int timeoutMs)
 {
     Request request {tag, host.trimmed(), timeoutMs, 0, std::nullopt};
-    if (const std::optional<quint32> address = IcmpClient::DottedAddress(request.host)) {
-        request.address = *address;
-        FReady.push_back(std::move(request));
-        return;
-    }
-    // The lookup starts now; its answer is taken on the next step.
-    FResolver.Lookup(request.host);
-    FLookingUp.push_back(std::move(request));
+    // A dotted address is answered at once; a name's lookup starts now and is taken on a step.
+    if (!Placed(request, FResolver.Lookup(request.host)))
+        FLookingUp.push_back(std::move(request));
 }
 
 bool EchoRound::Finished() const
@@ -75,19 +69,24 @@ std::vector<EchoRound::Outcome> EchoRound::Step(int waitMs)
 void EchoRound::TakeLookups()
 {
     for (auto it = FLookingUp.begin(); it != FLookingUp.end();) {
-        const HostResolver::Answer answer = FResolver.Lookup(it->host);
-        if (answer.state == HostResolver::Answer::Waiting) {
+        if (Placed(*it, FResolver.Lookup(it->host)))
+            it = FLookingUp.erase(it);
+        else
             ++it;
-            continue;
-        }
-        if (answer.state == HostResolver::Answer::Resolved) {
-            it->address = answer.address;
-            FReady.push_back(std::move(*it));
-        } else {
-            End(*it, Failure::NotResolved, answer.error);
-        }
-        it = FLookingUp.erase(it);
     }
+}
+
+bool EchoRound::Placed(Request& request, const HostResolver::Answer& answer)
+{
+    if (answer.state == HostResolver::Answer::Waiting)
+        return false;
+    if (answer.state == HostResolver::Answer::Resolved) {
+        request.address = answer.address;
+        FReady.push_back(std::move(request));
+    } else {
+        End(request, Failure::NotResolved, answer.error);
+    }
+    return true;
 }
 
 void EchoRound::SendReady()

@@ -74,6 +74,9 @@ private:
     };
     // Moves looked-up names to the requests ready to go, or ends them.
     void TakeLookups();
+    // Moves the request to those ready to go, or ends it, once its host's lookup has an answer;
+    // false while it is still awaited (the request is left as it was).
+    bool Placed(Request& request, const HostResolver::Answer& answer);
     // Sends ready requests while the pace allows and the kernel takes them.
     void SendReady();
     void SlowDown();

@@ -124,6 +124,8 @@ HostResolver::Answer HostResolver::Fail(Entry& entry, const QString& name, const
 
 void HostResolver::StartWaiting()
 {
+    if (FWaiting.empty())
+        return;
     Registry& lookups = Lookups();
     const std::lock_guard lock(lookups.mutex);
     while (!FWaiting.empty()) {

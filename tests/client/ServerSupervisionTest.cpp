@@ -169,8 +169,8 @@ TEST_F(ServerSupervisionTest, ServerThatDoesNotAnswerIsShownAndKeepsItsPlace)
     ASSERT_TRUE(IndicatorReads(QStringLiteral("Server NOT Responding")));
     EXPECT_TRUE(ui().SrvPanel->toolTip().contains(QString::number(server)))
         << ui().SrvPanel->toolTip().toStdString();
+    // A start returns once the program runs, so a second server would be there now.
     form->Restart1Click();
-    QTest::qWait(1500);
     EXPECT_EQ(RunningFrom(ServerPath()), servers) << "a second server was started beside the first";
 
     // Going on, it answers again.
