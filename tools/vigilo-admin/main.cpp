@@ -1,11 +1,11 @@
 // vigilo-admin: creates inventories, scrambles values for the settings file, writes reports.
+#include "tools/vigilo-admin/AdminCommand.h"
 #include "tools/vigilo-admin/AdminTool.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
 
-#include <cstring>
 #include <memory>
 
 namespace
@@ -26,7 +26,8 @@ int main(int argc, char** argv)
     // A report lays out text with fonts, which takes a GUI application; it never shows a window,
     // so it runs on the offscreen platform and needs no display (cron, ssh, a server).
     std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
+    const AdminCommand* command = argc > 1 ? FindAdminCommand(QString::fromLocal8Bit(argv[1])) : nullptr;
+    if (command && command->needsFonts) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(QuietHandler);
         app = std::make_unique<QGuiApplication>(argc, argv);

@@ -1,0 +1,25 @@
+#include "tools/vigilo-admin/AdminCommand.h"
+
+AdminCommand InitCommand();
+AdminCommand ScrambleCommand();
+AdminCommand UnscrambleCommand();
+AdminCommand ReportCommand();
+
+const QList<AdminCommand>& AdminCommands()
+{
+    static const QList<AdminCommand> commands {
+        InitCommand(),
+        ScrambleCommand(),
+        UnscrambleCommand(),
+        ReportCommand(),
+    };
+    return commands;
+}
+
+const AdminCommand* FindAdminCommand(const QString& name)
+{
+    for (const AdminCommand& command : AdminCommands())
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}

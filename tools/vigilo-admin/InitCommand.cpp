@@ -1,0 +1,70 @@
+// vigilo-admin init: creates the inventory tables in an empty database.
+#include "common/Inventory.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "tools/vigilo-admin/AdminCommand.h"
+#include "tools/vigilo-admin/AdminTool.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace
+{
+
+const QString InitHelp = QStringLiteral(
+    "Usage: vigilo-admin init CONNECTION\n"
+    "\n"
+    "Creates the inventory tables AssetList and AddInfo in an empty database.\n"
+    "CONNECTION is either the path of an SQLite file, created when it does not exist,\n"
+    "or a connection string (anything with \"=\" in it), for example:\n"
+    "  \"Provider=SQLite;Data Source=/srv/vigilo/inventory.db\"\n"
+    "  \"Provider=PostgreSQL;Server=dbhost;Port=5432;Database=vigilo;User ID=vigilo;Password=...\"\n"
+    "  \"Provider=ODBC;DSN=vigilo\"\n"
+    "A database that already holds the tables is left as it is.\n"
+    "\n"
+    "Exit status: 0 created or already there, 1 failure, 2 wrong usage.\n");
+
+// A file this run created for a failed inventory is no inventory: nothing is left behind.
+void RemoveSqliteFile(const QString& file)
+{
+    QFile::remove(file);
+    QFile::remove(file + QLatin1String("-wal"));
+    QFile::remove(file + QLatin1String("-shm"));
+}
+
+int Init(AdminTool& tool, const QStringList& arguments)
+{
+    if (tool.helpShown(arguments, InitHelp))
+        return 0;
+    if (arguments.size() != 1)
+        return tool.usage(QStringLiteral("init takes one CONNECTION"), InitHelp);
+    DbConnection connection;
+    AdminTool::Configure(connection, arguments.first());
+    QString newFile;
+    try {
+        if (connection.engine() == DbEngine::SQLite && !QFileInfo::exists(connection.sqliteFile()))
+            newFile = connection.sqliteFile();
+        connection.openForCreate();
+        if (!Inventory::create(connection)) {
+            tool.out() << "The inventory already exists in " << connection.describe()
+                       << "; nothing was changed.\n";
+            return 0;
+        }
+        tool.out() << "Created the inventory tables AssetList and AddInfo in " << connection.describe()
+                   << ".\n";
+        return 0;
+    } catch (const DbError& e) {
+        connection.close();
+        if (!newFile.isEmpty())
+            RemoveSqliteFile(newFile);
+        return tool.fail(e.message());
+    }
+}
+
+} // namespace
+
+AdminCommand InitCommand()
+{
+    return {QStringLiteral("init"),
+        QStringLiteral("init CONNECTION   create the inventory tables in an empty database"), InitHelp, Init};
+}
