@@ -2,7 +2,7 @@
 
 #include "ui_TForm1.h"
 
-#include "client/LastPingState.h"
+#include "common/LastPingState.h"
 #include "client/TBusyScope.h"
 #include "client/VigiloIcon.h"
 #include "common/DayCount.h"

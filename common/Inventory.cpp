@@ -177,6 +177,16 @@ SqlStatement selectDueDevices(double passTime)
         {}, {}};
 }
 
+SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys)
+{
+    QStringList keys;
+    for (qint64 deviceKey : deviceKeys)
+        keys << QString::number(deviceKey);
+    return {QStringLiteral("select AutoInc, DeviceName, SiteName, Role from AssetList where AutoInc in (")
+            + keys.join(u',') + u')',
+        {}};
+}
+
 SqlStatement selectNotes(int deviceKey)
 {
     return {QStringLiteral("select * from AddInfo where MainID = ") + key(deviceKey), {}, notes()};

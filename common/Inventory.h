@@ -67,6 +67,8 @@ SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString
 // The devices due in the server pass that started at passTime (a day count); read only: the
 // server writes its outcomes by key.
 SqlStatement selectDueDevices(double passTime);
+// The names of some devices by key (AutoInc, DeviceName, SiteName, Role), for the server's alerts.
+SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys);
 
 // AddInfo
 

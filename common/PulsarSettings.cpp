@@ -7,15 +7,10 @@
 namespace PulsarSettings
 {
 
-namespace
+int ReadBounded(const IniStore& ini, const QString& section, const QString& key, int fallback, int low,
+    int high, QStringList& problems)
 {
-
-// The value of key: its default when missing, else the whole number written, kept between low
-// and high; what cannot be used as written is told in problems.
-int ReadBounded(
-    const IniStore& ini, const QString& key, int fallback, int low, int high, QStringList& problems)
-{
-    const QString written = ini.readString(Section, key, QString()).trimmed();
+    const QString written = ini.readString(section, key, QString()).trimmed();
     if (written.isEmpty())
         return fallback;
     bool number = false;
@@ -33,19 +28,17 @@ int ReadBounded(
         return int(value);
     }
     problems << QStringLiteral("%1=%2 in section [%3] of the settings file %4 %5; %6 is used")
-                    .arg(key, written, Section, ini.fileName(), why)
+                    .arg(key, written, section, ini.fileName(), why)
                     .arg(used);
     return used;
 }
-
-} // namespace
 
 Pace ReadPace(const IniStore& ini)
 {
     Pace pace;
     // 0 and 1 both mean one device at a time.
-    pace.parallel = std::max(ReadBounded(ini, ParallelKey, 1, 0, MostParallel, pace.problems), 1);
-    pace.rate = ReadBounded(ini, RateKey, DefaultRate, 1, MostRate, pace.problems);
+    pace.parallel = std::max(ReadBounded(ini, Section, ParallelKey, 1, 0, MostParallel, pace.problems), 1);
+    pace.rate = ReadBounded(ini, Section, RateKey, DefaultRate, 1, MostRate, pace.problems);
     return pace;
 }
 

@@ -35,4 +35,10 @@ struct Pace {
 // are told in problems.
 Pace ReadPace(const IniStore& ini);
 
+// The value of key in section: fallback when missing, else the whole number written, kept between
+// low and high; what cannot be used as written is told in problems. Every section the server
+// reads takes its numbers this way.
+int ReadBounded(const IniStore& ini, const QString& section, const QString& key, int fallback, int low,
+    int high, QStringList& problems);
+
 } // namespace PulsarSettings

@@ -45,7 +45,9 @@ std::vector<PingPass::Due> PingPass::ReadDue(DbQuery& due)
     devices.reserve(std::size_t(std::max(due.recordCount(), 0)));
     for (; !due.eof(); due.next())
         devices.push_back({due.value(QStringLiteral("AutoInc")).toLongLong(), PingIntervalOf(due),
-            due.asString(QStringLiteral("IPAddress")), AnswerWaitOf(due)});
+            due.asString(QStringLiteral("IPAddress")), AnswerWaitOf(due),
+            {due.asFloat(QStringLiteral("LastPing")), due.asFloat(QStringLiteral("PingedAt")),
+                PingIntervalOf(due)}});
     due.close();
     return devices;
 }
@@ -104,12 +106,25 @@ void PingPass::PingerReply(const Due& device, const EchoRound::Outcome& outcome,
         = outcome.failure == EchoRound::Failure::None && outcome.reply.status == IcmpReply::EchoReply;
     FWriter.add(device.key, FPingTime, AddSeconds(FPingTime, device.interval),
         answered ? std::optional(FPingTime) : std::nullopt);
+    FAlerts.attempted(device.key, device.host, device.stored, answered, FPingTime);
+}
+
+void PingPass::Flush()
+{
+    FWriter.flush();
+    FAlerts.written();
+}
+
+void PingPass::Discard()
+{
+    FWriter.discard();
+    FAlerts.dropUnwritten();
 }
 
 bool PingPass::CommitRows()
 {
     try {
-        FWriter.flush();
+        Flush();
         return true;
     } catch (const DbError& error) {
         // Reported as a failed post and tried once more. The wait may have been on a locked
@@ -119,10 +134,10 @@ bool PingPass::CommitRows()
         FCommitFailed = true;
         ServeWaitingMessages();
         if (FOwner.interrupted(true)) {
-            FWriter.discard();
+            Discard();
             return false;
         }
-        FWriter.flush();
+        Flush();
         FCommitFailed = false;
         return true;
     }
@@ -143,19 +158,19 @@ void PingPass::commitBeforeClose()
         return;
     // Rows the database has just refused are not tried a third time.
     if (FCommitFailed) {
-        FWriter.discard();
+        Discard();
         return;
     }
     try {
-        FWriter.flush();
+        Flush();
     } catch (const std::exception& error) {
-        FWriter.discard();
+        Discard();
         FOwner.showStatus(QStringLiteral("Update: ") + QString::fromUtf8(error.what()));
     }
 }
 
 void PingPass::discard()
 {
-    FWriter.discard();
+    Discard();
     FCommitFailed = false;
 }

@@ -2,6 +2,7 @@
 
 #include "common/PulsarSettings.h"
 #include "platform/icmp/EchoRound.h"
+#include "server/AlertJudge.h"
 #include "server/PassFailures.h"
 #include "server/PingWriter.h"
 
@@ -44,6 +45,8 @@ public:
     void commitBeforeClose();
     // Forgets the rows not written: they are due again in the next pass.
     void discard();
+    // The devices whose state changed in the rows written since the last call.
+    QList<AlertChange> takeAlerts() { return FAlerts.take(); }
 
 private:
     // A device of the pass: its key, its interval, its address and how long its answer is
@@ -53,10 +56,14 @@ private:
         int interval = 0;
         QString host;
         int wait = 0;
+        AlertJudge::Stored stored;
     };
     static std::vector<Due> ReadDue(DbQuery& due);
     // The end of one device's request: its row, and its failure when it could not be tried.
     void PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures);
+    // Commits the rows so far and tells the judge.
+    void Flush();
+    void Discard();
     // Commits the rows so far; a failure is retried once, and a second failure throws. False when
     // the pass is to end instead of retrying.
     bool CommitRows();
@@ -64,6 +71,7 @@ private:
 
     Owner FOwner;
     PingWriter FWriter;
+    AlertJudge FAlerts;
     double FPingTime = 0;
     // The database refused the rows of the pass a moment ago.
     bool FCommitFailed = false;

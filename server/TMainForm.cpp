@@ -6,6 +6,7 @@
 #include "common/Inventory.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/db/DbError.h"
+#include "server/AlertNames.h"
 #include "server/StatusText.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,8 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
     , FExecutablePath(executablePath)
     , PingData(&ADOConnection1)
     , FPass(ADOConnection1, PassOwner())
+    , FAlertRunner({[this](const QString& text) { ShowStatus(text); },
+          [](const QString& text) { WriteStatusLine(text); }})
 {
     setObjectName(QStringLiteral("MainForm"));
     connect(&FControl, &ControlChannel::messageReceived, this, &TMainForm::PostMessage);
@@ -206,6 +209,7 @@ void TMainForm::PingDevices()
         PingData.close();
         FDatabaseFile.close(ADOConnection1);
     }
+    SendAlerts();
     // A stop handled during the pass has the last word: the cycle is stopped.
     if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
         ShowStatus(StoppedStatus());
@@ -214,6 +218,23 @@ void TMainForm::PingDevices()
 void TMainForm::CommitBeforeClose()
 {
     FPass.commitBeforeClose();
+    SendAlerts();
+}
+
+void TMainForm::SendAlerts()
+{
+    QList<AlertChange> changes = FPass.takeAlerts();
+    if (changes.isEmpty() || !FAlertRunner.enabled())
+        return;
+    // The names are a courtesy: without them the alert still goes, with the address.
+    try {
+        if (ADOConnection1.isOpen())
+            NameAlertDevices(ADOConnection1, changes);
+    } catch (const std::exception& error) {
+        WriteStatusLine(
+            QStringLiteral("Alerts: the names of the devices could not be read: ") + ErrorText(error));
+    }
+    FAlertRunner.send(changes);
 }
 
 bool TMainForm::PassInterrupted(bool afterFailedWrite) const
@@ -252,6 +273,10 @@ void TMainForm::LoadSettings()
     FPace = PulsarSettings::ReadPace(ini);
     for (const QString& problem : std::as_const(FPace.problems))
         ShowStatus(problem);
+    const AlertSettings::Alerts alerts = AlertSettings::ReadAlerts(ini);
+    for (const QString& problem : alerts.problems)
+        ShowStatus(problem);
+    FAlertRunner.configure(alerts);
     try {
         const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(ini, UserName);
         ADOConnection1.setConnectionString(login.connectionString);

@@ -6,6 +6,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/SQLiteFileWatch.h"
+#include "server/AlertRunner.h"
 #include "server/PingPass.h"
 
 #include <QBasicTimer>
@@ -87,6 +88,7 @@ public:
     bool TimerActive() const { return FTimer.isActive(); }
     QString Hint() const { return FHint; }
     QString ExecutablePath() const { return FExecutablePath; }
+    const AlertRunner& Alerts() const { return FAlertRunner; }
 
     // State of the cycle.
     int CountDown = 0;
@@ -115,6 +117,8 @@ private:
     PingPass::Owner PassOwner();
     // Commits what the pass still holds before the connection closes under it.
     void CommitBeforeClose();
+    // Tells the changes of the rows written so far through the alert command.
+    void SendAlerts();
     // Whether the pass should end before its next device.
     bool PassInterrupted(bool afterFailedWrite) const;
     static QString StoppedStatus();
@@ -142,5 +146,6 @@ private:
     DbQuery PingData;
     // After the connection and the query, so that it goes first.
     PingPass FPass;
+    AlertRunner FAlertRunner;
     SQLiteFileWatch FDatabaseFile;
 };

@@ -59,20 +59,24 @@ TEST(ServerSettingsFaults, PaceValuesThatCannotBeUsedAreToldOnEveryRestart)
     const QString ini = dir.filePath(QStringLiteral("vigilo.ini"));
     QFile file(ini);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Pulsar]\nParallel=abc\nRate=1e12\n");
+    file.write("[Pulsar]\nParallel=abc\nRate=1e12\n[Alerts]\nCommand=true\nTimeLimit=0\n");
     file.close();
     TMainForm form(ini, QStringLiteral("/opt/pulsar/pulsar"));
     QStringList statuses;
     QObject::connect(&form, &TMainForm::StatusShown, [&statuses](const QString& text) { statuses << text; });
     for (int restart = 1; restart <= 2; ++restart) {
         form.LoadSettings();
-        ASSERT_EQ(statuses.size(), 2 * restart);
+        ASSERT_EQ(statuses.size(), 3 * restart);
         EXPECT_TRUE(
-            statuses.at(2 * restart - 2)
+            statuses.at(3 * restart - 3)
                 .startsWith(QStringLiteral("Parallel=abc in section [Pulsar] of the settings file ") + ini));
         EXPECT_TRUE(
-            statuses.at(2 * restart - 1)
+            statuses.at(3 * restart - 2)
                 .startsWith(QStringLiteral("Rate=1e12 in section [Pulsar] of the settings file ") + ini));
+        EXPECT_TRUE(
+            statuses.at(3 * restart - 1)
+                .startsWith(QStringLiteral("TimeLimit=0 in section [Alerts] of the settings file ") + ini))
+            << statuses.last().toStdString();
     }
 }
 

@@ -1,4 +1,4 @@
-#include "client/LastPingState.h"
+#include "common/LastPingState.h"
 
 #include "common/DayCount.h"
 

@@ -1,0 +1,157 @@
+#include "server/AlertRunner.h"
+
+#include "common/DayCount.h"
+#include "platform/shell/LimitedProcess.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace
+{
+
+// ISO 8601 in local time with its offset; "" for a time never set.
+QString IsoTime(double dayCount)
+{
+    if (dayCount == 0)
+        return QString();
+    const QDateTime local = FromDayCount(dayCount);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// A value on one line of the input of a "many" run: its separators would split it.
+QString Field(const QString& text)
+{
+    QString field = text;
+    for (QChar& c : field)
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            c = u' ';
+    return field;
+}
+
+} // namespace
+
+AlertRunner::AlertRunner(Reports reports, QObject* parent)
+    : QObject(parent)
+    , FReports(std::move(reports))
+{
+}
+
+AlertRunner::~AlertRunner()
+{
+    if (!FWaiting.empty())
+        FReports.writeDetail(
+            QStringLiteral("Alerts: %1 run(s) not started as the server ends").arg(FWaiting.size()));
+    // Each kills its run and its group.
+    qDeleteAll(FProcesses);
+}
+
+void AlertRunner::configure(const AlertSettings::Alerts& settings)
+{
+    const QStringList words = QProcess::splitCommand(settings.command);
+    FProgram = words.value(0);
+    FArguments = words.mid(1);
+    FTimeLimitMs = settings.timeLimit * 1000;
+    FFlood = settings.flood;
+}
+
+QString AlertRunner::ResolvedProgram() const
+{
+    if (FProgram.contains(u'/')) {
+        const QFileInfo file(FProgram);
+        return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
+    }
+    return QStandardPaths::findExecutable(FProgram);
+}
+
+void AlertRunner::send(const QList<AlertChange>& changes)
+{
+    if (changes.isEmpty() || !enabled())
+        return;
+    // Checked once for the whole pass, so that a missing program gives one status, not one a device.
+    if (ResolvedProgram().isEmpty()) {
+        FReports.showStatus(QStringLiteral("Alerts: the command \"%1\" is no executable file and "
+                                           "not found on PATH (Command= in section [%2]); %3 "
+                                           "change(s) not told")
+                                .arg(FProgram, AlertSettings::Section)
+                                .arg(changes.size()));
+        return;
+    }
+    if (changes.size() > FFlood) {
+        Queue(ManyChanges(changes));
+    } else {
+        for (const AlertChange& change : changes)
+            Queue(OneChange(change));
+    }
+    StartWaiting();
+}
+
+AlertRunner::Run AlertRunner::OneChange(const AlertChange& change) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VIGILO_EVENT"), change.eventName());
+    environment.insert(QStringLiteral("VIGILO_ADDRESS"), change.address);
+    environment.insert(QStringLiteral("VIGILO_DEVICE"), change.device);
+    environment.insert(QStringLiteral("VIGILO_SITE"), change.site);
+    environment.insert(QStringLiteral("VIGILO_ROLE"), change.role);
+    environment.insert(QStringLiteral("VIGILO_LAST_ANSWER"), IsoTime(change.lastAnswer));
+    environment.insert(QStringLiteral("VIGILO_TIME"), IsoTime(change.time));
+    return {change.eventName() + u' ' + change.address, environment, {}};
+}
+
+AlertRunner::Run AlertRunner::ManyChanges(const QList<AlertChange>& changes) const
+{
+    int down = 0;
+    QByteArray input;
+    for (const AlertChange& change : changes) {
+        down += change.event == AlertChange::Event::Down;
+        const QStringList fields {change.eventName(), Field(change.address), Field(change.device),
+            Field(change.site), Field(change.role), IsoTime(change.lastAnswer), IsoTime(change.time)};
+        input += fields.join(u'\t').toUtf8() + '\n';
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VIGILO_EVENT"), QStringLiteral("many"));
+    environment.insert(QStringLiteral("VIGILO_COUNT"), QString::number(changes.size()));
+    environment.insert(QStringLiteral("VIGILO_DOWN"), QString::number(down));
+    environment.insert(QStringLiteral("VIGILO_UP"), QString::number(changes.size() - down));
+    environment.insert(QStringLiteral("VIGILO_TIME"), IsoTime(changes.last().time));
+    return {QStringLiteral("many (%1 down, %2 up)").arg(down).arg(changes.size() - down), environment, input};
+}
+
+void AlertRunner::Queue(Run run)
+{
+    // A command that hangs on every run must not make the server hold alerts without end.
+    if (FWaiting.size() >= std::size_t(MostWaiting)) {
+        FReports.writeDetail(
+            QStringLiteral("Alert %1: not run, %2 runs wait already").arg(run.label).arg(MostWaiting));
+        return;
+    }
+    FWaiting.push_back(std::move(run));
+}
+
+void AlertRunner::StartWaiting()
+{
+    while (FRunning < MostRunning && !FWaiting.empty()) {
+        const Run run = std::move(FWaiting.front());
+        FWaiting.pop_front();
+        Start(run);
+    }
+}
+
+void AlertRunner::Start(const Run& run)
+{
+    auto* process = new LimitedProcess(this);
+    FProcesses.append(process);
+    ++FRunning;
+    const QString prefix = QStringLiteral("Alert %1: ").arg(run.label);
+    connect(process, &LimitedProcess::outputLine, this,
+        [this, prefix](const QString& line) { FReports.writeDetail(prefix + line); });
+    connect(process, &LimitedProcess::finished, this, [this, process, prefix](const QString& outcome) {
+        FReports.writeDetail(prefix + outcome);
+        FProcesses.removeOne(process);
+        process->deleteLater();
+        --FRunning;
+        StartWaiting();
+    });
+    process->start(FProgram, FArguments, run.environment, run.input, FTimeLimitMs);
+}
