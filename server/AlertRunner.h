@@ -44,6 +44,7 @@ public:
     void send(const QList<AlertChange>& changes);
     // No run going and none waiting.
     bool idle() const { return FRunning == 0 && FWaiting.empty(); }
+    int running() const { return FRunning; }
 
 private:
     struct Run {
