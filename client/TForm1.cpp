@@ -3,6 +3,7 @@
 #include "ui_TForm1.h"
 
 #include "common/LastPingState.h"
+#include "client/AlertNotices.h"
 #include "client/TBusyScope.h"
 #include "client/VigiloIcon.h"
 #include "common/DayCount.h"
@@ -240,6 +241,8 @@ void TForm1::FormCreate()
         const int width = ini.readInteger(PreferencesSection, QString::fromLatin1(column.key), column.width);
         FUi->Grid->setColumnWidth(i, width > 0 ? width : column.width);
     }
+    FAlertNotices = new AlertNotices(this);
+    FAlertNotices->setEnabled(ini.readBool(PreferencesSection, AlertNotices::PreferenceKey, true));
 
     // Decided once per run: the menu and the indicator belong to a client beside its server.
     FServerMenuShown = QFileInfo::exists(ServerProgram());
@@ -281,6 +284,7 @@ void TForm1::DbAppIni1Logon()
     FReadFailed = false;
     SetTimer1();
     FUi->Grid->setFocus();
+    FAlertNotices->reset();
     RefreshList();
 }
 
@@ -291,6 +295,7 @@ void TForm1::DbAppIni1Logoff()
     KillTimer1();
     FTicks = 0;
     FReadFailed = false;
+    FAlertNotices->reset();
     FUi->Grid->setEnabled(false);
     EnableListControls(false);
     FUi->Grid->SetEmptyText(QString());
@@ -385,6 +390,7 @@ void TForm1::RefreshList()
     RememberSelection();
     RebuildTabs();
     RestoreSelection();
+    FAlertNotices->listRead(*ADOConnection1);
 }
 
 void TForm1::SetTimer1()

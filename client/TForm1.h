@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class AlertNotices;
 class DbConnection;
 class DbQuery;
 class IcmpClient;
@@ -155,6 +156,8 @@ private:
     // Made at the first look at the server; a child of the window.
     ServerProbe* FServerProbe = nullptr;
     std::unique_ptr<SQLiteFileWatch> FDatabaseFile;
+    // A child of the window: the desktop notices of the "Alert" tab's changes.
+    AlertNotices* FAlertNotices = nullptr;
     bool FPopupEnabled = false;
     bool FQuitting = false;
     bool FReadFailed = false;

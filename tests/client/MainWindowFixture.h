@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/AlertNotices.h"
 #include "client/TForm1.h"
 #include "common/IniStore.h"
 #include "common/TConnectionLink.h"
@@ -38,6 +39,8 @@ protected:
         ini.writeString(section, QStringLiteral("NativeLogon"), QStringLiteral("1"));
         ini.writeString(section, QStringLiteral("SkipPrompt"), QStringLiteral("1"));
         ini.writeString(section, QStringLiteral("DoLogon"), QStringLiteral("1"));
+        // Tests never reach the desktop of whoever runs them; the notices' own test turns them on.
+        ini.writeString(TForm1::PreferencesSection, AlertNotices::PreferenceKey, QStringLiteral("0"));
         ini.updateFile();
     }
 

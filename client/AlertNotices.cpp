@@ -1,0 +1,106 @@
+#include "client/AlertNotices.h"
+
+#include "common/Inventory.h"
+#include "platform/db/DbQuery.h"
+#include "platform/notify/DesktopNotifier.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+const QString AlertNotices::PreferenceKey = QStringLiteral("Notifications");
+
+namespace
+{
+
+// "a (1.2.3.4), b (1.2.3.5) and 3 more"
+QString NameList(const QStringList& names)
+{
+    QString text = names.mid(0, AlertNotices::NamesShown).join(QStringLiteral(", "));
+    if (names.size() > AlertNotices::NamesShown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - AlertNotices::NamesShown);
+    return text;
+}
+
+QStringList Missing(const AlertNotices::Members& from, const AlertNotices::Members& in)
+{
+    QStringList names;
+    for (auto member = from.cbegin(); member != from.cend(); ++member) {
+        if (!in.contains(member.key()))
+            names << member.value();
+    }
+    return names;
+}
+
+} // namespace
+
+std::optional<AlertNotices::Notice> AlertNotices::Compare(const Members& before, const Members& now)
+{
+    const QStringList entered = Missing(now, before);
+    const QStringList left = Missing(before, now);
+    if (entered.isEmpty() && left.isEmpty())
+        return std::nullopt;
+    QStringList parts;
+    QStringList lines;
+    if (!entered.isEmpty()) {
+        parts << QStringLiteral("%1 new").arg(entered.size());
+        lines << QStringLiteral("New: ") + NameList(entered);
+    }
+    if (!left.isEmpty()) {
+        parts << QStringLiteral("%1 cleared").arg(left.size());
+        lines << QStringLiteral("Cleared: ") + NameList(left);
+    }
+    return Notice {QStringLiteral("Alert tab: ") + parts.join(QStringLiteral(", ")), lines.join(u'\n')};
+}
+
+AlertNotices::AlertNotices(QWidget* window)
+    : QObject(window)
+    , FWindow(window)
+    , FNotifier(new DesktopNotifier(QStringLiteral("Vigilo"), this))
+{
+    connect(FNotifier, &DesktopNotifier::unavailable, this, &AlertNotices::ShowBalloon);
+}
+
+AlertNotices::~AlertNotices() = default;
+
+AlertNotices::Members AlertNotices::ReadMembers(DbConnection& connection)
+{
+    DbQuery alert(&connection);
+    alert.setStatement(Inventory::selectAlertList(QString()));
+    alert.open();
+    Members members;
+    for (; !alert.eof(); alert.next())
+        members.insert(alert.value(QStringLiteral("AutoInc")).toLongLong(),
+            QStringLiteral("%1 (%2)").arg(
+                alert.asString(QStringLiteral("DeviceName")), alert.asString(QStringLiteral("IPAddress"))));
+    return members;
+}
+
+void AlertNotices::listRead(DbConnection& connection)
+{
+    if (!FEnabled)
+        return;
+    const Members now = ReadMembers(connection);
+    if (FKnown) {
+        if (const std::optional<Notice> notice = Compare(*FKnown, now))
+            FNotifier->notify(notice->summary, notice->body);
+    }
+    FKnown = now;
+}
+
+void AlertNotices::ShowBalloon(const QString& summary, const QString& body)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    if (!FBalloon) {
+        FBalloon = new QSystemTrayIcon(FWindow->windowIcon(), this);
+        FBalloon->setToolTip(FWindow->windowTitle());
+        // A click on the balloon's icon brings the window up.
+        connect(FBalloon, &QSystemTrayIcon::activated, FWindow, [window = FWindow] {
+            window->showNormal();
+            window->activateWindow();
+        });
+        FBalloon->show();
+    }
+    FBalloon->showMessage(summary, body, QSystemTrayIcon::Warning);
+}

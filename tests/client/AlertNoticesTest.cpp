@@ -1,0 +1,194 @@
+// The client's desktop notices of the "Alert" tab's changes, through a fake notification service
+// on a session bus of the test's own.
+#include "client/AlertNotices.h"
+
+#include "tests/client/MainWindowFixture.h"
+#include "tests/support/PrivateSessionBus.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QSignalSpy>
+
+#include "platform/notify/DesktopNotifier.h"
+
+using ClientDevices::at;
+using Devices::Device;
+
+namespace
+{
+
+// Stands for the desktop's notification service and records what it is asked.
+class FakeNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        QString method;
+        QString application;
+        QString summary;
+        QString body;
+    };
+    QList<Call> calls;
+
+public slots:
+    uint Notify(const QString& application, uint, const QString&, const QString& summary, const QString& body,
+        const QStringList&, const QVariantMap&, int)
+    {
+        calls.append({QStringLiteral("Notify"), application, summary, body});
+        return uint(calls.size());
+    }
+    QStringList GetCapabilities()
+    {
+        calls.append({QStringLiteral("GetCapabilities"), {}, {}, {}});
+        return {QStringLiteral("body")};
+    }
+};
+
+class AlertNoticesTest : public MainWindowFixture, public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { FBus = new PrivateSessionBus; }
+    static void TearDownTestSuite()
+    {
+        delete FBus;
+        FBus = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!FBus->unavailableReason().isEmpty())
+            GTEST_SKIP() << FBus->unavailableReason().toStdString();
+        Prepare(DbEngine::SQLite);
+        SetPreference(QStringLiteral("1"));
+    }
+    void SetPreference(const QString& value)
+    {
+        IniStore ini(iniPath);
+        ini.writeString(TForm1::PreferencesSection, AlertNotices::PreferenceKey, value);
+        ini.updateFile();
+    }
+    void TearDown() override
+    {
+        Close();
+        if (FService) {
+            FService->unregisterService(DesktopNotifier::Service);
+            QDBusConnection::disconnectFromBus(FService->name());
+        }
+    }
+
+    // The fake service on a connection of its own, as a desktop's service is another program.
+    void StartService()
+    {
+        FService = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("fake-notifications-%1").arg(++FConnections)));
+        ASSERT_TRUE(FService->isConnected()) << FService->lastError().message().toStdString();
+        ASSERT_TRUE(
+            FService->registerObject(DesktopNotifier::Path, &service, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(FService->registerService(DesktopNotifier::Service));
+    }
+
+    // A call after whatever the client has sent so far: messages of one connection arrive in
+    // order, so once this one is in, any notice sent before it is too.
+    void Marker()
+    {
+        const QDBusMessage call = QDBusMessage::createMethodCall(DesktopNotifier::Service,
+            DesktopNotifier::Path, DesktopNotifier::Service, QStringLiteral("GetCapabilities"));
+        QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(call));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.isFinished(); }, 20000));
+    }
+    QStringList Methods() const
+    {
+        QStringList methods;
+        for (const auto& call : service.calls)
+            methods << call.method;
+        return methods;
+    }
+    void ReRead() { Tick(TForm1::RefreshTicks + 1); }
+
+    // Answered at its last attempt, or not.
+    static Device Answering(const QString& name, bool answered, int number)
+    {
+        return {.address = QStringLiteral("10.0.0.%1").arg(number),
+            .nextPing = ClientDevices::DayAhead(),
+            .lastPing = answered ? at(12, 0, 0) : at(11, 0, 0),
+            .name = name,
+            .pingedAt = at(12, 0, 0)};
+    }
+    void SetAnswered(int key, bool answered)
+    {
+        db().execute(QStringLiteral("update AssetList set LastPing = %1 where AutoInc = %2")
+                         .arg(answered ? at(12, 0, 0) : at(11, 0, 0), 0, 'f', 10)
+                         .arg(key));
+    }
+
+    static inline PrivateSessionBus* FBus = nullptr;
+    static inline int FConnections = 0;
+    FakeNotifications service;
+    std::unique_ptr<QDBusConnection> FService;
+};
+
+// Nothing on the first read after logon; then one notice per re-read that found a change, naming
+// the devices that came onto the tab and those that left it, the first few by name; nothing for a
+// re-read that found none.
+TEST_F(AlertNoticesTest, ANoticeNamesTheDevicesThatCameAndWent)
+{
+    StartService();
+    const int router = Add(Answering(QStringLiteral("router"), true, 1));
+    const int printer = Add(Answering(QStringLiteral("printer"), false, 2));
+    QList<int> cameras;
+    for (int i = 0; i < AlertNotices::NamesShown + 2; ++i)
+        cameras << Add(Answering(QStringLiteral("camera %1").arg(i), true, 10 + i));
+    Open();
+    Marker();
+    EXPECT_EQ(Methods(), QStringList {QStringLiteral("GetCapabilities")});
+
+    SetAnswered(router, false);
+    SetAnswered(printer, true);
+    ReRead();
+    ReRead();
+    for (int camera : cameras)
+        SetAnswered(camera, false);
+    ReRead();
+    Marker();
+
+    ASSERT_EQ(Methods(),
+        QStringList({QStringLiteral("GetCapabilities"), QStringLiteral("Notify"), QStringLiteral("Notify"),
+            QStringLiteral("GetCapabilities")}));
+    EXPECT_EQ(service.calls[1].application, QStringLiteral("Vigilo"));
+    EXPECT_EQ(service.calls[1].summary, QStringLiteral("Alert tab: 1 new, 1 cleared"));
+    EXPECT_EQ(service.calls[1].body, QStringLiteral("New: router (10.0.0.1)\nCleared: printer (10.0.0.2)"));
+    EXPECT_EQ(service.calls[2].summary, QStringLiteral("Alert tab: 7 new"));
+    EXPECT_EQ(service.calls[2].body,
+        QStringLiteral("New: camera 0 (10.0.0.10), camera 1 (10.0.0.11), camera 2 (10.0.0.12), "
+                       "camera 3 (10.0.0.13), camera 4 (10.0.0.14) and 2 more"));
+}
+
+// Notifications=0 in [preferences]: no notice at all.
+TEST_F(AlertNoticesTest, ThePreferenceTurnsThemOff)
+{
+    StartService();
+    SetPreference(QStringLiteral("0"));
+    const int router = Add(Answering(QStringLiteral("router"), true, 1));
+    Open();
+    SetAnswered(router, false);
+    ReRead();
+    Marker();
+    EXPECT_EQ(Methods(), QStringList {QStringLiteral("GetCapabilities")});
+}
+
+// A desktop without a notification service: the notice is handed to the fallback (the tray's
+// balloon) instead of being lost.
+TEST_F(AlertNoticesTest, WithoutAServiceTheNoticeGoesElsewhere)
+{
+    DesktopNotifier notifier(QStringLiteral("Vigilo"));
+    QSignalSpy unavailable(&notifier, &DesktopNotifier::unavailable);
+    notifier.notify(QStringLiteral("summary"), QStringLiteral("body"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unavailable.size() == 1; }, 20000));
+    EXPECT_EQ(unavailable[0], (QVariantList {QStringLiteral("summary"), QStringLiteral("body")}));
+}
+
+} // namespace
+
+#include "AlertNoticesTest.moc"
