@@ -31,6 +31,7 @@ TEST(AlertJudgeTest, DownOnceRedUpOnTheFirstAnswerAfter)
         {"down, then answers: up", {at(0), at(181), 60}, true, 241, Event::Up},
         {"late, then answers: nothing was told", {at(0), at(61), 60}, true, 121, std::nullopt},
         {"answers again and again: nothing", {at(0), at(0), 60}, true, 60, std::nullopt},
+        {"not monitored (interval 0): never told", {0, at(0), 0}, false, 60, std::nullopt},
         {"new, never tried, silent: down at once", {0, 0, 60}, false, 10, Event::Down},
         {"new, never tried, answers: nothing", {0, 0, 60}, true, 10, std::nullopt},
         {"never answered, tried before: down already", {0, at(0), 60}, false, 60, std::nullopt},
