@@ -70,10 +70,11 @@ void AlertRunner::send(const QList<AlertChange>& changes)
         return;
     // Checked once for the whole pass, so that a missing program gives one status, not one a device.
     if (ResolvedProgram().isEmpty()) {
-        FReports.showStatus(QStringLiteral("Alerts: the command \"%1\" is no executable file and "
-                                           "not found on PATH (Command= in section [%2]); %3 "
-                                           "change(s) not told")
-                                .arg(FProgram, AlertSettings::Section)
+        const QString why = FProgram.contains(u'/') ? QStringLiteral("it is not an executable file")
+                                                    : QStringLiteral("it is not found on PATH");
+        FReports.showStatus(QStringLiteral("Alerts: cannot run \"%1\": %2 (Command= in section [%3] of the "
+                                           "settings file); %4 change(s) not told")
+                                .arg(FProgram, why, AlertSettings::Section)
                                 .arg(changes.size()));
         return;
     }

@@ -151,16 +151,24 @@ TEST_F(AlertRunnerTest, AFewRunAtATimeAndTheRestWaitTheirTurn)
 // and nothing is started.
 TEST_F(AlertRunnerTest, AMissingCommandIsToldOncePerPass)
 {
-    for (const QString& command :
-        {QStringLiteral("/nonexistent/alert --now"), QStringLiteral("no-such-alert-command")}) {
+    const struct {
+        QString command;
+        QString told;
+    } cases[] = {
+        {QStringLiteral("/nonexistent/alert --now"),
+            QStringLiteral("Alerts: cannot run \"/nonexistent/alert\": it is not an executable file")},
+        {QStringLiteral("no-such-alert-command"),
+            QStringLiteral("Alerts: cannot run \"no-such-alert-command\": it is not found on PATH")},
+    };
+    for (const auto& c : cases) {
         statuses.clear();
-        auto alerts = runner(command);
+        auto alerts = runner(c.command);
         for (int pass = 1; pass <= 2; ++pass) {
             alerts->send(changes(3));
             EXPECT_TRUE(alerts->idle());
             ASSERT_EQ(statuses.size(), pass);
-            EXPECT_TRUE(statuses.last().contains(command.section(u' ', 0, 0))
-                && statuses.last().contains(u"3 change(s) not told"))
+            EXPECT_TRUE(
+                statuses.last().startsWith(c.told) && statuses.last().endsWith(u"; 3 change(s) not told"))
                 << statuses.last().toStdString();
         }
     }
