@@ -43,11 +43,12 @@ std::vector<PingPass::Due> PingPass::ReadDue(DbQuery& due)
 {
     std::vector<Due> devices;
     devices.reserve(std::size_t(std::max(due.recordCount(), 0)));
-    for (; !due.eof(); due.next())
-        devices.push_back({due.value(QStringLiteral("AutoInc")).toLongLong(), PingIntervalOf(due),
+    for (; !due.eof(); due.next()) {
+        const int interval = PingIntervalOf(due);
+        devices.push_back({due.value(QStringLiteral("AutoInc")).toLongLong(), interval,
             due.asString(QStringLiteral("IPAddress")), AnswerWaitOf(due),
-            {due.asFloat(QStringLiteral("LastPing")), due.asFloat(QStringLiteral("PingedAt")),
-                PingIntervalOf(due)}});
+            {due.asFloat(QStringLiteral("LastPing")), due.asFloat(QStringLiteral("PingedAt")), interval}});
+    }
     due.close();
     return devices;
 }

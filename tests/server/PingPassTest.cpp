@@ -4,6 +4,7 @@
 
 #include "common/DayCount.h"
 #include "common/Inventory.h"
+#include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 #include "tests/support/DeadNeighbours.h"
 #include "tests/support/Devices.h"
@@ -157,6 +158,43 @@ TEST(PingPassTest, AnEndedPassWritesWhatItHasAndLeavesTheRestDue)
     pass.run(NowDayCount(), PulsarSettings::Pace(), 1);
     EXPECT_EQ(Devices::checkTriedAnswered(db, keys), 1);
     EXPECT_EQ(pass.statuses, QStringList());
+}
+
+// The alerts of a pass are the changes of the rows it wrote: rows the database refused tell
+// nothing, and their device is judged again from the same stored row in the next pass.
+TEST(PingPassTest, AlertsComeOnlyFromTheRowsWritten)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    DbConnection& db = inventory.connection();
+    // Tried a day ago and never answered: down; it answers now.
+    const int key
+        = Devices::insert(db, Device {.address = QStringLiteral("127.0.0.1"), .pingedAt = NowDayCount() - 1});
+    PingPass pass(db, {[](const QString&) {}, [](const QString&) {}, [] {}, [](bool) { return false; }});
+    const auto run = [&](bool refused) {
+        const double pingTime = NowDayCount();
+        DbQuery due(&db);
+        due.setStatement(Inventory::selectDueDevices(pingTime));
+        due.open();
+        // The table gone between the due list and the write: the rows cannot be written.
+        if (refused)
+            db.execute(QStringLiteral("alter table AssetList rename to Hidden"));
+        try {
+            pass.run(due, pingTime, PulsarSettings::Pace());
+        } catch (const DbError&) {
+            pass.discard();
+        }
+        if (refused)
+            db.execute(QStringLiteral("alter table Hidden rename to AssetList"));
+    };
+
+    run(true);
+    EXPECT_TRUE(pass.takeAlerts().isEmpty());
+    EXPECT_TRUE(Devices::read(db, key).lastPing.isNull());
+    run(false);
+    const QList<AlertChange> changes = pass.takeAlerts();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0].key, key);
+    EXPECT_EQ(changes[0].eventName(), QStringLiteral("up"));
 }
 
 } // namespace
