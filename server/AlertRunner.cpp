@@ -39,9 +39,10 @@ AlertRunner::AlertRunner(Reports reports, QObject* parent)
 
 AlertRunner::~AlertRunner()
 {
-    if (!FWaiting.empty())
-        FReports.writeDetail(
-            QStringLiteral("Alerts: %1 run(s) not started as the server ends").arg(FWaiting.size()));
+    if (FRunning > 0 || !FWaiting.empty())
+        FReports.writeDetail(QStringLiteral("Alerts: the server ends; %1 run(s) killed, %2 not started")
+                                 .arg(FRunning)
+                                 .arg(FWaiting.size()));
     // Each kills its run and its group.
     qDeleteAll(FProcesses);
 }
