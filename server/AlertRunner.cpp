@@ -3,6 +3,7 @@
 #include "common/DayCount.h"
 #include "platform/shell/LimitedProcess.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -39,10 +40,18 @@ AlertRunner::AlertRunner(Reports reports, QObject* parent)
 
 AlertRunner::~AlertRunner()
 {
-    if (FRunning > 0 || !FWaiting.empty())
+    const std::size_t notStarted = FWaiting.size();
+    FWaiting.clear();
+    // Runs just started (the last rows of the pass were written as the server closed) get a
+    // moment to end; those that do are told as always and leave the list.
+    const QDeadlineTimer grace(ClosingGraceMs);
+    const QList<LimitedProcess*> running = FProcesses;
+    for (LimitedProcess* process : running)
+        process->waitForEnd(int(grace.remainingTime()));
+    if (!FProcesses.isEmpty() || notStarted > 0)
         FReports.writeDetail(QStringLiteral("Alerts: the server ends; %1 run(s) killed, %2 not started")
-                                 .arg(FRunning)
-                                 .arg(FWaiting.size()));
+                                 .arg(FProcesses.size())
+                                 .arg(notStarted));
     // Each kills its run and its group.
     qDeleteAll(FProcesses);
 }

@@ -26,6 +26,8 @@ public:
     // Runs at the same time, and runs waiting their turn, at most.
     static constexpr int MostRunning = 4;
     static constexpr int MostWaiting = 200;
+    // How long a closing server waits for the runs still going, all together.
+    static constexpr int ClosingGraceMs = 2000;
 
     struct Reports {
         // A status: a command that cannot run.
@@ -35,7 +37,7 @@ public:
     };
 
     explicit AlertRunner(Reports reports, QObject* parent = nullptr);
-    // Runs still going are killed.
+    // Runs still going after ClosingGraceMs are killed; waiting ones are not started.
     ~AlertRunner() override;
 
     void configure(const AlertSettings::Alerts& settings);

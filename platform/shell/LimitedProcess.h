@@ -27,6 +27,8 @@ public:
     void start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
         const QByteArray& input, int timeLimitMs);
     bool running() const { return FProcess.state() != QProcess::NotRunning; }
+    // Waits up to ms for the run to end on its own, without serving events; true when it has.
+    bool waitForEnd(int ms) { return !running() || FProcess.waitForFinished(ms); }
 
 signals:
     void outputLine(const QString& line);

@@ -175,4 +175,19 @@ TEST_F(AlertRunnerTest, AMissingCommandIsToldOncePerPass)
     EXPECT_TRUE(details.isEmpty());
 }
 
+// A closing server gives the runs going a moment: one that ends in it is told as always, the
+// others are killed and counted with those that never started.
+TEST_F(AlertRunnerTest, AClosingServerLetsQuickRunsEndAndKillsTheRest)
+{
+    auto alerts = runner(script(QStringLiteral("close"),
+        "if [ \"$VIGILO_ADDRESS\" = 127.0.0.1 ]; then echo sent; exit 0; fi\nexec sleep 600\n"));
+    alerts->send(changes(AlertRunner::MostRunning + 2));
+    alerts.reset();
+    EXPECT_EQ(details,
+        QStringList({QStringLiteral("Alert down 127.0.0.1: sent"),
+            QStringLiteral("Alert down 127.0.0.1: exit status 0"),
+            QStringLiteral("Alerts: the server ends; %1 run(s) killed, 2 not started")
+                .arg(AlertRunner::MostRunning - 1)}));
+}
+
 } // namespace
