@@ -14,10 +14,11 @@ namespace
 
 int lineOfBadByte(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     int line = 1;
     for (const QByteArray& piece : bytes.split('\n')) {
-        (void)decoder.decode(piece);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        // The decoding happens when the result becomes a string.
+        [[maybe_unused]] const QString text = decoder.decode(piece);
         if (decoder.hasError())
             return line;
         ++line;
