@@ -323,28 +323,34 @@ TEST(VigiloAdmin, ImportChecksBeforeItWritesAndUpdatesOnlyWhenAsked)
     };
 
     const AdminRun exported = admin({QStringLiteral("export"), db, QStringLiteral("-")});
-    EXPECT_TRUE(exported.out.endsWith(QStringLiteral(",60,0,2026-03-01T14:05:00,,\r\n"))) << exported.out.toStdString();
+    EXPECT_TRUE(exported.out.endsWith(QStringLiteral(",60,0,2026-03-01T14:05:00,,\r\n")))
+        << exported.out.toStdString();
 
     writeBytes(file, "IPAddress,DeviceName,PingInterval\r\n10.0.0.9,new,60\r\n10.0.0.8,bad,soon\r\n");
     const AdminRun refused = admin({QStringLiteral("import"), db, file});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("line 3, column PingInterval: is \"soon\""))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("line 3, column PingInterval: is \"soon\"")))
+        << refused.err.toStdString();
     EXPECT_EQ(devices(), 1);
 
     writeBytes(file, "IPAddress,DeviceName\r\n10.0.0.9,new\r\n10.0.0.1,renamed\r\n");
     const AdminRun existing = admin({QStringLiteral("import"), db, file});
     EXPECT_EQ(existing.exitCode, 1);
-    EXPECT_TRUE(existing.err.contains(QStringLiteral("line 3, column IPAddress: 10.0.0.1 is in the inventory already")))
+    EXPECT_TRUE(existing.err.contains(
+        QStringLiteral("line 3, column IPAddress: 10.0.0.1 is in the inventory already")))
         << existing.err.toStdString();
-    const AdminRun dryRun = admin({QStringLiteral("import"), db, file, QStringLiteral("--dry-run"), QStringLiteral("--update")});
+    const AdminRun dryRun = admin(
+        {QStringLiteral("import"), db, file, QStringLiteral("--dry-run"), QStringLiteral("--update")});
     EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err.toStdString();
-    EXPECT_TRUE(dryRun.out.startsWith(QStringLiteral("Would add 1 devices and update 1"))) << dryRun.out.toStdString();
+    EXPECT_TRUE(dryRun.out.startsWith(QStringLiteral("Would add 1 devices and update 1")))
+        << dryRun.out.toStdString();
     EXPECT_EQ(devices(), 1);
     const AdminRun updated = admin({QStringLiteral("import"), db, file, QStringLiteral("--update")});
     EXPECT_EQ(updated.exitCode, 0) << updated.err.toStdString();
     EXPECT_EQ(updated.out, QStringLiteral("Added 1 devices and updated 1.\n"));
     EXPECT_EQ(Devices::count(inventory.connection(),
-                  QStringLiteral("select count(*) from AssetList where DeviceName = 'renamed' and PingInterval = 60")),
+                  QStringLiteral(
+                      "select count(*) from AssetList where DeviceName = 'renamed' and PingInterval = 60")),
         1);
 }
 
@@ -381,8 +387,9 @@ TEST(VigiloAdmin, BackupCopiesAConsistentInventoryWhileItIsWrittenAndNeverOverwr
     EXPECT_TRUE(again.err.contains(QStringLiteral("exists already"))) << again.err.toStdString();
     EXPECT_EQ(fileBytes(copy), before);
 
-    const AdminRun postgres = admin({QStringLiteral("backup"),
-        QStringLiteral("Provider=PostgreSQL;Server=127.0.0.1;Database=x"), inventory.folder() + QStringLiteral("/pg.db")});
+    const AdminRun postgres
+        = admin({QStringLiteral("backup"), QStringLiteral("Provider=PostgreSQL;Server=127.0.0.1;Database=x"),
+            inventory.folder() + QStringLiteral("/pg.db")});
     EXPECT_EQ(postgres.exitCode, 1);
     EXPECT_TRUE(postgres.err.contains(QStringLiteral("pg_dump"))) << postgres.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(inventory.folder() + QStringLiteral("/pg.db")));
