@@ -41,6 +41,12 @@ QString problemsText(const QList<DeviceImportProblem>& problems)
     return QStringLiteral("Nothing was imported:\n") + lines.join(u'\n');
 }
 
+void Report(const DeviceImport::Progress& progress, int done, int total)
+{
+    if (progress && !progress(done, total))
+        throw DbError(QStringLiteral("The import was cancelled; nothing was written."));
+}
+
 } // namespace
 
 QString DeviceImportProblem::text() const
@@ -149,25 +155,28 @@ void DeviceImport::checkAgainstInventory()
         stored.insert(addressKey(devices.value(1).toString()), devices.value(0).toInt());
         names.insert(devices.value(0).toInt(), devices.value(2).toString());
     }
-    for (DeviceImportRow& row : FRows) {
+    // A refused device leaves the rows: the preview shows it among the problems only.
+    QList<DeviceImportRow> taken;
+    for (DeviceImportRow row : std::as_const(FRows)) {
         const QList<int> keys = stored.values(addressKey(row.fields.address));
-        row.key = 0;
-        if (keys.isEmpty())
+        row.key = keys.size() == 1 && FUpdating ? keys.constFirst() : 0;
+        if (keys.isEmpty() || row.key != 0) {
+            taken.append(row);
             continue;
+        }
         if (!FUpdating)
             problem(row.line, QStringLiteral("IPAddress"),
                 QStringLiteral("%1 is in the inventory already (device \"%2\"); import with updating "
                                "(--update) to update that device")
                     .arg(row.fields.address, names.value(keys.constFirst())));
-        else if (keys.size() > 1)
+        else
             problem(row.line, QStringLiteral("IPAddress"),
                 QStringLiteral(
                     "%1 belongs to %2 devices in the inventory; it is not clear which one to update")
                     .arg(row.fields.address)
                     .arg(keys.size()));
-        else
-            row.key = keys.constFirst();
     }
+    FRows = taken;
 }
 
 int DeviceImport::added() const
@@ -225,10 +234,9 @@ void DeviceImport::writeRows(const QString& user, double now, const Progress& pr
         } else {
             update.execute(values << row.key, QStringLiteral("Updating the device of line %1").arg(row.line));
         }
-        if (progress && (at + 1) % ProgressRows == 0)
-            progress(at + 1, total);
+        if ((at + 1) % ProgressRows == 0)
+            Report(progress, at + 1, total);
     }
     inserts.finish();
-    if (progress)
-        progress(total, total);
+    Report(progress, total, total);
 }

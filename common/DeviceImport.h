@@ -45,12 +45,13 @@ public:
     int added() const;
     int updated() const;
 
-    // Called now and then while writing: rows written, rows in all.
-    using Progress = std::function<void(int done, int total)>;
+    // Called now and then while writing: rows written, rows in all; answers false to stop.
+    using Progress = std::function<bool(int done, int total)>;
     // Writes every row in one transaction, with IPValue and the stamps of user at now as the edit
     // dialog writes them; an update writes only the columns the file has. The addresses are
     // checked again inside the transaction, so that a device another user added meanwhile is
-    // refused too. Throws DbError (the problems, when there are any); nothing is written then.
+    // refused too. Throws DbError (the problems, when there are any, or that progress stopped
+    // it); nothing is written then.
     void apply(const QString& user, double now, const Progress& progress = {});
 
     // The file's columns that go into the inventory, as Columns() of DeviceRules names them.

@@ -212,6 +212,7 @@ TEST_P(DeviceImportTest, ManyDevicesGoInWholeAndInOrder)
         EXPECT_EQ(total, Count);
     EXPECT_GT(done, lastDone);
     lastDone = done;
+    return true;
 });
 EXPECT_EQ(lastDone, Count);
 const QStringList stored = devices();
@@ -219,6 +220,12 @@ ASSERT_EQ(stored.size(), Count);
 EXPECT_EQ(stored.constLast(), QStringLiteral("10.1.4.209|d1233|<null>|<null>|<null>|<null>|60|0"));
 EXPECT_EQ(
     Devices::count(db(), QStringLiteral("select count(*) from AssetList where IPValue = 167838929")), 1);
+
+// Stopped half-way: nothing of it stays.
+db().execute(QStringLiteral("delete from AssetList"));
+DeviceImport stopped(db(), file, false);
+EXPECT_THROW(stopped.apply(User, Now, [](int done, int) { return done < 1000; }), DbError);
+EXPECT_EQ(Devices::count(db(), QStringLiteral("select count(*) from AssetList")), 0);
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(

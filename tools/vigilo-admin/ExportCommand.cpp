@@ -50,7 +50,7 @@ int Export(AdminTool& tool, const QStringList& arguments)
         }
         const QString file = QFileInfo(arguments[1]).absoluteFilePath();
         WriteFileAtomically(file, csv, 0644);
-        tool.out() << "Wrote " << csv.count('\n') - 1 << " devices to " << QDir::toNativeSeparators(file)
+        tool.out() << "Wrote " << csv.count("\r\n") - 1 << " devices to " << QDir::toNativeSeparators(file)
                    << ".\n";
         return 0;
     } catch (const FileWriteError& e) {
