@@ -61,6 +61,10 @@ QVariant DeviceImportModel::ProblemData(int row, int column) const
         return problem.line;
     case ActionColumn:
         return QStringLiteral("Refused");
+    case AddressColumn:
+        return problem.address;
+    case NameColumn:
+        return problem.deviceName;
     case NoteColumn:
         return problem.column.isEmpty() ? problem.message
                                         : problem.column + QStringLiteral(": ") + problem.message;

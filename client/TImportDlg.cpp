@@ -66,9 +66,10 @@ void TImportDlg::ShowSummary()
     QString text = QStringLiteral("%1 devices to add, %2 to update.").arg(added).arg(updated);
     if (problems > 0)
         text = QStringLiteral(
-            "%1 problems: nothing can be imported until the file is corrected (%2 devices would be "
-            "added, %3 updated).")
+            "%1 %2: nothing can be imported until the file is corrected (%3 devices would be "
+            "added, %4 updated).")
                    .arg(problems)
+                   .arg(problems == 1 ? QStringLiteral("problem") : QStringLiteral("problems"))
                    .arg(added)
                    .arg(updated);
     FUi->SummaryLabel->setText(text);

@@ -7,7 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/PreparedStatement.h"
 
-#include <QSet>
+#include <QScopeGuard>
 
 namespace
 {
@@ -72,7 +72,7 @@ DeviceImport::DeviceImport(DbConnection& connection, const QByteArray& file, boo
 
 void DeviceImport::problem(int line, const QString& column, const QString& message)
 {
-    FProblems.append({line, column, message});
+    FProblems.append({line, column, message, FLineAddress, FLineName});
 }
 
 void DeviceImport::readFile(const QByteArray& file)
@@ -121,6 +121,12 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
         return;
     }
     DeviceImportRow row {line, {}, 0};
+    FLineAddress = values.value(FFieldColumns.indexOf(QStringLiteral("IPAddress")));
+    FLineName = values.value(FFieldColumns.indexOf(QStringLiteral("DeviceName")));
+    const auto forget = qScopeGuard([this] {
+        FLineAddress.clear();
+        FLineName.clear();
+    });
     bool sound = true;
     for (qsizetype at = 0; at < values.size(); ++at) {
         const QString& column = FFieldColumns.at(at);
@@ -164,6 +170,8 @@ void DeviceImport::checkAgainstInventory()
             taken.append(row);
             continue;
         }
+        FLineAddress = row.fields.address;
+        FLineName = row.fields.deviceName;
         if (!FUpdating)
             problem(row.line, QStringLiteral("IPAddress"),
                 QStringLiteral("%1 is in the inventory already (device \"%2\"); import with updating "
@@ -177,6 +185,8 @@ void DeviceImport::checkAgainstInventory()
                     .arg(keys.size()));
     }
     FRows = taken;
+    FLineAddress.clear();
+    FLineName.clear();
 }
 
 int DeviceImport::added() const

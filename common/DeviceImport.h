@@ -25,6 +25,9 @@ struct DeviceImportProblem {
     int line = 0;
     QString column;
     QString message;
+    // The line's address and name as the file has them, where it has them.
+    QString address;
+    QString deviceName;
     // "line 3, column DeviceName: is empty; ..."
     QString text() const;
 };
@@ -72,4 +75,7 @@ private:
     QStringList FColumns;
     QList<DeviceImportRow> FRows;
     QList<DeviceImportProblem> FProblems;
+    // The address and name of the line being checked, for its problems.
+    QString FLineAddress;
+    QString FLineName;
 };

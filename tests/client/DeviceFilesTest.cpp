@@ -64,12 +64,14 @@ TEST_P(DeviceFilesTest, ThePreviewShowsWhatWouldBeAddedUpdatedOrRefusedAndImport
         = WriteFile("IPAddress,DeviceName,PingInterval\r\n10.0.0.1,renamed,60\r\n10.0.0.2,new,0\r\n");
     TImportDlg dialog(db(), file, [] { return QStringLiteral("ann"); });
     EXPECT_EQ(Preview(dialog),
-        (QStringList {
-            QStringLiteral("2 Refused IPAddress: 10.0.0.1 is in the inventory already (device \"old\"); "
-                           "import with updating (--update) to update that device"),
+        (QStringList {QStringLiteral("2 Refused 10.0.0.1 renamed IPAddress: 10.0.0.1 is in the inventory "
+                                     "already (device \"old\"); "
+                                     "import with updating (--update) to update that device"),
             QStringLiteral("3 Add 10.0.0.2 new")}));
     EXPECT_FALSE(dialog.Controls().ImportButton->isEnabled());
-    EXPECT_TRUE(dialog.Controls().SummaryLabel->text().contains(QStringLiteral("nothing can be imported")));
+    EXPECT_EQ(dialog.Controls().SummaryLabel->text(),
+        QStringLiteral("1 problem: nothing can be imported until the file is corrected (1 devices would be "
+                       "added, 0 updated)."));
 
     dialog.Controls().UpdateCheck->click();
     EXPECT_EQ(Preview(dialog),
@@ -89,7 +91,7 @@ TEST_P(DeviceFilesTest, ThePreviewShowsWhatWouldBeAddedUpdatedOrRefusedAndImport
         = WriteFile("IPAddress,DeviceName,AcceptSlow\r\n10.0.0.3,ok,1\r\n10.0.0.4,bad,maybe\r\n");
     TImportDlg refused(db(), bad, [] { return QStringLiteral("ann"); });
     EXPECT_EQ(Preview(refused),
-        (QStringList {QStringLiteral("3 Refused AcceptSlow: is \"maybe\"; it is 0 or 1"),
+        (QStringList {QStringLiteral("3 Refused 10.0.0.4 bad AcceptSlow: is \"maybe\"; it is 0 or 1"),
             QStringLiteral("2 Add 10.0.0.3 ok")}));
     EXPECT_FALSE(refused.Controls().ImportButton->isEnabled());
 }
