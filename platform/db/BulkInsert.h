@@ -10,8 +10,10 @@ class DbConnection;
 class PreparedStatement;
 
 // Inserts many rows of the same columns into one table, many rows to a statement and the
-// statement prepared once: a hundred thousand rows take seconds, not minutes. Run it inside the
-// caller's inTransaction, so that the rows are written all or not at all. Failures throw DbError.
+// statement prepared once: a hundred thousand rows take seconds, not minutes. On PostgreSQL a
+// statement takes one array per column, which costs far less to bind and to parse than one value
+// per field; elsewhere it lists the rows' values. Run it inside the caller's inTransaction, so
+// that the rows are written all or not at all. Failures throw DbError.
 class BulkInsert
 {
 public:
@@ -27,14 +29,17 @@ public:
     void finish();
 
 private:
-    QString statementFor(int rows) const;
+    int rowsPerStatement() const;
+    QString valuesStatement(int rows) const;
+    QString arrayStatement();
+    QVariantList arrayValues() const;
+    void write();
 
     DbConnection& FConnection;
     QString FTable;
     QStringList FColumns;
     QString FWhat;
-    int FRowsPerStatement;
-    QVariantList FPending;
-    int FPendingRows = 0;
+    bool FArrays;
+    QList<QVariantList> FPending;
     std::unique_ptr<PreparedStatement> FFull;
 };

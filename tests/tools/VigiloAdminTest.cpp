@@ -285,7 +285,7 @@ TEST_P(VigiloAdminDevices, ExportImportExportGivesTheSameFile)
     router.site = QStringLiteral("Basement");
     router.role = QStringLiteral("Core");
     router.serviceProgram = QStringLiteral("xdg-open");
-    router.parameters = QStringLiteral("http://192.168.1.1/?a=\"b c\"&d=%20");
+    router.parameters = QStringLiteral("http://192.168.1.1/?a=\"b c\"&d=%20\\{x} NULL");
     Devices::insert(source.connection(), router);
     Devices::insert(source.connection(), {QStringLiteral("printer-east.example.org"), 0});
     Devices::Device slowFlag {QStringLiteral("10.0.0.3"), 4000, 3};
