@@ -3,7 +3,8 @@
 // Makes a CSV file of N devices (every column filled, a role out of ten, a third by host name),
 // then, each time into a fresh empty inventory, times the check (reading the file, every value
 // and address against the inventory) and the write (one transaction), as `vigilo-admin import`
-// and the client's import do, and the export of the whole inventory again. PostgreSQL runs when
+// and the client's import do, the export of the whole inventory, and the same file imported
+// again with updating on (every device updated). PostgreSQL runs when
 // VIGILO_TEST_PG names a server (scripts/with-postgres). The goal is at most 10 s for the import
 // of 100,000 devices on either engine.
 //
@@ -51,6 +52,7 @@ void Run(DbEngine engine, int devices)
     std::vector<double> checks;
     std::vector<double> writes;
     std::vector<double> exports;
+    std::vector<double> updates;
     for (int run = 0; run < Runs; ++run) {
         TempInventory inventory(engine);
         DbConnection& db = inventory.connection();
@@ -70,12 +72,17 @@ void Run(DbEngine engine, int devices)
         exports.push_back(timer.nsecsElapsed() / 1e6);
         if (exported.count("\r\n") != devices + 1)
             out << "the export has " << exported.count("\r\n") - 1 << " devices\n";
+        // The same file again, updating every device.
+        timer.restart();
+        DeviceImport update(db, file, true);
+        update.apply(QStringLiteral("bench"), NowDayCount());
+        updates.push_back(timer.nsecsElapsed() / 1e6);
     }
     const double check = BenchFigures::median(checks);
     const double write = BenchFigures::median(writes);
     out << QStringLiteral(
         "%1, %2 devices: import %3 ms (check %4 ms + write %5 ms; medians of %6), %7 of the "
-        "%8 ms goal; export %9 ms; peak memory %10 MiB\n")
+        "%8 ms goal; export %9 ms; the file again updating every device %10 ms; peak memory %11 MiB\n")
                .arg(DbEngineName(engine))
                .arg(devices)
                .arg(check + write, 0, 'f', 0)
@@ -85,6 +92,7 @@ void Run(DbEngine engine, int devices)
                .arg(QStringLiteral("%1%").arg((check + write) / GoalMs * 100, 0, 'f', 0))
                .arg(GoalMs, 0, 'f', 0)
                .arg(BenchFigures::median(exports), 0, 'f', 0)
+               .arg(BenchFigures::median(updates), 0, 'f', 0)
                .arg(BenchFigures::peakRssKiB() / 1024);
     out.flush();
 }

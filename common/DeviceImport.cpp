@@ -3,9 +3,9 @@
 #include "common/CsvReader.h"
 #include "common/DeviceRules.h"
 #include "platform/db/BulkInsert.h"
+#include "platform/db/BulkUpdate.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
-#include "platform/db/PreparedStatement.h"
 
 #include <QScopeGuard>
 
@@ -229,9 +229,8 @@ void DeviceImport::writeRows(const QString& user, double now, const Progress& pr
     for (const QString& column : DeviceFields::Columns())
         if (FColumns.contains(column) || column == QLatin1String("IPValue"))
             updated.append(column);
-    PreparedStatement update(FConnection,
-        QStringLiteral("update AssetList set %1 = ? where AutoInc = ?")
-            .arg((updated + stamps).join(QStringLiteral(" = ?, "))));
+    BulkUpdate updates(FConnection, QStringLiteral("AssetList"), QStringLiteral("AutoInc"), updated + stamps,
+        QStringLiteral("Updating devices"));
     const int total = static_cast<int>(FRows.size());
     for (int at = 0; at < total; ++at) {
         const DeviceImportRow& row = FRows.at(at);
@@ -239,14 +238,14 @@ void DeviceImport::writeRows(const QString& user, double now, const Progress& pr
         for (const QString& column : row.key == 0 ? DeviceFields::Columns() : updated)
             values.append(row.fields.stored(column));
         values << user << now;
-        if (row.key == 0) {
+        if (row.key == 0)
             inserts.add(values << user << now);
-        } else {
-            update.execute(values << row.key, QStringLiteral("Updating the device of line %1").arg(row.line));
-        }
+        else
+            updates.add(values << row.key);
         if ((at + 1) % ProgressRows == 0)
             Report(progress, at + 1, total);
     }
     inserts.finish();
+    updates.finish();
     Report(progress, total, total);
 }

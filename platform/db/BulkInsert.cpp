@@ -1,10 +1,8 @@
 #include "platform/db/BulkInsert.h"
 
 #include "platform/db/DbConnection.h"
-#include "platform/db/DbError.h"
+#include "platform/db/PgArrays.h"
 #include "platform/db/PreparedStatement.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <utility>
@@ -17,30 +15,6 @@ constexpr int MostValues = 32000;
 constexpr int MostRows = 100;
 // The arrays of PostgreSQL: a few thousand rows a statement.
 constexpr int ArrayRows = 5000;
-
-// An element of a PostgreSQL array literal: NULL bare, numbers in their shortest exact form,
-// text quoted with its quotes and backslashes escaped.
-QString arrayElement(const QVariant& value)
-{
-    if (value.isNull())
-        return QStringLiteral("NULL");
-    switch (value.typeId()) {
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return QString::number(value.toLongLong());
-    default:
-        break;
-    }
-    QString text = value.toString();
-    text.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    text.replace(QStringLiteral("\""), QStringLiteral("\\\""));
-    return u'"' + text + u'"';
-}
 
 } // namespace
 
@@ -72,39 +46,11 @@ QString BulkInsert::valuesStatement(int rows) const
 
 QString BulkInsert::arrayStatement()
 {
-    // Each array is cast to its column's type as the table declares it.
-    DbRows declared = FConnection.run(
-        QStringLiteral("select attname, format_type(atttypid, atttypmod) from pg_attribute "
-                       "where attrelid = cast(? as regclass) and attnum > 0 and not attisdropped"),
-        {FTable});
-    QHash<QString, QString> types;
-    while (declared.next())
-        types.insert(declared.value(0).toString().toLower(), declared.value(1).toString());
-    QStringList arrays;
-    for (const QString& column : FColumns) {
-        const QString type = types.value(column.toLower());
-        if (type.isEmpty())
-            throw DbError(QStringLiteral("%1 failed on %2: the table %3 has no column %4")
-                              .arg(FWhat, FConnection.describe(), FTable, column));
-        arrays.append(QStringLiteral("cast(? as %1[])").arg(type));
-    }
+    const QStringList arrays = PgArrays::Parameters(FConnection, FTable, FColumns, FWhat);
     // In the arrays' order, so that keys are given in the order the rows came.
     return QStringLiteral(
         "insert into %1 (%2) select %2 from unnest(%3) with ordinality as v(%2, n) order by n")
         .arg(FTable, FColumns.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
-}
-
-QVariantList BulkInsert::arrayValues() const
-{
-    QVariantList arrays;
-    for (qsizetype column = 0; column < FColumns.size(); ++column) {
-        QStringList elements;
-        elements.reserve(FPending.size());
-        for (const QVariantList& row : FPending)
-            elements.append(arrayElement(row.value(column)));
-        arrays.append(QString(u'{' + elements.join(u',') + u'}'));
-    }
-    return arrays;
 }
 
 void BulkInsert::add(const QVariantList& row)
@@ -125,7 +71,7 @@ void BulkInsert::write()
     if (FArrays) {
         if (!FFull)
             FFull = std::make_unique<PreparedStatement>(FConnection, arrayStatement());
-        FFull->execute(arrayValues(), FWhat);
+        FFull->execute(PgArrays::Values(FPending, FColumns.size()), FWhat);
     } else {
         QVariantList values;
         for (const QVariantList& row : std::as_const(FPending))

@@ -32,7 +32,6 @@ private:
     int rowsPerStatement() const;
     QString valuesStatement(int rows) const;
     QString arrayStatement();
-    QVariantList arrayValues() const;
     void write();
 
     DbConnection& FConnection;
