@@ -71,8 +71,9 @@ const QString SortOrders[] = {
 };
 
 // Shown on an inventory without devices, where the list would be an empty "Alert" tab.
-const QString EmptyInventoryText
-    = QStringLiteral("The inventory has no devices yet.\n\nAdd one with Record > New (Ctrl+N).");
+const QString EmptyInventoryText = QStringLiteral(
+    "The inventory has no devices yet.\n\nAdd one with Record > New (Ctrl+N), or many from a "
+    "CSV file with Data > Import devices...");
 
 const QColor Grey(128, 128, 128);
 const QColor Yellow(255, 255, 0);
@@ -159,8 +160,8 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     const struct {
         const char* name;
         QAction* same;
-    } popupItems[] = {{"Pingitonce2", FUi->Pingitonce1}, {"Runservice2", FUi->Runservice1}, {"Edit2", FUi->Edit1},
-        {"Delete2", FUi->Delete1}, {"View2", FUi->View1}};
+    } popupItems[] = {{"Pingitonce2", FUi->Pingitonce1}, {"Runservice2", FUi->Runservice1},
+        {"Edit2", FUi->Edit1}, {"Delete2", FUi->Delete1}, {"View2", FUi->View1}};
     for (const auto& item : popupItems) {
         QAction* action = PopupMenu1->addAction(item.same->text());
         action->setObjectName(QString::fromLatin1(item.name));
@@ -208,6 +209,8 @@ void TForm1::ConnectMenus()
     connect(FUi->Grid, &QAbstractItemView::doubleClicked, this, &TForm1::GridDblClick);
 
     connect(FUi->Repport1, &QAction::triggered, this, &TForm1::Repport1Click);
+    connect(FUi->ImportDevices1, &QAction::triggered, this, &TForm1::ImportDevices1Click);
+    connect(FUi->ExportDevices1, &QAction::triggered, this, &TForm1::ExportDevices1Click);
 
     connect(FUi->Server1, &QMenu::aboutToShow, this, &TForm1::Server1Click);
     connect(FUi->Restart1, &QAction::triggered, this, &TForm1::Restart1Click);
@@ -255,7 +258,8 @@ void TForm1::FormDestroy()
     IniStore& ini = DbAppIni1->IniFile();
     for (int i = 0; i < int(std::size(GridColumns)); ++i) {
         if (GridColumns[i].key)
-            ini.writeInteger(PreferencesSection, QString::fromLatin1(GridColumns[i].key), FUi->Grid->columnWidth(i));
+            ini.writeInteger(
+                PreferencesSection, QString::fromLatin1(GridColumns[i].key), FUi->Grid->columnWidth(i));
     }
 }
 
@@ -478,8 +482,8 @@ void TForm1::ReportReadFailure(const QString& message)
             return;
         FErrorBoxOpen = true;
         try {
-            MessageBox::error(message
-                    + QStringLiteral("\n\nThe list is read again every %1 seconds.").arg(RefreshTicks),
+            MessageBox::error(
+                message + QStringLiteral("\n\nThe list is read again every %1 seconds.").arg(RefreshTicks),
                 this);
         } catch (...) {
             FErrorBoxOpen = false;

@@ -104,6 +104,9 @@ public:
     void Delete1Click();
     void View1Click();
     void Repport1Click();
+    // Devices in bulk: a CSV file previewed and imported, every device exported.
+    void ImportDevices1Click();
+    void ExportDevices1Click();
     // A double-click in the notes view: pings the note's text when it is an address.
     void PingContent(TQorDbGrid* sender);
 

@@ -1,7 +1,6 @@
 #include "client/records/DeviceStore.h"
 
 #include "common/Inventory.h"
-#include "common/IpAddress.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 
@@ -9,13 +8,6 @@ namespace
 {
 
 const QString KeyField = QStringLiteral("AutoInc");
-
-QVariant OptionalText(const QString& text)
-{
-    if (text.trimmed().isEmpty())
-        return QVariant(QMetaType::fromType<QString>());
-    return text;
-}
 
 QString DeviceGoneText()
 {
@@ -35,17 +27,10 @@ DeviceStore::DeviceStore(DbConnection& connection, DbQuery& rows)
 int DeviceStore::Save(int key, const DeviceFields& fields, const QString& user, double now)
 {
     PrepareRow(key, user, now);
-    FRows.setValue(QStringLiteral("IPAddress"), fields.address);
-    FRows.setValue(QStringLiteral("IPValue"), static_cast<double>(IPAddressToValue(fields.address)));
-    FRows.setValue(QStringLiteral("DeviceName"), fields.deviceName);
-    FRows.setValue(QStringLiteral("SiteName"), OptionalText(fields.siteName));
-    FRows.setValue(QStringLiteral("Role"), OptionalText(fields.role));
-    FRows.setValue(QStringLiteral("ServiceProgram"), OptionalText(fields.serviceProgram));
-    FRows.setValue(QStringLiteral("Parametres"), OptionalText(fields.parametres));
+    for (const QString& column : DeviceFields::Columns())
+        FRows.setValue(column, fields.stored(column));
     FRows.setValue(QStringLiteral("ModifiedBy"), user);
     FRows.setValue(QStringLiteral("ModifiedDate"), now);
-    FRows.setValue(QStringLiteral("PingInterval"), fields.pingInterval);
-    FRows.setValue(QStringLiteral("AcceptSlow"), fields.acceptSlow ? 1 : 0);
     try {
         FRows.post();
     } catch (const DbError&) {

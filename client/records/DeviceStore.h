@@ -1,21 +1,11 @@
 #pragma once
 
+#include "common/DeviceFields.h"
+
 #include <QString>
 
 class DbConnection;
 class DbQuery;
-
-// The fields of a device as the edit dialog saves them; blank optional texts are stored as NULL.
-struct DeviceFields {
-    QString address;
-    QString deviceName;
-    QString siteName;
-    QString role;
-    QString serviceProgram;
-    QString parametres;
-    int pingInterval = 0;
-    bool acceptSlow = false;
-};
 
 // Saves one device through the edit dialog's result set on AssetList: a new device with its
 // creation stamps; an existing one read again first (the server's columns and another client's

@@ -11,11 +11,11 @@ int Delay = 1000;
 
 } // namespace
 
-TReportProgress::TReportProgress(QWidget* parent, const QString& label)
+TReportProgress::TReportProgress(QWidget* parent, const QString& label, const QString& title)
     : FDialog(std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 1, parent))
 {
     FDialog->setObjectName(QStringLiteral("ReportProgress"));
-    FDialog->setWindowTitle(QStringLiteral("Asset report"));
+    FDialog->setWindowTitle(title);
     // Window-modal: while it shows, every step lets waiting events through (repaints, Cancel).
     FDialog->setWindowModality(Qt::WindowModal);
     FDialog->setMinimumDuration(Delay);

@@ -9,18 +9,19 @@
 class QProgressDialog;
 class QWidget;
 
-// The progress window of a report being printed, previewed or written: it appears once the
-// report has taken longer than about a second, keeps the windows answering from then on, and
-// its Cancel button stops the report.
+// The progress window of a long piece of work (a report being printed, previewed or written, an
+// import): it appears once the work has taken longer than about a second, keeps the windows
+// answering from then on, and its Cancel button stops the work.
 class TReportProgress final
 {
 public:
-    TReportProgress(QWidget* parent, const QString& label);
+    TReportProgress(
+        QWidget* parent, const QString& label, const QString& title = QStringLiteral("Asset report"));
     ~TReportProgress();
     TReportProgress(const TReportProgress&) = delete;
     TReportProgress& operator=(const TReportProgress&) = delete;
 
-    // Hand this to the report; it answers false once the operator has cancelled.
+    // Hand this to the work; it answers false once the operator has cancelled.
     BandedReport::Progress Callback();
 
     // Milliseconds a report runs before the window appears; tests set 0.

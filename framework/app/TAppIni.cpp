@@ -5,6 +5,7 @@
 #include "common/IniStore.h"
 #include "common/MachineIdentity.h"
 #include "common/Slashes.h"
+#include "common/UserNames.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TAboutForm.h"
 #include "framework/app/TApplication.h"
@@ -128,12 +129,7 @@ QString TAppIni::SettingsPath(const QStringList& arguments, const QString& progr
 
 QString TAppIni::EnvironmentUserName()
 {
-    for (const char* name : {"NWUsername", "Username", "USERNAME", "USER"}) {
-        const QString value = qEnvironmentVariable(name);
-        if (!value.isEmpty())
-            return value;
-    }
-    return {};
+    return UserNames::Environment();
 }
 
 TAppIni* TAppIni::Registered()
@@ -170,7 +166,8 @@ void TAppIni::ReadSettings()
         }
     }
     if (UseHelp)
-        TApplication::SetHelpFile(ToForwardSlashes(FIniFile->readString(Section, HelpFileKey, DefaultHelpFile)));
+        TApplication::SetHelpFile(
+            ToForwardSlashes(FIniFile->readString(Section, HelpFileKey, DefaultHelpFile)));
     FPlainCredentials = PlainSecrets(*FIniFile);
     // Posted, so both run once the event loop runs, after the window is shown, in this order.
     PostMessage(WM_STARTSTEP);

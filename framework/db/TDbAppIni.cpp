@@ -3,9 +3,10 @@
 #include "common/ConnectionSettings.h"
 #include "common/IniStore.h"
 #include "common/TConnectionLink.h"
+#include "common/UserNames.h"
 #include "framework/app/MessageBox.h"
-#include "framework/db/TADOLink.h"
 #include "framework/app/TLngNode.h"
+#include "framework/db/TADOLink.h"
 #include "framework/db/TStartupDialog.h"
 #include "platform/db/DbConnection.h"
 
@@ -13,8 +14,6 @@
 #include <QFileInfo>
 
 #include <exception>
-#include <pwd.h>
-#include <unistd.h>
 #include <stdexcept>
 
 namespace
@@ -142,13 +141,7 @@ QString TDbAppIni::CurrentUserName() const
 {
     if (FConnection && !FConnection->UserName.isEmpty())
         return FConnection->UserName;
-    const QString environment = EnvironmentUserName();
-    if (!environment.isEmpty())
-        return environment;
-    // Stamps must name someone: without a logon user and the environment's names (a service
-    // manager's environment, for one), the account the program runs as.
-    const passwd* account = ::getpwuid(::geteuid());
-    return account ? QString::fromLocal8Bit(account->pw_name) : QString();
+    return UserNames::Current();
 }
 
 bool TDbAppIni::QueryTerminate()

@@ -81,9 +81,9 @@ signals:
     void closed();
 
 private:
-    // The driver's connection and its statements: only this layer reaches them (the SQLite file
-    // check asks the engine's own handle).
-    friend class SQLiteFileWatch;
+    // The driver's connection and its statements: only this layer reaches them (the file checks
+    // and the backup ask SQLite's own handle).
+    friend class SQLiteHandle;
     friend class DbQuery;
     friend class RowWriter;
     friend class PreparedStatement;

@@ -2,11 +2,9 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SQLiteHandle.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -24,19 +22,11 @@ qint64 sizeAt(const QString& path)
 
 } // namespace
 
-sqlite3* SQLiteFileWatch::HandleOf(const DbConnection& connection)
-{
-    const QVariant handle = connection.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 void SQLiteFileWatch::remember(DbConnection& connection)
 {
     FPath.clear();
     FSize = -1;
-    if (!connection.isOpen() || !HandleOf(connection))
+    if (!connection.isOpen() || !SQLiteHandle::Of(connection))
         return;
     FPath = connection.sqliteFile();
     FSize = sizeAt(FPath);
@@ -46,7 +36,7 @@ SQLiteFileWatch::Change SQLiteFileWatch::check(DbConnection& connection)
 {
     if (FPath.isEmpty() || !connection.isOpen())
         return Change::None;
-    sqlite3* handle = HandleOf(connection);
+    sqlite3* handle = SQLiteHandle::Of(connection);
     if (!handle)
         return Change::None;
     // SQLite compares the file it holds open with the one at its path.
@@ -99,9 +89,10 @@ QString SQLiteFileWatch::explained(const DbConnection& connection, const QString
         || error.contains(QLatin1String("malformed database schema"));
     if (!damaged)
         return error;
-    return QStringLiteral("The inventory file \"%1\" is damaged; readers get wrong or no rows until a "
-                          "sound copy is put in its place through SQLite (sqlite3 \"%1\" \".restore "
-                          "COPY\"), never by cp over a file in use. %2")
+    return QStringLiteral(
+        "The inventory file \"%1\" is damaged; readers get wrong or no rows until a "
+        "sound copy is put in its place: end Pulsar and every Vigilo, then move a copy made "
+        "by \"vigilo-admin backup\" over it (never copy over a file in use). %2")
         .arg(file, error);
 }
 
@@ -109,7 +100,7 @@ void SQLiteFileWatch::close(DbConnection& connection)
 {
     const Change change = check(connection);
     if (change != Change::None) {
-        sqlite3* handle = HandleOf(connection);
+        sqlite3* handle = SQLiteHandle::Of(connection);
         // Pages of the old file still in the journal go back into that file, which this
         // connection still holds, and the journal beside the path is left empty: a file put in
         // its place must not read them as its own. A file truncated in place is the same file:

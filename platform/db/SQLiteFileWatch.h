@@ -3,7 +3,6 @@
 #include <QString>
 
 class DbConnection;
-struct sqlite3;
 
 // Tells whether the SQLite file a connection holds open is still the inventory at its path.
 // Deleted, replaced or truncated under a running program (the server's passes, the client's
@@ -26,8 +25,6 @@ public:
     void close(DbConnection& connection);
 
 private:
-    // The SQLite handle behind a connection; null for other drivers.
-    static sqlite3* HandleOf(const DbConnection& connection);
     enum class Change { None, Deleted, Replaced, Truncated };
     Change check(DbConnection& connection);
 

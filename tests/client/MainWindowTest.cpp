@@ -499,8 +499,8 @@ TEST_F(MainWindowTest, AnEmptyInventorySaysHowToAddDevices)
     Open();
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(Tabs(), QStringList {QStringLiteral("Alert")});
-    EXPECT_TRUE(ui().Grid->EmptyText().contains(QStringLiteral("Record > New")))
-        << ui().Grid->EmptyText().toStdString();
+    for (const QString& way : {QStringLiteral("Record > New"), QStringLiteral("Data > Import devices...")})
+        EXPECT_TRUE(ui().Grid->EmptyText().contains(way)) << ui().Grid->EmptyText().toStdString();
     const auto inked = [&] {
         const QImage image = ui().Grid->viewport()->grab().toImage();
         const QRgb background = image.pixel(0, image.height() - 1);

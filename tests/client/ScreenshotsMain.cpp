@@ -3,6 +3,7 @@
 // through its settings file as the program does; the server beside it is started from its Server
 // menu, in a runtime folder of its own, and closed again at the end.
 #include "client/TForm1.h"
+#include "client/TImportDlg.h"
 #include "common/IniStore.h"
 #include "common/Inventory.h"
 #include "framework/app/TApplication.h"
@@ -12,7 +13,9 @@
 #include "tests/client/Devices.h"
 
 #include "ui_TForm1.h"
+#include "ui_TImportDlg.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,16 +61,19 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     QDir folder(root.path());
     folder.mkdir(QStringLiteral("run"));
-    QFile::setPermissions(folder.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(
+        folder.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.filePath(QStringLiteral("run"))));
 
     // The inventory, the settings file and the server, side by side as an installation has them.
     const QString binDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
-    if (!QFile::copy(QDir(binDir).filePath(QStringLiteral("pulsar")), folder.filePath(QStringLiteral("pulsar"))))
+    if (!QFile::copy(
+            QDir(binDir).filePath(QStringLiteral("pulsar")), folder.filePath(QStringLiteral("pulsar"))))
         return Fail("no build/bin/pulsar to put beside the client");
     {
         DbConnection db;
-        db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + folder.filePath(QStringLiteral("vigilo.db")));
+        db.setConnectionString(
+            QStringLiteral("Provider=SQLite;Data Source=") + folder.filePath(QStringLiteral("vigilo.db")));
         db.openForCreate();
         Inventory::create(db);
         ClientDevices::fillDemo(db);
@@ -77,7 +83,8 @@ int main(int argc, char** argv)
         IniStore ini(iniPath);
         const QString section = QStringLiteral("Connection");
         ini.writeString(section, QStringLiteral("RCT"), QStringLiteral("1"));
-        ini.writeString(section, QStringLiteral("ConnectionString"), QStringLiteral("Provider=SQLite;Data Source=vigilo.db"));
+        ini.writeString(section, QStringLiteral("ConnectionString"),
+            QStringLiteral("Provider=SQLite;Data Source=vigilo.db"));
         for (const char* key : {"NativeLogon", "NativeLogin", "DoLogon", "SkipPrompt"})
             ini.writeString(section, QString::fromLatin1(key), QStringLiteral("1"));
         ini.updateFile();
@@ -89,10 +96,12 @@ int main(int argc, char** argv)
     if (!WaitFor([&] { return ui.Grid->isEnabled(); }, 20000))
         return Fail("the window did not log on");
     form.Restart1Click();
-    WaitFor([&] {
-        form.ShowServerState();
-        return ui.SrvPanel->Caption() == QStringLiteral("Server is Running");
-    }, 10000);
+    WaitFor(
+        [&] {
+            form.ShowServerState();
+            return ui.SrvPanel->Caption() == QStringLiteral("Server is Running");
+        },
+        10000);
     // The start-up screen has gone; some seconds have passed since the last re-read.
     WaitFor([&] { return QApplication::topLevelWidgets().size() <= 2 && form.Ticks() >= 4; }, 10000);
     form.KillTimer1();
@@ -111,9 +120,30 @@ int main(int argc, char** argv)
     if (!form.grab().save(out.filePath(QStringLiteral("main-window-role.png"))))
         return Fail("cannot write main-window-role.png");
 
+    // The import preview of a file with an update, new devices and a refused line.
+    {
+        QFile csv(folder.filePath(QStringLiteral("devices.csv")));
+        csv.open(QIODevice::WriteOnly);
+        csv.write("IPAddress,DeviceName,SiteName,Role,PingInterval,AcceptSlow\r\n"
+                  "127.0.2.1,Core router,Server room,Servers,60,0\r\n"
+                  "10.20.0.11,Printer 2nd floor,Office,Printers,120,1\r\n"
+                  "10.20.0.12,Printer 3rd floor,Office,Printers,120,abc\r\n"
+                  "nas.example.org,Backup store,Basement,Servers,300,1\r\n");
+    }
+    TImportDlg import(
+        *form.ADOConnection1, folder.filePath(QStringLiteral("devices.csv")),
+        [] { return QStringLiteral("demo"); }, &form);
+    import.Controls().UpdateCheck->setChecked(true);
+    import.show();
+    WaitFor([] { return false; }, 200);
+    if (!import.grab().save(out.filePath(QStringLiteral("import-devices.png"))))
+        return Fail("cannot write import-devices.png");
+    import.close();
+
     form.Close1Click();
     WaitFor([] { return !ControlChannel::serverRunning(); }, 10000);
-    std::printf("%s\n%s\n", qPrintable(out.filePath(QStringLiteral("main-window-alert.png"))),
-        qPrintable(out.filePath(QStringLiteral("main-window-role.png"))));
+    std::printf("%s\n%s\n%s\n", qPrintable(out.filePath(QStringLiteral("main-window-alert.png"))),
+        qPrintable(out.filePath(QStringLiteral("main-window-role.png"))),
+        qPrintable(out.filePath(QStringLiteral("import-devices.png"))));
     return 0;
 }

@@ -663,6 +663,6 @@ TEST_F(MainFormTest, DamagedInventoryFileIsSaidPlainly)
         const QString said = FStatuses.first();
         EXPECT_TRUE(said.startsWith(QStringLiteral("Update: The inventory file \"%1\" is damaged").arg(file)))
             << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral(".restore"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("vigilo-admin backup"))) << said.toStdString();
     }
 }

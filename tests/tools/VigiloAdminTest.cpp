@@ -1,3 +1,4 @@
+#include "common/DayCount.h"
 #include "common/Inventory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
@@ -9,6 +10,7 @@
 #include "tests/support/TestPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -142,7 +144,10 @@ TEST(VigiloAdmin, HelpOnEveryCommand)
              QStringList {QStringLiteral("init"), QStringLiteral("--help")},
              QStringList {QStringLiteral("scramble"), QStringLiteral("--help")},
              QStringList {QStringLiteral("unscramble"), QStringLiteral("--help")},
-             QStringList {QStringLiteral("report"), QStringLiteral("--help")}}) {
+             QStringList {QStringLiteral("report"), QStringLiteral("--help")},
+             QStringList {QStringLiteral("export"), QStringLiteral("--help")},
+             QStringList {QStringLiteral("import"), QStringLiteral("--help")},
+             QStringList {QStringLiteral("backup"), QStringLiteral("--help")}}) {
         const AdminRun run = admin(arguments);
         EXPECT_EQ(run.exitCode, 0) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(run.out.startsWith(QLatin1String("Usage: vigilo-admin"))) << run.out.toStdString();
@@ -249,6 +254,145 @@ TEST(VigiloAdmin, ReportFailuresSayWhatFailedAndWriteNothing)
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     }
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.pdf")}), QStringList());
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+class VigiloAdminDevices : public ::testing::TestWithParam<DbEngine>
+{
+};
+
+// Export, import into an empty inventory, export again: the same file, whatever the values hold.
+TEST_P(VigiloAdminDevices, ExportImportExportGivesTheSameFile)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory source(GetParam());
+    TempInventory target(GetParam());
+    Devices::Device router {QStringLiteral("192.168.1.1"), 120, 1};
+    router.name = QStringLiteral(u"Router, Zürich");
+    router.site = QStringLiteral("Basement");
+    router.role = QStringLiteral("Core");
+    router.serviceProgram = QStringLiteral("xdg-open");
+    router.parameters = QStringLiteral("http://192.168.1.1/?a=\"b c\"&d=%20\\{x} NULL");
+    Devices::insert(source.connection(), router);
+    Devices::insert(source.connection(), {QStringLiteral("printer-east.example.org"), 0});
+    Devices::Device slowFlag {QStringLiteral("10.0.0.3"), 4000, 3};
+    Devices::insert(source.connection(), slowFlag);
+
+    const QString first = source.folder() + QStringLiteral("/devices.csv");
+    const AdminRun exported = admin({QStringLiteral("export"), source.connectionString(), first});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const QByteArray file = fileBytes(first);
+    EXPECT_TRUE(file.startsWith("IPAddress,DeviceName,SiteName,Role,ServiceProgram,Parametres,PingInterval,"
+                                "AcceptSlow,LastPing,PingedAt,NextPing\r\n"));
+    EXPECT_TRUE(file.contains("\r\n10.0.0.3,10.0.0.3,,,,,4000,1,,,\r\n")) << file.toStdString();
+
+    const AdminRun imported = admin({QStringLiteral("import"), target.connectionString(), first});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    EXPECT_EQ(imported.out, QStringLiteral("Added 3 devices and updated 0.\n"));
+    const AdminRun again = admin({QStringLiteral("export"), target.connectionString(), QStringLiteral("-")});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out.toUtf8(), file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, VigiloAdminDevices, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+TEST(VigiloAdmin, ImportChecksBeforeItWritesAndUpdatesOnlyWhenAsked)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    Devices::Device pinged {QStringLiteral("10.0.0.1"), 60};
+    pinged.lastPing = ToDayCount(QDateTime(QDate(2026, 3, 1), QTime(14, 5)));
+    Devices::insert(inventory.connection(), pinged);
+    const QString file = inventory.folder() + QStringLiteral("/in.csv");
+    const QString db = inventory.sqliteFile();
+    const auto devices = [&inventory] {
+        return Devices::count(inventory.connection(), QStringLiteral("select count(*) from AssetList"));
+    };
+
+    const AdminRun exported = admin({QStringLiteral("export"), db, QStringLiteral("-")});
+    EXPECT_TRUE(exported.out.endsWith(QStringLiteral(",60,0,2026-03-01T14:05:00,,\r\n")))
+        << exported.out.toStdString();
+
+    writeBytes(file, "IPAddress,DeviceName,PingInterval\r\n10.0.0.9,new,60\r\n10.0.0.8,bad,soon\r\n");
+    const AdminRun refused = admin({QStringLiteral("import"), db, file});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("line 3, column PingInterval: is \"soon\"")))
+        << refused.err.toStdString();
+    EXPECT_EQ(devices(), 1);
+
+    writeBytes(file, "IPAddress,DeviceName\r\n10.0.0.9,new\r\n10.0.0.1,renamed\r\n");
+    const AdminRun existing = admin({QStringLiteral("import"), db, file});
+    EXPECT_EQ(existing.exitCode, 1);
+    EXPECT_TRUE(existing.err.contains(
+        QStringLiteral("line 3, column IPAddress: 10.0.0.1 is in the inventory already")))
+        << existing.err.toStdString();
+    const AdminRun dryRun = admin(
+        {QStringLiteral("import"), db, file, QStringLiteral("--dry-run"), QStringLiteral("--update")});
+    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err.toStdString();
+    EXPECT_TRUE(dryRun.out.startsWith(QStringLiteral("Would add 1 devices and update 1")))
+        << dryRun.out.toStdString();
+    EXPECT_EQ(devices(), 1);
+    const AdminRun updated = admin({QStringLiteral("import"), db, file, QStringLiteral("--update")});
+    EXPECT_EQ(updated.exitCode, 0) << updated.err.toStdString();
+    EXPECT_EQ(updated.out, QStringLiteral("Added 1 devices and updated 1.\n"));
+    EXPECT_EQ(Devices::count(inventory.connection(),
+                  QStringLiteral(
+                      "select count(*) from AssetList where DeviceName = 'renamed' and PingInterval = 60")),
+        1);
+}
+
+TEST(VigiloAdmin, BackupCopiesAConsistentInventoryWhileItIsWrittenAndNeverOverwrites)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.3"})
+        Devices::insert(inventory.connection(), {QString::fromLatin1(address)});
+    const QString copy = inventory.folder() + QStringLiteral("/copy.db");
+
+    // Another program is in the middle of a write: the copy waits for nothing and holds none of it.
+    DbConnection writer;
+    writer.setConnectionString(inventory.connectionString());
+    writer.open();
+    writer.inTransaction(
+        [&] {
+            Devices::insert(writer, {QStringLiteral("10.0.0.4")});
+            const AdminRun run = admin({QStringLiteral("backup"), inventory.sqliteFile(), copy});
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        },
+        QStringLiteral("a write"));
+    DbConnection restored;
+    restored.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + copy);
+    restored.open();
+    EXPECT_EQ(Devices::count(restored, QStringLiteral("select count(*) from AssetList")), 3);
+    DbRows check = restored.run(QStringLiteral("pragma integrity_check"));
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+    restored.close();
+
+    const QByteArray before = fileBytes(copy);
+    const AdminRun again = admin({QStringLiteral("backup"), inventory.sqliteFile(), copy});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("exists already"))) << again.err.toStdString();
+    EXPECT_EQ(fileBytes(copy), before);
+
+    const AdminRun postgres
+        = admin({QStringLiteral("backup"), QStringLiteral("Provider=PostgreSQL;Server=127.0.0.1;Database=x"),
+            inventory.folder() + QStringLiteral("/pg.db")});
+    EXPECT_EQ(postgres.exitCode, 1);
+    EXPECT_TRUE(postgres.err.contains(QStringLiteral("pg_dump"))) << postgres.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inventory.folder() + QStringLiteral("/pg.db")));
 }
 
 } // namespace

@@ -4,6 +4,9 @@ AdminCommand InitCommand();
 AdminCommand ScrambleCommand();
 AdminCommand UnscrambleCommand();
 AdminCommand ReportCommand();
+AdminCommand ExportCommand();
+AdminCommand ImportCommand();
+AdminCommand BackupCommand();
 
 const QList<AdminCommand>& AdminCommands()
 {
@@ -12,6 +15,9 @@ const QList<AdminCommand>& AdminCommands()
         ScrambleCommand(),
         UnscrambleCommand(),
         ReportCommand(),
+        ExportCommand(),
+        ImportCommand(),
+        BackupCommand(),
     };
     return commands;
 }

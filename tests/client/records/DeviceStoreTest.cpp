@@ -3,16 +3,36 @@
 #include "client/records/DeviceStore.h"
 
 #include "common/DayCount.h"
+#include "common/DeviceImport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 #include "tests/support/Devices.h"
 #include "tests/support/TempInventory.h"
 
-
 #include <gtest/gtest.h>
 
 namespace
 {
+
+// The only device's columns but its key, as "column=value" (NULL shown as <null>).
+QStringList OnlyDevice(DbConnection& db)
+{
+    const QStringList columns {QStringLiteral("IPAddress"), QStringLiteral("IPValue"),
+        QStringLiteral("DeviceName"), QStringLiteral("SiteName"), QStringLiteral("Role"),
+        QStringLiteral("ServiceProgram"), QStringLiteral("Parametres"), QStringLiteral("PingInterval"),
+        QStringLiteral("AcceptSlow"), QStringLiteral("CreatedBy"), QStringLiteral("CreatedDate"),
+        QStringLiteral("ModifiedBy"), QStringLiteral("ModifiedDate"), QStringLiteral("NextPing"),
+        QStringLiteral("PingedAt"), QStringLiteral("LastPing")};
+    DbRows stored = db.run(QStringLiteral("select * from AssetList"));
+    QStringList values;
+    if (!stored.next())
+        return values;
+    for (const QString& column : columns)
+        values.append(column + u'='
+            + (stored.value(column).isNull() ? QStringLiteral("<null>") : stored.value(column).toString()));
+    EXPECT_FALSE(stored.next()) << "one device only";
+    return values;
+}
 
 class DeviceStoreTest : public ::testing::TestWithParam<DbEngine>
 {
@@ -72,6 +92,35 @@ TEST_P(DeviceStoreTest, SavesNewAndChangedDevicesAndSaysWhenOneIsGone)
             << error.what();
     }
     EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from AssetList")), 0);
+}
+
+// A device file goes through the same fields and rules: a device imported is stored exactly as the
+// same device saved in the dialog.
+TEST_P(DeviceStoreTest, AnImportedDeviceIsStoredAsTheDialogStoresIt)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    DbQuery rows(&db);
+    DeviceFields fields;
+    fields.address = QStringLiteral("255.255.255.255");
+    fields.deviceName = QStringLiteral(" Edge ");
+    fields.siteName = QStringLiteral("  ");
+    fields.role = QStringLiteral("Core");
+    fields.parametres = QStringLiteral("-x");
+    fields.pingInterval = 900;
+    fields.acceptSlow = true;
+    DeviceStore(db, rows).Save(0, fields, QStringLiteral("ann"), 46300.5);
+    const QStringList saved = OnlyDevice(db);
+    db.execute(QStringLiteral("delete from AssetList"));
+
+    DeviceImport import(db,
+        "DeviceName,IPAddress,SiteName,Role,ServiceProgram,Parametres,PingInterval,AcceptSlow\n"
+        "\" Edge \",255.255.255.255,  ,Core,,-x,900,1\n",
+        false);
+    ASSERT_TRUE(import.problems().isEmpty()) << import.problems().constFirst().text().toStdString();
+    import.apply(QStringLiteral("ann"), 46300.5);
+    EXPECT_EQ(OnlyDevice(db), saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+class DeviceImport;
+
+// The preview of a device import: first every problem of a refused line, then each device the
+// import adds or updates, in the file's order.
+class DeviceImportModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { LineColumn, ActionColumn, AddressColumn, NameColumn, RoleColumn, NoteColumn, ColumnCount };
+
+    explicit DeviceImportModel(QObject* parent = nullptr);
+
+    // Shows import (or nothing); it must stay until the next call.
+    void SetImport(const DeviceImport* import);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QVariant ProblemData(int row, int column) const;
+    QVariant DeviceData(int row, int column) const;
+
+    const DeviceImport* FImport = nullptr;
+};

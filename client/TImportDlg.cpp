@@ -1,0 +1,93 @@
+#include "client/TImportDlg.h"
+
+#include "ui_TImportDlg.h"
+
+#include "client/DeviceImportModel.h"
+#include "client/report/TReportProgress.h"
+#include "common/DayCount.h"
+#include "common/DeviceImport.h"
+#include "framework/app/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+
+#include <stdexcept>
+
+TImportDlg::TImportDlg(
+    DbConnection& connection, const QString& file, std::function<QString()> user, QWidget* parent)
+    : QDialog(parent)
+    , FUi(std::make_unique<Ui::TImportDlg>())
+    , FConnection(connection)
+    , FFile(file)
+    , FUser(std::move(user))
+    , FModel(new DeviceImportModel(this))
+{
+    FUi->setupUi(this);
+    FUi->FileLabel->setText(QDir::toNativeSeparators(file));
+    FUi->PreviewGrid->setModel(FModel);
+    FUi->PreviewGrid->horizontalHeader()->setStretchLastSection(true);
+    FUi->PreviewGrid->verticalHeader()->hide();
+    connect(FUi->UpdateCheck, &QCheckBox::toggled, this, [this] { Check(); });
+    connect(FUi->ImportButton, &QPushButton::clicked, this, [this] { ImportButtonClick(); });
+    connect(FUi->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    Check();
+}
+
+TImportDlg::~TImportDlg() = default;
+
+void TImportDlg::Check()
+{
+    FModel->SetImport(nullptr);
+    FImport.reset();
+    QFile file(FFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        FUi->SummaryLabel->setText(QStringLiteral("Cannot read the file: %1").arg(file.errorString()));
+        FUi->ImportButton->setEnabled(false);
+        return;
+    }
+    try {
+        FImport = std::make_unique<DeviceImport>(FConnection, file.readAll(), FUi->UpdateCheck->isChecked());
+    } catch (const std::exception& error) {
+        FUi->SummaryLabel->setText(QString::fromUtf8(error.what()));
+        FUi->ImportButton->setEnabled(false);
+        return;
+    }
+    FModel->SetImport(FImport.get());
+    FUi->PreviewGrid->resizeColumnsToContents();
+    ShowSummary();
+}
+
+void TImportDlg::ShowSummary()
+{
+    const int added = FImport->added();
+    const int updated = FImport->updated();
+    const int problems = static_cast<int>(FImport->problems().size());
+    QString text = QStringLiteral("%1 devices to add, %2 to update.").arg(added).arg(updated);
+    if (problems > 0)
+        text = QStringLiteral(
+            "%1 %2: nothing can be imported until the file is corrected (%3 devices would be "
+            "added, %4 updated).")
+                   .arg(problems)
+                   .arg(problems == 1 ? QStringLiteral("problem") : QStringLiteral("problems"))
+                   .arg(added)
+                   .arg(updated);
+    FUi->SummaryLabel->setText(text);
+    FUi->ImportButton->setEnabled(problems == 0 && added + updated > 0);
+}
+
+void TImportDlg::ImportButtonClick()
+{
+    if (!FImport || !FImport->problems().isEmpty())
+        return;
+    try {
+        TReportProgress progress(this, QStringLiteral("Importing devices..."), windowTitle());
+        FImport->apply(FUser(), NowDayCount(), progress.Callback());
+    } catch (const std::exception& error) {
+        MessageBox::error(QString::fromUtf8(error.what()), this);
+        // Another user may have added an address meanwhile: the preview shows it now.
+        Check();
+        return;
+    }
+    accept();
+}

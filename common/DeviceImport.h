@@ -1,0 +1,81 @@
+#pragma once
+
+#include "common/DeviceFields.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class DbConnection;
+
+// One device of a device file as it goes into the inventory: added (key 0) or, with updating
+// on, written over the device of that key.
+struct DeviceImportRow {
+    int line = 0;
+    DeviceFields fields;
+    int key = 0;
+};
+
+// Why a device file cannot be taken: where (line, column; column "" for the whole line) and what.
+struct DeviceImportProblem {
+    int line = 0;
+    QString column;
+    QString message;
+    // The line's address and name as the file has them, where it has them.
+    QString address;
+    QString deviceName;
+    // "line 3, column DeviceName: is empty; ..."
+    QString text() const;
+};
+
+// Reads a device file (CSV with a header line naming the columns, in any order) and checks every
+// value as the edit dialog does, and every address against the file's other lines and the
+// inventory: an address already there is refused, or with updating on the device that holds it
+// is updated. The file goes in whole or not at all.
+class DeviceImport
+{
+public:
+    // Checks the file against the inventory; writes nothing. Throws DbError when the inventory
+    // cannot be read.
+    DeviceImport(DbConnection& connection, const QByteArray& file, bool updating);
+
+    const QList<DeviceImportRow>& rows() const { return FRows; }
+    const QList<DeviceImportProblem>& problems() const { return FProblems; }
+    int added() const;
+    int updated() const;
+
+    // Called now and then while writing: rows written, rows in all; answers false to stop.
+    using Progress = std::function<bool(int done, int total)>;
+    // Writes every row in one transaction, with IPValue and the stamps of user at now as the edit
+    // dialog writes them; an update writes only the columns the file has. The addresses are
+    // checked again inside the transaction, so that a device another user added meanwhile is
+    // refused too. Throws DbError (the problems, when there are any, or that progress stopped
+    // it); nothing is written then.
+    void apply(const QString& user, double now, const Progress& progress = {});
+
+    // The file's columns that go into the inventory, as Columns() of DeviceRules names them.
+    const QStringList& columns() const { return FColumns; }
+
+private:
+    void readFile(const QByteArray& file);
+    bool readHeader(const QStringList& names, int line);
+    void readRow(const QStringList& values, int line, QHash<QString, int>& firstLines);
+    void checkAgainstInventory();
+    void problem(int line, const QString& column, const QString& message);
+    void writeRows(const QString& user, double now, const Progress& progress);
+
+    DbConnection& FConnection;
+    bool FUpdating;
+    // Per field of the file: the column it fills, "" for a column that is not read (ping times).
+    QStringList FFieldColumns;
+    QStringList FColumns;
+    QList<DeviceImportRow> FRows;
+    QList<DeviceImportProblem> FProblems;
+    // The address and name of the line being checked, for its problems.
+    QString FLineAddress;
+    QString FLineName;
+};

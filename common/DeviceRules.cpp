@@ -1,0 +1,125 @@
+#include "common/DeviceRules.h"
+
+#include "common/DeviceFields.h"
+#include "common/ForbiddenChars.h"
+#include "common/Inventory.h"
+
+#include <limits>
+
+namespace
+{
+
+struct TextRule {
+    QString column;
+    QString DeviceFields::*field;
+    int width;
+    bool required;
+    // The dialog's key filter refuses ForbiddenChars in this field.
+    bool filtered;
+};
+
+const QList<TextRule>& TextRules()
+{
+    static const QList<TextRule> rules {
+        {QStringLiteral("IPAddress"), &DeviceFields::address, Inventory::IPAddressWidth, true, true},
+        {QStringLiteral("DeviceName"), &DeviceFields::deviceName, Inventory::DeviceNameWidth, true, true},
+        {QStringLiteral("SiteName"), &DeviceFields::siteName, Inventory::SiteNameWidth, false, true},
+        {QStringLiteral("Role"), &DeviceFields::role, Inventory::RoleWidth, false, true},
+        {QStringLiteral("ServiceProgram"), &DeviceFields::serviceProgram, Inventory::ServiceProgramWidth,
+            false, false},
+        {QStringLiteral("Parametres"), &DeviceFields::parametres, Inventory::ParametresWidth, false, false},
+    };
+    return rules;
+}
+
+QString TextProblem(const TextRule& rule, const QString& text)
+{
+    if (rule.required && text.isEmpty())
+        return QStringLiteral("is empty; every device needs one");
+    if (text.size() > rule.width)
+        return QStringLiteral("has %1 characters; the inventory holds at most %2")
+            .arg(text.size())
+            .arg(rule.width);
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("holds a line break or another control character");
+        if (rule.filtered && IsForbiddenChar(c))
+            return QStringLiteral(
+                "holds the character %1, which the inventory does not take here (none of %2)")
+                .arg(c, ForbiddenChars());
+    }
+    return {};
+}
+
+// A whole number from 0 up to max; blank is 0.
+bool ReadWhole(const QString& text, int max, int& value)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    bool ok = false;
+    const qlonglong number = trimmed.toLongLong(&ok);
+    if (!ok || number < 0 || number > max)
+        return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+} // namespace
+
+namespace DeviceRules
+{
+
+const QStringList& Columns()
+{
+    static const QStringList columns {QStringLiteral("IPAddress"), QStringLiteral("DeviceName"),
+        QStringLiteral("SiteName"), QStringLiteral("Role"), QStringLiteral("ServiceProgram"),
+        QStringLiteral("Parametres"), QStringLiteral("PingInterval"), QStringLiteral("AcceptSlow")};
+    return columns;
+}
+
+const QStringList& PingColumns()
+{
+    static const QStringList columns {
+        QStringLiteral("LastPing"), QStringLiteral("PingedAt"), QStringLiteral("NextPing")};
+    return columns;
+}
+
+QString ColumnNamed(const QString& name)
+{
+    for (const QString& column : Columns())
+        if (column.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return column;
+    return {};
+}
+
+QString Take(DeviceFields& fields, const QString& column, const QString& text)
+{
+    for (const TextRule& rule : TextRules()) {
+        if (rule.column != column)
+            continue;
+        const QString problem = TextProblem(rule, text);
+        if (problem.isEmpty())
+            fields.*rule.field = text;
+        return problem;
+    }
+    int value = 0;
+    if (column == QLatin1String("PingInterval")) {
+        if (!ReadWhole(text, std::numeric_limits<int>::max(), value))
+            return QStringLiteral("is \"%1\"; the interval is a whole number of seconds, 0 or more")
+                .arg(text);
+        fields.pingInterval = value;
+        return {};
+    }
+    if (column == QLatin1String("AcceptSlow")) {
+        if (!ReadWhole(text, 1, value))
+            return QStringLiteral("is \"%1\"; it is 0 or 1").arg(text);
+        fields.acceptSlow = value == 1;
+        return {};
+    }
+    return QStringLiteral("is no column of a device");
+}
+
+} // namespace DeviceRules

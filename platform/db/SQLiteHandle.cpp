@@ -1,0 +1,15 @@
+#include "platform/db/SQLiteHandle.h"
+
+#include "platform/db/DbConnection.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+sqlite3* SQLiteHandle::Of(const DbConnection& connection)
+{
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}

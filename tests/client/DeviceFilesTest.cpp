@@ -1,0 +1,174 @@
+// Devices in bulk in the client: the import preview (added, updated, refused), its progress for a
+// long file, and Data > Import devices... and Export devices... in the main window.
+#include "client/DeviceImportModel.h"
+#include "client/TImportDlg.h"
+#include "client/report/TReportProgress.h"
+#include "common/DeviceExport.h"
+#include "tests/client/MainWindowFixture.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WidgetDriving.h"
+
+#include "ui_TImportDlg.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QProgressDialog>
+#include <QTableView>
+#include <QTimer>
+
+namespace
+{
+
+class DeviceFilesTest : public MainWindowFixture, public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+        Prepare(GetParam());
+    }
+    void TearDown() override { Close(); }
+
+    QString WriteFile(const QByteArray& bytes)
+    {
+        const QString path = QDir(inventory->folder()).filePath(QStringLiteral("devices.csv"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    int Count() { return Devices::count(db(), QStringLiteral("select count(*) from AssetList")); }
+};
+
+// Each preview line as "line action address name note".
+QStringList Preview(TImportDlg& dialog)
+{
+    QStringList lines;
+    const QAbstractItemModel* model = dialog.Controls().PreviewGrid->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column :
+            {DeviceImportModel::LineColumn, DeviceImportModel::ActionColumn, DeviceImportModel::AddressColumn,
+                DeviceImportModel::NameColumn, DeviceImportModel::NoteColumn})
+            cells.append(model->index(row, column).data().toString());
+        cells.removeAll(QString());
+        lines.append(cells.join(u' '));
+    }
+    return lines;
+}
+
+TEST_P(DeviceFilesTest, ThePreviewShowsWhatWouldBeAddedUpdatedOrRefusedAndImportsOnlyASoundFile)
+{
+    Add({.address = QStringLiteral("10.0.0.1"), .name = QStringLiteral("old")});
+    const QString file
+        = WriteFile("IPAddress,DeviceName,PingInterval\r\n10.0.0.1,renamed,60\r\n10.0.0.2,new,0\r\n");
+    TImportDlg dialog(db(), file, [] { return QStringLiteral("ann"); });
+    EXPECT_EQ(Preview(dialog),
+        (QStringList {QStringLiteral("2 Refused 10.0.0.1 renamed IPAddress: 10.0.0.1 is in the inventory "
+                                     "already (device \"old\"); "
+                                     "import with updating (--update) to update that device"),
+            QStringLiteral("3 Add 10.0.0.2 new")}));
+    EXPECT_FALSE(dialog.Controls().ImportButton->isEnabled());
+    EXPECT_EQ(dialog.Controls().SummaryLabel->text(),
+        QStringLiteral("1 problem: nothing can be imported until the file is corrected (1 devices would be "
+                       "added, 0 updated)."));
+
+    dialog.Controls().UpdateCheck->click();
+    EXPECT_EQ(Preview(dialog),
+        (QStringList {QStringLiteral("2 Update 10.0.0.1 renamed"), QStringLiteral("3 Add 10.0.0.2 new")}));
+    EXPECT_EQ(dialog.Controls().SummaryLabel->text(), QStringLiteral("1 devices to add, 1 to update."));
+    EXPECT_EQ(Count(), 1) << "the preview writes nothing";
+    dialog.show();
+    Click(&dialog, "ImportButton");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Devices::count(db(),
+                  QStringLiteral("select count(*) from AssetList where ModifiedBy = 'ann' and "
+                                 "(DeviceName = 'renamed' and PingInterval = 60 or DeviceName = 'new')")),
+        2);
+
+    // A file with a bad value is refused line by line, column by column, and cannot be imported.
+    const QString bad
+        = WriteFile("IPAddress,DeviceName,AcceptSlow\r\n10.0.0.3,ok,1\r\n10.0.0.4,bad,maybe\r\n");
+    TImportDlg refused(db(), bad, [] { return QStringLiteral("ann"); });
+    EXPECT_EQ(Preview(refused),
+        (QStringList {QStringLiteral("3 Refused 10.0.0.4 bad AcceptSlow: is \"maybe\"; it is 0 or 1"),
+            QStringLiteral("2 Add 10.0.0.3 ok")}));
+    EXPECT_FALSE(refused.Controls().ImportButton->isEnabled());
+}
+
+// A long import shows its progress, and Cancel there leaves the inventory as it was.
+TEST_P(DeviceFilesTest, ALongImportShowsItsProgressAndCancelWritesNothing)
+{
+    QByteArray csv = "IPAddress,DeviceName\n";
+    for (int i = 0; i < 5000; ++i)
+        csv += "10.2." + QByteArray::number(i / 256) + '.' + QByteArray::number(i % 256) + ",d"
+            + QByteArray::number(i) + '\n';
+    const QString file = WriteFile(csv);
+    const int previousDelay = TReportProgress::SetDelay(0);
+    for (const bool cancel : {true, false}) {
+        TImportDlg dialog(db(), file, [] { return QStringLiteral("ann"); });
+        dialog.show();
+        bool shown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
+            auto* progress = dialog.findChild<QProgressDialog*>(QStringLiteral("ReportProgress"));
+            if (!progress || !progress->isVisible())
+                return;
+            shown = progress->windowTitle() == QStringLiteral("Import devices");
+            if (cancel)
+                progress->cancel();
+        });
+        watch.start(0);
+        Click(&dialog, "ImportButton");
+        watch.stop();
+        EXPECT_TRUE(shown) << "cancel " << cancel;
+        EXPECT_EQ(Count(), cancel ? 0 : 5000);
+        EXPECT_EQ(dialog.result(), cancel ? QDialog::Rejected : QDialog::Accepted);
+        if (cancel) {
+            EXPECT_TRUE(boxes.texts().join(u'|').contains(QStringLiteral("cancelled")))
+                << boxes.texts().join(u'|').toStdString();
+        }
+    }
+    TReportProgress::SetDelay(previousDelay);
+}
+
+// The real file dialog, a name typed into it.
+void ChooseFile(ModalDriver& driver, const QString& file)
+{
+    driver.Expect(QString(), [file](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+TEST_P(DeviceFilesTest, TheDataMenuImportsAFileIntoTheListAndExportsEveryDevice)
+{
+    Open();
+    const QString file
+        = WriteFile("DeviceName,IPAddress,Role\r\nGate,10.0.0.1,Edge\r\nCore switch,10.0.0.2,Core\r\n");
+    ModalDriver driver;
+    ChooseFile(driver, file);
+    driver.Expect(QStringLiteral("ImportDlg"), [](QWidget* dialog) { Click(dialog, "ImportButton"); });
+    ui().ImportDevices1->trigger();
+    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_TRUE(Tabs().contains(QStringLiteral("Core"))) << Tabs().join(u',').toStdString();
+    EXPECT_TRUE(Tabs().contains(QStringLiteral("Edge"))) << Tabs().join(u',').toStdString();
+
+    const QString exported = QDir(inventory->folder()).filePath(QStringLiteral("out"));
+    ModalDriver saving;
+    ChooseFile(saving, exported);
+    ui().ExportDevices1->trigger();
+    EXPECT_TRUE(saving.Done()) << saving.Failure().toStdString();
+    QFile written(exported + QStringLiteral(".csv"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(written.readAll(), ExportDevices(db()));
+    EXPECT_TRUE(boxes.texts().constLast().startsWith(QStringLiteral("Wrote 2 devices to ")))
+        << boxes.texts().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, DeviceFilesTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+} // namespace

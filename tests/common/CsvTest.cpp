@@ -1,0 +1,80 @@
+#include "common/CsvReader.h"
+#include "common/CsvWriter.h"
+#include "tests/support/QStringPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Every record of the bytes as "line:field|field", the records joined by " / ".
+QString readAll(const QByteArray& bytes)
+{
+    CsvReader reader(bytes);
+    QStringList records;
+    QStringList fields;
+    while (reader.next(fields))
+        records.append(QString::number(reader.line()) + u':' + fields.join(u'|'));
+    return records.join(QStringLiteral(" / "));
+}
+
+TEST(CsvTest, ReadsWhatSpreadsheetsWrite)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* records;
+    };
+    const Case cases[] = {
+        {"plain, LF, last line ended", "a,b\nc,d\n", "1:a|b / 2:c|d"},
+        {"byte-order mark and CRLF",
+            "\xEF\xBB\xBF"
+            "a,b\r\nc,d\r\n",
+            "1:a|b / 2:c|d"},
+        {"last line without a line end", "a,b\r\nc,d", "1:a|b / 2:c|d"},
+        {"empty fields", ",x,\n", "1:|x|"},
+        {"quoted comma and doubled quotes", "\"a,b\",\"say \"\"hi\"\"\"\n", "1:a,b|say \"hi\""},
+        {"line break inside quotes; the next record's line counts it", "\"two\r\nlines\",x\r\ny,z\r\n",
+            "1:two\nlines|x / 3:y|z"},
+        {"empty quoted field at the end", "a,\"\"", "1:a|"},
+        {"blank lines skipped", "a\n\n\r\nb\n\n", "1:a / 4:b"},
+        {"UTF-8 text", "Z\xC3\xBCrich,\xE6\x9D\xB1\n", "1:Z\xC3\xBCrich|\xE6\x9D\xB1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readAll(c.bytes), QString::fromUtf8(c.records)) << c.name;
+}
+
+TEST(CsvTest, RefusesWhatIsNoCsvNamingTheLine)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int line;
+    };
+    const Case cases[] = {
+        {"quote never closed", "a\n\"open,\nstill open", 2},
+        {"text after a closing quote", "a\nb\n\"x\"y,z", 3},
+        {"quote inside a plain field", "a\nb\"c", 2},
+        {"no UTF-8", "a\nb\n\xFF\xFE,c", 3},
+    };
+    for (const Case& c : cases) {
+        try {
+            readAll(c.bytes);
+            ADD_FAILURE() << c.name << ": read without an error";
+        } catch (const CsvError& error) {
+            EXPECT_EQ(error.line(), c.line) << c.name << ": " << error.what();
+        }
+    }
+}
+
+TEST(CsvTest, WrittenRecordsReadBackAsTheyWere)
+{
+    const QStringList fields {QStringLiteral("plain"), QString(), QStringLiteral("a,b"),
+        QStringLiteral("say \"hi\""), QStringLiteral("two\nlines"), QStringLiteral(u" blanks ü ")};
+    const QString text = CsvWriter::record(fields) + CsvWriter::record({QStringLiteral("end")});
+    EXPECT_EQ(text.left(12), QStringLiteral("plain,,\"a,b\""));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nend\r\n")));
+    EXPECT_EQ(readAll(text.toUtf8()), QStringLiteral("1:") + fields.join(u'|') + QStringLiteral(" / 3:end"));
+}
+
+} // namespace

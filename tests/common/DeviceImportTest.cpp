@@ -1,0 +1,234 @@
+// Device files read into the inventory, on both engines: what spreadsheets write, every refused
+// value with its line and column and nothing written, updates, and a file too big for one
+// statement.
+#include "common/DeviceImport.h"
+
+#include "platform/db/DbError.h"
+#include "tests/support/Devices.h"
+#include "tests/support/QStringPrinters.h"
+#include "tests/support/TempInventory.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString User = QStringLiteral("importer");
+constexpr double Now = 46300.5;
+
+class DeviceImportTest : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+        FInventory = std::make_unique<TempInventory>(GetParam());
+    }
+
+    DbConnection& db() { return FInventory->connection(); }
+
+    // Every device as "address|name|site|role|program|parametres|interval|slow", NULL as <null>.
+    QStringList devices()
+    {
+        QStringList rows;
+        DbRows row = db().run(
+            QStringLiteral("select IPAddress, DeviceName, SiteName, Role, ServiceProgram, "
+                           "Parametres, PingInterval, AcceptSlow from AssetList order by AutoInc"));
+        while (row.next()) {
+            QStringList values;
+            for (int column = 0; column < 8; ++column)
+                values.append(row.isNull(column) ? QStringLiteral("<null>") : row.value(column).toString());
+            rows.append(values.join(u'|'));
+        }
+        return rows;
+    }
+
+    // Checks and writes; answers the problems, "" when the file went in.
+    QString import(const QByteArray& file, bool updating = false)
+    {
+        DeviceImport import(db(), file, updating);
+        QStringList problems;
+        for (const DeviceImportProblem& problem : import.problems())
+            problems.append(problem.text());
+        try {
+            import.apply(User, Now);
+            EXPECT_TRUE(problems.isEmpty()) << "written despite " << problems.join(u'\n').toStdString();
+        } catch (const DbError& error) {
+            EXPECT_FALSE(problems.isEmpty()) << "refused without a problem: " << error.what();
+        }
+        return problems.join(u'\n');
+    }
+
+    std::unique_ptr<TempInventory> FInventory;
+};
+
+TEST_P(DeviceImportTest, TakesWhatSpreadsheetsWrite)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList devices;
+    };
+    const QString router = QStringLiteral("10.0.0.1|Router, main|<null>|<null>|<null>|<null>|0|0");
+    const Case cases[] = {
+        {"byte-order mark, CRLF, columns in another order, blank optional texts",
+            "\xEF\xBB\xBF"
+            "DeviceName,SiteName,IPAddress\r\n\"Router, main\", ,10.0.0.1\r\n",
+            {router}},
+        {"last line without a line end", "IPAddress,DeviceName\n10.0.0.1,\"Router, main\"", {router}},
+        {"header names in any case, blank interval and flag are 0",
+            "ipaddress,DEVICENAME,PingInterval,AcceptSlow\n10.0.0.1,\"Router, main\",,\n", {router}},
+        {"doubled quotes in the parametres, the ping columns not read",
+            "IPAddress,DeviceName,Role,ServiceProgram,Parametres,PingInterval,AcceptSlow,LastPing,PingedAt,"
+            "NextPing\n"
+            "printer1,\"Big, one\",Printers,xdg-open,\"http://printer1/?q=\"\"a "
+            "b\"\"\",120,1,2026-01-02T03:04:05,x,\n",
+            {QStringLiteral("printer1|Big, one|<null>|Printers|xdg-open|http://printer1/?q=\"a b\"|120|1")}},
+        {"a header line only", "IPAddress,DeviceName\r\n", {}},
+    };
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("delete from AssetList"));
+        EXPECT_EQ(import(c.file), QString()) << c.name;
+        EXPECT_EQ(devices(), c.devices) << c.name;
+    }
+}
+
+TEST_P(DeviceImportTest, RefusesEachBadValueNamingLineAndColumnAndWritesNothing)
+{
+    Devices::Device there {QStringLiteral("10.9.9.9")};
+    there.name = QStringLiteral("There already");
+    Devices::insert(db(), there);
+    const QStringList before = devices();
+    // A sound device first, so that "nothing written" means something.
+    const QByteArray header = "IPAddress,DeviceName,SiteName,Role,ServiceProgram,PingInterval,AcceptSlow\r\n"
+                              "10.0.0.1,Fine,,,,0,0\r\n";
+    struct Case {
+        QByteArray row;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"10.0.0.2,Bad 'name',,,,0,0", "line 3, column DeviceName: holds the character '"},
+        {"10.0.0.2,Name,,Core%,,0,0", "line 3, column Role: holds the character %"},
+        {"10.0.0.2,Name,\"two\nlines\",,,0,0", "line 3, column SiteName: holds a line break"},
+        {"10.0.0.2,Name," + QByteArray(101, 's') + ",,,0,0", "line 3, column SiteName: has 101 characters"},
+        {"10.0.0.2,Name,,,," + QByteArray("x"), "line 3: has 6 fields; the header names 7"},
+        {"10.0.0.2,Name,,," + QByteArray(256, 'p') + ",0,0", "line 3, column ServiceProgram: has 256"},
+        {",Name,,,,0,0", "line 3, column IPAddress: is empty"},
+        {"10.0.0.2,,,,,0,0", "line 3, column DeviceName: is empty"},
+        {"10.0.0.2,Name,,,,abc,0", "line 3, column PingInterval: is \"abc\""},
+        {"10.0.0.2,Name,,,,-1,0", "line 3, column PingInterval: is \"-1\""},
+        {"10.0.0.2,Name,,,,1.5,0", "line 3, column PingInterval: is \"1.5\""},
+        {"10.0.0.2,Name,,,,0,2", "line 3, column AcceptSlow: is \"2\""},
+        {"10.0.0.2,Name,,,,0,yes", "line 3, column AcceptSlow: is \"yes\""},
+        {"10.0.0.1,Again,,,,0,0", "line 3, column IPAddress: 10.0.0.1 is on line 2 as well"},
+        {"10.9.9.9,Name,,,,0,0",
+            "line 3, column IPAddress: 10.9.9.9 is in the inventory already (device \"There already\")"},
+        {"10.0.0.2,\"Name\"x,,,,0,0", "line 3: text after the closing quotation mark"},
+        {"10.0.0.2,\"never closed,,,,0,0", "line 3: a quoted field that is never closed"},
+        {"10.0.0.2,\xFF,,,,0,0", "line 3: the file is not UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        const QString problems = import(header + c.row + "\r\n");
+        EXPECT_TRUE(problems.contains(QString::fromUtf8(c.problem)))
+            << c.row.toStdString() << " gave: " << problems.toStdString();
+        EXPECT_EQ(devices(), before) << c.row.toStdString();
+    }
+
+    struct HeaderCase {
+        QByteArray file;
+        const char* problem;
+    };
+    const HeaderCase headers[] = {
+        {"IPAddress,DeviceName,Colour\n1.2.3.4,a,red\n", "line 1, column Colour: is no column of a device"},
+        {"IPAddress,SiteName\n1.2.3.4,a\n", "line 1, column DeviceName: is missing from the header"},
+        {"IPAddress,DeviceName,ipaddress\n1.2.3.4,a,b\n", "line 1, column IPAddress: is named twice"},
+        {"", "line 1: the file is empty"},
+    };
+    for (const HeaderCase& c : headers) {
+        const QString problems = import(c.file);
+        EXPECT_TRUE(problems.contains(QString::fromUtf8(c.problem)))
+            << c.file.toStdString() << " gave: " << problems.toStdString();
+        EXPECT_EQ(devices(), before) << c.file.toStdString();
+    }
+}
+
+TEST_P(DeviceImportTest, UpdatesTheNamedColumnsOfDevicesThereAndAddsTheRest)
+{
+    Devices::Device there {QStringLiteral("Printer1"), 60, 1};
+    there.lastPing = 46000.25;
+    there.name = QStringLiteral("Old");
+    there.site = QStringLiteral("Site");
+    there.role = QStringLiteral("Role");
+    there.serviceProgram = QStringLiteral("prog");
+    there.createdBy = QStringLiteral("ann");
+    there.createdDate = 46000.0;
+    const int key = Devices::insert(db(), there);
+    const QByteArray file = "IPAddress,DeviceName,Role\nprinter1,New,\n10.0.0.7,Added,Core\n";
+
+    DeviceImport refused(db(), file, false);
+    ASSERT_EQ(refused.problems().size(), 1);
+    EXPECT_EQ(refused.problems().constFirst().line, 2);
+
+    DeviceImport import(db(), file, true);
+    EXPECT_EQ(import.problems().size(), 0);
+    EXPECT_EQ(import.added(), 1);
+    EXPECT_EQ(import.updated(), 1);
+    import.apply(User, Now);
+    // Host names match in any case; the site and the program, which the file does not name, stay.
+    EXPECT_EQ(devices(),
+        (QStringList {QStringLiteral("printer1|New|Site|<null>|prog|<null>|60|1"),
+            QStringLiteral("10.0.0.7|Added|<null>|Core|<null>|<null>|0|0")}));
+    DbRows row = db().run(QStringLiteral("select CreatedBy, CreatedDate, ModifiedBy, ModifiedDate, LastPing "
+                                         "from AssetList where AutoInc = ?"),
+        {key});
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.value(0).toString(), QStringLiteral("ann"));
+    EXPECT_EQ(row.value(1).toDouble(), 46000.0);
+    EXPECT_EQ(row.value(2).toString(), User);
+    EXPECT_EQ(row.value(3).toDouble(), Now);
+    EXPECT_EQ(row.value(4).toDouble(), 46000.25) << "the server's columns stay";
+}
+
+TEST_P(DeviceImportTest, AnAddressAddedElsewhereAfterTheCheckStopsTheWholeImport)
+{
+    DeviceImport import(db(), "IPAddress,DeviceName\n10.0.0.1,a\n10.0.0.2,b\n", false);
+    ASSERT_TRUE(import.problems().isEmpty());
+    Devices::insert(db(), {QStringLiteral("10.0.0.2")});
+    EXPECT_THROW(import.apply(User, Now), DbError);
+    EXPECT_EQ(Devices::count(db(), QStringLiteral("select count(*) from AssetList")), 1);
+}
+
+TEST_P(DeviceImportTest, ManyDevicesGoInWholeAndInOrder)
+{
+    // More rows than one statement takes, and a part of one at the end.
+    const int Count = 1234;
+    QByteArray file = "IPAddress,DeviceName,PingInterval\n";
+    for (int i = 0; i < Count; ++i)
+        file += "10.1." + QByteArray::number(i / 256) + '.' + QByteArray::number(i % 256) + ",d"
+            + QByteArray::number(i) + ",60\n";
+    int lastDone = 0;
+    DeviceImport import(db(), file, false);
+    import.apply(User, Now, [&lastDone, Count](int done, int total) {
+        EXPECT_EQ(total, Count);
+    EXPECT_GT(done, lastDone);
+    lastDone = done;
+    return true;
+});
+EXPECT_EQ(lastDone, Count);
+const QStringList stored = devices();
+ASSERT_EQ(stored.size(), Count);
+EXPECT_EQ(stored.constLast(), QStringLiteral("10.1.4.209|d1233|<null>|<null>|<null>|<null>|60|0"));
+EXPECT_EQ(
+    Devices::count(db(), QStringLiteral("select count(*) from AssetList where IPValue = 167838929")), 1);
+
+// Stopped half-way: nothing of it stays.
+db().execute(QStringLiteral("delete from AssetList"));
+DeviceImport stopped(db(), file, false);
+EXPECT_THROW(stopped.apply(User, Now, [](int done, int) { return done < 1000; }), DbError);
+EXPECT_EQ(Devices::count(db(), QStringLiteral("select count(*) from AssetList")), 0);
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, DeviceImportTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+} // namespace

@@ -1,0 +1,102 @@
+// vigilo-admin import: devices from a CSV file, all of them or none.
+#include "common/DayCount.h"
+#include "common/DeviceImport.h"
+#include "common/Inventory.h"
+#include "common/UserNames.h"
+#include "platform/db/ConnectionString.h"
+#include "platform/db/DbConnection.h"
+#include "tools/vigilo-admin/AdminCommand.h"
+#include "tools/vigilo-admin/AdminTool.h"
+
+#include <QFile>
+
+namespace
+{
+
+const QString ImportHelp = QStringLiteral(
+    "Usage: vigilo-admin import CONNECTION FILE.csv [--update] [--dry-run]\n"
+    "\n"
+    "Adds the devices of FILE.csv (\"-\" for standard input) to the inventory, all of them or,\n"
+    "when anything is wrong, none: every problem is listed with its line and column.\n"
+    "\n"
+    "The file is CSV in UTF-8 as spreadsheets write it. Its header line names the columns, in\n"
+    "any order: IPAddress and DeviceName are required; SiteName, Role, ServiceProgram,\n"
+    "Parametres, PingInterval (seconds, 0: not pinged) and AcceptSlow (0 or 1) are optional;\n"
+    "LastPing, PingedAt and NextPing (as \"vigilo-admin export\" writes them) are not read. The\n"
+    "values are checked as the edit dialog checks them; a blank text is stored as no value (NULL).\n"
+    "\n"
+    "An address that the inventory or another line of the file has already is refused.\n"
+    "  --update   update the device that has the address instead: the columns the file names\n"
+    "             are written, the others stay as they are\n"
+    "  --dry-run  check the file and tell what would be done, without writing anything\n"
+    "\n"
+    "CONNECTION is the path of an existing SQLite inventory or a connection string, as for\n"
+    "\"vigilo-admin init\". The devices are stamped as created and modified by the connection's\n"
+    "User ID, else the user running the command.\n"
+    "\n"
+    "Exit status: 0 imported (or, with --dry-run, importable), 1 refused or failed, 2 wrong usage.\n");
+
+QByteArray ReadInput(const QString& name)
+{
+    QFile file(name);
+    const bool opened
+        = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+    if (!opened)
+        throw std::runtime_error(
+            QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()).toStdString());
+    return file.readAll();
+}
+
+QString StampUser(const QString& connectionString)
+{
+    const QString user = ConnectionString(connectionString).value(QStringLiteral("User ID"));
+    return user.isEmpty() ? UserNames::Current() : user;
+}
+
+int Import(AdminTool& tool, const QStringList& arguments)
+{
+    if (tool.helpShown(arguments, ImportHelp))
+        return 0;
+    QStringList positional = arguments;
+    const bool updating = positional.removeAll(QStringLiteral("--update")) > 0;
+    const bool dryRun = positional.removeAll(QStringLiteral("--dry-run")) > 0;
+    if (positional.size() != 2 || positional[1].startsWith(QLatin1String("--")))
+        return tool.usage(
+            QStringLiteral("import takes a CONNECTION and a FILE, then --update or --dry-run"), ImportHelp);
+    DbConnection connection;
+    AdminTool::Configure(connection, positional[0]);
+    try {
+        const QByteArray file = ReadInput(positional[1]);
+        connection.open();
+        if (!Inventory::exists(connection))
+            return tool.fail(
+                connection.describe() + QStringLiteral(" holds no inventory (tables AssetList and AddInfo)"));
+        DeviceImport import(connection, file, updating);
+        if (!import.problems().isEmpty()) {
+            tool.err() << "vigilo-admin: " << positional[1] << " was not imported; nothing was written:\n";
+            for (const DeviceImportProblem& problem : import.problems())
+                tool.err() << "  " << problem.text() << "\n";
+            return 1;
+        }
+        if (dryRun) {
+            tool.out() << "Would add " << import.added() << " devices and update " << import.updated()
+                       << "; nothing was written (--dry-run).\n";
+            return 0;
+        }
+        import.apply(StampUser(AdminTool::ConnectionStringFor(positional[0])), NowDayCount());
+        tool.out() << "Added " << import.added() << " devices and updated " << import.updated() << ".\n";
+        return 0;
+    } catch (const std::runtime_error& e) {
+        return tool.fail(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+AdminCommand ImportCommand()
+{
+    return {QStringLiteral("import"),
+        QStringLiteral("import CONNECTION FILE.csv [--update] [--dry-run]\n"
+                       "                  add (or update) devices from a CSV file, all or none"),
+        ImportHelp, Import};
+}
