@@ -3,6 +3,7 @@
 #include "common/TextCodec.h"
 #include "platform/files/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -252,6 +253,12 @@ QString IniStore::toText() const
     return text;
 }
 
+void IniStore::setFileName(const QString& fileName)
+{
+    FFileName = fileName;
+    FMakeFolder = true;
+}
+
 void IniStore::updateFile() const
 {
     if (FFileName.isEmpty())
@@ -261,6 +268,8 @@ void IniStore::updateFile() const
         throw IniStoreError(FFileName,
             QStringLiteral("it could not be read (%1), so it is not written over").arg(FLoadError));
     try {
+        if (FMakeFolder)
+            QDir().mkpath(QFileInfo(FFileName).absolutePath());
         // A new file may come to hold credentials: owner only.
         WriteFileAtomically(FFileName, toText().toUtf8(), S_IRUSR | S_IWUSR);
     } catch (const FileWriteError& error) {
