@@ -3,7 +3,7 @@
 #include "common/ConnectionSettings.h"
 #include "common/IniStore.h"
 #include "common/InstallPaths.h"
-#include "common/Inventory.h"
+#include "common/InventoryCreation.h"
 #include "common/PulsarSettings.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
@@ -16,29 +16,17 @@
 namespace
 {
 
-// A file this run created for a failed inventory is no inventory: nothing is left behind.
-void RemoveSqliteFile(const QString& file)
-{
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(file + QLatin1String(suffix));
-}
-
 // The inventory's tables; true when they were created, false when the file had them already.
 bool CreateInventory(const QString& file)
 {
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         throw LocalSetupError(
             QStringLiteral("Cannot create the folder %1").arg(QFileInfo(file).absolutePath()));
-    const bool newFile = !QFileInfo::exists(file);
     DbConnection connection;
     connection.setConnectionString(ConnectionString::forSqliteFile(file));
     try {
-        connection.openForCreate();
-        return Inventory::create(connection);
+        return CreateInventoryTables(connection);
     } catch (const DbError& error) {
-        connection.close();
-        if (newFile)
-            RemoveSqliteFile(file);
         throw LocalSetupError(error.message());
     }
 }
@@ -91,7 +79,7 @@ LocalSetup::Result LocalSetup::Create()
         WriteSettings(result.settingsFile, result.inventoryFile);
     } catch (const LocalSetupError&) {
         if (newFile)
-            RemoveSqliteFile(result.inventoryFile);
+            QFile::remove(result.inventoryFile);
         throw;
     }
     result.settingsCreated = true;
