@@ -17,9 +17,11 @@ public:
     explicit IniStore(const QString& fileName);
 
     QString fileName() const { return FFileName; }
-    // From now on updateFile() writes to fileName, making its folder when missing: an installed
+    // updateFile() writes to fileName instead, making its folder when missing: an installed
     // program reads the administrator's shared file and keeps its own changes in the user's.
-    void setFileName(const QString& fileName);
+    // fileName() stays the file that was read (relative paths in it are taken from its folder).
+    void writeTo(const QString& fileName);
+    QString writeFileName() const;
     // Why the existing file could not be read; empty when it was read or does not exist.
     QString loadError() const { return FLoadError; }
 
@@ -68,6 +70,6 @@ private:
 
     QString FFileName;
     QString FLoadError;
-    bool FMakeFolder = false;
+    QString FWriteFileName;
     QList<Section> FSections;
 };

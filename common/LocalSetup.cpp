@@ -37,7 +37,7 @@ void WriteSettings(const QString& settingsFile, const QString& inventoryFile)
 {
     using namespace ConnectionSettings;
     IniStore ini(settingsFile);
-    ini.setFileName(settingsFile);
+    ini.writeTo(settingsFile);
     WriteSecret(ini, ConnectionStringKey, ConnectionString::forSqliteFile(inventoryFile));
     ini.writeBool(Section, ClientNativeLogonKey, true);
     ini.writeBool(Section, ServerNativeLoginKey, true);

@@ -61,7 +61,7 @@ TAppIni::TAppIni(QWidget* owner, const QStringList& arguments)
     const InstallPaths::SettingsFile settings = SettingsFile(FArguments, program);
     FIniFile = std::make_unique<IniStore>(settings.readFrom);
     if (settings.usersOwn)
-        FIniFile->setFileName(settings.writeTo);
+        FIniFile->writeTo(settings.writeTo);
     FMachineId = MachineIdentity();
     RegisteredAppIni = this;
     if (FOwner) {
