@@ -3,6 +3,7 @@
 
 #include "ui_TForm1.h"
 
+#include "common/InstallPaths.h"
 #include "framework/db/TQorPanel.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/control/ControlChannel.h"
@@ -20,11 +21,13 @@ namespace
 const QString ServerProgramName = QStringLiteral("pulsar");
 
 // Where the server's dated status lines go when the client starts it: the file scripts/start-pulsar
-// uses too, "pulsar.log" in the folder above the program's (build/pulsar.log for build/bin/pulsar),
-// never the client's own standard error, which the server would outlive.
+// uses too (InstallPaths::ServerLogFile), never the client's own standard error, which the server
+// would outlive.
 QString ServerLogFile(const QString& program)
 {
-    return QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/../pulsar.log"));
+    const QString log = InstallPaths::ServerLogFile(QFileInfo(program).absolutePath());
+    QDir().mkpath(QFileInfo(log).absolutePath());
+    return log;
 }
 
 // Starts the server detached, in a session of its own, so that it leaves no zombie behind and

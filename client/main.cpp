@@ -1,4 +1,5 @@
 // Vigilo, the desktop client: the device list of the inventory named in its settings file.
+#include "client/TFirstRunDlg.h"
 #include "client/TForm1.h"
 #include "framework/app/TApplication.h"
 
@@ -17,7 +18,10 @@ int main(int argc, char** argv)
     }
     TApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vigilo"));
-    TForm1 form(QCoreApplication::arguments().mid(1));
+    // A new user of the installed client gets a working inventory before the window reads it.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    TFirstRunDlg::OfferIfNeeded(arguments, QCoreApplication::applicationFilePath());
+    TForm1 form(arguments);
     form.show();
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "common/TextCodec.h"
 #include "platform/files/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -252,18 +253,32 @@ QString IniStore::toText() const
     return text;
 }
 
+void IniStore::writeTo(const QString& fileName)
+{
+    FWriteFileName = fileName;
+}
+
+QString IniStore::writeFileName() const
+{
+    return FWriteFileName.isEmpty() ? FFileName : FWriteFileName;
+}
+
 void IniStore::updateFile() const
 {
-    if (FFileName.isEmpty())
+    const QString target = writeFileName();
+    if (target.isEmpty())
         return;
     // A file that could not be read would lose every key it holds.
     if (!FLoadError.isEmpty())
         throw IniStoreError(FFileName,
             QStringLiteral("it could not be read (%1), so it is not written over").arg(FLoadError));
     try {
+        // The user's own settings folder may not exist yet.
+        if (!FWriteFileName.isEmpty())
+            QDir().mkpath(QFileInfo(target).absolutePath());
         // A new file may come to hold credentials: owner only.
-        WriteFileAtomically(FFileName, toText().toUtf8(), S_IRUSR | S_IWUSR);
+        WriteFileAtomically(target, toText().toUtf8(), S_IRUSR | S_IWUSR);
     } catch (const FileWriteError& error) {
-        throw IniStoreError(FFileName, error.reason());
+        throw IniStoreError(target, error.reason());
     }
 }

@@ -17,6 +17,11 @@ public:
     explicit IniStore(const QString& fileName);
 
     QString fileName() const { return FFileName; }
+    // updateFile() writes to fileName instead, making its folder when missing: an installed
+    // program reads the administrator's shared file and keeps its own changes in the user's.
+    // fileName() stays the file that was read (relative paths in it are taken from its folder).
+    void writeTo(const QString& fileName);
+    QString writeFileName() const;
     // Why the existing file could not be read; empty when it was read or does not exist.
     QString loadError() const { return FLoadError; }
 
@@ -38,8 +43,8 @@ public:
     bool sectionExists(const QString& section) const;
 
     // Writes the whole store atomically, keeping the file's owner and permission bits (a new file
-    // is owner-only). Throws IniStoreError, also for a file that could not be read; the file on
-    // disk is then left as it was.
+    // is owner-only). Throws IniStoreError, also for a file that could not be
+    // read; the file on disk is then left as it was.
     void updateFile() const;
 
     // The file's text as updateFile() writes it.
@@ -65,5 +70,6 @@ private:
 
     QString FFileName;
     QString FLoadError;
+    QString FWriteFileName;
     QList<Section> FSections;
 };

@@ -3,10 +3,12 @@
 #include "common/ConnectionSettings.h"
 #include "common/DayCount.h"
 #include "common/IniStore.h"
+#include "common/InstallPaths.h"
 #include "common/Inventory.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/db/DbError.h"
 #include "server/AlertNames.h"
+#include "server/JournalStream.h"
 #include "server/StatusText.h"
 
 #include <QCoreApplication>
@@ -36,7 +38,10 @@ QString TMainForm::ServiceTitle()
 
 QString TMainForm::DefaultIniFileName()
 {
-    return ConnectionSettings::ServerFileName(QCoreApplication::applicationDirPath());
+    const QString folder = QCoreApplication::applicationDirPath();
+    return InstallPaths::FindSettingsFile(
+        ConnectionSettings::ServerFileName(folder), InstallPaths::IsInstalled(folder))
+        .readFrom;
 }
 
 TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, QObject* parent)
@@ -144,10 +149,11 @@ void TMainForm::SetHint(const QString& hint)
 
 void TMainForm::WriteStatusLine(const QString& text)
 {
-    // One write per line, so that lines of a log or a journal never mix.
-    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss "))
-        + OneLine(PrintableStatus(text)) + u'\n')
-                                .toUtf8();
+    // One write per line, so that lines of a log or a journal never mix; the journal dates them.
+    const QString stamp = StandardErrorIsJournal()
+        ? QString()
+        : QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss "));
+    const QByteArray line = (stamp + OneLine(PrintableStatus(text)) + u'\n').toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
 }

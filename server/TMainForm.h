@@ -35,7 +35,8 @@ public:
     static constexpr int StatusColumns = 40;
 
     static QString ServiceTitle();
-    // "vigilo.ini" beside the running executable.
+    // "vigilo.ini" beside the running executable; for an installed server without one, the user's
+    // or else the administrator's file (InstallPaths::FindSettingsFile).
     static QString DefaultIniFileName();
 
     TMainForm(const QString& iniFileName, const QString& executablePath, QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "common/ConnectionSettings.h"
 #include "common/ExecuteProgram.h"
 #include "common/IniStore.h"
+#include "common/InstallPaths.h"
 #include "common/MachineIdentity.h"
 #include "common/Slashes.h"
 #include "common/UserNames.h"
@@ -56,9 +57,12 @@ TAppIni::TAppIni(QWidget* owner, const QStringList& arguments)
 {
     BitMap = DefaultPicture(TApplication::Title());
     const QString program = QCoreApplication::applicationFilePath();
-    ProgramFolder = QFileInfo(program).absolutePath();
+    ProgramFolder = InstallPaths::HelpFolder(QFileInfo(program).absolutePath());
     DefaultHelpFile = QFileInfo(program).completeBaseName() + QStringLiteral(".hlp");
-    FIniFile = std::make_unique<IniStore>(SettingsPath(FArguments, program));
+    const InstallPaths::SettingsFile settings = SettingsFile(FArguments, program);
+    FIniFile = std::make_unique<IniStore>(settings.readFrom);
+    if (settings.usersOwn)
+        FIniFile->writeTo(settings.writeTo);
     FMachineId = MachineIdentity();
     RegisteredAppIni = this;
     if (FOwner) {
@@ -120,11 +124,19 @@ QPixmap TAppIni::DefaultPicture(const QString& title)
 
 QString TAppIni::SettingsPath(const QStringList& arguments, const QString& programPath)
 {
+    return SettingsFile(arguments, programPath).readFrom;
+}
+
+InstallPaths::SettingsFile TAppIni::SettingsFile(const QStringList& arguments, const QString& programPath)
+{
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments.at(i).compare(QLatin1String("/IniFile"), Qt::CaseInsensitive) == 0)
-            return arguments.value(i + 1);
+        if (arguments.at(i).compare(QLatin1String("/IniFile"), Qt::CaseInsensitive) == 0) {
+            const QString named = arguments.value(i + 1);
+            return {named, named, QFileInfo::exists(named), false};
+        }
     }
-    return ClientFileName(programPath);
+    return InstallPaths::FindSettingsFile(
+        ClientFileName(programPath), InstallPaths::IsInstalled(QFileInfo(programPath).absolutePath()));
 }
 
 QString TAppIni::EnvironmentUserName()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/InstallPaths.h"
+
 #include <QBasicTimer>
 #include <QColor>
 #include <QEvent>
@@ -51,7 +53,8 @@ public:
     bool UseHelp = true;
     // "HelpFile" when the settings file has none: the program's name + ".hlp".
     QString DefaultHelpFile;
-    // The program's folder: where help files are listed and relative help file names point.
+    // Where help files are listed and relative help file names point: the program's folder, or
+    // the shared data folder of an installed program.
     QString ProgramFolder;
 
     std::function<void(QObject* sender)> OnStart;
@@ -93,8 +96,11 @@ public:
     // "NWUsername", else "Username", else "USERNAME", else "USER"; "" when none is set.
     static QString EnvironmentUserName();
     // The path after the first "/IniFile" (any case; "" when it is the last argument), else the
-    // program's path with ".ini" in place of its extension.
+    // program's path with ".ini" in place of its extension; an installed program without that
+    // file looks in the desktop's folders (InstallPaths::FindSettingsFile).
     static QString SettingsPath(const QStringList& arguments, const QString& programPath);
+    // The same, with the file that the settings are written back to.
+    static InstallPaths::SettingsFile SettingsFile(const QStringList& arguments, const QString& programPath);
     // The component registered for the program, nullptr when none.
     static TAppIni* Registered();
     // The terminate hook: the registered component's QueryTerminate, true without one.

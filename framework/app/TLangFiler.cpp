@@ -1,5 +1,6 @@
 #include "framework/app/TLangFiler.h"
 
+#include "common/InstallPaths.h"
 #include "common/TextCodec.h"
 #include "platform/files/AtomicFile.h"
 
@@ -78,7 +79,8 @@ QString TLangFiler::DefaultFilePrefix()
         ? QCoreApplication::applicationFilePath()
         : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     QFileInfo info(program);
-    return info.absolutePath() + QStringLiteral("/L_") + info.completeBaseName() + QLatin1Char('.');
+    return InstallPaths::LanguageFolder(info.absolutePath()) + QStringLiteral("/L_") + info.completeBaseName()
+        + QLatin1Char('.');
 }
 
 QString TLangFiler::FilePrefix() const
@@ -150,6 +152,8 @@ void TLangFiler::SaveLanguage()
     for (const QString& line : std::as_const(lines))
         bytes += line.toUtf8() + "\r\n";
     try {
+        // An installed program's language files go to the user's data folder, made on first use.
+        QDir().mkpath(QFileInfo(path).absolutePath());
         WriteFileAtomically(path, bytes, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
     } catch (const FileWriteError& error) {
         throw ELangFileError(ELangFileError::Writing, path, error.reason());

@@ -54,7 +54,8 @@ public:
 
     // The code in use after any fallback; "us" at start.
     QString LanguageCode() const { return FLanguageCode; }
-    // Folder of the program + "/L_" + program name + "."; the file of a code is prefix + code.
+    // Language folder of the program (its own folder, or the user's data folder when installed)
+    // + "/L_" + program name + "."; the file of a code is prefix + code.
     QString FilePrefix() const;
     void SetFilePrefix(const QString& prefix) { FFilePrefix = prefix; }
     QString FileName() const { return FilePrefix() + FLanguageCode; }

@@ -232,6 +232,21 @@ TEST_F(IniStoreTest, MissingFileReadsDefaultsAndIsCreatedOnWrite)
     EXPECT_EQ(readFile(), "[Connection]\nHDS=0A1B2C3D\n\n");
 }
 
+// The administrator's shared file is read and never written: the changes go whole to the user's
+// file, in a folder made for it, and relative paths keep pointing beside the file that was read.
+TEST_F(IniStoreTest, ReadFromOneFileWrittenToAnother)
+{
+    writeFile("[Connection]\nConnectionString=shared\n", QStringLiteral("shared.ini"));
+    IniStore store(path(QStringLiteral("shared.ini")));
+    const QString own = path(QStringLiteral("config/vigilo/vigilo.ini"));
+    store.writeTo(own);
+    store.writeString(QStringLiteral("preferences"), QStringLiteral("Width"), QStringLiteral("640"));
+    store.updateFile();
+    EXPECT_EQ(store.fileName(), path(QStringLiteral("shared.ini")));
+    EXPECT_EQ(readFile(QStringLiteral("shared.ini")), QByteArray("[Connection]\nConnectionString=shared\n"));
+    EXPECT_EQ(IniStore(own).toText(), store.toText());
+}
+
 TEST_F(IniStoreTest, EmptyFileNameReadsAndWritesNothing)
 {
     const QString previous = QDir::currentPath();
@@ -301,7 +316,8 @@ TEST_F(IniStoreTest, RewriteKeepsOwnerAndPermissionBitsNewFileIsOwnerOnly)
     fresh.writeString(QStringLiteral("Connection"), QStringLiteral("UserName"), QStringLiteral("alice"));
     fresh.updateFile();
     const QByteArray file = QFile::encodeName(path());
-    struct stat created {};
+    struct stat created {
+    };
     ASSERT_EQ(::stat(file.constData(), &created), 0);
     EXPECT_EQ(created.st_mode & 07777, 0600u);
 
@@ -315,7 +331,8 @@ TEST_F(IniStoreTest, RewriteKeepsOwnerAndPermissionBitsNewFileIsOwnerOnly)
     store.writeString(QStringLiteral("Connection"), QStringLiteral("UserName"), QStringLiteral("bob"));
     store.updateFile();
 
-    struct stat after {};
+    struct stat after {
+    };
     ASSERT_EQ(::stat(file.constData(), &after), 0);
     EXPECT_EQ(after.st_uid, OtherUser::NobodyId);
     EXPECT_EQ(after.st_gid, OtherUser::NobodyId);

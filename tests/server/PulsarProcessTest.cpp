@@ -202,6 +202,33 @@ TEST_F(PulsarProcessTest, FirstPassAboutASecondAfterStart)
     EXPECT_FALSE(QFile::exists(ControlChannel::serverName()));
 }
 
+// Under a service manager the journal dates every line: a server whose standard error is the
+// stream named by JOURNAL_STREAM writes none of its own; an inherited name of another stream
+// changes nothing.
+TEST_F(PulsarProcessTest, StatusLinesIntoTheJournalCarryNoTimeOfTheirOwn)
+{
+    createInventory();
+    const QRegularExpression dated(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "));
+    const struct {
+        const char* stream; // shell text for JOURNAL_STREAM
+        bool dated;
+    } cases[] = {
+        {"$(stat -L -c %d:%i /proc/self/fd/2)", false},
+        {"0:0", true},
+    };
+    for (const auto& c : cases) {
+        ProcessRunner server;
+        start(server, {},
+            {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                QStringLiteral("JOURNAL_STREAM=%1 exec \"$0\"").arg(QLatin1String(c.stream))});
+        ASSERT_TRUE(server.waitForError(QStringLiteral("Pulsar Service started"), StartMs))
+            << server.standardError().toStdString();
+        const QString first = QString::fromUtf8(server.standardError()).section(u'\n', 0, 0);
+        EXPECT_EQ(first.contains(dated), c.dated) << c.stream << ": " << first.toStdString();
+        EXPECT_TRUE(server.stop(ExitMs));
+    }
+}
+
 TEST_F(PulsarProcessTest, UnansweredDeviceInANamespace)
 {
     SKIP_UNLESS_NAMESPACES();

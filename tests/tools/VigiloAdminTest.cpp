@@ -1,4 +1,6 @@
 #include "common/DayCount.h"
+#include "common/ConnectionSettings.h"
+#include "common/IniStore.h"
 #include "common/Inventory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
@@ -110,6 +112,51 @@ TEST_F(VigiloAdminPostgreSQL, InitCreatesTheTablesInAnEmptyDatabase)
     EXPECT_FALSE(QString(created.out + again.out).contains(QLatin1String("Password=")));
 }
 
+// A new user's first step: the inventory in the user's data folder and the settings file in the
+// user's config folder, which the server reads as it is; a second run changes nothing, and a
+// failure leaves no settings file behind.
+TEST(VigiloAdmin, SetupGivesTheUserALocalInventoryAndSettingsFileOnce)
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    const QString settings = home.filePath(QStringLiteral("config/vigilo/vigilo.ini"));
+    const QString inventory = home.filePath(QStringLiteral("data/vigilo/vigilo.db"));
+
+    const AdminRun created = admin({QStringLiteral("setup")}, QString(), environment);
+    ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+    EXPECT_TRUE(created.out.contains(settings) && created.out.contains(inventory))
+        << created.out.toStdString();
+    const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(IniStore(settings));
+    EXPECT_EQ(login.connectionString, QStringLiteral("Provider=SQLite;Data Source=") + inventory);
+    EXPECT_TRUE(login.nativeLogin);
+    EXPECT_FALSE(QFileInfo(settings).permissions() & (QFile::ReadGroup | QFile::ReadOther)) << "owner only";
+    {
+        DbConnection db;
+        db.setConnectionString(login.connectionString);
+        db.open();
+        Devices::insert(db, Devices::Device {QStringLiteral("127.0.0.1")});
+    }
+
+    const QByteArray before = IniStore(settings).toText().toUtf8();
+    const AdminRun again = admin({QStringLiteral("setup")}, QString(), environment);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QLatin1String("exists already"))) << again.out.toStdString();
+    EXPECT_EQ(IniStore(settings).toText().toUtf8(), before);
+    EXPECT_EQ(deviceCount(login.connectionString), 1);
+
+    // A data folder that cannot be made: the run fails and writes no settings file.
+    QFile blocker(home.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("other")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), blocker.fileName());
+    const AdminRun failed = admin({QStringLiteral("setup")}, QString(), environment);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains(blocker.fileName())) << failed.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("other/vigilo/vigilo.ini"))));
+}
+
 TEST(VigiloAdmin, ScrambleAndUnscrambleRoundTrip)
 {
     const QString value = QStringLiteral(" Provider=SQLite;Data Source=ä b.db ");
@@ -142,6 +189,7 @@ TEST(VigiloAdmin, HelpOnEveryCommand)
 {
     for (const QStringList& arguments : {QStringList {QStringLiteral("--help")},
              QStringList {QStringLiteral("init"), QStringLiteral("--help")},
+             QStringList {QStringLiteral("setup"), QStringLiteral("--help")},
              QStringList {QStringLiteral("scramble"), QStringLiteral("--help")},
              QStringList {QStringLiteral("unscramble"), QStringLiteral("--help")},
              QStringList {QStringLiteral("report"), QStringLiteral("--help")},

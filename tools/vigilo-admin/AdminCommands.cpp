@@ -1,6 +1,7 @@
 #include "tools/vigilo-admin/AdminCommand.h"
 
 AdminCommand InitCommand();
+AdminCommand SetupCommand();
 AdminCommand ScrambleCommand();
 AdminCommand UnscrambleCommand();
 AdminCommand ReportCommand();
@@ -12,6 +13,7 @@ const QList<AdminCommand>& AdminCommands()
 {
     static const QList<AdminCommand> commands {
         InitCommand(),
+        SetupCommand(),
         ScrambleCommand(),
         UnscrambleCommand(),
         ReportCommand(),

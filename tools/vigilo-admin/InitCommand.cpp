@@ -1,12 +1,9 @@
 // vigilo-admin init: creates the inventory tables in an empty database.
-#include "common/Inventory.h"
+#include "common/InventoryCreation.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "tools/vigilo-admin/AdminCommand.h"
 #include "tools/vigilo-admin/AdminTool.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 namespace
 {
@@ -24,14 +21,6 @@ const QString InitHelp = QStringLiteral(
     "\n"
     "Exit status: 0 created or already there, 1 failure, 2 wrong usage.\n");
 
-// A file this run created for a failed inventory is no inventory: nothing is left behind.
-void RemoveSqliteFile(const QString& file)
-{
-    QFile::remove(file);
-    QFile::remove(file + QLatin1String("-wal"));
-    QFile::remove(file + QLatin1String("-shm"));
-}
-
 int Init(AdminTool& tool, const QStringList& arguments)
 {
     if (tool.helpShown(arguments, InitHelp))
@@ -40,12 +29,8 @@ int Init(AdminTool& tool, const QStringList& arguments)
         return tool.usage(QStringLiteral("init takes one CONNECTION"), InitHelp);
     DbConnection connection;
     AdminTool::Configure(connection, arguments.first());
-    QString newFile;
     try {
-        if (connection.engine() == DbEngine::SQLite && !QFileInfo::exists(connection.sqliteFile()))
-            newFile = connection.sqliteFile();
-        connection.openForCreate();
-        if (!Inventory::create(connection)) {
+        if (!CreateInventoryTables(connection)) {
             tool.out() << "The inventory already exists in " << connection.describe()
                        << "; nothing was changed.\n";
             return 0;
@@ -54,9 +39,6 @@ int Init(AdminTool& tool, const QStringList& arguments)
                    << ".\n";
         return 0;
     } catch (const DbError& e) {
-        connection.close();
-        if (!newFile.isEmpty())
-            RemoveSqliteFile(newFile);
         return tool.fail(e.message());
     }
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <memory>
+
+namespace Ui
+{
+class TFirstRunDlg;
+}
+
+// The installed client's welcome when no settings file exists: offers a local inventory and the
+// settings file for it (LocalSetup), showing where both would go. Create accepts, Cancel rejects.
+class TFirstRunDlg final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFirstRunDlg)
+public:
+    explicit TFirstRunDlg(QWidget* parent = nullptr);
+    ~TFirstRunDlg() override;
+
+    // The client's start: when this is an installed client without any settings file (and none is
+    // named on the command line), shows the dialog and on Create makes the local setup; a failure
+    // is shown in a message box. Answers whether a settings file was created.
+    static bool OfferIfNeeded(
+        const QStringList& arguments, const QString& programPath, QWidget* parent = nullptr);
+
+private:
+    std::unique_ptr<Ui::TFirstRunDlg> FUi;
+};

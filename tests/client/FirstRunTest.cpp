@@ -1,0 +1,113 @@
+// The installed client's first start: with no settings file anywhere it offers a local inventory,
+// and Create leaves a settings file that the programs read as it is.
+#include "client/TFirstRunDlg.h"
+#include "common/ConnectionSettings.h"
+#include "common/IniStore.h"
+#include "common/InstallPaths.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/WidgetDriving.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class FirstRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FHome.isValid());
+        FConfigHome.set(QFile::encodeName(path(u"config"_s)));
+        FConfigDirs.set(QFile::encodeName(path(u"etc"_s)));
+        FDataHome.set(QFile::encodeName(path(u"data"_s)));
+    }
+    QString path(const QString& name) const { return FHome.filePath(name); }
+    QString userSettings() const { return path(u"config/vigilo/vigilo.ini"_s); }
+    static QString installedClient() { return InstallPaths::InstalledProgramFolder() + u"/vigilo"_s; }
+
+    // Runs the start's offer with a driver that answers the dialog, when it comes, with button.
+    // Answers whether the dialog came, and puts the offer's result into created.
+    bool offer(const QStringList& arguments, const QString& program, const char* button, bool& created)
+    {
+        ModalDriver driver;
+        driver.Expect(u"FirstRunDlg"_s, [button](QWidget* dialog) {
+            SaveScreenshot(dialog, u"client-first-run.png"_s);
+            Click(dialog, button);
+        });
+        created = TFirstRunDlg::OfferIfNeeded(arguments, program);
+        return driver.Done();
+    }
+
+    QTemporaryDir FHome;
+    ScopedEnv FConfigHome {"XDG_CONFIG_HOME"};
+    ScopedEnv FConfigDirs {"XDG_CONFIG_DIRS"};
+    ScopedEnv FDataHome {"XDG_DATA_HOME"};
+};
+
+TEST_F(FirstRunTest, OfferedOnlyToAnInstalledClientWithoutAnySettingsFile)
+{
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString program;
+        const char* existing; // a settings file there before, or nullptr
+        const char* button;
+        bool offered;
+        bool created;
+    } cases[] = {
+        {"nothing anywhere, Create", {}, installedClient(), nullptr, "CreateButton", true, true},
+        {"nothing anywhere, Cancel", {}, installedClient(), nullptr, "CancelButton", true, false},
+        {"administrator's file", {}, installedClient(), "etc/vigilo/vigilo.ini", "CreateButton", false,
+            false},
+        {"user's file", {}, installedClient(), "config/vigilo/vigilo.ini", "CreateButton", false, false},
+        {"file named on the command line", {u"/IniFile"_s, u"missing.ini"_s}, installedClient(), nullptr,
+            "CreateButton", false, false},
+        {"build folder", {}, u"/nonexistent/build/bin/vigilo"_s, nullptr, "CreateButton", false, false},
+    };
+    for (const auto& c : cases) {
+        QDir(FHome.path()).removeRecursively();
+        if (c.existing) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path(QLatin1String(c.existing))).absolutePath()));
+            QFile file(path(QLatin1String(c.existing)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        bool created = false;
+        EXPECT_EQ(offer(c.arguments, c.program, c.button, created), c.offered) << c.name;
+        EXPECT_EQ(created, c.created) << c.name;
+        EXPECT_EQ(QFileInfo::exists(userSettings()),
+            c.created || (c.existing && QLatin1String(c.existing) == "config/vigilo/vigilo.ini"_L1))
+            << c.name;
+        if (c.created) {
+            const auto login = ConnectionSettings::ReadServerLogin(IniStore(userSettings()));
+            EXPECT_EQ(
+                login.connectionString, u"Provider=SQLite;Data Source="_s + path(u"data/vigilo/vigilo.db"_s))
+                << c.name;
+        }
+    }
+}
+
+TEST_F(FirstRunTest, AFailedCreateIsShownAndLeavesNoSettingsFile)
+{
+    QFile blocker(path(u"blocker"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    FDataHome.set(QFile::encodeName(blocker.fileName()));
+    MessageBoxRecorder boxes;
+    bool created = true;
+    EXPECT_TRUE(offer({}, installedClient(), "CreateButton", created));
+    EXPECT_FALSE(created);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().first().contains(blocker.fileName())) << boxes.texts().first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(userSettings()));
+}
+
+} // namespace
