@@ -83,6 +83,39 @@ WriteTarget notes()
     return {QStringLiteral("AddInfo"), QStringLiteral("AutoInc")};
 }
 
+// The columns of a due device, as the server reads them.
+QString dueColumns()
+{
+    return QStringLiteral("AutoInc, IPAddress, AcceptSlow, PingedAt, LastPing, NextPing, PingInterval");
+}
+
+// Pinged devices whose NextPing lies before the pass or is null, of the sites given (every site
+// without any).
+QString dueCondition(double passTime, const QStringList& sites)
+{
+    QString text = QStringLiteral("PingInterval > 0 and (NextPing < ") + DayCountLiteral(passTime)
+        + QLatin1String(" or NextPing is null)");
+    if (!sites.isEmpty()) {
+        QStringList marks(sites.size(), QStringLiteral("?"));
+        text += QLatin1String(" and SiteName in (") + marks.join(QLatin1String(", ")) + u')';
+    }
+    return text;
+}
+
+QVariantList siteValues(const QStringList& sites)
+{
+    return QVariantList(sites.begin(), sites.end());
+}
+
+QString keyList(const QList<qint64>& keys)
+{
+    QStringList texts;
+    texts.reserve(keys.size());
+    for (const qint64 key : keys)
+        texts << QString::number(key);
+    return texts.join(u',');
+}
+
 } // namespace
 
 namespace Inventory
@@ -170,11 +203,50 @@ SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString
 
 SqlStatement selectDueDevices(double passTime)
 {
-    return {
-        QStringLiteral("select AutoInc, IPAddress, AcceptSlow, PingedAt, LastPing, NextPing, PingInterval "
-                       "from AssetList where PingInterval > 0 and (NextPing < ")
-            + DayCountLiteral(passTime) + QLatin1String(" or NextPing is null)"),
+    return {QStringLiteral("select ") + dueColumns() + QLatin1String(" from AssetList where ")
+            + dueCondition(passTime, {}),
         {}, {}};
+}
+
+SqlStatement countDueDevices(double passTime, const QStringList& sites)
+{
+    return {QStringLiteral("select count(*) from AssetList where ") + dueCondition(passTime, sites),
+        siteValues(sites)};
+}
+
+SqlStatement claimDueDevices(double passTime, const QStringList& sites, int count, double leaseEnd)
+{
+    // The rows are locked by the select; the update changes exactly those, and the old NextPing
+    // comes from the select.
+    return {QStringLiteral("with due as (select AutoInc, NextPing from AssetList where ")
+            + dueCondition(passTime, sites) + QLatin1String(" limit ") + QString::number(count)
+            + QLatin1String(
+                " for update skip locked) "
+                "update AssetList set NextPing = ? from due where AssetList.AutoInc = due.AutoInc "
+                "returning AssetList.AutoInc, AssetList.IPAddress, AssetList.AcceptSlow, "
+                "AssetList.PingedAt, AssetList.LastPing, due.NextPing, AssetList.PingInterval"),
+        siteValues(sites) << leaseEnd};
+}
+
+SqlStatement selectDueBatch(double passTime, const QStringList& sites, int count)
+{
+    return {QStringLiteral("select ") + dueColumns() + QLatin1String(" from AssetList where ")
+            + dueCondition(passTime, sites) + QLatin1String(" limit ") + QString::number(count),
+        siteValues(sites)};
+}
+
+SqlStatement leaseDevices(const QList<qint64>& keys, double leaseEnd)
+{
+    return {QStringLiteral("update AssetList set NextPing = ? where AutoInc in (") + keyList(keys) + u')',
+        {leaseEnd}};
+}
+
+SqlStatement releaseDevices(const QList<qint64>& keys, const QVariant& wasNext, double leaseEnd)
+{
+    const QVariant next = wasNext.isNull() ? QVariant(QMetaType(QMetaType::Double)) : wasNext;
+    return {QStringLiteral("update AssetList set NextPing = ? where NextPing = ? and AutoInc in (")
+            + keyList(keys) + u')',
+        {next, leaseEnd}};
 }
 
 SqlStatement selectNotes(int deviceKey)

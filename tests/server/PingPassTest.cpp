@@ -35,10 +35,8 @@ public:
             {[this](const QString& text) { statuses << text; },
                 [this](const QString& text) { details << text; }, [&rounds] { ++rounds; },
                 [&](bool) { return interruptAfter >= 0 && rounds >= interruptAfter; }});
-        DbQuery due(&FDb);
-        due.setStatement(Inventory::selectDueDevices(pingTime));
-        due.open();
-        pass.run(due, pingTime, pace);
+        DueClaims claims(FDb);
+        pass.run(claims, pingTime, pace);
     }
 
     QStringList statuses;

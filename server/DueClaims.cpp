@@ -1,0 +1,138 @@
+#include "server/DueClaims.h"
+
+#include "common/Inventory.h"
+#include "platform/db/DbConnection.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+
+namespace
+{
+
+// The columns of a claim's rows, in the order the statements give them.
+enum Column { AutoInc, IPAddress, AcceptSlow, PingedAt, LastPing, NextPing, PingInterval };
+
+// PingInterval in seconds, read in 64 bits so that a huge value cannot wrap round to a small or
+// negative one: anything beyond the largest 32-bit interval (68 years) counts as that.
+int PingIntervalOf(const QVariant& value)
+{
+    constexpr qint64 Longest = std::numeric_limits<qint32>::max();
+    if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
+        const double seconds = value.toDouble();
+        return seconds >= double(Longest) ? int(Longest) : seconds > 0 ? int(seconds) : 0;
+    }
+    return int(std::clamp<qint64>(value.toLongLong(), 0, Longest));
+}
+
+// How long the device's answer is waited for: 100 ms, 500 ms for a device that may be slow.
+int AnswerWaitOf(const QVariant& acceptSlow)
+{
+    return acceptSlow.toLongLong() > 0 ? 500 : 100;
+}
+
+// Keys a release statement names at most.
+constexpr qsizetype ReleaseKeys = 1000;
+
+} // namespace
+
+DueClaims::DueClaims(DbConnection& connection)
+    : FConnection(connection)
+{
+}
+
+int DueClaims::countDue(double passTime)
+{
+    const SqlStatement count = Inventory::countDueDevices(passTime, FSites);
+    DbRows rows = FConnection.run(count.text, count.values);
+    return rows.next() ? rows.value(0).toInt() : 0;
+}
+
+std::vector<DueClaims::Device> DueClaims::claim(double passTime, int count, double leaseEnd)
+{
+    return FConnection.dialect() == DbEngine::PostgreSQL ? claimTogether(passTime, count, leaseEnd)
+                                                         : selectThenLease(passTime, count, leaseEnd);
+}
+
+std::vector<DueClaims::Device> DueClaims::claimTogether(double passTime, int count, double leaseEnd)
+{
+    const SqlStatement statement = Inventory::claimDueDevices(passTime, FSites, count, leaseEnd);
+    std::vector<Device> devices;
+    // Outside the writer's transactions: the claim is committed before the first request goes.
+    DbRows rows = FConnection.run(statement.text, statement.values);
+    while (rows.next()) {
+        const qint64 key = rows.value(AutoInc).toLongLong();
+        devices.push_back({key, PingIntervalOf(rows.value(PingInterval)), rows.value(IPAddress).toString(),
+            AnswerWaitOf(rows.value(AcceptSlow))});
+        FHeld.insert(key, {rows.value(NextPing), leaseEnd});
+    }
+    return devices;
+}
+
+std::vector<DueClaims::Device> DueClaims::selectThenLease(double passTime, int count, double leaseEnd)
+{
+    // SQLite answers an update with the new values only: the old NextPing, which a release gives
+    // back, is read first, under the write lock that keeps other servers out until the commit.
+    std::vector<Device> devices;
+    QHash<qint64, Held> claimed;
+    FConnection.inWriteTransaction(
+        [&] {
+            const SqlStatement due = Inventory::selectDueBatch(passTime, FSites, count);
+            DbRows rows = FConnection.run(due.text, due.values);
+            QList<qint64> keys;
+            while (rows.next()) {
+                const qint64 key = rows.value(AutoInc).toLongLong();
+                keys << key;
+                devices.push_back({key, PingIntervalOf(rows.value(PingInterval)),
+                    rows.value(IPAddress).toString(), AnswerWaitOf(rows.value(AcceptSlow))});
+                claimed.insert(key, {rows.value(NextPing), leaseEnd});
+            }
+            rows.finish();
+            if (keys.isEmpty())
+                return;
+            const SqlStatement lease = Inventory::leaseDevices(keys, leaseEnd);
+            FConnection.execute(lease.text, lease.values);
+        },
+        QStringLiteral("Claiming %1 due device(s)").arg(count));
+    FHeld.insert(claimed);
+    return devices;
+}
+
+void DueClaims::settle(qint64 key)
+{
+    FHeld.remove(key);
+}
+
+void DueClaims::release()
+{
+    if (FHeld.isEmpty())
+        return;
+    // Devices that had the same NextPing (or none) under the same lease go back together. A
+    // release that fails leaves them to their leases.
+    std::map<std::pair<std::optional<double>, double>, QList<qint64>> groups;
+    for (auto it = FHeld.cbegin(); it != FHeld.cend(); ++it) {
+        const std::optional<double> wasNext
+            = it->wasNext.isNull() ? std::nullopt : std::optional(it->wasNext.toDouble());
+        groups[{wasNext, it->leaseEnd}].append(it.key());
+    }
+    const qsizetype count = FHeld.size();
+    FHeld.clear();
+    FConnection.inTransaction(
+        [&] {
+            for (const auto& [times, keys] : groups) {
+                const QVariant wasNext = times.first ? QVariant(*times.first) : QVariant();
+                for (qsizetype from = 0; from < keys.size(); from += ReleaseKeys) {
+                    const SqlStatement release
+                        = Inventory::releaseDevices(keys.mid(from, ReleaseKeys), wasNext, times.second);
+                    FConnection.execute(release.text, release.values);
+                }
+            }
+        },
+        QStringLiteral("Giving back %1 claimed device(s)").arg(count));
+}
+
+void DueClaims::forget()
+{
+    FHeld.clear();
+}
