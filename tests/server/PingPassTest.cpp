@@ -2,12 +2,14 @@
 // namespaces the test makes.
 #include "server/PingPass.h"
 
+#include "common/Clock.h"
 #include "common/DayCount.h"
-#include "common/Inventory.h"
-#include "platform/db/DbQuery.h"
 #include "tests/support/DeadNeighbours.h"
 #include "tests/support/Devices.h"
+#include "tests/support/PingWrites.h"
 #include "tests/support/TempInventory.h"
+
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -142,8 +144,8 @@ TEST(PingPassTest, FailuresBeyondTheFirstFewAreCountedNotEachShown)
     }
 }
 
-// The owner ends the pass after its first round: what ended by then is written, the rest is due
-// again in the next pass.
+// The owner ends the pass after its first round: what ended by then is written, the rest is given
+// back, due again in the next pass.
 TEST(PingPassTest, AnEndedPassWritesWhatItHasAndLeavesTheRestDue)
 {
     TempInventory inventory(DbEngine::SQLite);
@@ -155,6 +157,121 @@ TEST(PingPassTest, AnEndedPassWritesWhatItHasAndLeavesTheRestDue)
     pass.run(NowDayCount(), PulsarSettings::Pace(), 1);
     EXPECT_EQ(Devices::checkTriedAnswered(db, keys), 1);
     EXPECT_EQ(pass.statuses, QStringList());
+}
+
+// Servers that share one inventory, each a pass on a connection and a thread of its own, as
+// separate processes would be.
+class SharedInventoryTest : public testing::TestWithParam<DbEngine>
+{
+protected:
+    void TearDown() override { Clock::reset(); }
+
+    // count answering devices, due at once, pinged every minute.
+    static void fill(DbConnection& db, int count)
+    {
+        db.inTransaction(
+            [&] {
+                for (int i = 0; i < count; ++i)
+                    Devices::insert(db, Device {QStringLiteral("127.2.%1.%2").arg(i / 250).arg(i % 250 + 1)});
+            },
+            QStringLiteral("filling the inventory"));
+    }
+
+    // A pass of a server of its own, started now.
+    static std::future<void> startServer(
+        const TempInventory& inventory, double pingTime, PulsarSettings::Pace pace)
+    {
+        return std::async(
+            std::launch::async, [connectionString = inventory.connectionString(), pingTime, pace] {
+                DbConnection own;
+                own.setConnectionString(connectionString);
+                own.open();
+                PassRun(own).run(pingTime, pace);
+            });
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, SharedInventoryTest, testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+// Two servers start their passes together on the same due devices, at a pace that makes the
+// passes overlap, for three intervals: each takes a share, and every device is written exactly
+// once an interval.
+TEST_P(SharedInventoryTest, TwoServersPingEachDueDeviceOnceAnInterval)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    constexpr int Count = 1500;
+    constexpr int Intervals = 3;
+    fill(db, Count);
+    PingWrites writes(db);
+    PulsarSettings::Pace pace = Parallel();
+    pace.rate = 1000;
+    const QDateTime start(QDate(2024, 1, 15), QTime(10, 0, 0));
+    for (int interval = 0; interval < Intervals; ++interval) {
+        SCOPED_TRACE(interval);
+        // The second server's pass begins a second later, as it would on its own timer.
+        const QDateTime passTime = start.addSecs(90 * interval);
+        Clock::setNow(passTime);
+        const double first = ToDayCount(passTime);
+        const double second = ToDayCount(passTime.addSecs(1));
+        std::future<void> one = startServer(inventory, first, pace);
+        std::future<void> other = startServer(inventory, second, pace);
+        one.get();
+        other.get();
+        EXPECT_GT(writes.at(first), 0);
+        EXPECT_GT(writes.at(second), 0);
+        EXPECT_EQ(writes.at(first) + writes.at(second), Count);
+    }
+    const QHash<qint64, int> perDevice = writes.perDevice();
+    EXPECT_EQ(perDevice.size(), Count);
+    int others = 0;
+    for (auto it = perDevice.cbegin(); it != perDevice.cend(); ++it)
+        others += it.value() != Intervals;
+    EXPECT_EQ(others, 0) << "devices not written once an interval";
+}
+
+// A server dies with devices claimed (no word to anyone): the other server passes them over while
+// their lease runs, and takes them in its first pass after it, writing every device once.
+TEST_P(SharedInventoryTest, DevicesOfADeadServerAreTakenOverWhenTheirLeaseEnds)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    constexpr int Count = 20;
+    constexpr int Claimed = 8;
+    fill(db, Count);
+    PingWrites writes(db);
+    const QDateTime passTime(QDate(2024, 1, 15), QTime(10, 0, 0));
+    Clock::setNow(passTime);
+    const double leaseEnd = AddSeconds(ToDayCount(passTime), 30);
+    std::vector<DueClaims::Device> held;
+    {
+        DbConnection dead;
+        dead.setConnectionString(inventory.connectionString());
+        dead.open();
+        held = DueClaims(dead).claim(ToDayCount(passTime), Claimed, leaseEnd);
+    }
+    ASSERT_EQ(held.size(), std::size_t(Claimed));
+
+    const struct {
+        int seconds;
+        int written;
+    } passes[] = {{15, Count - Claimed}, {29, 0}, {31, Claimed}, {60, 0}};
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.seconds);
+        Clock::setNow(passTime.addSecs(pass.seconds));
+        PassRun(db).run(NowDayCount(), PulsarSettings::Pace());
+        EXPECT_EQ(writes.at(NowDayCount()), pass.written);
+        if (pass.seconds < 30) {
+            for (const DueClaims::Device& device : held)
+                EXPECT_EQ(Devices::read(db, int(device.key)).nextPing.toDouble(), leaseEnd);
+        }
+    }
+    const QHash<qint64, int> perDevice = writes.perDevice();
+    EXPECT_EQ(perDevice.size(), Count);
+    EXPECT_EQ(std::count(perDevice.cbegin(), perDevice.cend(), 1), Count);
 }
 
 } // namespace
