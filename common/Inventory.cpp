@@ -241,12 +241,12 @@ SqlStatement leaseDevices(const QList<qint64>& keys, double leaseEnd)
         {leaseEnd}};
 }
 
-SqlStatement releaseDevices(const QList<qint64>& keys, const QVariant& wasNext, double leaseEnd)
+SqlStatement moveClaims(const QList<qint64>& keys, double leaseEnd, const QVariant& next)
 {
-    const QVariant next = wasNext.isNull() ? QVariant(QMetaType(QMetaType::Double)) : wasNext;
+    const QVariant value = next.isNull() ? QVariant(QMetaType(QMetaType::Double)) : next;
     return {QStringLiteral("update AssetList set NextPing = ? where NextPing = ? and AutoInc in (")
             + keyList(keys) + u')',
-        {next, leaseEnd}};
+        {value, leaseEnd}};
 }
 
 SqlStatement selectNotes(int deviceKey)

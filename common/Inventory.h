@@ -83,10 +83,11 @@ SqlStatement claimDueDevices(double passTime, const QStringList& sites, int coun
 // SQLite, inside one write transaction: up to count due devices, then their lease.
 SqlStatement selectDueBatch(double passTime, const QStringList& sites, int count);
 SqlStatement leaseDevices(const QList<qint64>& keys, double leaseEnd);
-// Gives devices claimed until leaseEnd and not written since back the NextPing they had (wasNext,
-// null or a day count). A device whose NextPing is no longer leaseEnd has been written, or taken
-// by another server after the lease ended, and is left alone.
-SqlStatement releaseDevices(const QList<qint64>& keys, const QVariant& wasNext, double leaseEnd);
+// Moves the NextPing of devices claimed until leaseEnd and not written since to next: the NextPing
+// they had before (a release; null or a day count), or a later lease end (a renewal). A device
+// whose NextPing is no longer leaseEnd has been written, or taken by another server after the
+// lease ended, and is left alone.
+SqlStatement moveClaims(const QList<qint64>& keys, double leaseEnd, const QVariant& next);
 
 // AddInfo
 

@@ -1,5 +1,6 @@
 #include "server/DueClaims.h"
 
+#include "common/DayCount.h"
 #include "common/Inventory.h"
 #include "platform/db/DbConnection.h"
 
@@ -32,8 +33,8 @@ int AnswerWaitOf(const QVariant& acceptSlow)
     return acceptSlow.toLongLong() > 0 ? 500 : 100;
 }
 
-// Keys a release statement names at most.
-constexpr qsizetype ReleaseKeys = 1000;
+// Keys a statement that moves claims names at most.
+constexpr qsizetype MovedKeys = 1000;
 
 } // namespace
 
@@ -67,6 +68,7 @@ std::vector<DueClaims::Device> DueClaims::claimTogether(double passTime, int cou
             AnswerWaitOf(rows.value(AcceptSlow))});
         FHeld.insert(key, {rows.value(NextPing), leaseEnd});
     }
+    FEarliestEnd = std::min(FEarliestEnd, leaseEnd);
     return devices;
 }
 
@@ -96,6 +98,8 @@ std::vector<DueClaims::Device> DueClaims::selectThenLease(double passTime, int c
         },
         QStringLiteral("Claiming %1 due device(s)").arg(count));
     FHeld.insert(claimed);
+    if (!claimed.isEmpty())
+        FEarliestEnd = std::min(FEarliestEnd, leaseEnd);
     return devices;
 }
 
@@ -110,29 +114,56 @@ void DueClaims::release()
         return;
     // Devices that had the same NextPing (or none) under the same lease go back together. A
     // release that fails leaves them to their leases.
-    std::map<std::pair<std::optional<double>, double>, QList<qint64>> groups;
+    std::map<std::pair<double, std::optional<double>>, QList<qint64>> groups;
     for (auto it = FHeld.cbegin(); it != FHeld.cend(); ++it) {
         const std::optional<double> wasNext
             = it->wasNext.isNull() ? std::nullopt : std::optional(it->wasNext.toDouble());
-        groups[{wasNext, it->leaseEnd}].append(it.key());
+        groups[{it->leaseEnd, wasNext}].append(it.key());
     }
     const qsizetype count = FHeld.size();
-    FHeld.clear();
+    forget();
     FConnection.inTransaction(
         [&] {
-            for (const auto& [times, keys] : groups) {
-                const QVariant wasNext = times.first ? QVariant(*times.first) : QVariant();
-                for (qsizetype from = 0; from < keys.size(); from += ReleaseKeys) {
-                    const SqlStatement release
-                        = Inventory::releaseDevices(keys.mid(from, ReleaseKeys), wasNext, times.second);
-                    FConnection.execute(release.text, release.values);
-                }
-            }
+            for (const auto& [times, keys] : groups)
+                move(keys, times.first, times.second ? QVariant(*times.second) : QVariant());
         },
         QStringLiteral("Giving back %1 claimed device(s)").arg(count));
+}
+
+void DueClaims::renew(double now, qint64 leaseSeconds)
+{
+    const double soon = AddSeconds(now, RenewBeforeSeconds);
+    if (FHeld.isEmpty() || FEarliestEnd > soon)
+        return;
+    const double leaseEnd = AddSeconds(now, leaseSeconds);
+    std::map<double, QList<qint64>> ending;
+    for (auto it = FHeld.begin(); it != FHeld.end(); ++it) {
+        if (it->leaseEnd <= soon) {
+            ending[it->leaseEnd].append(it.key());
+            it->leaseEnd = leaseEnd;
+        }
+    }
+    FConnection.inTransaction(
+        [&] {
+            for (const auto& [end, keys] : ending)
+                move(keys, end, leaseEnd);
+        },
+        QStringLiteral("Renewing the lease of %1 claimed device(s)").arg(ending.size()));
+    FEarliestEnd = leaseEnd;
+    for (const Held& held : std::as_const(FHeld))
+        FEarliestEnd = std::min(FEarliestEnd, held.leaseEnd);
+}
+
+void DueClaims::move(const QList<qint64>& keys, double leaseEnd, const QVariant& next)
+{
+    for (qsizetype from = 0; from < keys.size(); from += MovedKeys) {
+        const SqlStatement statement = Inventory::moveClaims(keys.mid(from, MovedKeys), leaseEnd, next);
+        FConnection.execute(statement.text, statement.values);
+    }
 }
 
 void DueClaims::forget()
 {
     FHeld.clear();
+    FEarliestEnd = std::numeric_limits<double>::infinity();
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <limits>
 #include <vector>
 
 class DbConnection;
@@ -13,7 +14,9 @@ class DbConnection;
 // the devices it takes to the end of a short lease and commits at once, so that other servers on
 // the same inventory pass them over; the outcome the pass writes sets NextPing from PingInterval.
 // A device claimed and never written is due again when its lease ends, or at once when the claim
-// is released. Failures throw DbError.
+// is released; a pass that still holds devices when their lease nears its end renews it, so a
+// lease ends by itself only when its server has died or lost the database. Failures throw
+// DbError.
 class DueClaims
 {
 public:
@@ -40,6 +43,11 @@ public:
     void settle(qint64 key);
     // Gives the claimed devices without an outcome back to whoever comes next: due again at once.
     void release();
+    // How long before its end a lease is renewed.
+    static constexpr int RenewBeforeSeconds = 15;
+    // Renews the leases of the devices held that end within RenewBeforeSeconds of now (a day
+    // count): they end leaseSeconds after now.
+    void renew(double now, qint64 leaseSeconds);
     // Forgets the claims without giving them back: their leases end by themselves.
     void forget();
     qsizetype held() const { return FHeld.size(); }
@@ -51,8 +59,12 @@ private:
     };
     std::vector<Device> claimTogether(double passTime, int count, double leaseEnd);
     std::vector<Device> selectThenLease(double passTime, int count, double leaseEnd);
+    // Moves the NextPing of the devices held until leaseEnd to next.
+    void move(const QList<qint64>& keys, double leaseEnd, const QVariant& next);
 
     DbConnection& FConnection;
     QStringList FSites;
     QHash<qint64, Held> FHeld;
+    // No lease of the devices held ends before.
+    double FEarliestEnd = std::numeric_limits<double>::infinity();
 };

@@ -49,6 +49,9 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
             PingerReply(FDevices[std::size_t(outcome.tag)], outcome, failures);
         }
         FEnded += qint64(ended.size());
+        // A slow stretch (names, slow devices) must not let the devices still held fall due.
+        if (!RenewLeases(claims, sizer.leaseSeconds(Pinger.Waiting(), FEnded)))
+            break;
         // Control messages and the tray menu are served while the answers come.
         FOwner.serveMessages();
         if (FOwner.interrupted(false))
@@ -75,7 +78,7 @@ void PingPass::ClaimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer&
     std::vector<Due> claimed;
     try {
         claimed = claims.claim(
-            FPingTime, count, AddSeconds(NowDayCount(), sizer.leaseSeconds(ahead, count, FEnded)));
+            FPingTime, count, AddSeconds(NowDayCount(), sizer.leaseSeconds(ahead + count, FEnded)));
     } catch (const DbError&) {
         // The devices claimed so far are still pinged and written; the error ends the pass. The
         // wait may have been on a locked database: a stop, close or signal that came meanwhile is
@@ -90,6 +93,19 @@ void PingPass::ClaimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer&
     for (Due& device : claimed) {
         pinger.Add(qint64(FDevices.size()), device.host, device.wait);
         FDevices.push_back(std::move(device));
+    }
+}
+
+bool PingPass::RenewLeases(DueClaims& claims, qint64 leaseSeconds)
+{
+    try {
+        claims.renew(NowDayCount(), leaseSeconds);
+        return true;
+    } catch (const DbError&) {
+        // Like a failed claim: what was pinged is still written, then the error ends the pass.
+        FClaimFailed = true;
+        FClaimError = std::current_exception();
+        return false;
     }
 }
 

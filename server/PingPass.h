@@ -54,6 +54,9 @@ private:
     // Claims the next batch when the devices waiting to be sent run low, and adds it to the
     // round; a claim that finds nothing, or fails, ends the claiming of the pass.
     void ClaimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer& sizer);
+    // Renews the leases of the devices held that are about to end; false when the database
+    // refused.
+    bool RenewLeases(DueClaims& claims, qint64 leaseSeconds);
     // Gives the claimed devices never tried back, so that they are due again at once.
     void GiveBack(DueClaims& claims);
     // The end of one device's request: its row, and its failure when it could not be tried.

@@ -274,4 +274,36 @@ TEST_P(SharedInventoryTest, DevicesOfADeadServerAreTakenOverWhenTheirLeaseEnds)
     EXPECT_EQ(std::count(perDevice.cbegin(), perDevice.cend(), 1), Count);
 }
 
+// A server that still holds devices when their lease nears its end renews it, and gives back
+// what it never tried; a device written meanwhile, or taken by another server after the lease,
+// is left alone by both.
+TEST_P(SharedInventoryTest, LeasesOfDevicesStillHeldAreRenewedThenGivenBack)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    fill(db, 3);
+    const QDateTime passTime(QDate(2024, 1, 15), QTime(10, 0, 0));
+    const auto at = [&](int seconds) { return ToDayCount(passTime.addSecs(seconds)); };
+    DueClaims claims(db);
+    const std::vector<DueClaims::Device> held = claims.claim(at(0), 3, at(30));
+    ASSERT_EQ(held.size(), std::size_t(3));
+    const int written = int(held[0].key);
+    const int takenOver = int(held[1].key);
+    const int kept = int(held[2].key);
+    claims.settle(written);
+    Devices::setNextPing(db, written, at(60));
+    Devices::setNextPing(db, takenOver, at(99));
+
+    // Fifteen seconds or more before its end a lease is left as it is.
+    claims.renew(at(10), 30);
+    EXPECT_EQ(Devices::read(db, kept).nextPing.toDouble(), at(30));
+    claims.renew(at(20), 30);
+    EXPECT_EQ(Devices::read(db, kept).nextPing.toDouble(), AddSeconds(at(20), 30));
+    claims.release();
+    EXPECT_TRUE(Devices::read(db, kept).nextPing.isNull());
+    EXPECT_EQ(Devices::read(db, written).nextPing.toDouble(), at(60));
+    EXPECT_EQ(Devices::read(db, takenOver).nextPing.toDouble(), at(99));
+}
+
 } // namespace
