@@ -5,6 +5,7 @@
 #include "server/ClaimSizer.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 PingPass::PingPass(DbConnection& connection, Owner owner)
     : FOwner(std::move(owner))
@@ -29,6 +30,10 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
     EchoRound Pinger(parallel ? pace.parallel : 1, parallel ? pace.rate : PulsarSettings::MostRate, {});
     const ClaimSizer sizer(pace);
     ClaimMore(claims, Pinger, sizer);
+    // Leases last tens of seconds: a look at them once a second is plenty.
+    constexpr qint64 RenewalCheckMs = 1000;
+    QElapsedTimer sinceRenewal;
+    sinceRenewal.start();
 
     PassFailures failures;
     while (!Pinger.Finished()) {
@@ -50,8 +55,11 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
         }
         FEnded += qint64(ended.size());
         // A slow stretch (names, slow devices) must not let the devices still held fall due.
-        if (!RenewLeases(claims, sizer.leaseSeconds(Pinger.Waiting(), FEnded)))
-            break;
+        if (sinceRenewal.hasExpired(RenewalCheckMs)) {
+            sinceRenewal.start();
+            if (!RenewLeases(claims, sizer.leaseSeconds(Pinger.Waiting(), FEnded)))
+                break;
+        }
         // Control messages and the tray menu are served while the answers come.
         FOwner.serveMessages();
         if (FOwner.interrupted(false))

@@ -5,6 +5,7 @@
 #include "bench/pulsar/Goals.h"
 #include "bench/pulsar/PassTimer.h"
 #include "bench/pulsar/ServerProcess.h"
+#include "common/PulsarSettings.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/PingWrites.h"
 #include "tests/support/ProcessRunner.h"
@@ -241,6 +242,17 @@ void run(int count, int uncappedRate, Goals& goals)
                 .arg(BenchOutput::ms(three), BenchOutput::ms(one), BenchOutput::ratio(three, one)),
             one > 0 && three >= 0 ? std::optional(BenchOutput::ratioValue(three, one) <= 0.45)
                                   : std::nullopt);
+        // Uncapped on loopback the servers share the machine's cores with PostgreSQL and the
+        // kernel's answers; at a rate each server keeps to, as on a real network, the work divides.
+        line(QStringLiteral("  at the default Rate=%1 each:").arg(PulsarSettings::DefaultRate));
+        const qint64 paced = interval(count, 1, 0).ms;
+        const qint64 pacedThree = interval(count, 3, 0).ms;
+        goals.add(QStringLiteral("3 servers <= 0.45 x 1 server (default rate)"),
+            QStringLiteral("%1 / %2 = %3")
+                .arg(BenchOutput::ms(pacedThree), BenchOutput::ms(paced),
+                    BenchOutput::ratio(pacedThree, paced)),
+            paced > 0 && pacedThree >= 0 ? std::optional(BenchOutput::ratioValue(pacedThree, paced) <= 0.45)
+                                         : std::nullopt);
         killedServer(count, goals);
     } catch (const std::exception& error) {
         line(QStringLiteral("several servers: failed: ") + QString::fromUtf8(error.what()));
