@@ -232,6 +232,33 @@ TEST_P(SharedInventoryTest, TwoServersPingEachDueDeviceOnceAnInterval)
     EXPECT_EQ(others, 0) << "devices not written once an interval";
 }
 
+// A server four times as fast as the other takes the larger share of the same due devices: claims
+// follow each server's pace, so neither waits for the other's batch nor is left idle.
+TEST_P(SharedInventoryTest, ServersOfDifferentSpeedShareByTheirSpeed)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    constexpr int Count = 2000;
+    fill(db, Count);
+    PingWrites writes(db);
+    const QDateTime passTime(QDate(2024, 1, 15), QTime(10, 0, 0));
+    Clock::setNow(passTime);
+    const double fastTime = ToDayCount(passTime);
+    const double slowTime = ToDayCount(passTime.addSecs(1));
+    PulsarSettings::Pace fast = Parallel();
+    fast.rate = 2000;
+    PulsarSettings::Pace slow = Parallel();
+    slow.rate = 500;
+    std::future<void> one = startServer(inventory, fastTime, fast);
+    std::future<void> other = startServer(inventory, slowTime, slow);
+    one.get();
+    other.get();
+    EXPECT_EQ(writes.at(fastTime) + writes.at(slowTime), Count);
+    EXPECT_GT(writes.at(fastTime), 2 * writes.at(slowTime));
+    EXPECT_GT(writes.at(slowTime), 0);
+}
+
 // A server dies with devices claimed (no word to anyone): the other server passes them over while
 // their lease runs, and takes them in its first pass after it, writing every device once.
 TEST_P(SharedInventoryTest, DevicesOfADeadServerAreTakenOverWhenTheirLeaseEnds)
