@@ -137,10 +137,11 @@ void DueClaims::renew(double now, qint64 leaseSeconds)
         return;
     const double leaseEnd = AddSeconds(now, leaseSeconds);
     std::map<double, QList<qint64>> ending;
-    for (auto it = FHeld.begin(); it != FHeld.end(); ++it) {
+    qsizetype count = 0;
+    for (auto it = FHeld.cbegin(); it != FHeld.cend(); ++it) {
         if (it->leaseEnd <= soon) {
             ending[it->leaseEnd].append(it.key());
-            it->leaseEnd = leaseEnd;
+            ++count;
         }
     }
     FConnection.inTransaction(
@@ -148,7 +149,12 @@ void DueClaims::renew(double now, qint64 leaseSeconds)
             for (const auto& [end, keys] : ending)
                 move(keys, end, leaseEnd);
         },
-        QStringLiteral("Renewing the lease of %1 claimed device(s)").arg(ending.size()));
+        QStringLiteral("Renewing the lease of %1 claimed device(s)").arg(count));
+    // Only now: a renewal that failed leaves the old lease end, which a release still matches.
+    for (const auto& [end, keys] : ending) {
+        for (const qint64 key : keys)
+            FHeld[key].leaseEnd = leaseEnd;
+    }
     FEarliestEnd = leaseEnd;
     for (const Held& held : std::as_const(FHeld))
         FEarliestEnd = std::min(FEarliestEnd, held.leaseEnd);
