@@ -499,8 +499,11 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
 
     const QString pinger
         = QStringLiteral("Pinger: Cannot resolve host name \"no such device\": Name or service not known");
-    EXPECT_EQ(FStatuses,
-        QStringList({QStringLiteral("Pinging 5 Device(s)"), pinger,
+    // The two names are looked up side by side: their statuses come in the order of the answers.
+    ASSERT_EQ(FStatuses.size(), 3) << FStatuses.join(u'|').toStdString();
+    EXPECT_EQ(FStatuses[0], QStringLiteral("Pinging 5 Device(s)"));
+    EXPECT_EQ(QSet<QString>(FStatuses.begin() + 1, FStatuses.end()),
+        QSet<QString>({pinger,
             QStringLiteral(
                 "Pinger: Cannot resolve host name \"no such device either\": Name or service not known")}));
     for (int key : {first, last}) {
