@@ -83,6 +83,39 @@ WriteTarget notes()
     return {QStringLiteral("AddInfo"), QStringLiteral("AutoInc")};
 }
 
+// The columns of a due device, as the server reads them.
+QString dueColumns()
+{
+    return QStringLiteral("AutoInc, IPAddress, AcceptSlow, PingedAt, LastPing, NextPing, PingInterval");
+}
+
+// Pinged devices whose NextPing lies before the pass or is null, of the sites given (every site
+// without any).
+QString dueCondition(double passTime, const QStringList& sites)
+{
+    QString text = QStringLiteral("PingInterval > 0 and (NextPing < ") + DayCountLiteral(passTime)
+        + QLatin1String(" or NextPing is null)");
+    if (!sites.isEmpty()) {
+        QStringList marks(sites.size(), QStringLiteral("?"));
+        text += QLatin1String(" and SiteName in (") + marks.join(QLatin1String(", ")) + u')';
+    }
+    return text;
+}
+
+QVariantList siteValues(const QStringList& sites)
+{
+    return QVariantList(sites.begin(), sites.end());
+}
+
+QString keyList(const QList<qint64>& keys)
+{
+    QStringList texts;
+    texts.reserve(keys.size());
+    for (const qint64 key : keys)
+        texts << QString::number(key);
+    return texts.join(u',');
+}
+
 } // namespace
 
 namespace Inventory
@@ -170,10 +203,8 @@ SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString
 
 SqlStatement selectDueDevices(double passTime)
 {
-    return {
-        QStringLiteral("select AutoInc, IPAddress, AcceptSlow, PingedAt, LastPing, NextPing, PingInterval "
-                       "from AssetList where PingInterval > 0 and (NextPing < ")
-            + DayCountLiteral(passTime) + QLatin1String(" or NextPing is null)"),
+    return {QStringLiteral("select ") + dueColumns() + QLatin1String(" from AssetList where ")
+            + dueCondition(passTime, {}),
         {}, {}};
 }
 
@@ -185,49 +216,88 @@ SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys)
     return {QStringLiteral("select AutoInc, DeviceName, SiteName, Role from AssetList where AutoInc in (")
             + keys.join(u',') + u')',
         {}};
-}
+    SqlStatement countDueDevices(double passTime, const QStringList& sites)
+    {
+        return {QStringLiteral("select count(*) from AssetList where ") + dueCondition(passTime, sites),
+            siteValues(sites)};
+    }
 
-SqlStatement selectNotes(int deviceKey)
-{
-    return {QStringLiteral("select * from AddInfo where MainID = ") + key(deviceKey), {}, notes()};
-}
+    SqlStatement claimDueDevices(double passTime, const QStringList& sites, int count, double leaseEnd)
+    {
+        // The rows are locked by the select; the update changes exactly those, and the old NextPing
+        // comes from the select.
+        return {QStringLiteral("with due as (select AutoInc, NextPing from AssetList where ")
+                + dueCondition(passTime, sites) + QLatin1String(" limit ") + QString::number(count)
+                + QLatin1String(
+                    " for update skip locked) "
+                    "update AssetList set NextPing = ? from due where AssetList.AutoInc = due.AutoInc "
+                    "returning AssetList.AutoInc, AssetList.IPAddress, AssetList.AcceptSlow, "
+                    "AssetList.PingedAt, AssetList.LastPing, due.NextPing, AssetList.PingInterval"),
+            siteValues(sites) << leaseEnd};
+    }
 
-SqlStatement selectNoteNames()
-{
-    return {QStringLiteral("select distinct name from AddInfo"), {}};
-}
+    SqlStatement selectDueBatch(double passTime, const QStringList& sites, int count)
+    {
+        return {QStringLiteral("select ") + dueColumns() + QLatin1String(" from AssetList where ")
+                + dueCondition(passTime, sites) + QLatin1String(" limit ") + QString::number(count),
+            siteValues(sites)};
+    }
 
-SqlStatement selectReportNames()
-{
-    return {QStringLiteral("select distinct Name from AddInfo"), {}};
-}
+    SqlStatement leaseDevices(const QList<qint64>& keys, double leaseEnd)
+    {
+        return {QStringLiteral("update AssetList set NextPing = ? where AutoInc in (") + keyList(keys) + u')',
+            {leaseEnd}};
+    }
 
-SqlStatement insertNote(int deviceKey, const QString& typeName)
-{
-    return {
-        QStringLiteral("insert into AddInfo (MainID, Name) values(") + key(deviceKey) + QLatin1String(", ?)"),
-        {typeName}};
-}
+    SqlStatement moveClaims(const QList<qint64>& keys, double leaseEnd, const QVariant& next)
+    {
+        const QVariant value = next.isNull() ? QVariant(QMetaType(QMetaType::Double)) : next;
+        return {QStringLiteral("update AssetList set NextPing = ? where NextPing = ? and AutoInc in (")
+                + keyList(keys) + u')',
+            {value, leaseEnd}};
+    }
 
-SqlStatement deleteNote(int noteKey)
-{
-    return {QStringLiteral("delete from AddInfo where AutoInc = ") + key(noteKey), {}};
-}
+    SqlStatement selectNotes(int deviceKey)
+    {
+        return {QStringLiteral("select * from AddInfo where MainID = ") + key(deviceKey), {}, notes()};
+    }
 
-SqlStatement deleteNotesOfDevice(int deviceKey)
-{
-    return {QStringLiteral("delete from AddInfo where MainID = ") + key(deviceKey), {}};
-}
+    SqlStatement selectNoteNames()
+    {
+        return {QStringLiteral("select distinct name from AddInfo"), {}};
+    }
 
-SqlStatement selectReport(const QString& typeName)
-{
-    return {QStringLiteral("select AddInfo.Name, AddInfo.Content, AssetList.DeviceName,\n"
-                           "AssetList.SiteName, AssetList.IPAddress\n"
-                           "from AddInfo, AssetList\n"
-                           "where AddInfo.MainID = AssetList.AutoInc\n"
-                           "and AddInfo.Name = ?\n"
-                           "order by AddInfo.Name"),
-        {typeName}};
-}
+    SqlStatement selectReportNames()
+    {
+        return {QStringLiteral("select distinct Name from AddInfo"), {}};
+    }
+
+    SqlStatement insertNote(int deviceKey, const QString& typeName)
+    {
+        return {QStringLiteral("insert into AddInfo (MainID, Name) values(") + key(deviceKey)
+                + QLatin1String(", ?)"),
+            {typeName}};
+    }
+
+    SqlStatement deleteNote(int noteKey)
+    {
+        return {QStringLiteral("delete from AddInfo where AutoInc = ") + key(noteKey), {}};
+    }
+
+    SqlStatement deleteNotesOfDevice(int deviceKey)
+    {
+        return {QStringLiteral("delete from AddInfo where MainID = ") + key(deviceKey), {}};
+    }
+
+    SqlStatement selectReport(const QString& typeName)
+    {
+        return {QStringLiteral("select AddInfo.Name, AddInfo.Content, AssetList.DeviceName,\n"
+                               "AssetList.SiteName, AssetList.IPAddress\n"
+                               "from AddInfo, AssetList\n"
+                               "where AddInfo.MainID = AssetList.AutoInc\n"
+                               "and AddInfo.Name = ?\n"
+                               "order by AddInfo.Name"),
+            {typeName}};
+    }
 
 } // namespace Inventory

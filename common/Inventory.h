@@ -3,8 +3,10 @@
 #include "platform/db/DbEngine.h"
 #include "platform/db/SqlStatement.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class DbConnection;
 
@@ -69,6 +71,25 @@ SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString
 SqlStatement selectDueDevices(double passTime);
 // The names of some devices by key (AutoInc, DeviceName, SiteName, Role), for the server's alerts.
 SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys);
+
+// Claims: several servers share one inventory by moving the NextPing of the due devices each
+// takes to the end of a short lease, committed at once. sites limits a server to the devices of
+// those sites; empty, it serves every site. The rows of a claim are those of selectDueDevices,
+// with NextPing as it was before the claim.
+
+// How many devices of the sites are due in the pass that started at passTime.
+SqlStatement countDueDevices(double passTime, const QStringList& sites);
+// PostgreSQL: claims up to count due devices until leaseEnd in one statement and answers them;
+// rows that another server is claiming at the same moment are passed over, not waited for.
+SqlStatement claimDueDevices(double passTime, const QStringList& sites, int count, double leaseEnd);
+// SQLite, inside one write transaction: up to count due devices, then their lease.
+SqlStatement selectDueBatch(double passTime, const QStringList& sites, int count);
+SqlStatement leaseDevices(const QList<qint64>& keys, double leaseEnd);
+// Moves the NextPing of devices claimed until leaseEnd and not written since to next: the NextPing
+// they had before (a release; null or a day count), or a later lease end (a renewal). A device
+// whose NextPing is no longer leaseEnd has been written, or taken by another server after the
+// lease ended, and is left alone.
+SqlStatement moveClaims(const QList<qint64>& keys, double leaseEnd, const QVariant& next);
 
 // AddInfo
 

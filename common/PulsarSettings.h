@@ -5,8 +5,9 @@
 
 class IniStore;
 
-// The section "Pulsar" of the settings file: how fast the server pings. Without it, or with
-// Parallel at 0 or 1, the server sends one echo request at a time.
+// The section "Pulsar" of the settings file: how fast the server pings, and which sites it serves.
+// Without it, or with Parallel at 0 or 1, the server sends one echo request at a time, to the due
+// devices of every site.
 namespace PulsarSettings
 {
 
@@ -15,6 +16,9 @@ inline const QString Section = QStringLiteral("Pulsar");
 inline const QString ParallelKey = QStringLiteral("Parallel");
 // Echo requests sent per second at most, when more than one may be in flight.
 inline const QString RateKey = QStringLiteral("Rate");
+// The SiteName values whose devices this server pings, separated by commas; a name with a comma
+// in it goes in double quotes.
+inline const QString SitesKey = QStringLiteral("Sites");
 
 constexpr int DefaultRate = 5000;
 // Requests in flight are told apart by a 16-bit sequence number.
@@ -40,5 +44,15 @@ Pace ReadPace(const IniStore& ini);
 // reads takes its numbers this way.
 int ReadBounded(const IniStore& ini, const QString& section, const QString& key, int fallback, int low,
     int high, QStringList& problems);
+struct Sites {
+    // Each name once, in the order written; empty: every site.
+    QStringList names;
+    // As for the pace: what in the value cannot be used as written, and what is used instead.
+    QStringList problems;
+};
+
+// The sites the file names. A quote left open takes the rest of the value as one name; a value
+// that names no site at all means every site, and is told.
+Sites ReadSites(const IniStore& ini);
 
 } // namespace PulsarSettings

@@ -2,36 +2,10 @@
 
 #include "common/DayCount.h"
 #include "platform/db/DbError.h"
-#include "platform/db/DbQuery.h"
+#include "server/ClaimSizer.h"
 
 #include <QDeadlineTimer>
-
-#include <algorithm>
-#include <limits>
-
-namespace
-{
-
-// PingInterval in seconds, read in 64 bits so that a huge value cannot wrap round to a small or
-// negative one: anything beyond the largest 32-bit interval (68 years) counts as that.
-int PingIntervalOf(const DbQuery& query)
-{
-    constexpr qint64 Longest = std::numeric_limits<qint32>::max();
-    const QVariant value = query.value(QStringLiteral("PingInterval"));
-    if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
-        const double seconds = value.toDouble();
-        return seconds >= double(Longest) ? int(Longest) : seconds > 0 ? int(seconds) : 0;
-    }
-    return int(std::clamp<qint64>(value.toLongLong(), 0, Longest));
-}
-
-// How long the device's answer is waited for: 100 ms, 500 ms for a device that may be slow.
-int AnswerWaitOf(const DbQuery& query)
-{
-    return query.asInteger(QStringLiteral("AcceptSlow")) > 0 ? 500 : 100;
-}
-
-} // namespace
+#include <QElapsedTimer>
 
 PingPass::PingPass(DbConnection& connection, Owner owner)
     : FOwner(std::move(owner))
@@ -39,21 +13,7 @@ PingPass::PingPass(DbConnection& connection, Owner owner)
 {
 }
 
-std::vector<PingPass::Due> PingPass::ReadDue(DbQuery& due)
-{
-    std::vector<Due> devices;
-    devices.reserve(std::size_t(std::max(due.recordCount(), 0)));
-    for (; !due.eof(); due.next()) {
-        const int interval = PingIntervalOf(due);
-        devices.push_back({due.value(QStringLiteral("AutoInc")).toLongLong(), interval,
-            due.asString(QStringLiteral("IPAddress")), AnswerWaitOf(due),
-            {due.asFloat(QStringLiteral("LastPing")), due.asFloat(QStringLiteral("PingedAt")), interval}});
-    }
-    due.close();
-    return devices;
-}
-
-void PingPass::run(DbQuery& due, double pingTime, const PulsarSettings::Pace& pace)
+void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pace& pace)
 {
     // Longest time between two rounds of serving control messages and reading answers when
     // many requests are in flight; one at a time, each request is waited for to its end.
@@ -61,11 +21,19 @@ void PingPass::run(DbQuery& due, double pingTime, const PulsarSettings::Pace& pa
     constexpr int OneRequestMs = 1000;
     FPingTime = pingTime;
     FCommitFailed = false;
-    const std::vector<Due> devices = ReadDue(due);
+    FDevices.clear();
+    FEnded = 0;
+    FClaiming = true;
+    FClaimFailed = false;
+    FClaimError = nullptr;
     const bool parallel = pace.isParallel();
     EchoRound Pinger(parallel ? pace.parallel : 1, parallel ? pace.rate : PulsarSettings::MostRate, {});
-    for (std::size_t i = 0; i < devices.size(); ++i)
-        Pinger.Add(qint64(i), devices[i].host, devices[i].wait);
+    const ClaimSizer sizer(pace);
+    ClaimMore(claims, Pinger, sizer);
+    // Leases last tens of seconds: a look at them once a second is plenty.
+    constexpr qint64 RenewalCheckMs = 1000;
+    QElapsedTimer sinceRenewal;
+    sinceRenewal.start();
 
     PassFailures failures;
     while (!Pinger.Finished()) {
@@ -77,21 +45,87 @@ void PingPass::run(DbQuery& due, double pingTime, const PulsarSettings::Pace& pa
             ended = Pinger.Step(parallel ? PollMs : OneRequestMs);
         } catch (const std::exception& error) {
             // The socket failed: the devices still waiting for an answer and those not tried
-            // yet are due again in the next pass.
+            // yet are given back below.
             FOwner.showStatus(QStringLiteral("Pinger: ") + QString::fromUtf8(error.what()));
             break;
         }
-        for (const EchoRound::Outcome& outcome : ended)
-            PingerReply(devices[std::size_t(outcome.tag)], outcome, failures);
+        for (const EchoRound::Outcome& outcome : ended) {
+            claims.settle(FDevices[std::size_t(outcome.tag)].key);
+            PingerReply(FDevices[std::size_t(outcome.tag)], outcome, failures);
+        }
+        FEnded += qint64(ended.size());
+        // A slow stretch (names, slow devices) must not let the devices still held fall due.
+        if (sinceRenewal.hasExpired(RenewalCheckMs)) {
+            sinceRenewal.start();
+            if (!RenewLeases(claims, sizer.leaseSeconds(Pinger.Waiting(), FEnded)))
+                break;
+        }
         // Control messages and the tray menu are served while the answers come.
         FOwner.serveMessages();
         if (FOwner.interrupted(false))
             break;
+        ClaimMore(claims, Pinger, sizer);
     }
     const QString summary = failures.summary();
     if (!summary.isEmpty())
         FOwner.showStatus(summary);
     CommitRows();
+    // After a failed claim a release would only wait on the database too: the leases end.
+    if (!FClaimFailed)
+        GiveBack(claims);
+    if (FClaimError)
+        std::rethrow_exception(FClaimError);
+}
+
+void PingPass::ClaimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer& sizer)
+{
+    if (!FClaiming || !sizer.wantsMore(pinger.Waiting(), FEnded))
+        return;
+    const int count = sizer.batch(FEnded);
+    const qint64 ahead = pinger.Waiting();
+    std::vector<Due> claimed;
+    try {
+        claimed = claims.claim(
+            FPingTime, count, AddSeconds(NowDayCount(), sizer.leaseSeconds(ahead + count, FEnded)));
+    } catch (const DbError&) {
+        // The devices claimed so far are still pinged and written; the error ends the pass. The
+        // wait may have been on a locked database: a stop, close or signal that came meanwhile is
+        // served first and has the last word.
+        FClaimFailed = true;
+        FClaimError = std::current_exception();
+        ServeWaitingMessages();
+        if (FOwner.interrupted(true))
+            FClaimError = nullptr;
+    }
+    FClaiming = !claimed.empty();
+    for (Due& device : claimed) {
+        pinger.Add(qint64(FDevices.size()), device.host, device.wait);
+        FDevices.push_back(std::move(device));
+    }
+}
+
+bool PingPass::RenewLeases(DueClaims& claims, qint64 leaseSeconds)
+{
+    try {
+        claims.renew(NowDayCount(), leaseSeconds);
+        return true;
+    } catch (const DbError&) {
+        // Like a failed claim: what was pinged is still written, then the error ends the pass.
+        FClaimFailed = true;
+        FClaimError = std::current_exception();
+        return false;
+    }
+}
+
+void PingPass::GiveBack(DueClaims& claims)
+{
+    // What was claimed and never tried (an interrupted pass) is due again at once, not after its
+    // lease; a release that fails leaves it to the lease.
+    try {
+        claims.release();
+    } catch (const DbError& error) {
+        FOwner.showStatus(QStringLiteral("Update: ") + QString::fromUtf8(error.what()));
+    }
 }
 
 void PingPass::PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures)
@@ -107,7 +141,8 @@ void PingPass::PingerReply(const Due& device, const EchoRound::Outcome& outcome,
         = outcome.failure == EchoRound::Failure::None && outcome.reply.status == IcmpReply::EchoReply;
     FWriter.add(device.key, FPingTime, AddSeconds(FPingTime, device.interval),
         answered ? std::optional(FPingTime) : std::nullopt);
-    FAlerts.attempted(device.key, device.host, device.stored, answered, FPingTime);
+    FAlerts.attempted(
+        device.key, device.host, {device.lastPing, device.pingedAt, device.interval}, answered, FPingTime);
 }
 
 void PingPass::Flush()

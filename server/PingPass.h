@@ -3,21 +3,24 @@
 #include "common/PulsarSettings.h"
 #include "platform/icmp/EchoRound.h"
 #include "server/AlertJudge.h"
+#include "server/DueClaims.h"
 #include "server/PassFailures.h"
 #include "server/PingWriter.h"
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <vector>
 
+class ClaimSizer;
 class DbConnection;
-class DbQuery;
 
-// One ping pass over the due devices of the inventory, without widgets: it reads the due list,
-// pings the devices one at a time or many in flight, adds each outcome to the rows it commits in
-// batches (a refused batch is tried once more), and ends early when its owner says so. The main
-// form drives it on its timer; tests drive it directly.
+// One ping pass over the due devices of the inventory, without widgets: it claims the due devices
+// a batch at a time as its pace asks for them (other servers on the inventory take the rest),
+// pings them one at a time or many in flight, adds each outcome to the rows it commits in batches
+// (a refused batch is tried once more), and ends early when its owner says so. The main form
+// drives it on its timer; tests drive it directly.
 class PingPass
 {
 public:
@@ -37,9 +40,10 @@ public:
 
     PingPass(DbConnection& connection, Owner owner);
 
-    // Pings the devices of the open due list at the pace, as tried at pingTime, and writes their
-    // rows. Throws DbError when a batch is refused twice. The list is read whole and closed first.
-    void run(DbQuery& due, double pingTime, const PulsarSettings::Pace& pace);
+    // Claims the devices due at pingTime, pings them at the pace, as tried at pingTime, and
+    // writes their rows; the claimed devices it did not try are given back at the end. Throws
+    // DbError when a batch is refused twice or a claim fails (after writing what it has).
+    void run(DueClaims& claims, double pingTime, const PulsarSettings::Pace& pace);
     // Commits what the pass still holds before the connection closes under it; rows the database
     // has just refused are dropped (due again in the next pass).
     void commitBeforeClose();
@@ -49,16 +53,15 @@ public:
     QList<AlertChange> takeAlerts() { return FAlerts.take(); }
 
 private:
-    // A device of the pass: its key, its interval, its address and how long its answer is
-    // waited for.
-    struct Due {
-        qint64 key = 0;
-        int interval = 0;
-        QString host;
-        int wait = 0;
-        AlertJudge::Stored stored;
-    };
-    static std::vector<Due> ReadDue(DbQuery& due);
+    using Due = DueClaims::Device;
+    // Claims the next batch when the devices waiting to be sent run low, and adds it to the
+    // round; a claim that finds nothing, or fails, ends the claiming of the pass.
+    void ClaimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer& sizer);
+    // Renews the leases of the devices held that are about to end; false when the database
+    // refused.
+    bool RenewLeases(DueClaims& claims, qint64 leaseSeconds);
+    // Gives the claimed devices never tried back, so that they are due again at once.
+    void GiveBack(DueClaims& claims);
     // The end of one device's request: its row, and its failure when it could not be tried.
     void PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures);
     // Commits the rows so far and tells the judge.
@@ -73,6 +76,13 @@ private:
     PingWriter FWriter;
     AlertJudge FAlerts;
     double FPingTime = 0;
+    // The devices claimed in this pass, by the tag of their request.
+    std::vector<Due> FDevices;
+    qint64 FEnded = 0;
+    bool FClaiming = false;
+    bool FClaimFailed = false;
+    // The failed claim, to be reported once what the pass holds is written.
+    std::exception_ptr FClaimError;
     // The database refused the rows of the pass a moment ago.
     bool FCommitFailed = false;
 };

@@ -48,7 +48,7 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
     : QObject(parent)
     , FIniFileName(iniFileName)
     , FExecutablePath(executablePath)
-    , PingData(&ADOConnection1)
+    , FClaims(ADOConnection1)
     , FPass(ADOConnection1, PassOwner())
     , FAlertRunner({[this](const QString& text) { ShowStatus(text); },
           [](const QString& text) { WriteStatusLine(text); }})
@@ -183,8 +183,6 @@ void TMainForm::PingDevices()
     FStopRequested = false;
     try {
         PingTime = NowDayCount();
-        PingData.close();
-        PingData.setStatement(Inventory::selectDueDevices(PingTime));
         if (!FSettingsError.isEmpty())
             throw ConnectionSettings::SettingsError(FSettingsError);
         // The connection stays open between passes; its file must still be the inventory.
@@ -204,15 +202,15 @@ void TMainForm::PingDevices()
                 ADOConnection1.open(UserName, Password);
             FDatabaseFile.remember(ADOConnection1);
         }
-        PingData.open();
-        ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(PingData.recordCount()));
-        FPass.run(PingData, PingTime, FPace);
+        // The devices due for this server; with other servers on the inventory it pings its share.
+        ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(FClaims.countDue(PingTime)));
+        FPass.run(FClaims, PingTime, FPace);
     } catch (const std::exception& error) {
         ShowStatus(QStringLiteral("Update: ") + SQLiteFileWatch::explained(ADOConnection1, ErrorText(error)));
         // The rows not written are due again in the next pass. That pass opens the connection
         // again, so that a database that went away and came back is found without a restart.
         FPass.discard();
-        PingData.close();
+        FClaims.forget();
         FDatabaseFile.close(ADOConnection1);
     }
     SendAlerts();
@@ -224,6 +222,13 @@ void TMainForm::PingDevices()
 void TMainForm::CommitBeforeClose()
 {
     FPass.commitBeforeClose();
+    if (FClaims.held() > 0 && ADOConnection1.isOpen()) {
+        try {
+            FClaims.release();
+        } catch (const std::exception& error) {
+            ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
+        }
+    }
     SendAlerts();
 }
 
@@ -283,6 +288,10 @@ void TMainForm::LoadSettings()
     for (const QString& problem : alerts.problems)
         ShowStatus(problem);
     FAlertRunner.configure(alerts);
+    const PulsarSettings::Sites sites = PulsarSettings::ReadSites(ini);
+    FClaims.setSites(sites.names);
+    for (const QString& problem : sites.problems)
+        ShowStatus(problem);
     try {
         const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(ini, UserName);
         ADOConnection1.setConnectionString(login.connectionString);

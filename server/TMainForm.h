@@ -4,9 +4,9 @@
 #include "common/PulsarSettings.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
-#include "platform/db/DbQuery.h"
 #include "platform/db/SQLiteFileWatch.h"
 #include "server/AlertRunner.h"
+#include "server/DueClaims.h"
 #include "server/PingPass.h"
 
 #include <QBasicTimer>
@@ -116,7 +116,8 @@ protected:
 private:
     // How the pass reaches the form: statuses, control messages, interruption.
     PingPass::Owner PassOwner();
-    // Commits what the pass still holds before the connection closes under it.
+    // Commits what the pass still holds before the connection closes under it, and gives back
+    // the devices it claimed and will not write.
     void CommitBeforeClose();
     // Tells the changes of the rows written so far through the alert command.
     void SendAlerts();
@@ -144,7 +145,8 @@ private:
     QBasicTimer FTimer;
     ControlChannel FControl;
     DbConnection ADOConnection1;
-    DbQuery PingData;
+    // The due devices this server takes, from the sites it serves.
+    DueClaims FClaims;
     // After the connection and the query, so that it goes first.
     PingPass FPass;
     AlertRunner FAlertRunner;

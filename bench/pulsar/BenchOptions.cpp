@@ -17,6 +17,8 @@ bool* flagOf(BenchOptions& options, const QString& argument)
         return &options.namespaces;
     if (argument == QStringLiteral("--no-postgres"))
         return &options.postgres;
+    if (argument == QStringLiteral("--no-shared"))
+        return &options.shared;
     return nullptr;
 }
 
@@ -49,6 +51,7 @@ std::optional<BenchOptions> BenchOptions::parse(const QStringList& arguments)
 QString BenchOptions::usage()
 {
     return QStringLiteral("usage: pulsar-bench [--no-fping] [--no-server] [--no-namespace] [--no-postgres] "
+                          "[--no-shared] "
                           "[--rate R (1..%1, default 1000000)] [N (1..%2) ...]\n")
         .arg(PulsarSettings::MostRate)
         .arg(BenchDevices::MaxDevices);

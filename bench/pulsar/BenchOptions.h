@@ -12,6 +12,8 @@ struct BenchOptions {
     bool server = true;
     bool namespaces = true;
     bool postgres = true;
+    // Several servers on one PostgreSQL inventory.
+    bool shared = true;
     // The Rate of the parallel pass that is compared with the physical limit.
     int rate = 1000000;
     QList<int> counts;

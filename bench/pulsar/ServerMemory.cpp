@@ -3,6 +3,7 @@
 #include "bench/pulsar/BenchDevices.h"
 #include "bench/pulsar/BenchOutput.h"
 #include "bench/pulsar/PassTimer.h"
+#include "bench/pulsar/ServerProcess.h"
 #include "platform/control/ControlChannel.h"
 #include "tests/support/TempInventory.h"
 
@@ -33,21 +34,6 @@ qint64 statusKiB(qint64 pid, const char* field)
     return -1;
 }
 
-// The server's control socket lives in a runtime folder of this run, away from a real one.
-QProcessEnvironment environmentIn(const QString& folder)
-{
-    const QString run = QDir(folder).filePath(QStringLiteral("run"));
-    QDir(folder).mkdir(QStringLiteral("run"));
-    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), QDir(folder).filePath(QStringLiteral("xdg")));
-    return environment;
-}
-
 void stop(QProcess& server)
 {
     ControlChannel::post(ControlChannel::Close);
@@ -64,11 +50,9 @@ Result measure(int count, int parallel)
     Result result;
     const TempInventory temporary(DbEngine::SQLite, TempInventory::Contents::Empty);
     const QString folder = temporary.folder();
-    // A copy beside its own settings file: the server reads vigilo.ini from its own folder.
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pulsar"));
-    const QString copy = QDir(folder).filePath(QStringLiteral("pulsar"));
-    if (!QFile::copy(program, copy)) {
-        BenchOutput::line(QStringLiteral("server: cannot copy ") + program);
+    const QString copy = ServerProcess::copyInto(folder);
+    if (copy.isEmpty()) {
+        BenchOutput::line(QStringLiteral("server: cannot copy the pulsar program into ") + folder);
         return result;
     }
     const QString inventory = temporary.connectionString();
@@ -76,7 +60,10 @@ Result measure(int count, int parallel)
     PassTimer::writeSettings(folder, inventory, {parallel, 0});
 
     QProcess server;
-    server.setProcessEnvironment(environmentIn(folder));
+    const QProcessEnvironment environment = ServerProcess::environmentIn(folder);
+    // The close request goes to this server's control socket.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(environment.value(QStringLiteral("XDG_RUNTIME_DIR"))));
+    server.setProcessEnvironment(environment);
     server.setStandardOutputFile(QProcess::nullDevice());
     server.setStandardErrorFile(QDir(folder).filePath(QStringLiteral("pulsar.log")));
     server.start(copy, {});

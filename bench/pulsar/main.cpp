@@ -8,7 +8,8 @@
 // which every tenth is silent, inside network namespaces of its own (root only) with the silent
 // ones behind ARP off and ARP on, a pass over 1000 addresses and 20 names whose name server never
 // answers, the passes on PostgreSQL (when VIGILO_TEST_PG is set, see scripts/with-postgres), and
-// the peak memory of the real pulsar program, and ends with the goals met or not. Only
+// the peak memory of the real pulsar program, 1 to 3 real servers sharing one PostgreSQL inventory
+// (one of them killed in the middle of a pass), and ends with the goals met or not. Only
 // 127.0.0.0/8 is pinged outside those namespaces.
 #include "bench/common/BenchFigures.h"
 #include "bench/pulsar/AnsweringDevices.h"
@@ -18,6 +19,7 @@
 #include "bench/pulsar/NamedDevices.h"
 #include "bench/pulsar/PostgresPasses.h"
 #include "bench/pulsar/ServerMemory.h"
+#include "bench/pulsar/SharedServers.h"
 #include "bench/pulsar/SilentDevices.h"
 
 #include <QCoreApplication>
@@ -94,6 +96,10 @@ int main(int argc, char** argv)
         PostgresPasses::run(largest, options->rate, figures.limit, goals);
     else
         skipped(goals, QStringLiteral("PostgreSQL <= 1.5 x SQLite"), QStringLiteral("--no-postgres"));
+    if (options->shared)
+        SharedServers::run(largest, options->rate, goals);
+    else
+        skipped(goals, QStringLiteral("several servers"), QStringLiteral("--no-shared"));
     printOwnPeak();
     if (options->server)
         measureServer(largest, goals);

@@ -196,6 +196,35 @@ void DbConnection::inTransaction(const std::function<void()>& work, const QStrin
     }
 }
 
+void DbConnection::inWriteTransaction(const std::function<void()>& work, const QString& what)
+{
+    if (FInTransaction || engine() != DbEngine::SQLite) {
+        inTransaction(work, what);
+        return;
+    }
+    requireOpen();
+    // The driver begins deferred transactions only: the immediate one is SQLite's own statement,
+    // waited for like any other under the busy time-out.
+    QSqlQuery control(database());
+    if (!control.exec(QStringLiteral("begin immediate")))
+        throw DbError(QStringLiteral("Cannot begin a transaction for %1 on %2: %3")
+                          .arg(what, describe(), SqlErrorText(control.lastError())));
+    FInTransaction = true;
+    try {
+        work();
+    } catch (...) {
+        FInTransaction = false;
+        control.exec(QStringLiteral("rollback"));
+        throw;
+    }
+    FInTransaction = false;
+    if (!control.exec(QStringLiteral("commit"))) {
+        const QString error = SqlErrorText(control.lastError());
+        control.exec(QStringLiteral("rollback"));
+        throw DbError(QStringLiteral("%1 on %2 could not be committed: %3").arg(what, describe(), error));
+    }
+}
+
 QSqlDatabase DbConnection::database() const
 {
     return QSqlDatabase::database(FName, false);

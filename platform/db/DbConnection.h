@@ -66,6 +66,10 @@ public:
     // engine is no help: PostgreSQL answers a second BEGIN with a mere warning.)
     // A begin the engine refuses throws DbError.
     void inTransaction(const std::function<void()>& work, const QString& what);
+    // Like inTransaction, but on SQLite the transaction holds the write lock from its begin, so
+    // that work which reads rows and then changes them is never overtaken by another writer in
+    // between (a deferred begin would find out at its first write, with an error and no wait).
+    void inWriteTransaction(const std::function<void()>& work, const QString& what);
     // Whether work of inTransaction runs inside a transaction now (not on an engine without them).
     bool transactionRunning() const { return FInTransaction; }
 

@@ -52,6 +52,8 @@ public:
     void Add(qint64 tag, const QString& host, int timeoutMs);
     // Every request added has ended.
     bool Finished() const;
+    // Requests added and not sent yet: looking up their names or waiting for their turn.
+    int Waiting() const { return int(FReady.size() + FLookingUp.size()); }
     // Sends what the pace allows and waits for answers, until at least one request ended or
     // waitMs passed (or at once when only names are being looked up); returns the requests
     // that ended. Throws IcmpError when the socket fails.

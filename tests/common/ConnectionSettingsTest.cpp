@@ -133,3 +133,52 @@ TEST(PulsarSettings, PaceComesFromThePulsarSection)
 }
 
 } // namespace
+
+namespace
+{
+
+struct SitesCase {
+    const char* file;
+    QStringList names;
+    // The problem told, as its sentence after the key, value and file; empty when none.
+    QString told = {};
+};
+
+// The sites are split at commas outside double quotes; a name is trimmed and taken once. A value
+// that gives no name leaves the server on every site, and says so.
+TEST(PulsarSettings, SitesComeFromThePulsarSection)
+{
+    const QString every = QStringLiteral(" names no site; the devices of every site are pinged");
+    const SitesCase cases[] = {
+        {"", {}},
+        {"[Pulsar]\nSites=\n", {}},
+        {"[Pulsar]\nSites=North\n", {QStringLiteral("North")}},
+        {"[Pulsar]\nSites= North , South Wing,North\n",
+            {QStringLiteral("North"), QStringLiteral("South Wing")}},
+        {"[Pulsar]\nSites=\"Lyon, Part-Dieu\",Paris\n",
+            {QStringLiteral("Lyon, Part-Dieu"), QStringLiteral("Paris")}},
+        {"[Pulsar]\nSites=Paris,\"Lyon, Gare\n", {QStringLiteral("Paris"), QStringLiteral("Lyon, Gare")},
+            QStringLiteral(
+                " has a double quote that is not closed; the sites used are \"Paris\", \"Lyon, Gare\"")},
+        {"[Pulsar]\nSites=, ,\"\"\n", {}, every},
+        {"[Connection]\nSites=North\n", {}},
+    };
+    for (const SitesCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vigilo.ini"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.file);
+        file.close();
+        const PulsarSettings::Sites sites = PulsarSettings::ReadSites(IniStore(path));
+        EXPECT_EQ(sites.names, c.names);
+        ASSERT_EQ(sites.problems.size(), c.told.isEmpty() ? 0 : 1);
+        if (!c.told.isEmpty()) {
+            EXPECT_TRUE(sites.problems.first().endsWith(path + c.told))
+                << sites.problems.first().toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "common/Scramble.h"
 #include "tests/support/Devices.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/PingWrites.h"
 #include "tests/support/QStringPrinters.h"
 #include "tests/support/SilentPeer.h"
 #include "tests/support/TempInventory.h"
@@ -498,8 +499,11 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
 
     const QString pinger
         = QStringLiteral("Pinger: Cannot resolve host name \"no such device\": Name or service not known");
-    EXPECT_EQ(FStatuses,
-        QStringList({QStringLiteral("Pinging 5 Device(s)"), pinger,
+    // The two names are looked up side by side: their statuses come in the order of the answers.
+    ASSERT_EQ(FStatuses.size(), 3) << FStatuses.join(u'|').toStdString();
+    EXPECT_EQ(FStatuses[0], QStringLiteral("Pinging 5 Device(s)"));
+    EXPECT_EQ(QSet<QString>(FStatuses.begin() + 1, FStatuses.end()),
+        QSet<QString>({pinger,
             QStringLiteral(
                 "Pinger: Cannot resolve host name \"no such device either\": Name or service not known")}));
     for (int key : {first, last}) {
@@ -519,6 +523,91 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
 
 INSTANTIATE_TEST_SUITE_P(
     Engines, MainFormEngineTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+// A server with Sites pings the devices of those sites only, a name matched exactly, one with a
+// comma in double quotes; without it, every site.
+TEST_P(MainFormEngineTest, SitesChooseTheDevicesPinged)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const QVariant sites[] = {u"North"_s, u"Lyon, Gare"_s, u"South"_s, QVariant(), u"north"_s};
+    QList<int> keys;
+    for (int i = 0; i < 5; ++i) {
+        Device device {QStringLiteral("127.0.0.%1").arg(i + 1)};
+        device.site = sites[i];
+        keys << Devices::insert(db, device);
+    }
+    const struct {
+        const char* line;
+        QList<bool> pinged;
+    } cases[] = {
+        {"", {true, true, true, true, true}},
+        {"Sites=North, \"Lyon, Gare\"", {true, true, false, false, false}},
+        {"Sites=South,Nowhere", {false, false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        db.execute(QStringLiteral("update AssetList set PingedAt = null, NextPing = null, LastPing = null"));
+        FStatuses.clear();
+        FPulsarLines
+            = QString::fromUtf8(c.line).isEmpty() ? QStringList() : QStringList {QString::fromUtf8(c.line)};
+        auto form = makeForm(inventory);
+        form->WMServerRestart();
+        form->WMTimer();
+        QList<bool> pinged;
+        for (int key : keys)
+            pinged << !Devices::read(db, key).pingedAt.isNull();
+        EXPECT_EQ(pinged, c.pinged);
+        EXPECT_EQ(FStatuses, QStringList {QStringLiteral("Pinging %1 Device(s)").arg(c.pinged.count(true))});
+    }
+}
+
+// SIGTERM or a restart in the middle of a pass: what was answered is written, the devices
+// claimed and not written are given back at once, and the next pass (of the restarted server or
+// of the next process) takes exactly those: every device written once.
+TEST_P(MainFormEngineTest, SigtermOrRestartGivesBackWhatItDidNotWriteAndNothingTwice)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    enum class End { Sigterm, Restart };
+    for (const End end : {End::Sigterm, End::Restart}) {
+        SCOPED_TRACE(end == End::Sigterm ? "SIGTERM" : "restart");
+        TempInventory inventory(GetParam());
+        DbConnection& db = inventory.connection();
+        constexpr int Count = 100;
+        for (int i = 0; i < Count; ++i)
+            Devices::insert(db, Device {QStringLiteral("127.0.1.%1").arg(i + 1)});
+        PingWrites writes(db);
+        // Fifty requests a second: the whole pass would take two seconds.
+        FPulsarLines = {QStringLiteral("Parallel=1000"), QStringLiteral("Rate=50")};
+        auto form = makeForm(inventory);
+        form->WMServerRestart();
+        QTimer::singleShot(300, form.get(), [&form, end] {
+            if (end == End::Sigterm)
+                form->Terminate();
+            else
+                form->Restart1Click();
+        });
+        form->WMTimer();
+        const qsizetype written = writes.perDevice().size();
+        EXPECT_GT(written, 0);
+        EXPECT_LT(written, Count);
+        EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from AssetList where NextPing is null")),
+            Count - written);
+
+        FStatuses.clear();
+        if (end == End::Sigterm) {
+            form.reset();
+            form = makeForm(inventory);
+            form->WMServerRestart();
+        }
+        form->WMTimer();
+        EXPECT_EQ(FStatuses.value(0), QStringLiteral("Pinging %1 Device(s)").arg(Count - written));
+        const QHash<qint64, int> perDevice = writes.perDevice();
+        EXPECT_EQ(perDevice.size(), Count);
+        EXPECT_EQ(std::count(perDevice.cbegin(), perDevice.cend(), 1), Count);
+    }
+}
 
 TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
 {

@@ -2,13 +2,16 @@
 // namespaces the test makes.
 #include "server/PingPass.h"
 
+#include "common/Clock.h"
 #include "common/DayCount.h"
-#include "common/Inventory.h"
 #include "platform/db/DbError.h"
-#include "platform/db/DbQuery.h"
 #include "tests/support/DeadNeighbours.h"
 #include "tests/support/Devices.h"
+#include "tests/support/PingWrites.h"
 #include "tests/support/TempInventory.h"
+
+#include <future>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -36,10 +39,8 @@ public:
             {[this](const QString& text) { statuses << text; },
                 [this](const QString& text) { details << text; }, [&rounds] { ++rounds; },
                 [&](bool) { return interruptAfter >= 0 && rounds >= interruptAfter; }});
-        DbQuery due(&FDb);
-        due.setStatement(Inventory::selectDueDevices(pingTime));
-        due.open();
-        pass.run(due, pingTime, pace);
+        DueClaims claims(FDb);
+        pass.run(claims, pingTime, pace);
     }
 
     QStringList statuses;
@@ -145,8 +146,8 @@ TEST(PingPassTest, FailuresBeyondTheFirstFewAreCountedNotEachShown)
     }
 }
 
-// The owner ends the pass after its first round: what ended by then is written, the rest is due
-// again in the next pass.
+// The owner ends the pass after its first round: what ended by then is written, the rest is given
+// back, due again in the next pass.
 TEST(PingPassTest, AnEndedPassWritesWhatItHasAndLeavesTheRestDue)
 {
     TempInventory inventory(DbEngine::SQLite);
@@ -169,17 +170,18 @@ TEST(PingPassTest, AlertsComeOnlyFromTheRowsWritten)
     // Tried a day ago and never answered: down; it answers now.
     const int key
         = Devices::insert(db, Device {.address = QStringLiteral("127.0.0.1"), .pingedAt = NowDayCount() - 1});
-    PingPass pass(db, {[](const QString&) {}, [](const QString&) {}, [] {}, [](bool) { return false; }});
-    const auto run = [&](bool refused) {
-        const double pingTime = NowDayCount();
-        DbQuery due(&db);
-        due.setStatement(Inventory::selectDueDevices(pingTime));
-        due.open();
-        // The table gone between the due list and the write: the rows cannot be written.
-        if (refused)
+    bool hide = false;
+    // The table goes away once the device is claimed and pinged: its row cannot be written.
+    const auto serve = [&] {
+        if (std::exchange(hide, false))
             db.execute(QStringLiteral("alter table AssetList rename to Hidden"));
+    };
+    PingPass pass(db, {[](const QString&) {}, [](const QString&) {}, serve, [](bool) { return false; }});
+    const auto run = [&](double pingTime, bool refused) {
+        hide = refused;
+        DueClaims claims(db);
         try {
-            pass.run(due, pingTime, PulsarSettings::Pace());
+            pass.run(claims, pingTime, PulsarSettings::Pace());
         } catch (const DbError&) {
             pass.discard();
         }
@@ -187,14 +189,189 @@ TEST(PingPassTest, AlertsComeOnlyFromTheRowsWritten)
             db.execute(QStringLiteral("alter table Hidden rename to AssetList"));
     };
 
-    run(true);
+    run(NowDayCount(), true);
     EXPECT_TRUE(pass.takeAlerts().isEmpty());
     EXPECT_TRUE(Devices::read(db, key).lastPing.isNull());
-    run(false);
+    // The claim of the refused pass holds the device until its lease ends.
+    run(AddSeconds(NowDayCount(), 3600), false);
     const QList<AlertChange> changes = pass.takeAlerts();
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes[0].key, key);
     EXPECT_EQ(changes[0].eventName(), QStringLiteral("up"));
+}
+
+// Servers that share one inventory, each a pass on a connection and a thread of its own, as
+// separate processes would be.
+class SharedInventoryTest : public testing::TestWithParam<DbEngine>
+{
+protected:
+    void TearDown() override { Clock::reset(); }
+
+    // count answering devices, due at once, pinged every minute.
+    static void fill(DbConnection& db, int count)
+    {
+        db.inTransaction(
+            [&] {
+                for (int i = 0; i < count; ++i)
+                    Devices::insert(db, Device {QStringLiteral("127.2.%1.%2").arg(i / 250).arg(i % 250 + 1)});
+            },
+            QStringLiteral("filling the inventory"));
+    }
+
+    // A pass of a server of its own, started now.
+    static std::future<void> startServer(
+        const TempInventory& inventory, double pingTime, PulsarSettings::Pace pace)
+    {
+        return std::async(
+            std::launch::async, [connectionString = inventory.connectionString(), pingTime, pace] {
+                DbConnection own;
+                own.setConnectionString(connectionString);
+                own.open();
+                PassRun(own).run(pingTime, pace);
+            });
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, SharedInventoryTest, testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+// Two servers start their passes together on the same due devices, at a pace that makes the
+// passes overlap, for three intervals: each takes a share, and every device is written exactly
+// once an interval.
+TEST_P(SharedInventoryTest, TwoServersPingEachDueDeviceOnceAnInterval)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    constexpr int Count = 1500;
+    constexpr int Intervals = 3;
+    fill(db, Count);
+    PingWrites writes(db);
+    PulsarSettings::Pace pace = Parallel();
+    pace.rate = 1000;
+    const QDateTime start(QDate(2024, 1, 15), QTime(10, 0, 0));
+    for (int interval = 0; interval < Intervals; ++interval) {
+        SCOPED_TRACE(interval);
+        // The second server's pass begins a second later, as it would on its own timer.
+        const QDateTime passTime = start.addSecs(90 * interval);
+        Clock::setNow(passTime);
+        const double first = ToDayCount(passTime);
+        const double second = ToDayCount(passTime.addSecs(1));
+        std::future<void> one = startServer(inventory, first, pace);
+        std::future<void> other = startServer(inventory, second, pace);
+        one.get();
+        other.get();
+        EXPECT_GT(writes.at(first), 0);
+        EXPECT_GT(writes.at(second), 0);
+        EXPECT_EQ(writes.at(first) + writes.at(second), Count);
+    }
+    const QHash<qint64, int> perDevice = writes.perDevice();
+    EXPECT_EQ(perDevice.size(), Count);
+    int others = 0;
+    for (auto it = perDevice.cbegin(); it != perDevice.cend(); ++it)
+        others += it.value() != Intervals;
+    EXPECT_EQ(others, 0) << "devices not written once an interval";
+}
+
+// A server four times as fast as the other takes the larger share of the same due devices: claims
+// follow each server's pace, so neither waits for the other's batch nor is left idle.
+TEST_P(SharedInventoryTest, ServersOfDifferentSpeedShareByTheirSpeed)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    constexpr int Count = 2000;
+    fill(db, Count);
+    PingWrites writes(db);
+    const QDateTime passTime(QDate(2024, 1, 15), QTime(10, 0, 0));
+    Clock::setNow(passTime);
+    const double fastTime = ToDayCount(passTime);
+    const double slowTime = ToDayCount(passTime.addSecs(1));
+    PulsarSettings::Pace fast = Parallel();
+    fast.rate = 2000;
+    PulsarSettings::Pace slow = Parallel();
+    slow.rate = 500;
+    std::future<void> one = startServer(inventory, fastTime, fast);
+    std::future<void> other = startServer(inventory, slowTime, slow);
+    one.get();
+    other.get();
+    EXPECT_EQ(writes.at(fastTime) + writes.at(slowTime), Count);
+    EXPECT_GT(writes.at(fastTime), 2 * writes.at(slowTime));
+    EXPECT_GT(writes.at(slowTime), 0);
+}
+
+// A server dies with devices claimed (no word to anyone): the other server passes them over while
+// their lease runs, and takes them in its first pass after it, writing every device once.
+TEST_P(SharedInventoryTest, DevicesOfADeadServerAreTakenOverWhenTheirLeaseEnds)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    constexpr int Count = 20;
+    constexpr int Claimed = 8;
+    fill(db, Count);
+    PingWrites writes(db);
+    const QDateTime passTime(QDate(2024, 1, 15), QTime(10, 0, 0));
+    Clock::setNow(passTime);
+    const double leaseEnd = AddSeconds(ToDayCount(passTime), 30);
+    std::vector<DueClaims::Device> held;
+    {
+        DbConnection dead;
+        dead.setConnectionString(inventory.connectionString());
+        dead.open();
+        held = DueClaims(dead).claim(ToDayCount(passTime), Claimed, leaseEnd);
+    }
+    ASSERT_EQ(held.size(), std::size_t(Claimed));
+
+    const struct {
+        int seconds;
+        int written;
+    } passes[] = {{15, Count - Claimed}, {29, 0}, {31, Claimed}, {60, 0}};
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.seconds);
+        Clock::setNow(passTime.addSecs(pass.seconds));
+        PassRun(db).run(NowDayCount(), PulsarSettings::Pace());
+        EXPECT_EQ(writes.at(NowDayCount()), pass.written);
+        if (pass.seconds < 30) {
+            for (const DueClaims::Device& device : held)
+                EXPECT_EQ(Devices::read(db, int(device.key)).nextPing.toDouble(), leaseEnd);
+        }
+    }
+    const QHash<qint64, int> perDevice = writes.perDevice();
+    EXPECT_EQ(perDevice.size(), Count);
+    EXPECT_EQ(std::count(perDevice.cbegin(), perDevice.cend(), 1), Count);
+}
+
+// A server that still holds devices when their lease nears its end renews it, and gives back
+// what it never tried; a device written meanwhile, or taken by another server after the lease,
+// is left alone by both.
+TEST_P(SharedInventoryTest, LeasesOfDevicesStillHeldAreRenewedThenGivenBack)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    fill(db, 3);
+    const QDateTime passTime(QDate(2024, 1, 15), QTime(10, 0, 0));
+    const auto at = [&](int seconds) { return ToDayCount(passTime.addSecs(seconds)); };
+    DueClaims claims(db);
+    const std::vector<DueClaims::Device> held = claims.claim(at(0), 3, at(30));
+    ASSERT_EQ(held.size(), std::size_t(3));
+    const int written = int(held[0].key);
+    const int takenOver = int(held[1].key);
+    const int kept = int(held[2].key);
+    claims.settle(written);
+    Devices::setNextPing(db, written, at(60));
+    Devices::setNextPing(db, takenOver, at(99));
+
+    // Fifteen seconds or more before its end a lease is left as it is.
+    claims.renew(at(10), 30);
+    EXPECT_EQ(Devices::read(db, kept).nextPing.toDouble(), at(30));
+    claims.renew(at(20), 30);
+    EXPECT_EQ(Devices::read(db, kept).nextPing.toDouble(), AddSeconds(at(20), 30));
+    claims.release();
+    EXPECT_TRUE(Devices::read(db, kept).nextPing.isNull());
+    EXPECT_EQ(Devices::read(db, written).nextPing.toDouble(), at(60));
+    EXPECT_EQ(Devices::read(db, takenOver).nextPing.toDouble(), at(99));
 }
 
 } // namespace

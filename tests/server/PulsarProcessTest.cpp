@@ -593,14 +593,14 @@ TEST_F(PulsarProcessTest, LockedDatabaseWaitsTwiceAtMostAndYieldsToControl)
     db.execute(QStringLiteral("begin immediate"));
     startServer();
 
-    // A pass posts the row twice: the reply, then the error path; the move on does not post it
-    // a third time.
+    // The pass cannot claim the device, so it pings nothing: one wait, then the error; it does
+    // not try again before the next pass.
     ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)")));
     QElapsedTimer pass;
     pass.start();
     ASSERT_TRUE(nextStatus(QStringLiteral("Update: "), 20000)) << FServer.standardError().toStdString();
-    EXPECT_LT(pass.elapsed(), 12500) << "the row was posted more than twice";
-    EXPECT_EQ(FServer.standardError().count("Pinger: "), 1) << FServer.standardError().toStdString();
+    EXPECT_LT(pass.elapsed(), 12500) << "the database was waited for more than twice";
+    EXPECT_EQ(FServer.standardError().count("Pinger: "), 0) << FServer.standardError().toStdString();
 
     // A stop that arrives while a write waits is served when that wait ends, without a second.
     post(ControlChannel::ServerRestart);
