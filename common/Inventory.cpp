@@ -210,94 +210,93 @@ SqlStatement selectDueDevices(double passTime)
 
 SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys)
 {
-    QStringList keys;
-    for (qint64 deviceKey : deviceKeys)
-        keys << QString::number(deviceKey);
     return {QStringLiteral("select AutoInc, DeviceName, SiteName, Role from AssetList where AutoInc in (")
-            + keys.join(u',') + u')',
+            + keyList(deviceKeys) + u')',
         {}};
-    SqlStatement countDueDevices(double passTime, const QStringList& sites)
-    {
-        return {QStringLiteral("select count(*) from AssetList where ") + dueCondition(passTime, sites),
-            siteValues(sites)};
-    }
+}
 
-    SqlStatement claimDueDevices(double passTime, const QStringList& sites, int count, double leaseEnd)
-    {
-        // The rows are locked by the select; the update changes exactly those, and the old NextPing
-        // comes from the select.
-        return {QStringLiteral("with due as (select AutoInc, NextPing from AssetList where ")
-                + dueCondition(passTime, sites) + QLatin1String(" limit ") + QString::number(count)
-                + QLatin1String(
-                    " for update skip locked) "
-                    "update AssetList set NextPing = ? from due where AssetList.AutoInc = due.AutoInc "
-                    "returning AssetList.AutoInc, AssetList.IPAddress, AssetList.AcceptSlow, "
-                    "AssetList.PingedAt, AssetList.LastPing, due.NextPing, AssetList.PingInterval"),
-            siteValues(sites) << leaseEnd};
-    }
+SqlStatement countDueDevices(double passTime, const QStringList& sites)
+{
+    return {QStringLiteral("select count(*) from AssetList where ") + dueCondition(passTime, sites),
+        siteValues(sites)};
+}
 
-    SqlStatement selectDueBatch(double passTime, const QStringList& sites, int count)
-    {
-        return {QStringLiteral("select ") + dueColumns() + QLatin1String(" from AssetList where ")
-                + dueCondition(passTime, sites) + QLatin1String(" limit ") + QString::number(count),
-            siteValues(sites)};
-    }
+SqlStatement claimDueDevices(double passTime, const QStringList& sites, int count, double leaseEnd)
+{
+    // The rows are locked by the select; the update changes exactly those, and the old NextPing
+    // comes from the select.
+    return {QStringLiteral("with due as (select AutoInc, NextPing from AssetList where ")
+            + dueCondition(passTime, sites) + QLatin1String(" limit ") + QString::number(count)
+            + QLatin1String(
+                " for update skip locked) "
+                "update AssetList set NextPing = ? from due where AssetList.AutoInc = due.AutoInc "
+                "returning AssetList.AutoInc, AssetList.IPAddress, AssetList.AcceptSlow, "
+                "AssetList.PingedAt, AssetList.LastPing, due.NextPing, AssetList.PingInterval"),
+        siteValues(sites) << leaseEnd};
+}
 
-    SqlStatement leaseDevices(const QList<qint64>& keys, double leaseEnd)
-    {
-        return {QStringLiteral("update AssetList set NextPing = ? where AutoInc in (") + keyList(keys) + u')',
-            {leaseEnd}};
-    }
+SqlStatement selectDueBatch(double passTime, const QStringList& sites, int count)
+{
+    return {QStringLiteral("select ") + dueColumns() + QLatin1String(" from AssetList where ")
+            + dueCondition(passTime, sites) + QLatin1String(" limit ") + QString::number(count),
+        siteValues(sites)};
+}
 
-    SqlStatement moveClaims(const QList<qint64>& keys, double leaseEnd, const QVariant& next)
-    {
-        const QVariant value = next.isNull() ? QVariant(QMetaType(QMetaType::Double)) : next;
-        return {QStringLiteral("update AssetList set NextPing = ? where NextPing = ? and AutoInc in (")
-                + keyList(keys) + u')',
-            {value, leaseEnd}};
-    }
+SqlStatement leaseDevices(const QList<qint64>& keys, double leaseEnd)
+{
+    return {QStringLiteral("update AssetList set NextPing = ? where AutoInc in (") + keyList(keys) + u')',
+        {leaseEnd}};
+}
 
-    SqlStatement selectNotes(int deviceKey)
-    {
-        return {QStringLiteral("select * from AddInfo where MainID = ") + key(deviceKey), {}, notes()};
-    }
+SqlStatement moveClaims(const QList<qint64>& keys, double leaseEnd, const QVariant& next)
+{
+    const QVariant value = next.isNull() ? QVariant(QMetaType(QMetaType::Double)) : next;
+    return {QStringLiteral("update AssetList set NextPing = ? where NextPing = ? and AutoInc in (")
+            + keyList(keys) + u')',
+        {value, leaseEnd}};
+}
 
-    SqlStatement selectNoteNames()
-    {
-        return {QStringLiteral("select distinct name from AddInfo"), {}};
-    }
+SqlStatement selectNotes(int deviceKey)
+{
+    return {QStringLiteral("select * from AddInfo where MainID = ") + key(deviceKey), {}, notes()};
+}
 
-    SqlStatement selectReportNames()
-    {
-        return {QStringLiteral("select distinct Name from AddInfo"), {}};
-    }
+SqlStatement selectNoteNames()
+{
+    return {QStringLiteral("select distinct name from AddInfo"), {}};
+}
 
-    SqlStatement insertNote(int deviceKey, const QString& typeName)
-    {
-        return {QStringLiteral("insert into AddInfo (MainID, Name) values(") + key(deviceKey)
-                + QLatin1String(", ?)"),
-            {typeName}};
-    }
+SqlStatement selectReportNames()
+{
+    return {QStringLiteral("select distinct Name from AddInfo"), {}};
+}
 
-    SqlStatement deleteNote(int noteKey)
-    {
-        return {QStringLiteral("delete from AddInfo where AutoInc = ") + key(noteKey), {}};
-    }
+SqlStatement insertNote(int deviceKey, const QString& typeName)
+{
+    return {
+        QStringLiteral("insert into AddInfo (MainID, Name) values(") + key(deviceKey) + QLatin1String(", ?)"),
+        {typeName}};
+}
 
-    SqlStatement deleteNotesOfDevice(int deviceKey)
-    {
-        return {QStringLiteral("delete from AddInfo where MainID = ") + key(deviceKey), {}};
-    }
+SqlStatement deleteNote(int noteKey)
+{
+    return {QStringLiteral("delete from AddInfo where AutoInc = ") + key(noteKey), {}};
+}
 
-    SqlStatement selectReport(const QString& typeName)
-    {
-        return {QStringLiteral("select AddInfo.Name, AddInfo.Content, AssetList.DeviceName,\n"
-                               "AssetList.SiteName, AssetList.IPAddress\n"
-                               "from AddInfo, AssetList\n"
-                               "where AddInfo.MainID = AssetList.AutoInc\n"
-                               "and AddInfo.Name = ?\n"
-                               "order by AddInfo.Name"),
-            {typeName}};
-    }
+SqlStatement deleteNotesOfDevice(int deviceKey)
+{
+    return {QStringLiteral("delete from AddInfo where MainID = ") + key(deviceKey), {}};
+}
+
+SqlStatement selectReport(const QString& typeName)
+{
+    return {QStringLiteral("select AddInfo.Name, AddInfo.Content, AssetList.DeviceName,\n"
+                           "AssetList.SiteName, AssetList.IPAddress\n"
+                           "from AddInfo, AssetList\n"
+                           "where AddInfo.MainID = AssetList.AutoInc\n"
+                           "and AddInfo.Name = ?\n"
+                           "order by AddInfo.Name"),
+        {typeName}};
+}
 
 } // namespace Inventory
