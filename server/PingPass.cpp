@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 PingPass::PingPass(DbConnection& connection, Owner owner)
     : FOwner(std::move(owner))
     , FWriter(connection)
@@ -86,7 +88,7 @@ void PingPass::ClaimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer&
     std::vector<Due> claimed;
     try {
         claimed = claims.claim(
-            FPingTime, count, AddSeconds(NowDayCount(), sizer.leaseSeconds(ahead + count, FEnded)));
+            FPingTime, count, AddSeconds(LeaseStart(), sizer.leaseSeconds(ahead + count, FEnded)));
     } catch (const DbError&) {
         // The devices claimed so far are still pinged and written; the error ends the pass. The
         // wait may have been on a locked database: a stop, close or signal that came meanwhile is
@@ -104,10 +106,17 @@ void PingPass::ClaimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer&
     }
 }
 
+double PingPass::LeaseStart() const
+{
+    // A lease is counted from the pass's time at the earliest: one that ended before it would
+    // leave its devices due in the very pass that holds them (a clock set back meanwhile).
+    return std::max(NowDayCount(), FPingTime);
+}
+
 bool PingPass::RenewLeases(DueClaims& claims, qint64 leaseSeconds)
 {
     try {
-        claims.renew(NowDayCount(), leaseSeconds);
+        claims.renew(LeaseStart(), leaseSeconds);
         return true;
     } catch (const DbError&) {
         // Like a failed claim: what was pinged is still written, then the error ends the pass.

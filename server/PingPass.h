@@ -60,6 +60,8 @@ private:
     // Renews the leases of the devices held that are about to end; false when the database
     // refused.
     bool RenewLeases(DueClaims& claims, qint64 leaseSeconds);
+    // Where the leases of the pass begin: now, and never before the pass's time.
+    double LeaseStart() const;
     // Gives the claimed devices never tried back, so that they are due again at once.
     void GiveBack(DueClaims& claims);
     // The end of one device's request: its row, and its failure when it could not be tried.
