@@ -36,6 +36,7 @@ int AnswerWaitOf(const DbQuery& query)
 PingPass::PingPass(DbConnection& connection, Owner owner)
     : FOwner(std::move(owner))
     , FWriter(connection)
+    , FHistory(connection, [this](const QString& text) { FOwner.writeDetail(text); })
 {
 }
 
@@ -59,6 +60,7 @@ void PingPass::run(DbQuery& due, double pingTime, const PulsarSettings::Pace& pa
     FPingTime = pingTime;
     FCommitFailed = false;
     const std::vector<Due> devices = ReadDue(due);
+    FHistory.begin(pingTime);
     const bool parallel = pace.isParallel();
     EchoRound Pinger(parallel ? pace.parallel : 1, parallel ? pace.rate : PulsarSettings::MostRate, {});
     for (std::size_t i = 0; i < devices.size(); ++i)
@@ -88,7 +90,8 @@ void PingPass::run(DbQuery& due, double pingTime, const PulsarSettings::Pace& pa
     const QString summary = failures.summary();
     if (!summary.isEmpty())
         FOwner.showStatus(summary);
-    CommitRows();
+    if (CommitRows())
+        FHistory.prune();
 }
 
 void PingPass::PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures)
@@ -104,12 +107,21 @@ void PingPass::PingerReply(const Due& device, const EchoRound::Outcome& outcome,
         = outcome.failure == EchoRound::Failure::None && outcome.reply.status == IcmpReply::EchoReply;
     FWriter.add(device.key, FPingTime, AddSeconds(FPingTime, device.interval),
         answered ? std::optional(FPingTime) : std::nullopt);
+    if (outcome.failure == EchoRound::Failure::None)
+        FHistory.add(device.key, answered ? std::optional(outcome.reply.roundTripMs) : std::nullopt);
+}
+
+void PingPass::FlushRows()
+{
+    // The history is kept until the whole batch is in: a refused batch is tried again with both.
+    FWriter.flush([this] { FHistory.write(); });
+    FHistory.clear();
 }
 
 bool PingPass::CommitRows()
 {
     try {
-        FWriter.flush();
+        FlushRows();
         return true;
     } catch (const DbError& error) {
         // Reported as a failed post and tried once more. The wait may have been on a locked
@@ -119,10 +131,10 @@ bool PingPass::CommitRows()
         FCommitFailed = true;
         ServeWaitingMessages();
         if (FOwner.interrupted(true)) {
-            FWriter.discard();
+            discard();
             return false;
         }
-        FWriter.flush();
+        FlushRows();
         FCommitFailed = false;
         return true;
     }
@@ -143,13 +155,13 @@ void PingPass::commitBeforeClose()
         return;
     // Rows the database has just refused are not tried a third time.
     if (FCommitFailed) {
-        FWriter.discard();
+        discard();
         return;
     }
     try {
-        FWriter.flush();
+        FlushRows();
     } catch (const std::exception& error) {
-        FWriter.discard();
+        discard();
         FOwner.showStatus(QStringLiteral("Update: ") + QString::fromUtf8(error.what()));
     }
 }
@@ -157,5 +169,6 @@ void PingPass::commitBeforeClose()
 void PingPass::discard()
 {
     FWriter.discard();
+    FHistory.clear();
     FCommitFailed = false;
 }

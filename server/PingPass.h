@@ -2,6 +2,7 @@
 
 #include "common/PulsarSettings.h"
 #include "platform/icmp/EchoRound.h"
+#include "server/HistoryWriter.h"
 #include "server/PassFailures.h"
 #include "server/PingWriter.h"
 
@@ -60,10 +61,13 @@ private:
     // Commits the rows so far; a failure is retried once, and a second failure throws. False when
     // the pass is to end instead of retrying.
     bool CommitRows();
+    // Writes the rows and their latency history in one transaction.
+    void FlushRows();
     void ServeWaitingMessages();
 
     Owner FOwner;
     PingWriter FWriter;
+    HistoryWriter FHistory;
     double FPingTime = 0;
     // The database refused the rows of the pass a moment ago.
     bool FCommitFailed = false;

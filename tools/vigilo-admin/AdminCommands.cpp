@@ -4,6 +4,8 @@ AdminCommand InitCommand();
 AdminCommand ScrambleCommand();
 AdminCommand UnscrambleCommand();
 AdminCommand ReportCommand();
+AdminCommand UpgradeCommand();
+AdminCommand LatencyCommand();
 
 const QList<AdminCommand>& AdminCommands()
 {
@@ -12,6 +14,8 @@ const QList<AdminCommand>& AdminCommands()
         ScrambleCommand(),
         UnscrambleCommand(),
         ReportCommand(),
+        UpgradeCommand(),
+        LatencyCommand(),
     };
     return commands;
 }

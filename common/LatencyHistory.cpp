@@ -1,0 +1,127 @@
+#include "common/LatencyHistory.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+
+namespace
+{
+
+const QString HoursTable = QStringLiteral("PingHours");
+const QString LastTable = QStringLiteral("PingLast");
+
+// An hour row is the device's key, the hour, two counts and three times: the average is the sum
+// over the answers, so that a later pass of the same hour adds to it.
+QString hoursTable(const QString& real)
+{
+    return QStringLiteral("create table if not exists PingHours ("
+                          "DeviceID integer not null, "
+                          "UtcHour bigint not null, "
+                          "Sent integer not null default 0, "
+                          "Answered integer not null default 0, "
+                          "MinMs %1, "
+                          "SumMs %1 not null default 0, "
+                          "MaxMs %1, "
+                          "primary key (DeviceID, UtcHour))")
+        .arg(real);
+}
+
+// AnsweredAt is the day count of the answer (the server's pass time), as LastPing is.
+QString lastTable(const QString& real)
+{
+    return QStringLiteral("create table if not exists PingLast ("
+                          "DeviceID integer primary key, "
+                          "RoundTripMs %1 not null, "
+                          "AnsweredAt %1 not null)")
+        .arg(real);
+}
+
+// The clean-up removes the oldest hours of all devices.
+const QString HourIndex
+    = QStringLiteral("create index if not exists PingHours_UtcHour on PingHours (UtcHour)");
+
+bool tableExists(DbConnection& connection, const QString& table)
+{
+    try {
+        connection.run(QStringLiteral("select * from %1 where 1 = 0").arg(table));
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+constexpr qint64 SecondsPerHour = 3600;
+
+QString hoursQuery(const QString& where)
+{
+    return QStringLiteral("select PingHours.UtcHour, sum(PingHours.Sent), sum(PingHours.Answered), "
+                          "min(PingHours.MinMs), sum(PingHours.SumMs), max(PingHours.MaxMs) "
+                          "from PingHours where %1 and PingHours.UtcHour >= ? "
+                          "group by PingHours.UtcHour order by PingHours.UtcHour")
+        .arg(where);
+}
+
+} // namespace
+
+namespace LatencyHistory
+{
+
+QStringList schemaStatements(DbEngine engine)
+{
+    const QString real
+        = engine == DbEngine::PostgreSQL ? QStringLiteral("double precision") : QStringLiteral("double");
+    return {hoursTable(real), lastTable(real), HourIndex};
+}
+
+bool exists(DbConnection& connection)
+{
+    return tableExists(connection, HoursTable) && tableExists(connection, LastTable);
+}
+
+bool create(DbConnection& connection)
+{
+    if (exists(connection))
+        return false;
+    connection.inTransaction(
+        [&connection] {
+            for (const QString& statement : schemaStatements(connection.dialect()))
+                connection.execute(statement);
+        },
+        QStringLiteral("Creating the latency history tables"));
+    return true;
+}
+
+qint64 hourOf(const QDateTime& time)
+{
+    const qint64 seconds = time.toSecsSinceEpoch();
+    // Whole hours towards the past, also before 1970.
+    return seconds >= 0 ? seconds / SecondsPerHour : -((-seconds + SecondsPerHour - 1) / SecondsPerHour);
+}
+
+QDateTime hourStart(qint64 hour)
+{
+    return QDateTime::fromSecsSinceEpoch(hour * SecondsPerHour).toLocalTime();
+}
+
+SqlStatement selectHours(qint64 deviceKey, qint64 fromHour)
+{
+    return {hoursQuery(QStringLiteral("PingHours.DeviceID = ?")), {deviceKey, fromHour}};
+}
+
+SqlStatement selectHoursOfAddress(const QString& address, qint64 fromHour)
+{
+    return {hoursQuery(
+                QStringLiteral("PingHours.DeviceID in (select AutoInc from AssetList where IPAddress = ?)")),
+        {address, fromHour}};
+}
+
+QString roundTripColumn()
+{
+    return QStringLiteral("PingLast.RoundTripMs");
+}
+
+QString roundTripJoin()
+{
+    return QStringLiteral(" left join PingLast on PingLast.DeviceID = AssetList.AutoInc");
+}
+
+} // namespace LatencyHistory
