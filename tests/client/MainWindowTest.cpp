@@ -112,6 +112,46 @@ TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
     EXPECT_TRUE(form->GridData->sql().contains(QStringLiteral("PingInterval > 0")));
 }
 
+// The last round-trip time of each device, as the history holds it, in a column of its own; a
+// device that never answered has none.
+TEST_P(MainWindowEngineTest, RoundTripColumnShowsTheLastAnswersTime)
+{
+    const int lan = Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("lan"), QStringLiteral("R")));
+    const int far = Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("far"), QStringLiteral("R")));
+    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("silent"), QStringLiteral("R")));
+    db().execute(QStringLiteral("insert into PingLast values (?, 0.05, 1), (?, 123.0, 1)"), {lan, far});
+    Open();
+    ChooseTab(QStringLiteral("R"));
+    ASSERT_EQ(
+        Listed(), (QStringList {QStringLiteral("lan"), QStringLiteral("far"), QStringLiteral("silent")}));
+    constexpr int RoundTrip = 6;
+    EXPECT_FALSE(ui().Grid->isColumnHidden(RoundTrip));
+    const DbTableModel* model = ui().Grid->TableModel();
+    EXPECT_EQ(model->headerData(RoundTrip, Qt::Horizontal).toString(), QStringLiteral("Round trip"));
+    EXPECT_EQ(model->text(0, RoundTrip), QStringLiteral("0.05 ms"));
+    EXPECT_EQ(model->text(1, RoundTrip), QStringLiteral("123 ms"));
+    EXPECT_EQ(model->text(2, RoundTrip), QString());
+}
+
+class MainWindowEarlierInventoryTest : public MainWindowFixture, public ::testing::Test
+{
+protected:
+    void SetUp() override { Prepare(DbEngine::SQLite, TempInventory::Contents::EarlierTables); }
+    void TearDown() override { Close(); }
+};
+
+// An inventory of an installation made before the history lists as it always did, without the
+// round-trip column.
+TEST_F(MainWindowEarlierInventoryTest, ListsWithoutTheRoundTripColumn)
+{
+    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("web"), QStringLiteral("Servers")));
+    Open();
+    ChooseTab(QStringLiteral("Servers"));
+    EXPECT_EQ(Listed(), QStringList {QStringLiteral("web")});
+    EXPECT_TRUE(ui().Grid->isColumnHidden(6));
+    EXPECT_FALSE(form->GridData->sql().contains(QStringLiteral("PingLast")));
+}
+
 TEST_P(MainWindowEngineTest, AlertListsMonitoredDevicesWithoutAnAnswerToTheLastAttempt)
 {
     Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("answered"), QStringLiteral("R"), 60, at(12, 0, 0),
