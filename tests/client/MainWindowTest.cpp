@@ -131,6 +131,8 @@ TEST_P(MainWindowEngineTest, RoundTripColumnShowsTheLastAnswersTime)
     EXPECT_EQ(model->text(0, RoundTrip), QStringLiteral("0.05 ms"));
     EXPECT_EQ(model->text(1, RoundTrip), QStringLiteral("123 ms"));
     EXPECT_EQ(model->text(2, RoundTrip), QString());
+    form->resize(1000, form->height());
+    SaveScreenshot(form.get(), QStringLiteral("main-window-round-trip.png"));
 }
 
 class MainWindowEarlierInventoryTest : public MainWindowFixture, public ::testing::Test
