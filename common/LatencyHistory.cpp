@@ -7,10 +7,11 @@ namespace
 {
 
 const QString HoursTable = QStringLiteral("PingHours");
-const QString LastTable = QStringLiteral("PingLast");
 
-// An hour row is the device's key, the hour, two counts and three times: the average is the sum
-// over the answers, so that a later pass of the same hour adds to it.
+// An hour row is the device's key, the hour, two counts, three times and the last answer's: the
+// average is the sum over the answers, so that a later pass of the same hour adds to it. The
+// last answer lives here rather than in a table of its own: one row a device and pass to write,
+// not two.
 QString hoursTable(const QString& real)
 {
     return QStringLiteral("create table if not exists PingHours ("
@@ -21,17 +22,8 @@ QString hoursTable(const QString& real)
                           "MinMs %1, "
                           "SumMs %1 not null default 0, "
                           "MaxMs %1, "
+                          "LastMs %1, "
                           "primary key (DeviceID, UtcHour))")
-        .arg(real);
-}
-
-// AnsweredAt is the day count of the answer (the server's pass time), as LastPing is.
-QString lastTable(const QString& real)
-{
-    return QStringLiteral("create table if not exists PingLast ("
-                          "DeviceID integer primary key, "
-                          "RoundTripMs %1 not null, "
-                          "AnsweredAt %1 not null)")
         .arg(real);
 }
 
@@ -69,12 +61,12 @@ QStringList schemaStatements(DbEngine engine)
 {
     const QString real
         = engine == DbEngine::PostgreSQL ? QStringLiteral("double precision") : QStringLiteral("double");
-    return {hoursTable(real), lastTable(real), HourIndex};
+    return {hoursTable(real), HourIndex};
 }
 
 bool exists(DbConnection& connection)
 {
-    return tableExists(connection, HoursTable) && tableExists(connection, LastTable);
+    return tableExists(connection, HoursTable);
 }
 
 bool create(DbConnection& connection)
@@ -86,7 +78,7 @@ bool create(DbConnection& connection)
             for (const QString& statement : schemaStatements(connection.dialect()))
                 connection.execute(statement);
         },
-        QStringLiteral("Creating the latency history tables"));
+        QStringLiteral("Creating the latency history table"));
     return true;
 }
 
@@ -116,12 +108,15 @@ SqlStatement selectHoursOfAddress(const QString& address, qint64 fromHour)
 
 QString roundTripColumn()
 {
-    return QStringLiteral("PingLast.RoundTripMs");
+    return QStringLiteral("PingHours.LastMs as RoundTripMs");
 }
 
 QString roundTripJoin()
 {
-    return QStringLiteral(" left join PingLast on PingLast.DeviceID = AssetList.AutoInc");
+    return QStringLiteral(
+        " left join PingHours on PingHours.DeviceID = AssetList.AutoInc and PingHours.UtcHour = "
+        "(select max(Latest.UtcHour) from PingHours Latest where Latest.DeviceID = AssetList.AutoInc "
+        "and Latest.LastMs is not null)");
 }
 
 } // namespace LatencyHistory

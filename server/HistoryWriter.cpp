@@ -24,24 +24,18 @@ const QString HourMerge
                      "then PingHours.MinMs else excluded.MinMs end, "
                      "SumMs = PingHours.SumMs + excluded.SumMs, "
                      "MaxMs = case when excluded.MaxMs is null or PingHours.MaxMs >= excluded.MaxMs "
-                     "then PingHours.MaxMs else excluded.MaxMs end");
-const QString LastMerge = QStringLiteral(" on conflict (DeviceID) do update set RoundTripMs = "
-                                         "excluded.RoundTripMs, AnsweredAt = excluded.AnsweredAt");
+                     "then PingHours.MaxMs else excluded.MaxMs end, "
+                     "LastMs = coalesce(excluded.LastMs, PingHours.LastMs)");
 
 const QString HourUpsert = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, "
-                                          "SumMs, MaxMs) values (?, ?, ?, ?, ?, ?, ?)")
+                                          "SumMs, MaxMs, LastMs) values (?, ?, ?, ?, ?, ?, ?, ?)")
     + HourMerge;
-const QString LastUpsert
-    = QStringLiteral("insert into PingLast (DeviceID, RoundTripMs, AnsweredAt) values (?, ?, ?)") + LastMerge;
 const QString HourArrays
-    = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+    = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs) "
                      "select * from unnest(?::integer[], ?::bigint[], ?::integer[], ?::integer[], "
-                     "?::double precision[], ?::double precision[], ?::double precision[])")
+                     "?::double precision[], ?::double precision[], ?::double precision[], "
+                     "?::double precision[])")
     + HourMerge;
-const QString LastArrays = QStringLiteral("insert into PingLast (DeviceID, RoundTripMs, AnsweredAt) "
-                                          "select * from unnest(?::integer[], ?::double precision[], "
-                                          "?::double precision[])")
-    + LastMerge;
 
 // The oldest rows, a batch at a time, by the engine's own row address.
 const QString PruneHours = QStringLiteral(
@@ -50,9 +44,6 @@ const QString PruneHours = QStringLiteral(
 const QString PruneHoursPg = QStringLiteral(
     "delete from PingHours where ctid in (select ctid from PingHours where UtcHour < ? limit %1)")
                                  .arg(HistoryWriter::PruneRows);
-const QString PruneLast = QStringLiteral(
-    "delete from PingLast where DeviceID in (select DeviceID from PingLast where AnsweredAt < ? limit %1)")
-                              .arg(HistoryWriter::PruneRows);
 
 // Rows in one statement on PostgreSQL.
 constexpr std::size_t ArrayRows = 1000;
@@ -73,12 +64,9 @@ HistoryWriter::HistoryWriter(DbConnection& connection, std::function<void(const 
     : FConnection(connection)
     , FTell(std::move(tell))
     , FHourUpsert(connection, HourUpsert)
-    , FLastUpsert(connection, LastUpsert)
     , FHourArrays(connection, HourArrays)
-    , FLastArrays(connection, LastArrays)
     , FPruneHours(connection, PruneHours)
     , FPruneHoursPg(connection, PruneHoursPg)
-    , FPruneLast(connection, PruneLast)
 {
     // The next connection may point at another inventory: it is asked again.
     FClosing = QObject::connect(
@@ -92,7 +80,6 @@ HistoryWriter::~HistoryWriter()
 
 void HistoryWriter::begin(double pingTime)
 {
-    FPingTime = pingTime;
     FHour = LatencyHistory::hourOf(FromDayCount(pingTime));
     if (FEnabled)
         return;
@@ -101,8 +88,8 @@ void HistoryWriter::begin(double pingTime)
         FToldOff = false;
     } else if (!FToldOff) {
         FToldOff = true;
-        FTell(QStringLiteral("Latency history is off: %1 has no tables PingHours and PingLast "
-                             "(\"vigilo-admin upgrade\" adds them)")
+        FTell(QStringLiteral(
+            "Latency history is off: %1 has no table PingHours (\"vigilo-admin upgrade\" adds it)")
                   .arg(FConnection.describe()));
     }
 }
@@ -120,7 +107,7 @@ void HistoryWriter::add(qint64 key, std::optional<double> roundTripMs)
     hour.sumMs += ms;
     hour.minMs = std::min(hour.minMs.value_or(ms), ms);
     hour.maxMs = std::max(hour.maxMs.value_or(ms), ms);
-    FLast[key] = {ms, FPingTime};
+    hour.lastMs = ms;
 }
 
 void HistoryWriter::write()
@@ -140,7 +127,6 @@ void HistoryWriter::write()
 void HistoryWriter::clear()
 {
     FHours.clear();
-    FLast.clear();
 }
 
 void HistoryWriter::writeEach()
@@ -148,24 +134,22 @@ void HistoryWriter::writeEach()
     const QString what = QStringLiteral("Writing the latency history of %1 device(s)").arg(FHours.size());
     for (const auto& [at, hour] : FHours)
         FHourUpsert.execute({at.first, at.second, hour.sent, hour.answered, nullable(hour.minMs), hour.sumMs,
-                                nullable(hour.maxMs)},
+                                nullable(hour.maxMs), nullable(hour.lastMs)},
             what);
-    for (const auto& [key, last] : FLast)
-        FLastUpsert.execute({key, last.roundTripMs, last.answeredAt}, what);
 }
 
 void HistoryWriter::writeArrays()
 {
     const QString what = QStringLiteral("Writing the latency history of %1 device(s)").arg(FHours.size());
-    QStringList keys, hours, sent, answered, minMs, sumMs, maxMs;
-    const auto flushHours = [&] {
+    QStringList keys, hours, sent, answered, minMs, sumMs, maxMs, lastMs;
+    const auto flush = [&] {
         if (keys.isEmpty())
             return;
-        FHourArrays.execute(
-            {PgArrayText::of(keys), PgArrayText::of(hours), PgArrayText::of(sent), PgArrayText::of(answered),
-                PgArrayText::of(minMs), PgArrayText::of(sumMs), PgArrayText::of(maxMs)},
+        FHourArrays.execute({PgArrayText::of(keys), PgArrayText::of(hours), PgArrayText::of(sent),
+                                PgArrayText::of(answered), PgArrayText::of(minMs), PgArrayText::of(sumMs),
+                                PgArrayText::of(maxMs), PgArrayText::of(lastMs)},
             what);
-        for (QStringList* list : {&keys, &hours, &sent, &answered, &minMs, &sumMs, &maxMs})
+        for (QStringList* list : {&keys, &hours, &sent, &answered, &minMs, &sumMs, &maxMs, &lastMs})
             list->clear();
     };
     for (const auto& [at, hour] : FHours) {
@@ -176,28 +160,11 @@ void HistoryWriter::writeArrays()
         minMs << arrayItem(hour.minMs);
         sumMs << PgArrayText::number(hour.sumMs);
         maxMs << arrayItem(hour.maxMs);
+        lastMs << arrayItem(hour.lastMs);
         if (std::size_t(keys.size()) >= ArrayRows)
-            flushHours();
+            flush();
     }
-    flushHours();
-
-    QStringList lastKeys, roundTrips, answeredAt;
-    const auto flushLast = [&] {
-        if (lastKeys.isEmpty())
-            return;
-        FLastArrays.execute(
-            {PgArrayText::of(lastKeys), PgArrayText::of(roundTrips), PgArrayText::of(answeredAt)}, what);
-        for (QStringList* list : {&lastKeys, &roundTrips, &answeredAt})
-            list->clear();
-    };
-    for (const auto& [key, last] : FLast) {
-        lastKeys << QString::number(key);
-        roundTrips << PgArrayText::number(last.roundTripMs);
-        answeredAt << PgArrayText::number(last.answeredAt);
-        if (std::size_t(lastKeys.size()) >= ArrayRows)
-            flushLast();
-    }
-    flushLast();
+    flush();
 }
 
 int HistoryWriter::prune()
@@ -205,27 +172,17 @@ int HistoryWriter::prune()
     if (!enabled())
         return 0;
     const qint64 firstKept = FHour - qint64(LatencyHistory::KeptDays) * 24;
-    const double lastKept = AddSeconds(FPingTime, -qint64(LatencyHistory::KeptDays) * 86400);
     PreparedStatement& hours = FConnection.dialect() == DbEngine::PostgreSQL ? FPruneHoursPg : FPruneHours;
     QElapsedTimer elapsed;
     elapsed.start();
     int removed = 0;
     try {
         for (int batch = PruneRows; batch == PruneRows && elapsed.elapsed() < PruneMs;) {
-            batch = pruneBatch(hours, firstKept);
-            removed += batch;
-        }
-        for (int batch = PruneRows; batch == PruneRows && elapsed.elapsed() < PruneMs;) {
-            batch = pruneBatch(FPruneLast, lastKept);
+            batch = std::max(hours.execute({firstKept}, QStringLiteral("Removing old latency history")), 0);
             removed += batch;
         }
     } catch (const DbError& error) {
         FTell(QStringLiteral("Latency history: ") + QString::fromUtf8(error.what()));
     }
     return removed;
-}
-
-int HistoryWriter::pruneBatch(PreparedStatement& statement, const QVariant& before)
-{
-    return std::max(statement.execute({before}, QStringLiteral("Removing old latency history")), 0);
 }

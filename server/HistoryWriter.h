@@ -13,11 +13,11 @@
 class DbConnection;
 
 // Writes the latency history of the pass beside its rows: per device and hour the requests sent
-// and answered with their shortest, summed and longest round-trip time, and per device the last
-// answer's round-trip time. Attempts are added up in memory and written as one upsert per device
-// and hour, inside the transaction of the pass's batch (arrays of rows on PostgreSQL). Whether the
-// inventory keeps a history is asked once per connection; without the tables nothing is written
-// and that is said once. Old hours go in small batches, so that no pass waits long for them.
+// and answered with their shortest, summed and longest round-trip time and the last answer's.
+// Attempts are added up in memory and written as one upsert per device and hour, inside the
+// transaction of the pass's batch (arrays of rows on PostgreSQL). Whether the inventory keeps a
+// history is asked once per connection; without its table nothing is written and that is said
+// once. Old hours go in small batches, so that no pass waits long for them.
 class HistoryWriter
 {
 public:
@@ -42,7 +42,7 @@ public:
     // until clear(), so that a batch rolled back afterwards can be written again. Throws DbError.
     void write();
     void clear();
-    // Removes the hours older than the kept days before the pass, a batch at a time for at most
+    // Removes the hours older than the kept days before the pass's, a batch at a time for at most
     // PruneMs; answers the rows removed. A failure is told, not thrown: it waits for the next pass.
     int prune();
 
@@ -53,30 +53,21 @@ private:
         std::optional<double> minMs;
         double sumMs = 0;
         std::optional<double> maxMs;
-    };
-    struct Last {
-        double roundTripMs = 0;
-        double answeredAt = 0;
+        std::optional<double> lastMs;
     };
     void writeEach();
     void writeArrays();
-    int pruneBatch(PreparedStatement& statement, const QVariant& before);
 
     DbConnection& FConnection;
     std::function<void(const QString&)> FTell;
     QMetaObject::Connection FClosing;
     std::optional<bool> FEnabled;
     bool FToldOff = false;
-    double FPingTime = 0;
     qint64 FHour = 0;
-    // By device and hour; the last answer by device.
+    // By device and hour.
     std::map<std::pair<qint64, qint64>, Hour> FHours;
-    std::map<qint64, Last> FLast;
     PreparedStatement FHourUpsert;
-    PreparedStatement FLastUpsert;
     PreparedStatement FHourArrays;
-    PreparedStatement FLastArrays;
     PreparedStatement FPruneHours;
     PreparedStatement FPruneHoursPg;
-    PreparedStatement FPruneLast;
 };

@@ -60,7 +60,6 @@ void fillInventory(const QString& connectionString, const QStringList& addresses
     Inventory::create(db);
     if (!withHistory) {
         db.execute(QStringLiteral("drop table PingHours"));
-        db.execute(QStringLiteral("drop table PingLast"));
     }
     db.inTransaction(
         [&] {

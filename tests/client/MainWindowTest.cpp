@@ -119,7 +119,11 @@ TEST_P(MainWindowEngineTest, RoundTripColumnShowsTheLastAnswersTime)
     const int lan = Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("lan"), QStringLiteral("R")));
     const int far = Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("far"), QStringLiteral("R")));
     Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("silent"), QStringLiteral("R")));
-    db().execute(QStringLiteral("insert into PingLast values (?, 0.05, 1), (?, 123.0, 1)"), {lan, far});
+    // The last answer of the latest hour with one: an hour without any since does not hide it.
+    db().execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, LastMs) values "
+                                "(?, 490000, 1, 1, 7.0), (?, 490001, 1, 1, 0.05), (?, 490002, 1, 0, null), "
+                                "(?, 490001, 1, 1, 123.0)"),
+        {lan, lan, lan, far});
     Open();
     ChooseTab(QStringLiteral("R"));
     ASSERT_EQ(
@@ -151,7 +155,7 @@ TEST_F(MainWindowEarlierInventoryTest, ListsWithoutTheRoundTripColumn)
     ChooseTab(QStringLiteral("Servers"));
     EXPECT_EQ(Listed(), QStringList {QStringLiteral("web")});
     EXPECT_TRUE(ui().Grid->isColumnHidden(6));
-    EXPECT_FALSE(form->GridData->sql().contains(QStringLiteral("PingLast")));
+    EXPECT_FALSE(form->GridData->sql().contains(QStringLiteral("PingHours")));
 }
 
 TEST_P(MainWindowEngineTest, AlertListsMonitoredDevicesWithoutAnAnswerToTheLastAttempt)

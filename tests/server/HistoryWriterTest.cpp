@@ -39,9 +39,10 @@ HourRow ReadHour(DbConnection& db, qint64 key, qint64 hour)
         rows.value(0).toLongLong(), rows.value(1).toLongLong(), rows.value(2), rows.value(3), rows.value(4)};
 }
 
-double LastRoundTrip(DbConnection& db, qint64 key)
+double LastRoundTrip(DbConnection& db, qint64 key, qint64 hour)
 {
-    DbRows rows = db.run(QStringLiteral("select RoundTripMs from PingLast where DeviceID = ?"), {key});
+    DbRows rows = db.run(
+        QStringLiteral("select LastMs from PingHours where DeviceID = ? and UtcHour = ?"), {key, hour});
     return rows.next() ? rows.value(0).toDouble() : -1;
 }
 
@@ -97,8 +98,9 @@ TEST_P(HistoryWriterTest, BatchesOfAnHourAddUp)
     const HourRow nextA = ReadHour(db, a, hour + 1);
     EXPECT_EQ(nextA.sent, 1);
     EXPECT_DOUBLE_EQ(nextA.maxMs.toDouble(), 1.0);
-    EXPECT_DOUBLE_EQ(LastRoundTrip(db, a), 1.0);
-    EXPECT_DOUBLE_EQ(LastRoundTrip(db, b), 7.125);
+    EXPECT_DOUBLE_EQ(LastRoundTrip(db, a, hour), 9.0);
+    EXPECT_DOUBLE_EQ(LastRoundTrip(db, a, hour + 1), 1.0);
+    EXPECT_DOUBLE_EQ(LastRoundTrip(db, b, hour), 7.125);
 }
 
 // Hours older than the kept days go, a batch at a time, and nothing younger: the first clean-up
@@ -121,8 +123,6 @@ TEST_P(HistoryWriterTest, CleanUpRemovesOnlyWhatIsOlderThanTheKeptDays)
             for (int i = 0; i < Kept; ++i)
                 db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (?, ?, 1)"),
                     {i % 50 + 1, firstKept + i / 50});
-            db.execute(QStringLiteral("insert into PingLast values (1, 2.0, ?), (2, 3.0, ?)"),
-                {HoursFromNow(-LatencyHistory::KeptDays * 24 - 1), HoursFromNow(-1)});
         },
         QStringLiteral("the history"));
 
@@ -136,9 +136,6 @@ TEST_P(HistoryWriterTest, CleanUpRemovesOnlyWhatIsOlderThanTheKeptDays)
     EXPECT_EQ(Devices::count(
                   db, QStringLiteral("select count(*) from PingHours where UtcHour < %1").arg(firstKept)),
         0);
-    // The last answer of a device silent for longer goes too.
-    EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingLast")), 1);
-    EXPECT_EQ(Devices::count(db, QStringLiteral("select DeviceID from PingLast")), 2);
 }
 
 // An inventory made before the history: nothing is written, the pass's rows go as before, and the

@@ -209,7 +209,8 @@ TEST(PingPassTest, HistoryKeepsTheRoundTripTimesAndLossesOfASlowLossyLink)
     // Near the delay: what the busy machine adds is a few milliseconds, not the answer wait.
     EXPECT_LT(average, DelayMs + 10);
     EXPECT_EQ(Devices::count(db,
-                  QStringLiteral("select count(*) from PingLast where RoundTripMs >= %1").arg(DelayMs - 0.1)),
+                  QStringLiteral("select count(distinct DeviceID) from PingHours where LastMs >= %1")
+                      .arg(DelayMs - 0.1)),
         Count);
 }
 

@@ -323,7 +323,9 @@ TEST_P(VigiloAdminHistory, LatencyPrintsTheHoursOfADeviceAsCsv)
     const int device = Devices::insert(db, {QStringLiteral("10.0.0.1")});
     const int other = Devices::insert(db, {QStringLiteral("10.0.0.2")});
     const qint64 now = LatencyHistory::hourOf(QDateTime::currentDateTime());
-    const QString insert = QStringLiteral("insert into PingHours values (?, ?, ?, ?, ?, ?, ?)");
+    const QString insert
+        = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                         "values (?, ?, ?, ?, ?, ?, ?)");
     db.execute(insert, {device, now - 30, 240, 240, 1.0, 480.0, 3.0});
     db.execute(insert, {device, now - 2, 240, 180, 1.5, 3600.0, 45.25});
     db.execute(insert,

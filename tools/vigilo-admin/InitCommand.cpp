@@ -14,8 +14,8 @@ namespace
 const QString InitHelp = QStringLiteral(
     "Usage: vigilo-admin init CONNECTION\n"
     "\n"
-    "Creates the inventory tables AssetList and AddInfo, and the latency history tables\n"
-    "PingHours and PingLast, in an empty database.\n"
+    "Creates the inventory tables AssetList and AddInfo, and the latency history table\n"
+    "PingHours, in an empty database.\n"
     "CONNECTION is either the path of an SQLite file, created when it does not exist,\n"
     "or a connection string (anything with \"=\" in it), for example:\n"
     "  \"Provider=SQLite;Data Source=/srv/vigilo/inventory.db\"\n"
@@ -52,8 +52,8 @@ int Init(AdminTool& tool, const QStringList& arguments)
                        << "; nothing was changed.\n";
             return 0;
         }
-        tool.out() << "Created the inventory tables AssetList and AddInfo and the latency history tables "
-                      "PingHours and PingLast in "
+        tool.out() << "Created the inventory tables AssetList and AddInfo and the latency history table "
+                      "PingHours in "
                    << connection.describe() << ".\n";
         return 0;
     } catch (const DbError& e) {

@@ -85,7 +85,7 @@ int Latency(AdminTool& tool, const QStringList& arguments)
                 connection.describe() + QStringLiteral(" holds no inventory (tables AssetList and AddInfo)"));
         if (!LatencyHistory::exists(connection))
             return tool.fail(connection.describe()
-                + QStringLiteral(" keeps no latency history (tables PingHours and PingLast); "
+                + QStringLiteral(" keeps no latency history (table PingHours); "
                                  "\"vigilo-admin upgrade\" adds it"));
         if (!KnownAddress(connection, address))
             return tool.fail(

@@ -12,7 +12,7 @@ namespace
 const QString UpgradeHelp = QStringLiteral(
     "Usage: vigilo-admin upgrade CONNECTION\n"
     "\n"
-    "Adds the latency history tables PingHours and PingLast to an existing inventory, so that\n"
+    "Adds the latency history table PingHours to an existing inventory, so that\n"
     "the server keeps the round-trip times and losses of the devices. Nothing else changes:\n"
     "AssetList and AddInfo keep their layout and every row. Safe to run twice.\n"
     "CONNECTION is the path of an SQLite inventory or a connection string, as for\n"
@@ -38,8 +38,7 @@ int Upgrade(AdminTool& tool, const QStringList& arguments)
                        << "; nothing was changed.\n";
             return 0;
         }
-        tool.out() << "Added the latency history tables PingHours and PingLast to " << connection.describe()
-                   << ".\n";
+        tool.out() << "Added the latency history table PingHours to " << connection.describe() << ".\n";
         return 0;
     } catch (const DbError& e) {
         return tool.fail(e.message());

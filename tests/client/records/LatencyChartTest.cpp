@@ -75,7 +75,9 @@ protected:
                     const bool night = local < 6;
                     const int answered = night ? 216 : 240;
                     const double average = night ? 60 : 20;
-                    db.execute(u"insert into PingHours values (?, ?, 240, ?, ?, ?, ?)"_s,
+                    db.execute(
+                        u"insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                        "values (?, ?, 240, ?, ?, ?, ?)"_s,
                         {key, hour, answered, average / 2, average * answered, average * 2});
                 }
             },
