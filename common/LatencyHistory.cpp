@@ -27,9 +27,13 @@ QString hoursTable(const QString& real)
         .arg(real);
 }
 
-// The clean-up removes the oldest hours of all devices.
-const QString HourIndex
-    = QStringLiteral("create index if not exists PingHours_UtcHour on PingHours (UtcHour)");
+// The clean-up removes the oldest hours of all devices. Rows are written hour after hour, so on
+// PostgreSQL a block range index finds them at a fraction of a B-tree's cost to keep.
+QString hourIndex(DbEngine engine)
+{
+    return QStringLiteral("create index if not exists PingHours_UtcHour on PingHours %1(UtcHour)")
+        .arg(engine == DbEngine::PostgreSQL ? QStringLiteral("using brin ") : QString());
+}
 
 bool tableExists(DbConnection& connection, const QString& table)
 {
@@ -61,7 +65,7 @@ QStringList schemaStatements(DbEngine engine)
 {
     const QString real
         = engine == DbEngine::PostgreSQL ? QStringLiteral("double precision") : QStringLiteral("double");
-    return {hoursTable(real), HourIndex};
+    return {hoursTable(real), hourIndex(engine)};
 }
 
 bool exists(DbConnection& connection)

@@ -37,12 +37,13 @@ const QString HourArrays
                      "?::double precision[])")
     + HourMerge;
 
-// The oldest rows, a batch at a time, by the engine's own row address.
+// The oldest rows, a batch at a time, by the engine's own row address (on PostgreSQL as an array,
+// which reads the rows by address instead of joining the whole table).
 const QString PruneHours = QStringLiteral(
     "delete from PingHours where rowid in (select rowid from PingHours where UtcHour < ? limit %1)")
                                .arg(HistoryWriter::PruneRows);
 const QString PruneHoursPg = QStringLiteral(
-    "delete from PingHours where ctid in (select ctid from PingHours where UtcHour < ? limit %1)")
+    "delete from PingHours where ctid = any(array(select ctid from PingHours where UtcHour < ? limit %1))")
                                  .arg(HistoryWriter::PruneRows);
 
 // Rows in one statement on PostgreSQL.
