@@ -27,9 +27,15 @@ const QString HourMerge
                      "then PingHours.MaxMs else excluded.MaxMs end, "
                      "LastMs = coalesce(excluded.LastMs, PingHours.LastMs)");
 
-const QString HourUpsert = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, "
-                                          "SumMs, MaxMs, LastMs) values (?, ?, ?, ?, ?, ?, ?, ?)")
-    + HourMerge;
+// rows: how many rows the statement takes.
+QString hourUpsert(int rows)
+{
+    const QStringList values(rows, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
+    return QStringLiteral(
+               "insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs) "
+               "values ")
+        + values.join(QStringLiteral(", ")) + HourMerge;
+}
 const QString HourArrays
     = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs) "
                      "select * from unnest(?::integer[], ?::bigint[], ?::integer[], ?::integer[], "
@@ -46,8 +52,12 @@ const QString PruneHoursPg = QStringLiteral(
     "delete from PingHours where ctid = any(array(select ctid from PingHours where UtcHour < ? limit %1))")
                                  .arg(HistoryWriter::PruneRows);
 
-// Rows in one statement on PostgreSQL.
+// Rows in one statement on PostgreSQL, and on SQLite (a statement a row costs more in the driver
+// than in the engine).
 constexpr std::size_t ArrayRows = 1000;
+constexpr qsizetype ChunkRows = 100;
+// The values of an hour row.
+constexpr qsizetype Columns = 8;
 
 QVariant nullable(const std::optional<double>& value)
 {
@@ -64,7 +74,8 @@ QString arrayItem(const std::optional<double>& value)
 HistoryWriter::HistoryWriter(DbConnection& connection, std::function<void(const QString&)> tell)
     : FConnection(connection)
     , FTell(std::move(tell))
-    , FHourUpsert(connection, HourUpsert)
+    , FHourUpsert(connection, hourUpsert(1))
+    , FHourChunk(connection, hourUpsert(ChunkRows))
     , FHourArrays(connection, HourArrays)
     , FPruneHours(connection, PruneHours)
     , FPruneHoursPg(connection, PruneHoursPg)
@@ -133,10 +144,18 @@ void HistoryWriter::clear()
 void HistoryWriter::writeEach()
 {
     const QString what = QStringLiteral("Writing the latency history of %1 device(s)").arg(FHours.size());
-    for (const auto& [at, hour] : FHours)
-        FHourUpsert.execute({at.first, at.second, hour.sent, hour.answered, nullable(hour.minMs), hour.sumMs,
-                                nullable(hour.maxMs), nullable(hour.lastMs)},
-            what);
+    QVariantList values;
+    for (const auto& [at, hour] : FHours) {
+        values << at.first << at.second << hour.sent << hour.answered << nullable(hour.minMs) << hour.sumMs
+               << nullable(hour.maxMs) << nullable(hour.lastMs);
+        if (values.size() == ChunkRows * Columns) {
+            FHourChunk.execute(values, what);
+            values.clear();
+        }
+    }
+    // The rest a row a statement.
+    for (qsizetype at = 0; at < values.size(); at += Columns)
+        FHourUpsert.execute(values.mid(at, Columns), what);
 }
 
 void HistoryWriter::writeArrays()

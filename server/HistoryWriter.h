@@ -67,6 +67,7 @@ private:
     // By device and hour.
     std::map<std::pair<qint64, qint64>, Hour> FHours;
     PreparedStatement FHourUpsert;
+    PreparedStatement FHourChunk;
     PreparedStatement FHourArrays;
     PreparedStatement FPruneHours;
     PreparedStatement FPruneHoursPg;

@@ -80,8 +80,15 @@ TEST_P(HistoryWriterTest, BatchesOfAnHourAddUp)
               writer.write();
               writer.clear();
           };
-    batch(first, {{a, 5.25}, {a, std::nullopt}, {b, std::nullopt}});
-    batch(second, {{a, 3.5}, {a, 9.0}, {b, 7.125}});
+    // Enough devices besides for whole statements of many rows, each written twice.
+    std::vector<std::pair<qint64, std::optional<double>>> many;
+    for (qint64 key = 1000; key < 1250; ++key)
+        many.emplace_back(key, key % 2 ? std::optional(double(key)) : std::nullopt);
+    many.insert(many.end(), {{a, 5.25}, {a, std::nullopt}, {b, std::nullopt}});
+    batch(first, many);
+    many.resize(250);
+    many.insert(many.end(), {{a, 3.5}, {a, 9.0}, {b, 7.125}});
+    batch(second, many);
     batch(later, {{a, 1.0}});
 
     const HourRow rowA = ReadHour(db, a, hour);
@@ -95,6 +102,12 @@ TEST_P(HistoryWriterTest, BatchesOfAnHourAddUp)
     EXPECT_EQ(rowB.answered, 1);
     EXPECT_DOUBLE_EQ(rowB.minMs.toDouble(), 7.125);
     EXPECT_DOUBLE_EQ(rowB.maxMs.toDouble(), 7.125);
+    for (const qint64 key : {1000, 1001, 1249}) {
+        const HourRow row = ReadHour(db, key, hour);
+        EXPECT_EQ(row.sent, 2) << key;
+        EXPECT_EQ(row.answered, key % 2 ? 2 : 0) << key;
+        EXPECT_EQ(row.maxMs.isNull(), key % 2 == 0) << key;
+    }
     const HourRow nextA = ReadHour(db, a, hour + 1);
     EXPECT_EQ(nextA.sent, 1);
     EXPECT_DOUBLE_EQ(nextA.maxMs.toDouble(), 1.0);
