@@ -12,6 +12,7 @@
 #include "tests/support/TempInventory.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <vector>
@@ -78,8 +79,8 @@ qint64 hoursBytes(DbConnection& db)
     return rows.next() ? rows.value(0).toLongLong() : -1;
 }
 
-// SizeHours hours of count devices written as the server writes them, every device answering
-// 240 times an hour; the table's bytes over its rows.
+// SizeHours hours of count devices written as the server writes them; the time of one pass's
+// write, and the table's bytes over its rows.
 void bytesPerDeviceHour(DbEngine engine, int count)
 {
     TempInventory inventory(engine);
@@ -87,14 +88,27 @@ void bytesPerDeviceHour(DbEngine engine, int count)
     const QStringList addresses = BenchDevices::answering(count);
     HistoryWriter writer(db, [](const QString& text) { line(QStringLiteral("    note: ") + text); });
     const QDateTime start = QDateTime::currentDateTime().addSecs(-SizeHours * 3600);
+    // Each hour written twice, as the first and a later pass of the hour write it.
+    std::vector<qint64> inserts, updates;
     for (int hour = 0; hour < SizeHours; ++hour) {
-        writer.begin(ToDayCount(start.addSecs(hour * 3600)));
-        for (int key = 1; key <= count; ++key)
-            for (int ping = 0; ping < 4; ++ping)
-                writer.add(key, 0.02 + 0.001 * ping);
-        db.inTransaction([&] { writer.write(); }, QStringLiteral("the history"));
-        writer.clear();
+        for (std::vector<qint64>* times : {&inserts, &updates}) {
+            writer.begin(ToDayCount(start.addSecs(hour * 3600)));
+            for (int key = 1; key <= count; ++key)
+                writer.add(key, 0.02 + 0.001 * (key % 7));
+            QElapsedTimer timer;
+            timer.start();
+            db.inTransaction([&] { writer.write(); }, QStringLiteral("the history"));
+            times->push_back(timer.elapsed());
+            writer.clear();
+        }
     }
+    line(QStringLiteral(
+        "  %1 one pass's history of %2 devices written in %3 (new hour), %4 (hour written before); "
+        "median of %5")
+             .arg(DbEngineName(engine), -12)
+             .arg(count)
+             .arg(ms(BenchFigures::median(inserts)), ms(BenchFigures::median(updates)))
+             .arg(SizeHours));
     if (engine == DbEngine::PostgreSQL)
         db.execute(QStringLiteral("vacuum analyze PingHours"));
     const qint64 rows = qint64(count) * SizeHours;
