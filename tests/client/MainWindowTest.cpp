@@ -507,7 +507,8 @@ TEST_F(MainWindowTest, LogoffEmptiesTheWindowAndLogonRebuildsIt)
     EXPECT_EQ(Listed(), QStringList {QStringLiteral("a")});
 }
 
-TEST_F(MainWindowTest, ColumnWidthsAndPlacementAreKeptInPreferences)
+// The six columns of an inventory without latency history.
+TEST_F(MainWindowEarlierInventoryTest, ColumnWidthsAndPlacementAreKeptInPreferences)
 {
     Open();
     EXPECT_EQ(ui().Grid->columnWidth(0), 120);

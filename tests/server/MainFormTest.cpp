@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 using Devices::Device;
@@ -498,8 +500,13 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
 
     const QString pinger
         = QStringLiteral("Pinger: Cannot resolve host name \"no such device\": Name or service not known");
-    EXPECT_EQ(FStatuses,
-        QStringList({QStringLiteral("Pinging 5 Device(s)"), pinger,
+    // The two names are looked up side by side: either failure may be told first.
+    const auto sortedFailures = [](QStringList statuses) {
+        std::sort(statuses.begin() + std::min<qsizetype>(1, statuses.size()), statuses.end());
+        return statuses;
+    };
+    EXPECT_EQ(sortedFailures(FStatuses),
+        sortedFailures({QStringLiteral("Pinging 5 Device(s)"), pinger,
             QStringLiteral(
                 "Pinger: Cannot resolve host name \"no such device either\": Name or service not known")}));
     for (int key : {first, last}) {
