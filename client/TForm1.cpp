@@ -10,6 +10,7 @@
 #include "common/FormPlacement.h"
 #include "common/IniStore.h"
 #include "common/Inventory.h"
+#include "common/LatencyHistory.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TApplication.h"
 #include "framework/db/DbTableModel.h"
@@ -58,6 +59,9 @@ constexpr TGridColumn GridColumns[] = {
     {"PingInterval", 0, nullptr},
 };
 constexpr int LastPingColumn = 3;
+// After them, on an inventory with latency history: the round-trip time of the last answer.
+constexpr TGridColumn RoundTripGridColumn = {"RoundTripMs", 80, nullptr};
+constexpr int RoundTripColumn = int(std::size(GridColumns));
 
 // The sort expression of each sort choice, in the order of the columns. A time that never was
 // sorts as the oldest on every engine (PostgreSQL would put its nulls first).
@@ -120,7 +124,10 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     QList<TQorDbGrid::TColumn> columns;
     for (const TGridColumn& column : GridColumns)
         columns.append({QString::fromLatin1(column.field), QString(), column.width});
+    columns.append({QString::fromLatin1(RoundTripGridColumn.field), QStringLiteral("Round trip"),
+        RoundTripGridColumn.width});
     grid->SetColumns(columns);
+    grid->setColumnHidden(RoundTripColumn, true);
     grid->SetDataSet(GridData);
     grid->DefaultDrawing = false;
     grid->OnDrawColumnCell = [this](TQorDbGrid* sender, QPainter& canvas, const QRect& rect, int dataCol,
@@ -278,6 +285,9 @@ void TForm1::DbAppIni1Start()
 void TForm1::DbAppIni1Logon()
 {
     FDatabaseFile->remember(*ADOConnection1);
+    // Asked once per logon: an inventory of an earlier installation lists as it always did.
+    FHasHistory = LatencyHistory::exists(*ADOConnection1);
+    FUi->Grid->setColumnHidden(RoundTripColumn, !FHasHistory);
     RebuildTabs();
     OpenList();
     ShowServerState();
@@ -347,8 +357,9 @@ void TForm1::OpenList()
         return;
     // The role goes in as a bound value: a caption with a quote lists its devices.
     const SqlStatement statement = tab == 0
-        ? Inventory::selectAlertList(FOrderBy)
-        : Inventory::selectRoleList(FUi->TabControl1->tabData(tab).toString(), tab == 1, FOrderBy);
+        ? Inventory::selectAlertList(FOrderBy, FHasHistory)
+        : Inventory::selectRoleList(
+            FUi->TabControl1->tabData(tab).toString(), tab == 1, FOrderBy, FHasHistory);
     GridData->close();
     GridData->setStatement(statement);
     GridData->open();
@@ -548,6 +559,16 @@ void TForm1::GridDataAfterOpen()
         if (type == QMetaType::Double || type == QMetaType::Float)
             model->setFieldText(GridData->fieldName(i), &TForm1::FloatFieldGetText);
     }
+    model->setFieldText(QString::fromLatin1(RoundTripGridColumn.field), &TForm1::RoundTripText);
+}
+
+QString TForm1::RoundTripText(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    // As many decimals as make a difference: 0.05 ms on a LAN, 23.4 ms, 250 ms across the world.
+    const double ms = value.toDouble();
+    return QString::number(ms, 'f', ms < 10 ? 2 : ms < 100 ? 1 : 0) + QStringLiteral(" ms");
 }
 
 QString TForm1::FloatFieldGetText(const QVariant& value)

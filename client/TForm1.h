@@ -91,6 +91,8 @@ public:
     void GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, int dataCol, bool selected);
     void qorPanel1Paint(TQorPanel* sender, QPainter& canvas, const QRect& rect);
     static QString FloatFieldGetText(const QVariant& value);
+    // The last round-trip time of a device, in milliseconds; empty when it never answered.
+    static QString RoundTripText(const QVariant& value);
 
     // Device actions on the current row of the list (Record menu and the grid's pop-up menu).
     void Pingitonce1Click();
@@ -164,6 +166,9 @@ private:
     bool FPopupEnabled = false;
     bool FQuitting = false;
     bool FReadFailed = false;
+    // The inventory keeps the latency history: the list shows the last round-trip time and the
+    // view dialog the chart.
+    bool FHasHistory = false;
     bool FErrorBoxOpen = false;
     QString FPingedDevice; // "name (address)" while the list's device is pinged once
     int FFoundRow = 0; // record number of the last match of the search; 0 after a new list

@@ -151,6 +151,8 @@ void TForm1::View1Click()
     dialog.setWindowTitle(GridData->asString(QStringLiteral("DeviceName")));
     dialog.OnGridDblClick = [this](TQorDbGrid* sender) { PingContent(sender); };
     dialog.OpenNotes(ADOConnection1, key);
+    if (FHasHistory)
+        dialog.OpenLatency(ADOConnection1, key);
     dialog.exec();
 }
 

@@ -1,6 +1,7 @@
 #include "common/Inventory.h"
 
 #include "common/DayCount.h"
+#include "common/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 
@@ -153,7 +154,9 @@ bool create(DbConnection& connection)
                     assets ? QStringLiteral("AddInfo") : QStringLiteral("AssetList")));
     connection.inTransaction(
         [&connection] {
-            for (const QString& statement : schemaStatements(connection.dialect()))
+            // A new inventory keeps its latency history from the start.
+            for (const QString& statement : schemaStatements(connection.dialect())
+                    + LatencyHistory::schemaStatements(connection.dialect()))
                 connection.execute(statement);
         },
         QStringLiteral("Creating the inventory tables"));
@@ -175,27 +178,32 @@ SqlStatement selectRoles()
     return {QStringLiteral("select distinct nullif(Role, '') as Role from AssetList"), {}};
 }
 
-QString listColumns()
+QString listColumns(bool withRoundTrip)
 {
-    return QStringLiteral(
+    const QString columns = QStringLiteral(
         "select AutoInc, IPAddress, IPValue, DeviceName, SiteName, ServiceProgram, Parametres, "
-        "LastPing, PingInterval, PingedAt, AcceptSlow from AssetList");
+        "LastPing, PingInterval, PingedAt, AcceptSlow");
+    if (!withRoundTrip)
+        return columns + QLatin1String(" from AssetList");
+    return columns + QLatin1String(", ") + LatencyHistory::roundTripColumn()
+        + QLatin1String(" from AssetList") + LatencyHistory::roundTripJoin();
 }
 
-SqlStatement selectAlertList(const QString& orderBy)
+SqlStatement selectAlertList(const QString& orderBy, bool withRoundTrip)
 {
-    return {withOrder(listColumns()
+    return {withOrder(listColumns(withRoundTrip)
                     + QLatin1String(" where PingInterval > 0 and (LastPing < PingedAt or LastPing is null)"),
                 orderBy),
         {}, devices()};
 }
 
-SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString& orderBy)
+SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString& orderBy, bool withRoundTrip)
 {
     const QLatin1String noRole(" Role is null or Role = ''");
     if (role.isEmpty())
-        return {withOrder(listColumns() + QLatin1String(" where") + noRole, orderBy), {}, devices()};
-    QString text = listColumns() + QLatin1String(" where Role = ?");
+        return {
+            withOrder(listColumns(withRoundTrip) + QLatin1String(" where") + noRole, orderBy), {}, devices()};
+    QString text = listColumns(withRoundTrip) + QLatin1String(" where Role = ?");
     if (withoutRole)
         text += QLatin1String(" or") + noRole;
     return {withOrder(text, orderBy), {role}, devices()};

@@ -45,8 +45,8 @@ QStringList schemaStatements(DbEngine engine);
 // Whether both tables exist.
 bool exists(DbConnection& connection);
 
-// Creates both tables with their indexes in one transaction. Answers false and changes nothing
-// when they exist already; throws DbError when only one of them does, or when creating fails.
+// Creates both tables with their indexes, and the latency history's, in one transaction. Answers false and
+// changes nothing when they exist already; throws DbError when only one of them does, or when creating fails.
 bool create(DbConnection& connection);
 
 // AssetList
@@ -58,14 +58,16 @@ SqlStatement selectDevice(int key);
 // The distinct roles, in the database's order (the role tabs and the role choices). The empty
 // text and null are one role, "no role", read as null.
 SqlStatement selectRoles();
-// The columns of the device list.
-QString listColumns();
+// The columns of the device list; withRoundTrip adds RoundTripMs, the last round-trip time of the
+// latency history (the inventory must have it).
+QString listColumns(bool withRoundTrip = false);
 // Row source: the "Alert" list, pinged devices whose last attempt went unanswered or that never
 // answered. orderBy is the list's sort expression, a program text such as "IPValue".
-SqlStatement selectAlertList(const QString& orderBy);
+SqlStatement selectAlertList(const QString& orderBy, bool withRoundTrip = false);
 // Row source: the devices of one role; withoutRole adds the devices that have no role (the first
 // role tab). An empty role lists the devices without a role (null or the empty text).
-SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString& orderBy);
+SqlStatement selectRoleList(
+    const QString& role, bool withoutRole, const QString& orderBy, bool withRoundTrip = false);
 // The devices due in the server pass that started at passTime (a day count); read only: the
 // server writes its outcomes by key.
 SqlStatement selectDueDevices(double passTime);

@@ -12,6 +12,7 @@
 PingPass::PingPass(DbConnection& connection, Owner owner)
     : FOwner(std::move(owner))
     , FWriter(connection)
+    , FHistory(connection, [this](const QString& text) { FOwner.writeDetail(text); })
 {
 }
 
@@ -28,6 +29,7 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
     FClaiming = true;
     FClaimFailed = false;
     FClaimError = nullptr;
+    FHistory.begin(pingTime);
     const bool parallel = pace.isParallel();
     EchoRound Pinger(parallel ? pace.parallel : 1, parallel ? pace.rate : PulsarSettings::MostRate, {});
     const ClaimSizer sizer(pace);
@@ -71,12 +73,15 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
     const QString summary = failures.summary();
     if (!summary.isEmpty())
         FOwner.showStatus(summary);
-    CommitRows();
+    const bool written = CommitRows();
     // After a failed claim a release would only wait on the database too: the leases end.
     if (!FClaimFailed)
         GiveBack(claims);
     if (FClaimError)
         std::rethrow_exception(FClaimError);
+    // Old hours go once the pass's own rows are in.
+    if (written)
+        FHistory.prune();
 }
 
 void PingPass::ClaimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer& sizer)
@@ -150,19 +155,25 @@ void PingPass::PingerReply(const Due& device, const EchoRound::Outcome& outcome,
         = outcome.failure == EchoRound::Failure::None && outcome.reply.status == IcmpReply::EchoReply;
     FWriter.add(device.key, FPingTime, AddSeconds(FPingTime, device.interval),
         answered ? std::optional(FPingTime) : std::nullopt);
+    if (outcome.failure == EchoRound::Failure::None)
+        FHistory.add(device.key, answered ? std::optional(outcome.reply.roundTripMs) : std::nullopt);
     FAlerts.attempted(
         device.key, device.host, {device.lastPing, device.pingedAt, device.interval}, answered, FPingTime);
 }
 
 void PingPass::Flush()
 {
-    FWriter.flush();
+    // The history goes in the rows' transaction and is kept until the whole batch is in: a refused
+    // batch is tried again with both.
+    FWriter.flush([this] { FHistory.write(); });
+    FHistory.clear();
     FAlerts.written();
 }
 
 void PingPass::Discard()
 {
     FWriter.discard();
+    FHistory.clear();
     FAlerts.dropUnwritten();
 }
 

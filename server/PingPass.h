@@ -4,6 +4,7 @@
 #include "platform/icmp/EchoRound.h"
 #include "server/AlertJudge.h"
 #include "server/DueClaims.h"
+#include "server/HistoryWriter.h"
 #include "server/PassFailures.h"
 #include "server/PingWriter.h"
 
@@ -66,8 +67,9 @@ private:
     void GiveBack(DueClaims& claims);
     // The end of one device's request: its row, and its failure when it could not be tried.
     void PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures);
-    // Commits the rows so far and tells the judge.
+    // Commits the rows so far with their latency history in one transaction, and tells the judge.
     void Flush();
+    // Forgets the rows, their history and their changes.
     void Discard();
     // Commits the rows so far; a failure is retried once, and a second failure throws. False when
     // the pass is to end instead of retrying.
@@ -77,6 +79,7 @@ private:
     Owner FOwner;
     PingWriter FWriter;
     AlertJudge FAlerts;
+    HistoryWriter FHistory;
     double FPingTime = 0;
     // The devices claimed in this pass, by the tag of their request.
     std::vector<Due> FDevices;

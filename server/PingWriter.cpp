@@ -2,9 +2,9 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/PgArrays.h"
 
 #include <QHash>
-#include <QLocale>
 
 #include <map>
 #include <tuple>
@@ -32,17 +32,6 @@ const QString AnsweredKeysUpdate = QStringLiteral("update AssetList set PingedAt
                                                   "LastPing = ? where AutoInc = any(cast(? as bigint[]))");
 // Fewer rows with the same times go with the arrays.
 constexpr qsizetype LeastSharedRows = 16;
-
-// Array literals of PostgreSQL, '{1,2,NULL}'. Doubles in their shortest exact form.
-QString arrayText(const QStringList& items)
-{
-    return u'{' + items.join(u',') + u'}';
-}
-
-QString numberText(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
 
 } // namespace
 
@@ -75,13 +64,15 @@ void PingWriter::discard()
     FRows.clear();
 }
 
-void PingWriter::flush()
+void PingWriter::flush(const std::function<void()>& alongside)
 {
     if (FRows.isEmpty())
         return;
     // Inside a transaction of the caller's the batch is part of that one.
     FConnection.inTransaction(
-        [this] {
+        [this, &alongside] {
+            if (alongside)
+                alongside();
             // Through ODBC the driver's own binding decides what an array parameter is: a row a
             // statement there.
             if (FConnection.engine() == DbEngine::PostgreSQL)
@@ -152,7 +143,7 @@ void PingWriter::writeArrays()
             QVariantList values {pingedAt, nextPing};
             if (lastPing)
                 values.append(*lastPing);
-            values.append(arrayText(list));
+            values.append(PgArrays::Literal(list));
             exec(statement, values);
         }
     }
@@ -161,10 +152,12 @@ void PingWriter::writeArrays()
         QStringList keys, pingedAt, nextPing, lastPing;
         for (const Row& row : scattered.mid(from, ArrayRows)) {
             keys << QString::number(row.key);
-            pingedAt << numberText(row.pingedAt);
-            nextPing << numberText(row.nextPing);
-            lastPing << (row.lastPing ? numberText(*row.lastPing) : QStringLiteral("NULL"));
+            pingedAt << PgArrays::Number(row.pingedAt);
+            nextPing << PgArrays::Number(row.nextPing);
+            lastPing << (row.lastPing ? PgArrays::Number(*row.lastPing) : QStringLiteral("NULL"));
         }
-        exec(FArrays, {arrayText(keys), arrayText(pingedAt), arrayText(nextPing), arrayText(lastPing)});
+        exec(FArrays,
+            {PgArrays::Literal(keys), PgArrays::Literal(pingedAt), PgArrays::Literal(nextPing),
+                PgArrays::Literal(lastPing)});
     }
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 class DbConnection;
@@ -35,8 +36,9 @@ public:
     bool due(int waitMs) const;
     // Commits the waiting rows in one transaction, or as part of the caller's when one runs. A row
     // whose device was deleted meanwhile is skipped. On failure nothing of the batch is written
-    // and the rows wait for the next try.
-    void flush();
+    // and the rows wait for the next try. alongside runs first inside the same transaction (the
+    // pass's latency history).
+    void flush(const std::function<void()>& alongside = {});
     // Forgets the waiting rows.
     void discard();
 

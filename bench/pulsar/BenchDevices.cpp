@@ -52,12 +52,15 @@ void writeList(const QString& file, const QStringList& addresses)
     list.write(addresses.join(u'\n').toLatin1() + '\n');
 }
 
-void fillInventory(const QString& connectionString, const QStringList& addresses)
+void fillInventory(const QString& connectionString, const QStringList& addresses, bool withHistory)
 {
     DbConnection db;
     db.setConnectionString(connectionString);
     db.openForCreate();
     Inventory::create(db);
+    if (!withHistory) {
+        db.execute(QStringLiteral("drop table PingHours"));
+    }
     db.inTransaction(
         [&] {
             PreparedStatement insert(db,

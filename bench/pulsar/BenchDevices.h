@@ -23,7 +23,8 @@ bool isSilent(const QString& address);
 // One address a line, as fping -f reads it.
 void writeList(const QString& file, const QStringList& addresses);
 // Creates the inventory tables at the connection string and adds one device per address (pinged
-// every 60 s, not slow), in one transaction. Throws DbError.
-void fillInventory(const QString& connectionString, const QStringList& addresses);
+// every 60 s, not slow), in one transaction; withHistory false: without the latency history, as
+// an inventory of an earlier installation. Throws DbError.
+void fillInventory(const QString& connectionString, const QStringList& addresses, bool withHistory = true);
 
 } // namespace BenchDevices

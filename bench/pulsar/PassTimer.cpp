@@ -85,10 +85,10 @@ Result run(const QString& iniFile, const QString& connectionString, int expected
     return result;
 }
 
-Result runFresh(
-    const QString& folder, const QString& connectionString, const QStringList& addresses, Pace pace)
+Result runFresh(const QString& folder, const QString& connectionString, const QStringList& addresses,
+    Pace pace, bool withHistory)
 {
-    BenchDevices::fillInventory(connectionString, addresses);
+    BenchDevices::fillInventory(connectionString, addresses, withHistory);
     return run(writeSettings(folder, connectionString, pace), connectionString, int(addresses.size()));
 }
 

@@ -28,9 +28,10 @@ struct Result {
 // was written. A count other than expected is a problem.
 Result run(const QString& iniFile, const QString& connectionString, int expected);
 // Fills the empty database at connectionString with one device per address, writes the settings
-// file into folder and runs one pass at the pace; every device is expected to answer.
-Result runFresh(
-    const QString& folder, const QString& connectionString, const QStringList& addresses, Pace pace);
+// file into folder and runs one pass at the pace; every device is expected to answer. withHistory
+// false: the inventory has no latency history.
+Result runFresh(const QString& folder, const QString& connectionString, const QStringList& addresses,
+    Pace pace, bool withHistory = true);
 // Times one pass only (nothing is counted): the figure of a pass run inside the namespace. The
 // connection is open before the timer starts, as in a server between two passes.
 qint64 time(const QString& iniFile, const QString& connectionString, QString& lastStatus);

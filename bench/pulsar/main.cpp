@@ -9,13 +9,16 @@
 // ones behind ARP off and ARP on, a pass over 1000 addresses and 20 names whose name server never
 // answers, the passes on PostgreSQL (when VIGILO_TEST_PG is set, see scripts/with-postgres), and
 // the peak memory of the real pulsar program, 1 to 3 real servers sharing one PostgreSQL inventory
-// (one of them killed in the middle of a pass), and ends with the goals met or not. Only
+// (one of them killed in the middle of a pass), and ends with the goals met or not. The latency
+// history's cost is timed too: the uncapped pass with it against without, and its bytes per
+// device-hour. Only
 // 127.0.0.0/8 is pinged outside those namespaces.
 #include "bench/common/BenchFigures.h"
 #include "bench/pulsar/AnsweringDevices.h"
 #include "bench/pulsar/BenchOptions.h"
 #include "bench/pulsar/BenchOutput.h"
 #include "bench/pulsar/Goals.h"
+#include "bench/pulsar/HistoryCost.h"
 #include "bench/pulsar/NamedDevices.h"
 #include "bench/pulsar/PostgresPasses.h"
 #include "bench/pulsar/ServerMemory.h"
@@ -85,6 +88,7 @@ int main(int argc, char** argv)
     }
     Goals goals;
     addLimitGoal(goals, figures);
+    HistoryCost::run(largest, options->rate, options->postgres, goals);
     if (options->namespaces) {
         SilentDevices::run(largest, goals);
         NamedDevices::run(std::min(largest, 1000), goals);

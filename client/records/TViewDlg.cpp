@@ -3,6 +3,7 @@
 #include "ui_TViewDlg.h"
 
 #include "client/records/FitFont.h"
+#include "client/records/LatencyChart.h"
 #include "client/records/ModalResult.h"
 #include "common/Inventory.h"
 #include "framework/db/TQorDbGrid.h"
@@ -15,10 +16,13 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TViewDlg::TViewDlg(QWidget* parent)
     : QDialog(parent)
     , FUi(std::make_unique<Ui::TViewDlg>())
     , FQuery(new DbQuery(nullptr, this))
+    , FLatency(new LatencyChart(this))
 {
     FUi->setupUi(this);
     FitFontToLayout(this);
@@ -32,7 +36,10 @@ TViewDlg::TViewDlg(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(FUi->DBGrid1);
+    layout->addWidget(FUi->DBGrid1, 1);
+    FLatency->setObjectName(QStringLiteral("LatencyChart"));
+    FLatency->hide();
+    layout->addWidget(FLatency, 2);
     layout->addLayout(buttons);
     FUi->DBGrid1->viewport()->installEventFilter(this);
     FUi->DBGrid1->SetDataSet(FQuery);
@@ -61,6 +68,13 @@ void TViewDlg::OpenNotes(DbConnection* connection, int deviceKey)
     FQuery->setConnection(connection);
     FQuery->setStatement(Inventory::selectNotes(deviceKey));
     FQuery->open();
+}
+
+void TViewDlg::OpenLatency(DbConnection* connection, int deviceKey)
+{
+    FLatency->Open(connection, deviceKey);
+    FLatency->show();
+    resize(std::max(width(), 640), std::max(height(), 520));
 }
 
 // A cell too narrow for its text, a long note above all, shows the whole text as its tooltip.

@@ -17,7 +17,7 @@ QString Element(const QVariant& value)
         return QStringLiteral("NULL");
     switch (value.typeId()) {
     case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return PgArrays::Number(value.toDouble());
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
@@ -67,9 +67,19 @@ QVariantList Values(const QList<QVariantList>& rows, qsizetype columns)
         elements.reserve(rows.size());
         for (const QVariantList& row : rows)
             elements.append(Element(row.value(column)));
-        arrays.append(QString(u'{' + elements.join(u',') + u'}'));
+        arrays.append(Literal(elements));
     }
     return arrays;
+}
+
+QString Literal(const QStringList& elements)
+{
+    return u'{' + elements.join(u',') + u'}';
+}
+
+QString Number(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace PgArrays

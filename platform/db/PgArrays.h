@@ -17,4 +17,8 @@ QStringList Parameters(
     DbConnection& connection, const QString& table, const QStringList& columns, const QString& what);
 // The array literals, one per column, of the rows' values ('{1,NULL,"text"}').
 QVariantList Values(const QList<QVariantList>& rows, qsizetype columns);
+// The array literal of elements already in their text form (numbers, NULL).
+QString Literal(const QStringList& elements);
+// A double as an array element: its shortest exact form.
+QString Number(double value);
 } // namespace PgArrays

@@ -15,6 +15,7 @@ struct IcmpReply {
     // empty after a time-out.
     QString fromAddress;
     quint16 sequence = 0;
-    // Milliseconds from sending until the answer arrived (until giving up after a time-out).
-    int roundTripMs = 0;
+    // Milliseconds from sending until the kernel received the answer (until giving up after a
+    // time-out), to the microsecond: a loopback or LAN answer takes well under one.
+    double roundTripMs = 0;
 };

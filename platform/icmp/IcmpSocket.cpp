@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -184,15 +185,17 @@ IcmpSocket::~IcmpSocket()
 IcmpReply IcmpSocket::Exchange(IcmpPacket::Request request, const QString& host, int timeoutMs)
 {
     Drain();
-    const Clock::time_point sent = Clock::now();
+    Clock::time_point sent = Clock::now();
     const Clock::time_point deadline = sent + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    // A kernel without room for the request now may have it a moment later.
+    // A kernel without room for the request now may have it a moment later; the round trip
+    // counts from the try that went out.
     while (!Send(request, host)) {
         if (Clock::now() >= deadline)
             throw IcmpError(QStringLiteral("Cannot send the echo request to %1: %2")
                                 .arg(host, BackPressureText())
                                 .toStdString());
         ::poll(nullptr, 0, 5);
+        sent = Clock::now();
     }
     request.identifier = AnswerIdentifier(request.identifier, host);
     const Lookup only = [&request](IcmpPacket::Key key) {
@@ -200,10 +203,14 @@ IcmpReply IcmpSocket::Exchange(IcmpPacket::Request request, const QString& host,
     };
 
     std::optional<IcmpPacket::Answer> answer;
+    Clock::time_point arrived;
     for (;;) {
         const std::vector<Match> found = ReadMatching(only, host, MaxReadsPerWake);
-        if (!found.empty())
+        if (!found.empty()) {
             answer = found.front().answer;
+            // The kernel's receive time, not when this thread got round to reading it.
+            arrived = std::max(found.front().arrived, sent);
+        }
         const Clock::time_point now = Clock::now();
         if (answer || now >= deadline)
             break;
@@ -215,14 +222,16 @@ IcmpReply IcmpSocket::Exchange(IcmpPacket::Request request, const QString& host,
                                 .toStdString());
     }
 
-    return ReplyOf(request.sequence, Clock::now() - sent, answer ? &*answer : nullptr);
+    return ReplyOf(request.sequence, (answer ? arrived : Clock::now()) - sent, answer ? &*answer : nullptr);
 }
 
 IcmpReply IcmpSocket::ReplyOf(quint16 sequence, Clock::duration roundTrip, const IcmpPacket::Answer* answer)
 {
     IcmpReply reply;
     reply.sequence = sequence;
-    reply.roundTripMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(roundTrip).count());
+    reply.roundTripMs = std::chrono::duration<double, std::milli>(
+        std::chrono::duration_cast<std::chrono::microseconds>(roundTrip))
+                            .count();
     if (!answer)
         return reply;
     reply.fromAddress = IcmpPacket::AddressText(answer->from);

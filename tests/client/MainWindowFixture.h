@@ -27,10 +27,10 @@
 class MainWindowFixture
 {
 protected:
-    void Prepare(DbEngine engine)
+    void Prepare(DbEngine engine, TempInventory::Contents contents = TempInventory::Contents::Tables)
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        inventory = std::make_unique<TempInventory>(engine);
+        inventory = std::make_unique<TempInventory>(engine, contents);
         iniPath = QDir(inventory->folder()).filePath(QStringLiteral("vigilo.ini"));
         IniStore ini(iniPath);
         const QString section = QStringLiteral("Connection");

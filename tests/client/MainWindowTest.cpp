@@ -112,6 +112,52 @@ TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
     EXPECT_TRUE(form->GridData->sql().contains(QStringLiteral("PingInterval > 0")));
 }
 
+// The last round-trip time of each device, as the history holds it, in a column of its own; a
+// device that never answered has none.
+TEST_P(MainWindowEngineTest, RoundTripColumnShowsTheLastAnswersTime)
+{
+    const int lan = Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("lan"), QStringLiteral("R")));
+    const int far = Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("far"), QStringLiteral("R")));
+    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("silent"), QStringLiteral("R")));
+    // The last answer of the latest hour with one: an hour without any since does not hide it.
+    db().execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, LastMs) values "
+                                "(?, 490000, 1, 1, 7.0), (?, 490001, 1, 1, 0.05), (?, 490002, 1, 0, null), "
+                                "(?, 490001, 1, 1, 123.0)"),
+        {lan, lan, lan, far});
+    Open();
+    ChooseTab(QStringLiteral("R"));
+    ASSERT_EQ(
+        Listed(), (QStringList {QStringLiteral("lan"), QStringLiteral("far"), QStringLiteral("silent")}));
+    constexpr int RoundTrip = 6;
+    EXPECT_FALSE(ui().Grid->isColumnHidden(RoundTrip));
+    const DbTableModel* model = ui().Grid->TableModel();
+    EXPECT_EQ(model->headerData(RoundTrip, Qt::Horizontal).toString(), QStringLiteral("Round trip"));
+    EXPECT_EQ(model->text(0, RoundTrip), QStringLiteral("0.05 ms"));
+    EXPECT_EQ(model->text(1, RoundTrip), QStringLiteral("123 ms"));
+    EXPECT_EQ(model->text(2, RoundTrip), QString());
+    form->resize(1000, form->height());
+    SaveScreenshot(form.get(), QStringLiteral("main-window-round-trip.png"));
+}
+
+class MainWindowEarlierInventoryTest : public MainWindowFixture, public ::testing::Test
+{
+protected:
+    void SetUp() override { Prepare(DbEngine::SQLite, TempInventory::Contents::EarlierTables); }
+    void TearDown() override { Close(); }
+};
+
+// An inventory of an installation made before the history lists as it always did, without the
+// round-trip column.
+TEST_F(MainWindowEarlierInventoryTest, ListsWithoutTheRoundTripColumn)
+{
+    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("web"), QStringLiteral("Servers")));
+    Open();
+    ChooseTab(QStringLiteral("Servers"));
+    EXPECT_EQ(Listed(), QStringList {QStringLiteral("web")});
+    EXPECT_TRUE(ui().Grid->isColumnHidden(6));
+    EXPECT_FALSE(form->GridData->sql().contains(QStringLiteral("PingHours")));
+}
+
 TEST_P(MainWindowEngineTest, AlertListsMonitoredDevicesWithoutAnAnswerToTheLastAttempt)
 {
     Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("answered"), QStringLiteral("R"), 60, at(12, 0, 0),
@@ -461,7 +507,8 @@ TEST_F(MainWindowTest, LogoffEmptiesTheWindowAndLogonRebuildsIt)
     EXPECT_EQ(Listed(), QStringList {QStringLiteral("a")});
 }
 
-TEST_F(MainWindowTest, ColumnWidthsAndPlacementAreKeptInPreferences)
+// The six columns of an inventory without latency history.
+TEST_F(MainWindowEarlierInventoryTest, ColumnWidthsAndPlacementAreKeptInPreferences)
 {
     Open();
     EXPECT_EQ(ui().Grid->columnWidth(0), 120);

@@ -91,12 +91,18 @@ TempInventory::TempInventory(DbEngine engine, Contents contents)
     } else {
         throw DbError(QStringLiteral("TempInventory makes SQLite and PostgreSQL inventories only"));
     }
+    if (contents == Contents::Empty)
+        return;
+    FConnection = std::make_unique<DbConnection>();
+    FConnection->setConnectionString(FConnectionString);
+    FConnection->openForCreate();
     if (contents == Contents::Tables) {
-        FConnection = std::make_unique<DbConnection>();
-        FConnection->setConnectionString(FConnectionString);
-        FConnection->openForCreate();
         Inventory::create(*FConnection);
+        return;
     }
+    // What an installation made before the latency history has: the two tables alone.
+    for (const QString& statement : Inventory::schemaStatements(FConnection->dialect()))
+        FConnection->execute(statement);
 }
 
 TempInventory::~TempInventory()
@@ -109,7 +115,7 @@ TempInventory::~TempInventory()
         onServer(QStringLiteral("drop database if exists %1 with (force)").arg(FDatabaseName));
     } catch (const DbError& e) {
         reportDropFailure(QStringLiteral("Dropping the temporary database %1 failed: %2")
-                .arg(FDatabaseName, QString::fromUtf8(e.what())));
+                              .arg(FDatabaseName, QString::fromUtf8(e.what())));
     }
 }
 

@@ -14,8 +14,7 @@
 // The name of a test instance for INSTANTIATE_TEST_SUITE_P: "SQLite", "PostgreSQL". A function
 // object, so that this header needs no test framework (the benchmarks use TempInventory too).
 struct TempInventoryEngineName {
-    template <class ParamInfo>
-    std::string operator()(const ParamInfo& info) const
+    template <class ParamInfo> std::string operator()(const ParamInfo& info) const
     {
         return DbEngineName(info.param).toStdString();
     }
@@ -23,12 +22,14 @@ struct TempInventoryEngineName {
 
 // A fresh inventory for one test or benchmark run: an SQLite file in its own temporary folder, or
 // a new PostgreSQL database created through the role of VIGILO_TEST_PG (it may create databases)
-// and dropped at the end. With Contents::Tables the two inventory tables exist; with
-// Contents::Empty the database is empty (for SQLite: the file does not exist yet).
+// and dropped at the end. With Contents::Tables the inventory tables exist (with the latency
+// history); with Contents::EarlierTables only AssetList and AddInfo, as an installation made before
+// the history has them; with Contents::Empty the database is empty (for SQLite: the file does not
+// exist yet).
 class TempInventory
 {
 public:
-    enum class Contents { Tables, Empty };
+    enum class Contents { Tables, EarlierTables, Empty };
 
     // Told when a PostgreSQL database could not be dropped at the end; by default the message goes
     // to standard error. The test programs make it a test failure.
@@ -55,7 +56,7 @@ public:
     QString folder() const { return FFolder.path(); }
     // The SQLite file ("" for PostgreSQL).
     QString sqliteFile() const { return FSqliteFile; }
-    // An open connection to the inventory. Only for Contents::Tables, or after the test has
+    // An open connection to the inventory. Only with tables, or after the test has
     // created the file of an empty SQLite inventory.
     DbConnection& connection();
 
@@ -68,7 +69,8 @@ private:
     std::unique_ptr<DbConnection> FConnection;
 };
 
-// Ends the test as skipped (the macro is for tests only: it expands to the test framework's skip) when its engine cannot run here.
+// Ends the test as skipped (the macro is for tests only: it expands to the test framework's skip) when its
+// engine cannot run here.
 #define SKIP_UNLESS_ENGINE_AVAILABLE(engine)                                                                 \
     do {                                                                                                     \
         const QString skipReason_ = TempInventory::unavailableReason(engine);                                \

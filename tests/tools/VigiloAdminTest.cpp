@@ -2,6 +2,7 @@
 #include "common/ConnectionSettings.h"
 #include "common/IniStore.h"
 #include "common/Inventory.h"
+#include "common/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "tests/client/report/ReportFixture.h"
@@ -195,7 +196,9 @@ TEST(VigiloAdmin, HelpOnEveryCommand)
              QStringList {QStringLiteral("report"), QStringLiteral("--help")},
              QStringList {QStringLiteral("export"), QStringLiteral("--help")},
              QStringList {QStringLiteral("import"), QStringLiteral("--help")},
-             QStringList {QStringLiteral("backup"), QStringLiteral("--help")}}) {
+             QStringList {QStringLiteral("backup"), QStringLiteral("--help")},
+             QStringList {QStringLiteral("upgrade"), QStringLiteral("--help")},
+             QStringList {QStringLiteral("latency"), QStringLiteral("--help")}}) {
         const AdminRun run = admin(arguments);
         EXPECT_EQ(run.exitCode, 0) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(run.out.startsWith(QLatin1String("Usage: vigilo-admin"))) << run.out.toStdString();
@@ -444,3 +447,124 @@ TEST(VigiloAdmin, BackupCopiesAConsistentInventoryWhileItIsWrittenAndNeverOverwr
 }
 
 } // namespace
+
+namespace
+{
+
+class VigiloAdminHistory : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override { SKIP_UNLESS_ENGINE_AVAILABLE(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, VigiloAdminHistory, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+// Every row of a table, every column as text, in key order.
+QStringList tableText(DbConnection& connection, const QString& table)
+{
+    DbQuery query(&connection);
+    query.setSql(QStringLiteral("select * from %1 order by AutoInc").arg(table));
+    query.open();
+    QStringList rows;
+    for (; !query.eof(); query.next()) {
+        QStringList fields;
+        for (int i = 0; i < query.fieldCount(); ++i)
+            fields << query.fieldName(i) + u'=' + query.value(query.fieldName(i)).toString();
+        rows << fields.join(u';');
+    }
+    return rows;
+}
+
+} // namespace
+
+// An inventory of an earlier installation, devices and notes in it: upgrade adds the history and
+// leaves every row as it was; a second upgrade changes nothing.
+TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
+{
+    TempInventory inventory(GetParam(), TempInventory::Contents::EarlierTables);
+    DbConnection& db = inventory.connection();
+    for (int i = 0; i < 3; ++i) {
+        const int key = Devices::insert(db,
+            {QStringLiteral("10.0.0.%1").arg(i + 1), 60, i % 2, {}, 46000.5,
+                QStringLiteral("device %1").arg(i), QStringLiteral("site"), QStringLiteral("router"),
+                46000.75});
+        Devices::addNote(db, key, QStringLiteral("Phone"), QStringLiteral("555-%1").arg(i));
+    }
+    const QStringList devices = tableText(db, QStringLiteral("AssetList"));
+    const QStringList notes = tableText(db, QStringLiteral("AddInfo"));
+
+    const AdminRun upgraded = admin({QStringLiteral("upgrade"), inventory.connectionString()});
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
+    EXPECT_TRUE(upgraded.out.contains(QLatin1String("Added"))) << upgraded.out.toStdString();
+    EXPECT_TRUE(LatencyHistory::exists(db));
+    EXPECT_EQ(tableText(db, QStringLiteral("AssetList")), devices);
+    EXPECT_EQ(tableText(db, QStringLiteral("AddInfo")), notes);
+
+    const AdminRun again = admin({QStringLiteral("upgrade"), inventory.connectionString()});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QLatin1String("already exists"))) << again.out.toStdString();
+}
+
+// The hours of one device as CSV, oldest first, within the hours asked for; an hour without an
+// answer has no times. Devices at other addresses do not count.
+TEST_P(VigiloAdminHistory, LatencyPrintsTheHoursOfADeviceAsCsv)
+{
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const int device = Devices::insert(db, {QStringLiteral("10.0.0.1")});
+    const int other = Devices::insert(db, {QStringLiteral("10.0.0.2")});
+    const qint64 now = LatencyHistory::hourOf(QDateTime::currentDateTime());
+    const QString insert
+        = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                         "values (?, ?, ?, ?, ?, ?, ?)");
+    db.execute(insert, {device, now - 30, 240, 240, 1.0, 480.0, 3.0});
+    db.execute(insert, {device, now - 2, 240, 180, 1.5, 3600.0, 45.25});
+    db.execute(insert,
+        {device, now, 10, 0, QVariant(QMetaType::fromType<double>()), 0.0,
+            QVariant(QMetaType::fromType<double>())});
+    db.execute(insert, {other, now - 1, 240, 240, 9.0, 2400.0, 11.0});
+    const auto hour = [](qint64 h) { return LatencyHistory::hourStart(h).toString(Qt::ISODate); };
+
+    const AdminRun day
+        = admin({QStringLiteral("latency"), inventory.connectionString(), QStringLiteral("10.0.0.1")});
+    EXPECT_EQ(day.exitCode, 0) << day.err.toStdString();
+    EXPECT_EQ(day.out,
+        QStringLiteral("hour,sent,answered,min_ms,avg_ms,max_ms\n") + hour(now - 2)
+            + QStringLiteral(",240,180,1.500,20.000,45.250\n") + hour(now) + QStringLiteral(",10,0,,,\n"));
+
+    const AdminRun longer = admin({QStringLiteral("latency"), inventory.connectionString(),
+        QStringLiteral("10.0.0.1"), QStringLiteral("--hours"), QStringLiteral("31")});
+    EXPECT_EQ(longer.exitCode, 0) << longer.err.toStdString();
+    EXPECT_TRUE(longer.out.contains(hour(now - 30) + QStringLiteral(",240,240,1.000,2.000,3.000\n")))
+        << longer.out.toStdString();
+}
+
+// What latency refuses, with the reason and the exit status.
+TEST_P(VigiloAdminHistory, LatencyRefusesWhatItCannotAnswer)
+{
+    TempInventory withHistory(GetParam());
+    Devices::insert(withHistory.connection(), {QStringLiteral("10.0.0.1")});
+    TempInventory earlier(GetParam(), TempInventory::Contents::EarlierTables);
+    Devices::insert(earlier.connection(), {QStringLiteral("10.0.0.1")});
+    const QString address = QStringLiteral("10.0.0.1");
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString message;
+    };
+    const Case cases[] = {
+        {{withHistory.connectionString(), QStringLiteral("10.9.9.9")}, 1,
+            QStringLiteral("no device has the address")},
+        {{earlier.connectionString(), address}, 1, QStringLiteral("vigilo-admin upgrade")},
+        {{withHistory.connectionString(), address, QStringLiteral("--hours"), QStringLiteral("0")}, 2,
+            QStringLiteral("--hours")},
+        {{withHistory.connectionString()}, 2, QStringLiteral("Usage")},
+    };
+    for (const Case& c : cases) {
+        const AdminRun run = admin(QStringList {QStringLiteral("latency")} + c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message.toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(QLatin1String("hour,"))) << run.out.toStdString();
+    }
+}

@@ -8,6 +8,8 @@ AdminCommand ReportCommand();
 AdminCommand ExportCommand();
 AdminCommand ImportCommand();
 AdminCommand BackupCommand();
+AdminCommand UpgradeCommand();
+AdminCommand LatencyCommand();
 
 const QList<AdminCommand>& AdminCommands()
 {
@@ -20,6 +22,8 @@ const QList<AdminCommand>& AdminCommands()
         ExportCommand(),
         ImportCommand(),
         BackupCommand(),
+        UpgradeCommand(),
+        LatencyCommand(),
     };
     return commands;
 }

@@ -11,13 +11,15 @@ namespace
 const QString InitHelp = QStringLiteral(
     "Usage: vigilo-admin init CONNECTION\n"
     "\n"
-    "Creates the inventory tables AssetList and AddInfo in an empty database.\n"
+    "Creates the inventory tables AssetList and AddInfo, and the latency history table\n"
+    "PingHours, in an empty database.\n"
     "CONNECTION is either the path of an SQLite file, created when it does not exist,\n"
     "or a connection string (anything with \"=\" in it), for example:\n"
     "  \"Provider=SQLite;Data Source=/srv/vigilo/inventory.db\"\n"
     "  \"Provider=PostgreSQL;Server=dbhost;Port=5432;Database=vigilo;User ID=vigilo;Password=...\"\n"
     "  \"Provider=ODBC;DSN=vigilo\"\n"
-    "A database that already holds the tables is left as it is.\n"
+    "A database that already holds the tables is left as it is (\"vigilo-admin upgrade\"\n"
+    "adds the latency history to an inventory made before it).\n"
     "\n"
     "Exit status: 0 created or already there, 1 failure, 2 wrong usage.\n");
 
@@ -35,8 +37,9 @@ int Init(AdminTool& tool, const QStringList& arguments)
                        << "; nothing was changed.\n";
             return 0;
         }
-        tool.out() << "Created the inventory tables AssetList and AddInfo in " << connection.describe()
-                   << ".\n";
+        tool.out() << "Created the inventory tables AssetList and AddInfo and the latency history table "
+                      "PingHours in "
+                   << connection.describe() << ".\n";
         return 0;
     } catch (const DbError& e) {
         return tool.fail(e.message());

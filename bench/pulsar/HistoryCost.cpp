@@ -1,0 +1,165 @@
+#include "bench/pulsar/HistoryCost.h"
+
+#include "bench/common/BenchFigures.h"
+#include "bench/pulsar/BenchDevices.h"
+#include "bench/pulsar/BenchOutput.h"
+#include "bench/pulsar/Goals.h"
+#include "bench/pulsar/PassTimer.h"
+#include "common/DayCount.h"
+#include "common/LatencyHistory.h"
+#include "platform/db/DbConnection.h"
+#include "server/HistoryWriter.h"
+#include "tests/support/TempInventory.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <vector>
+
+namespace HistoryCost
+{
+
+namespace
+{
+
+using BenchOutput::line;
+using BenchOutput::ms;
+using BenchOutput::ratio;
+
+// The machine is shared: each figure is the median of these runs, taken in turns.
+constexpr int Runs = 5;
+// Hours of history written for the size figure.
+constexpr int SizeHours = 24;
+
+struct Pair {
+    qint64 with = -1;
+    qint64 without = -1;
+};
+
+Pair passes(DbEngine engine, int count, PassTimer::Pace pace)
+{
+    const QStringList addresses = BenchDevices::answering(count);
+    std::vector<qint64> with, without;
+    QString problem;
+    for (int run = 0; run < Runs; ++run) {
+        for (const bool history : {true, false}) {
+            const TempInventory inventory(engine, TempInventory::Contents::Empty);
+            const PassTimer::Result result = PassTimer::runFresh(
+                inventory.folder(), inventory.connectionString(), addresses, pace, history);
+            (history ? with : without).push_back(result.problem.isEmpty() ? result.ms : -1);
+            problem = result.problem.isEmpty() ? problem : result.problem;
+        }
+    }
+    const auto median = [](const std::vector<qint64>& values) {
+        return std::find(values.begin(), values.end(), -1) != values.end() ? -1
+                                                                           : BenchFigures::median(values);
+    };
+    const Pair figures {median(with), median(without)};
+    line(QStringLiteral("  %1 with history %2, without %3, with / without %4")
+             .arg(DbEngineName(engine), -12)
+             .arg(ms(figures.with), 9)
+             .arg(ms(figures.without), 9)
+             .arg(ratio(figures.with, figures.without)));
+    if (!problem.isEmpty())
+        line(QStringLiteral("    note: ") + problem);
+    return figures;
+}
+
+// The bytes of the hour table with its indexes.
+qint64 hoursBytes(DbConnection& db)
+{
+    if (db.engine() == DbEngine::PostgreSQL) {
+        DbRows rows = db.run(QStringLiteral("select pg_total_relation_size('pinghours')"));
+        return rows.next() ? rows.value(0).toLongLong() : -1;
+    }
+    DbRows rows
+        = db.run(QStringLiteral("select sum(pgsize) from dbstat where name in "
+                                "('PingHours', 'PingHours_UtcHour', 'sqlite_autoindex_PingHours_1')"));
+    return rows.next() ? rows.value(0).toLongLong() : -1;
+}
+
+// SizeHours hours of count devices written as the server writes them; the time of one pass's
+// write, and the table's bytes over its rows.
+void bytesPerDeviceHour(DbEngine engine, int count)
+{
+    TempInventory inventory(engine);
+    DbConnection& db = inventory.connection();
+    const QStringList addresses = BenchDevices::answering(count);
+    HistoryWriter writer(db, [](const QString& text) { line(QStringLiteral("    note: ") + text); });
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-SizeHours * 3600);
+    // Each hour written twice, as the first and a later pass of the hour write it.
+    std::vector<qint64> inserts, updates;
+    for (int hour = 0; hour < SizeHours; ++hour) {
+        for (std::vector<qint64>* times : {&inserts, &updates}) {
+            writer.begin(ToDayCount(start.addSecs(hour * 3600)));
+            for (int key = 1; key <= count; ++key)
+                writer.add(key, 0.02 + 0.001 * (key % 7));
+            QElapsedTimer timer;
+            timer.start();
+            db.inTransaction([&] { writer.write(); }, QStringLiteral("the history"));
+            times->push_back(timer.elapsed());
+            writer.clear();
+        }
+    }
+    line(QStringLiteral(
+        "  %1 one pass's history of %2 devices written in %3 (new hour), %4 (hour written before); "
+        "median of %5")
+             .arg(DbEngineName(engine), -12)
+             .arg(count)
+             .arg(ms(BenchFigures::median(inserts)), ms(BenchFigures::median(updates)))
+             .arg(SizeHours));
+    if (engine == DbEngine::PostgreSQL)
+        db.execute(QStringLiteral("vacuum analyze PingHours"));
+    const qint64 rows = qint64(count) * SizeHours;
+    const qint64 bytes = hoursBytes(db);
+    line(QStringLiteral("  %1 %2 device-hours in %3 bytes (table and indexes): %4 bytes per device-hour, "
+                        "%5 MB for %6 devices over %7 days")
+             .arg(DbEngineName(engine), -12)
+             .arg(rows)
+             .arg(bytes)
+             .arg(bytes > 0 ? QString::number(double(bytes) / double(rows), 'f', 1) : QStringLiteral("-"))
+             .arg(bytes > 0 ? QString::number(
+                      double(bytes) / double(rows) * count * LatencyHistory::KeptDays * 24 / 1e6, 'f', 0)
+                            : QStringLiteral("-"))
+             .arg(count)
+             .arg(LatencyHistory::KeptDays));
+}
+
+void addGoal(Goals& goals, DbEngine engine, const Pair& figures)
+{
+    goals.add(QStringLiteral("history: parallel pass (uncapped) with / without <= 1.3 (%1)")
+                  .arg(DbEngineName(engine)),
+        QStringLiteral("%1 / %2 = %3")
+            .arg(ms(figures.with), ms(figures.without), ratio(figures.with, figures.without)),
+        figures.with >= 0 && figures.without >= 0
+            ? std::optional(BenchOutput::ratioValue(figures.with, figures.without) <= 1.3)
+            : std::nullopt);
+}
+
+} // namespace
+
+void run(int count, int uncappedRate, bool postgres, Goals& goals)
+{
+    line(QStringLiteral("latency history, N = %1 answering devices, Parallel=%2 Rate=%3 (a fresh database a "
+                        "pass, median of %4 runs each, taken in turns)")
+             .arg(count)
+             .arg(PassTimer::BenchParallel)
+             .arg(uncappedRate)
+             .arg(Runs));
+    std::vector<DbEngine> engines {DbEngine::SQLite};
+    if (postgres && TempInventory::unavailableReason(DbEngine::PostgreSQL).isEmpty())
+        engines.push_back(DbEngine::PostgreSQL);
+    try {
+        for (const DbEngine engine : engines)
+            addGoal(goals, engine, passes(engine, count, {PassTimer::BenchParallel, uncappedRate}));
+        for (const DbEngine engine : engines)
+            bytesPerDeviceHour(engine, count);
+    } catch (const std::exception& error) {
+        line(QStringLiteral("latency history: failed: ") + QString::fromUtf8(error.what()));
+        goals.add(QStringLiteral("history: with / without <= 1.3"),
+            QStringLiteral("failed: ") + QString::fromUtf8(error.what()), std::nullopt);
+    }
+}
+
+} // namespace HistoryCost

@@ -1,0 +1,74 @@
+#include "client/records/LatencyBuckets.h"
+
+#include "common/LatencyHistory.h"
+#include "platform/db/DbConnection.h"
+
+#include <algorithm>
+#include <map>
+
+namespace LatencyBuckets
+{
+
+int HoursOf(Period period)
+{
+    switch (period) {
+    case Period::Day:
+        return 24;
+    case Period::Week:
+        return 7 * 24;
+    case Period::NinetyDays:
+        break;
+    }
+    return LatencyHistory::KeptDays * 24;
+}
+
+int BucketHoursOf(Period period)
+{
+    return period == Period::NinetyDays ? 24 : 1;
+}
+
+std::vector<Bucket> Gather(const std::vector<Hour>& hours, qint64 fromHour, int bucketHours)
+{
+    std::map<qint64, Hour> sums;
+    for (const Hour& hour : hours) {
+        if (hour.hour < fromHour || hour.sent <= 0)
+            continue;
+        const qint64 first = fromHour + (hour.hour - fromHour) / bucketHours * bucketHours;
+        Hour& sum = sums[first];
+        sum.hour = first;
+        sum.sent += hour.sent;
+        sum.answered += hour.answered;
+        sum.sumMs += hour.sumMs;
+        if (hour.minMs)
+            sum.minMs = std::min(sum.minMs.value_or(*hour.minMs), *hour.minMs);
+        if (hour.maxMs)
+            sum.maxMs = std::max(sum.maxMs.value_or(*hour.maxMs), *hour.maxMs);
+    }
+    std::vector<Bucket> buckets;
+    buckets.reserve(sums.size());
+    for (const auto& [first, sum] : sums) {
+        Bucket bucket {
+            LatencyHistory::hourStart(first), sum.sent, sum.answered, sum.minMs, std::nullopt, sum.maxMs};
+        if (sum.answered > 0)
+            bucket.averageMs = sum.sumMs / double(sum.answered);
+        buckets.push_back(bucket);
+    }
+    return buckets;
+}
+
+std::vector<Bucket> Read(DbConnection& connection, qint64 deviceKey, Period period, const QDateTime& now)
+{
+    const qint64 fromHour = LatencyHistory::hourOf(now) - HoursOf(period) + 1;
+    const SqlStatement statement = LatencyHistory::selectHours(deviceKey, fromHour);
+    DbRows rows = connection.run(statement.text, statement.values);
+    const auto optional = [&rows](int column) {
+        return rows.isNull(column) ? std::nullopt : std::optional(rows.value(column).toDouble());
+    };
+    std::vector<Hour> hours;
+    while (rows.next())
+        hours.push_back({rows.value(0).toLongLong(), rows.value(1).toLongLong(), rows.value(2).toLongLong(),
+            optional(3), rows.value(4).toDouble(), optional(5)});
+    return Gather(hours, fromHour, BucketHoursOf(period));
+}
+
+} // namespace LatencyBuckets

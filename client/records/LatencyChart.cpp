@@ -1,0 +1,152 @@
+#include "client/records/LatencyChart.h"
+
+#include "common/Clock.h"
+#include "common/LatencyHistory.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace
+{
+
+const QColor BandColour(120, 170, 230, 110);
+const QColor AverageColour(20, 70, 160);
+const QColor LossColour(200, 30, 30);
+
+QLineSeries* NewLine(const QString& name, const QColor& colour, int width)
+{
+    auto* line = new QLineSeries;
+    line->setName(name);
+    QPen pen(colour);
+    pen.setWidth(width);
+    line->setPen(pen);
+    return line;
+}
+
+} // namespace
+
+LatencyChart::LatencyChart(QWidget* parent)
+    : QWidget(parent)
+    , FPeriod(new QComboBox(this))
+    , FView(new QChartView(this))
+{
+    FPeriod->setObjectName(QStringLiteral("LatencyPeriod"));
+    FPeriod->addItems({QStringLiteral("Last day"), QStringLiteral("Last week"),
+        QStringLiteral("Last %1 days").arg(LatencyHistory::KeptDays)});
+    FView->setObjectName(QStringLiteral("LatencyView"));
+    FView->setRenderHint(QPainter::Antialiasing);
+    FView->setMinimumHeight(220);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 4, 8, 0);
+    bar->addWidget(new QLabel(QStringLiteral("Round-trip time and loss:"), this));
+    bar->addWidget(FPeriod);
+    bar->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(FView, 1);
+    connect(FPeriod, &QComboBox::currentIndexChanged, this, [this] {
+        if (FConnection)
+            Draw(LatencyBuckets::Read(*FConnection, FDeviceKey, CurrentPeriod(), Clock::now()),
+                CurrentPeriod());
+    });
+}
+
+LatencyChart::~LatencyChart() = default;
+
+QChart* LatencyChart::Chart() const
+{
+    return FView->chart();
+}
+
+void LatencyChart::Open(DbConnection* connection, qint64 deviceKey)
+{
+    FConnection = connection;
+    FDeviceKey = deviceKey;
+    Draw(LatencyBuckets::Read(*FConnection, FDeviceKey, CurrentPeriod(), Clock::now()), CurrentPeriod());
+}
+
+void LatencyChart::SetPeriod(LatencyBuckets::Period period)
+{
+    // Changing the box redraws.
+    FPeriod->setCurrentIndex(int(period));
+}
+
+LatencyBuckets::Period LatencyChart::CurrentPeriod() const
+{
+    return LatencyBuckets::Period(std::max(FPeriod->currentIndex(), 0));
+}
+
+void LatencyChart::Draw(const std::vector<LatencyBuckets::Bucket>& buckets, LatencyBuckets::Period period)
+{
+    auto* chart = new QChart;
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    auto* lowest = NewLine(QString(), BandColour, 1);
+    auto* highest = NewLine(QString(), BandColour, 1);
+    auto* average = NewLine(QStringLiteral("average"), AverageColour, 2);
+    auto* loss = NewLine(QStringLiteral("loss %"), LossColour, 1);
+    double top = 1;
+    for (const LatencyBuckets::Bucket& bucket : buckets) {
+        // Each bucket in its middle.
+        const qreal at
+            = qreal(bucket.start.toMSecsSinceEpoch()) + LatencyBuckets::BucketHoursOf(period) * 3600000.0 / 2;
+        loss->append(at, bucket.loss() * 100);
+        if (!bucket.averageMs)
+            continue;
+        lowest->append(at, *bucket.minMs);
+        highest->append(at, *bucket.maxMs);
+        average->append(at, *bucket.averageMs);
+        top = std::max(top, *bucket.maxMs);
+    }
+    auto* band = new QAreaSeries(highest, lowest);
+    band->setName(QStringLiteral("shortest to longest"));
+    band->setColor(BandColour);
+    band->setBorderColor(BandColour.darker(120));
+    chart->addSeries(band);
+    chart->addSeries(average);
+    chart->addSeries(loss);
+
+    const QDateTime end = LatencyHistory::hourStart(LatencyHistory::hourOf(Clock::now()) + 1);
+    auto* time = new QDateTimeAxis;
+    time->setRange(end.addSecs(-qint64(LatencyBuckets::HoursOf(period)) * 3600), end);
+    time->setFormat(
+        period == LatencyBuckets::Period::Day ? QStringLiteral("hh:mm") : QStringLiteral("dd.MM"));
+    time->setTickCount(period == LatencyBuckets::Period::Week ? 8 : 7);
+    auto* ms = new QValueAxis;
+    ms->setTitleText(QStringLiteral("ms"));
+    ms->setRange(0, top * 1.1);
+    ms->setLabelFormat(QStringLiteral("%g"));
+    ms->applyNiceNumbers();
+    auto* percent = new QValueAxis;
+    percent->setTitleText(QStringLiteral("loss %"));
+    percent->setRange(0, 100);
+    percent->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(time, Qt::AlignBottom);
+    chart->addAxis(ms, Qt::AlignLeft);
+    chart->addAxis(percent, Qt::AlignRight);
+    for (QAbstractSeries* series :
+        {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(average)}) {
+        series->attachAxis(time);
+        series->attachAxis(ms);
+    }
+    loss->attachAxis(time);
+    loss->attachAxis(percent);
+    if (buckets.empty())
+        chart->setTitle(QStringLiteral("Nothing recorded in this period"));
+    // The view owns its chart and lets go of the old one.
+    QChart* old = FView->chart();
+    FView->setChart(chart);
+    delete old;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/db/DbEngine.h"
+#include "platform/db/SqlStatement.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class DbConnection;
+
+// The latency history beside the inventory, one table PingHours: per device and hour the echo
+// requests sent and answered with the shortest, summed and longest round-trip time in
+// milliseconds, and the round-trip time of the hour's last answer; a device's last round-trip time
+// is that of its latest hour. AssetList and AddInfo stay as they are: an inventory without the
+// table is simply one without history.
+//
+// Hours are counted from 1970-01-01 00:00 UTC, so that the hour the clocks go back in autumn
+// stays two hours; they are shown in local time.
+namespace LatencyHistory
+{
+
+// Rows older than this are removed by the server.
+constexpr int KeptDays = 90;
+
+// The data definition for an engine, each statement harmless when its table or index exists.
+QStringList schemaStatements(DbEngine engine);
+
+// Whether the history's table exists.
+bool exists(DbConnection& connection);
+
+// Creates the table and its index in one transaction; false when it existed already. Nothing
+// else in the database changes. Throws DbError when creating fails.
+bool create(DbConnection& connection);
+
+// The hour a time falls in, and the local time at which an hour starts.
+qint64 hourOf(const QDateTime& time);
+QDateTime hourStart(qint64 hour);
+
+// The hours of one device from fromHour on, oldest first: UtcHour, Sent, Answered, MinMs, SumMs,
+// MaxMs.
+SqlStatement selectHours(qint64 deviceKey, qint64 fromHour);
+// The same for all devices with an address, added up per hour.
+SqlStatement selectHoursOfAddress(const QString& address, qint64 fromHour);
+
+// The column of the device list that holds the last round-trip time (RoundTripMs), and the join
+// that brings it: the device's latest hour with an answer.
+QString roundTripColumn();
+QString roundTripJoin();
+
+} // namespace LatencyHistory

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/db/PreparedStatement.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+class DbConnection;
+
+// Writes the latency history of the pass beside its rows: per device and hour the requests sent
+// and answered with their shortest, summed and longest round-trip time and the last answer's.
+// Attempts are added up in memory and written as one upsert per device and hour, inside the
+// transaction of the pass's batch (arrays of rows on PostgreSQL). Whether the inventory keeps a
+// history is asked once per connection; without its table nothing is written and that is said
+// once. Old hours go in small batches, so that no pass waits long for them.
+class HistoryWriter
+{
+public:
+    // Rows one clean-up statement removes at most, and how long the clean-up of a pass may take.
+    static constexpr int PruneRows = 1000;
+    static constexpr int PruneMs = 100;
+
+    // tell: a line for the operator (the server's standard error).
+    HistoryWriter(DbConnection& connection, std::function<void(const QString& text)> tell);
+    ~HistoryWriter();
+    HistoryWriter(const HistoryWriter&) = delete;
+    HistoryWriter& operator=(const HistoryWriter&) = delete;
+
+    // At the start of a pass at pingTime (a day count), outside any transaction: asks whether the
+    // inventory has the history, once per connection.
+    void begin(double pingTime);
+    bool enabled() const { return FEnabled.value_or(false); }
+    // One request of the pass that went out: answered in roundTripMs, or not answered.
+    void add(qint64 key, std::optional<double> roundTripMs);
+    qsizetype pending() const { return qsizetype(FHours.size()); }
+    // Writes what was added, inside the caller's transaction (or one of its own). The rows stay
+    // until clear(), so that a batch rolled back afterwards can be written again. Throws DbError.
+    void write();
+    void clear();
+    // Removes the hours older than the kept days before the pass's, a batch at a time for at most
+    // PruneMs; answers the rows removed. A failure is told, not thrown: it waits for the next pass.
+    int prune();
+
+private:
+    struct Hour {
+        int sent = 0;
+        int answered = 0;
+        std::optional<double> minMs;
+        double sumMs = 0;
+        std::optional<double> maxMs;
+        std::optional<double> lastMs;
+    };
+    void writeEach();
+    void writeArrays();
+
+    DbConnection& FConnection;
+    std::function<void(const QString&)> FTell;
+    QMetaObject::Connection FClosing;
+    std::optional<bool> FEnabled;
+    bool FToldOff = false;
+    qint64 FHour = 0;
+    // By device and hour.
+    std::map<std::pair<qint64, qint64>, Hour> FHours;
+    PreparedStatement FHourUpsert;
+    PreparedStatement FHourChunk;
+    PreparedStatement FHourArrays;
+    PreparedStatement FPruneHours;
+    PreparedStatement FPruneHoursPg;
+};

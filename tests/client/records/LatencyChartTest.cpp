@@ -1,0 +1,161 @@
+// The latency history as the view dialog draws it: hours gathered into the chart's buckets, and
+// the chart over a day, a week and 90 days on both engines.
+#include "client/records/LatencyChart.h"
+#include "client/records/LatencyBuckets.h"
+#include "client/records/TViewDlg.h"
+#include "common/Clock.h"
+#include "common/LatencyHistory.h"
+#include "tests/support/Devices.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TempInventory.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QComboBox>
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using LatencyBuckets::Hour;
+
+namespace
+{
+
+// Hours of a day gather into one bucket: counts add up, the extremes stay, the average weighs
+// each answer alike; hours before the period and hours without a request are left out.
+TEST(LatencyBuckets, HoursGatherIntoBuckets)
+{
+    const qint64 from = 480000;
+    const std::vector<Hour> hours {
+        {from - 1, 100, 100, 1.0, 100.0, 1.0},
+        {from, 240, 240, 2.0, 960.0, 6.0},
+        {from + 5, 240, 120, 3.0, 1200.0, 30.0},
+        {from + 6, 0, 0, std::nullopt, 0, std::nullopt},
+        {from + 24, 10, 0, std::nullopt, 0, std::nullopt},
+    };
+    const std::vector<LatencyBuckets::Bucket> buckets = LatencyBuckets::Gather(hours, from, 24);
+    ASSERT_EQ(buckets.size(), 2u);
+    EXPECT_EQ(buckets[0].start, LatencyHistory::hourStart(from));
+    EXPECT_EQ(buckets[0].sent, 480);
+    EXPECT_EQ(buckets[0].answered, 360);
+    EXPECT_DOUBLE_EQ(*buckets[0].minMs, 2.0);
+    EXPECT_DOUBLE_EQ(*buckets[0].averageMs, 2160.0 / 360);
+    EXPECT_DOUBLE_EQ(*buckets[0].maxMs, 30.0);
+    EXPECT_DOUBLE_EQ(buckets[0].loss(), 0.25);
+    EXPECT_EQ(buckets[1].start, LatencyHistory::hourStart(from + 24));
+    EXPECT_FALSE(buckets[1].averageMs);
+    EXPECT_DOUBLE_EQ(buckets[1].loss(), 1.0);
+}
+
+class LatencyChartTest : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+        Clock::setNow(QDateTime(QDate(2026, 3, 18), QTime(9, 41, 7)));
+        inventory = std::make_unique<TempInventory>(GetParam());
+    }
+    void TearDown() override { Clock::reset(); }
+
+    // 90 days of a device whose answers take 20 ms by day and 60 ms at night, and that loses
+    // one request in ten at night; the current hour so far.
+    int FillDevice()
+    {
+        DbConnection& db = inventory->connection();
+        const int key = Devices::insert(db, {u"10.0.0.1"_s});
+        const qint64 now = LatencyHistory::hourOf(Clock::now());
+        db.inTransaction(
+            [&] {
+                for (qint64 hour = now - LatencyHistory::KeptDays * 24 + 1; hour <= now; ++hour) {
+                    const int local = LatencyHistory::hourStart(hour).time().hour();
+                    const bool night = local < 6;
+                    const int answered = night ? 216 : 240;
+                    const double average = night ? 60 : 20;
+                    db.execute(
+                        u"insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                        "values (?, ?, 240, ?, ?, ?, ?)"_s,
+                        {key, hour, answered, average / 2, average * answered, average * 2});
+                }
+            },
+            u"the history"_s);
+        return key;
+    }
+
+    std::unique_ptr<TempInventory> inventory;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, LatencyChartTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+QLineSeries* SeriesNamed(QChart* chart, const QString& name)
+{
+    for (QAbstractSeries* series : chart->series())
+        if (series->name() == name)
+            return qobject_cast<QLineSeries*>(series);
+    return nullptr;
+}
+
+// Each period shows its buckets: the average and loss lines, the band from shortest to longest,
+// and a time axis that ends with the current hour.
+TEST_P(LatencyChartTest, EachPeriodDrawsItsBuckets)
+{
+    const int key = FillDevice();
+    TViewDlg dialog;
+    dialog.setWindowTitle(u"router"_s);
+    dialog.OpenNotes(&inventory->connection(), key);
+    dialog.OpenLatency(&inventory->connection(), key);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    LatencyChart* chart = dialog.Latency();
+    ASSERT_TRUE(chart->isVisible());
+
+    struct Case {
+        LatencyBuckets::Period period;
+        int points;
+        const char* picture;
+    };
+    for (const Case& c : {Case {LatencyBuckets::Period::Week, 7 * 24, "latency-week.png"},
+             Case {LatencyBuckets::Period::NinetyDays, LatencyHistory::KeptDays, "latency-90-days.png"},
+             Case {LatencyBuckets::Period::Day, 24, "latency-day.png"}}) {
+        SCOPED_TRACE(c.picture);
+        chart->SetPeriod(c.period);
+        QChart* drawn = chart->Chart();
+        QLineSeries* average = SeriesNamed(drawn, u"average"_s);
+        QLineSeries* loss = SeriesNamed(drawn, u"loss %"_s);
+        ASSERT_TRUE(average && loss);
+        // The 90 days begin inside a day, so their first bucket may be a part of one.
+        EXPECT_NEAR(average->count(), c.points, 1);
+        EXPECT_EQ(loss->count(), average->count());
+        double lowest = 1e9, highest = 0, mostLoss = 0;
+        for (const QPointF& point : average->points()) {
+            lowest = std::min(lowest, point.y());
+            highest = std::max(highest, point.y());
+        }
+        for (const QPointF& point : loss->points())
+            mostLoss = std::max(mostLoss, point.y());
+        EXPECT_GE(lowest, 20.0 - 1e-9);
+        EXPECT_LE(highest, 60.0 + 1e-9);
+        EXPECT_GT(mostLoss, 0.0);
+        EXPECT_LE(mostLoss, 10.0 + 1e-9);
+        const auto* time = qobject_cast<QDateTimeAxis*>(drawn->axes(Qt::Horizontal).value(0));
+        ASSERT_TRUE(time);
+        EXPECT_EQ(time->max(), LatencyHistory::hourStart(LatencyHistory::hourOf(Clock::now()) + 1));
+        SaveScreenshot(&dialog, QString::fromLatin1(c.picture));
+    }
+}
+
+// A device the server has not pinged yet: the chart says so instead of drawing nothing silently.
+TEST_P(LatencyChartTest, ADeviceWithoutHistorySaysSo)
+{
+    const int key = Devices::insert(inventory->connection(), {u"10.0.0.2"_s});
+    LatencyChart chart;
+    chart.Open(&inventory->connection(), key);
+    EXPECT_EQ(SeriesNamed(chart.Chart(), u"average"_s)->count(), 0);
+    EXPECT_EQ(chart.Chart()->title(), u"Nothing recorded in this period"_s);
+}
+
+} // namespace
