@@ -378,73 +378,74 @@ TEST_P(SharedInventoryTest, LeasesOfDevicesStillHeldAreRenewedThenGivenBack)
     EXPECT_TRUE(Devices::read(db, kept).nextPing.isNull());
     EXPECT_EQ(Devices::read(db, written).nextPing.toDouble(), at(60));
     EXPECT_EQ(Devices::read(db, takenOver).nextPing.toDouble(), at(99));
+}
 
-    // Devices behind a slow, lossy link, pinged pass after pass at both paces: the history holds every
-    // request, the answered share the link lets through, and round-trip times of the link's delay,
-    // measured from the kernel's receive time stamp.
-    TEST(PingPassTest, HistoryKeepsTheRoundTripTimesAndLossesOfASlowLossyLink)
-    {
-        SKIP_UNLESS_NAMESPACES();
-        // Not a multiple of ten: the dropped requests fall on every device in turn.
-        constexpr int Count = 11;
-        constexpr int ParallelPasses = 7;
-        constexpr int SequentialPasses = 3;
-        constexpr double DelayMs = 20;
-        const LossyPeer link(QStringLiteral("10.207.0"), std::chrono::milliseconds(int(DelayMs)), 3);
+// Devices behind a slow, lossy link, pinged pass after pass at both paces: the history holds every
+// request, the answered share the link lets through, and round-trip times of the link's delay,
+// measured from the kernel's receive time stamp.
+TEST(PingPassTest, HistoryKeepsTheRoundTripTimesAndLossesOfASlowLossyLink)
+{
+    SKIP_UNLESS_NAMESPACES();
+    // Not a multiple of ten: the dropped requests fall on every device in turn.
+    constexpr int Count = 11;
+    constexpr int ParallelPasses = 7;
+    constexpr int SequentialPasses = 3;
+    constexpr double DelayMs = 20;
+    const LossyPeer link(QStringLiteral("10.207.0"), std::chrono::milliseconds(int(DelayMs)), 3);
 
-        TempInventory inventory(DbEngine::SQLite);
-        DbConnection& db = inventory.connection();
-        QList<int> keys;
-        for (int i = 0; i < Count; ++i)
-            // Slow devices: an answer the busy machine holds up a little still counts.
-            keys << Devices::insert(db, Device {QStringLiteral("10.207.0.%1").arg(i + 2), 60, 1});
-        link.here.run([&] {
-            DbConnection own;
-            own.setConnectionString(inventory.connectionString());
-            own.open();
-            PassRun pass(own);
-            for (int i = 0; i < ParallelPasses + SequentialPasses; ++i) {
-                own.execute(QStringLiteral("update AssetList set NextPing = null"));
-                pass.run(NowDayCount(), i < ParallelPasses ? Parallel() : PulsarSettings::Pace());
-            }
-        });
-
-        DbRows totals = db.run(QStringLiteral(
-            "select sum(Sent), sum(Answered), sum(SumMs), min(MinMs), max(MaxMs) from PingHours"));
-        ASSERT_TRUE(totals.next());
-        const int sent = totals.value(0).toInt();
-        const int answered = totals.value(1).toInt();
-        EXPECT_EQ(sent, Count * (ParallelPasses + SequentialPasses));
-        EXPECT_EQ(sent, link.requests());
-        EXPECT_NEAR(double(answered) / sent, 0.7, 0.05);
-        const double average = totals.value(2).toDouble() / answered;
-        EXPECT_GE(totals.value(3).toDouble(), DelayMs - 0.1);
-        EXPECT_GE(average, DelayMs - 0.1);
-        // Near the delay: what the busy machine adds is a few milliseconds, not the answer wait.
-        EXPECT_LT(average, DelayMs + 10);
-        EXPECT_EQ(Devices::count(db,
-                      QStringLiteral("select count(distinct DeviceID) from PingHours where LastMs >= %1")
-                          .arg(DelayMs - 0.1)),
-            Count);
-    }
-
-    // An inventory of an installation made before the history: passes write their rows as ever, the
-    // server says once that the history is off, and no table appears.
-    TEST(PingPassTest, AnInventoryWithoutHistoryIsPingedAsBefore)
-    {
-        TempInventory inventory(DbEngine::SQLite, TempInventory::Contents::EarlierTables);
-        DbConnection& db = inventory.connection();
-        const QList<int> keys {Devices::insert(db, Device {QStringLiteral("127.0.0.1")})};
-        PassRun pass(db);
-        for (int i = 0; i < 2; ++i) {
-            Devices::setNextPing(db, keys.first(), QVariant());
-            pass.run(NowDayCount(), PulsarSettings::Pace());
-            EXPECT_EQ(Devices::checkTriedAnswered(db, keys), 1);
+    TempInventory inventory(DbEngine::SQLite);
+    DbConnection& db = inventory.connection();
+    QList<int> keys;
+    for (int i = 0; i < Count; ++i)
+        // Slow devices: an answer the busy machine holds up a little still counts.
+        keys << Devices::insert(db, Device {QStringLiteral("10.207.0.%1").arg(i + 2), 60, 1});
+    link.here.run([&] {
+        DbConnection own;
+        own.setConnectionString(inventory.connectionString());
+        own.open();
+        PassRun pass(own);
+        for (int i = 0; i < ParallelPasses + SequentialPasses; ++i) {
+            own.execute(QStringLiteral("update AssetList set NextPing = null"));
+            pass.run(NowDayCount(), i < ParallelPasses ? Parallel() : PulsarSettings::Pace());
         }
-        EXPECT_EQ(pass.statuses, QStringList());
-        EXPECT_EQ(pass.details.filter(QStringLiteral("Latency history is off")).size(), 1)
-            << pass.details.join(u'|').toStdString();
-        EXPECT_FALSE(LatencyHistory::exists(db));
+    });
+
+    DbRows totals = db.run(
+        QStringLiteral("select sum(Sent), sum(Answered), sum(SumMs), min(MinMs), max(MaxMs) from PingHours"));
+    ASSERT_TRUE(totals.next());
+    const int sent = totals.value(0).toInt();
+    const int answered = totals.value(1).toInt();
+    EXPECT_EQ(sent, Count * (ParallelPasses + SequentialPasses));
+    EXPECT_EQ(sent, link.requests());
+    EXPECT_NEAR(double(answered) / sent, 0.7, 0.05);
+    const double average = totals.value(2).toDouble() / answered;
+    EXPECT_GE(totals.value(3).toDouble(), DelayMs - 0.1);
+    EXPECT_GE(average, DelayMs - 0.1);
+    // Near the delay: what the busy machine adds is a few milliseconds, not the answer wait.
+    EXPECT_LT(average, DelayMs + 10);
+    EXPECT_EQ(Devices::count(db,
+                  QStringLiteral("select count(distinct DeviceID) from PingHours where LastMs >= %1")
+                      .arg(DelayMs - 0.1)),
+        Count);
+}
+
+// An inventory of an installation made before the history: passes write their rows as ever, the
+// server says once that the history is off, and no table appears.
+TEST(PingPassTest, AnInventoryWithoutHistoryIsPingedAsBefore)
+{
+    TempInventory inventory(DbEngine::SQLite, TempInventory::Contents::EarlierTables);
+    DbConnection& db = inventory.connection();
+    const QList<int> keys {Devices::insert(db, Device {QStringLiteral("127.0.0.1")})};
+    PassRun pass(db);
+    for (int i = 0; i < 2; ++i) {
+        Devices::setNextPing(db, keys.first(), QVariant());
+        pass.run(NowDayCount(), PulsarSettings::Pace());
+        EXPECT_EQ(Devices::checkTriedAnswered(db, keys), 1);
     }
+    EXPECT_EQ(pass.statuses, QStringList());
+    EXPECT_EQ(pass.details.filter(QStringLiteral("Latency history is off")).size(), 1)
+        << pass.details.join(u'|').toStdString();
+    EXPECT_FALSE(LatencyHistory::exists(db));
+}
 
 } // namespace
