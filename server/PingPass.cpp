@@ -79,8 +79,9 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
         GiveBack(claims);
     if (FClaimError)
         std::rethrow_exception(FClaimError);
-    // Old hours go once the pass's own rows are in.
-    if (written)
+    // Old hours go once the pass's own rows are in, and only after a pass that ran its course:
+    // after a stop, a close or a signal, or on a locked database, they wait for the next.
+    if (written && !FClaimFailed && !FOwner.interrupted(false))
         FHistory.prune();
 }
 
