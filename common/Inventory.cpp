@@ -52,17 +52,6 @@ const QStringList Indexes {
     QStringLiteral("create index AddInfo_Name on AddInfo (Name)"),
 };
 
-bool tableExists(DbConnection& connection, const QString& table)
-{
-    // Asking the table itself follows the engine's own name lookup (case folding, search path).
-    try {
-        connection.run(QStringLiteral("select * from %1 where 1 = 0").arg(table));
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
-}
-
 QString withOrder(const QString& text, const QString& orderBy)
 {
     return orderBy.trimmed().isEmpty() ? text : text + QLatin1String(" order by ") + orderBy;
@@ -137,14 +126,14 @@ QStringList schemaStatements(DbEngine engine)
 
 bool exists(DbConnection& connection)
 {
-    return tableExists(connection, QStringLiteral("AssetList"))
-        && tableExists(connection, QStringLiteral("AddInfo"));
+    return connection.hasTable(QStringLiteral("AssetList"))
+        && connection.hasTable(QStringLiteral("AddInfo"));
 }
 
 bool create(DbConnection& connection)
 {
-    const bool assets = tableExists(connection, QStringLiteral("AssetList"));
-    const bool notes = tableExists(connection, QStringLiteral("AddInfo"));
+    const bool assets = connection.hasTable(QStringLiteral("AssetList"));
+    const bool notes = connection.hasTable(QStringLiteral("AddInfo"));
     if (assets && notes)
         return false;
     if (assets || notes)

@@ -1,7 +1,6 @@
 #include "common/LatencyHistory.h"
 
 #include "platform/db/DbConnection.h"
-#include "platform/db/DbError.h"
 
 namespace
 {
@@ -35,16 +34,6 @@ QString hourIndex(DbEngine engine)
         .arg(engine == DbEngine::PostgreSQL ? QStringLiteral("using brin ") : QString());
 }
 
-bool tableExists(DbConnection& connection, const QString& table)
-{
-    try {
-        connection.run(QStringLiteral("select * from %1 where 1 = 0").arg(table));
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
-}
-
 constexpr qint64 SecondsPerHour = 3600;
 
 QString hoursQuery(const QString& where)
@@ -70,7 +59,7 @@ QStringList schemaStatements(DbEngine engine)
 
 bool exists(DbConnection& connection)
 {
-    return tableExists(connection, HoursTable);
+    return connection.hasTable(HoursTable);
 }
 
 bool create(DbConnection& connection)

@@ -359,6 +359,16 @@ bool DbConnection::answers()
     return query.exec(QStringLiteral("select 1"));
 }
 
+bool DbConnection::hasTable(const QString& table)
+{
+    try {
+        run(QStringLiteral("select * from %1 where 1 = 0").arg(table));
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 QSqlQuery DbConnection::prepare(const QString& sql)
 {
     requireOpen();

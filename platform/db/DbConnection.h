@@ -45,6 +45,9 @@ public:
     // Whether the open connection still reaches its database: one trivial statement, nothing
     // thrown. False when closed, or when the database dropped the connection (a restart).
     bool answers();
+    // Whether the database has the table, asked of the table itself so that the engine's own
+    // name lookup (case folding, search path) decides.
+    bool hasTable(const QString& table);
 
     // The engine the Provider names; throws DbError for an unknown provider.
     DbEngine engine() const;

@@ -12,6 +12,16 @@
 namespace
 {
 
+// The path of a settings file in dir holding text.
+QString SettingsFile(const QTemporaryDir& dir, const QByteArray& text)
+{
+    const QString path = dir.filePath(QStringLiteral("vigilo.ini"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(text);
+    return path;
+}
+
 struct ServerCase {
     const char* name;
     const char* file; // nullptr: no settings file at all
@@ -116,11 +126,7 @@ TEST(PulsarSettings, PaceComesFromThePulsarSection)
     for (const PaceCase& c : cases) {
         SCOPED_TRACE(c.file);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("vigilo.ini"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.file);
-        file.close();
+        const QString path = SettingsFile(dir, c.file);
         const PulsarSettings::Pace pace = PulsarSettings::ReadPace(IniStore(path));
         EXPECT_EQ(pace.parallel, c.parallel);
         EXPECT_EQ(pace.rate, c.rate);
@@ -166,11 +172,7 @@ TEST(PulsarSettings, SitesComeFromThePulsarSection)
     for (const SitesCase& c : cases) {
         SCOPED_TRACE(c.file);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("vigilo.ini"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.file);
-        file.close();
+        const QString path = SettingsFile(dir, c.file);
         const PulsarSettings::Sites sites = PulsarSettings::ReadSites(IniStore(path));
         EXPECT_EQ(sites.names, c.names);
         ASSERT_EQ(sites.problems.size(), c.told.isEmpty() ? 0 : 1);
