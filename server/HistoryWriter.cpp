@@ -81,8 +81,10 @@ HistoryWriter::HistoryWriter(DbConnection& connection, std::function<void(const 
     , FPruneHoursPg(connection, PruneHoursPg)
 {
     // The next connection may point at another inventory: it is asked again.
-    FClosing = QObject::connect(
-        &FConnection, &DbConnection::aboutToClose, &FConnection, [this] { FEnabled.reset(); });
+    FClosing = QObject::connect(&FConnection, &DbConnection::aboutToClose, &FConnection, [this] {
+        FEnabled.reset();
+        FPrunedBefore.reset();
+    });
 }
 
 HistoryWriter::~HistoryWriter()
@@ -193,15 +195,22 @@ int HistoryWriter::prune()
     if (!enabled())
         return 0;
     const qint64 firstKept = FHour - qint64(LatencyHistory::KeptDays) * 24;
+    // Hours only grow old when the hour changes: once an hour's clean-up is done, the passes of
+    // the same hour write nothing more here.
+    if (FPrunedBefore == firstKept)
+        return 0;
     PreparedStatement& hours = FConnection.dialect() == DbEngine::PostgreSQL ? FPruneHoursPg : FPruneHours;
     QElapsedTimer elapsed;
     elapsed.start();
     int removed = 0;
     try {
-        for (int batch = PruneRows; batch == PruneRows && elapsed.elapsed() < PruneMs;) {
+        int batch = PruneRows;
+        while (batch == PruneRows && elapsed.elapsed() < PruneMs) {
             batch = std::max(hours.execute({firstKept}, QStringLiteral("Removing old latency history")), 0);
             removed += batch;
         }
+        if (batch < PruneRows)
+            FPrunedBefore = firstKept;
     } catch (const DbError& error) {
         FTell(QStringLiteral("Latency history: ") + QString::fromUtf8(error.what()));
     }

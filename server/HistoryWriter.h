@@ -64,6 +64,8 @@ private:
     std::optional<bool> FEnabled;
     bool FToldOff = false;
     qint64 FHour = 0;
+    // The clean-up has removed every hour before this one, on this connection.
+    std::optional<qint64> FPrunedBefore;
     // By device and hour.
     std::map<std::pair<qint64, qint64>, Hour> FHours;
     PreparedStatement FHourUpsert;

@@ -149,6 +149,14 @@ TEST_P(HistoryWriterTest, CleanUpRemovesOnlyWhatIsOlderThanTheKeptDays)
     EXPECT_EQ(Devices::count(
                   db, QStringLiteral("select count(*) from PingHours where UtcHour < %1").arg(firstKept)),
         0);
+
+    // Once an hour's clean-up is done, its later passes leave the table alone; the next hour's
+    // first pass removes what has grown old since (the oldest kept hour, 50 rows, and one more).
+    db.execute(
+        QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (99, ?, 1)"), {firstKept - 1});
+    EXPECT_EQ(writer.prune(), 0);
+    writer.begin(AddSeconds(now, 3600));
+    EXPECT_EQ(writer.prune(), 51);
 }
 
 // An inventory made before the history: nothing is written, the pass's rows go as before, and the

@@ -21,6 +21,7 @@
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -44,17 +45,6 @@ constexpr int StartMs = 10000;
 // Comfortably more than the one second to the first tick, much less than fifteen.
 constexpr int FirstPassMs = 10000;
 constexpr int ExitMs = 10000;
-
-// Waits until the condition holds, at most limitMs; answers whether it came.
-bool WaitUntil(const std::function<bool()>& condition, int limitMs)
-{
-    for (QDeadlineTimer limit(limitMs); !condition();) {
-        if (limit.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 class PulsarProcessTest : public ::testing::Test
 {
@@ -267,7 +257,8 @@ TEST_F(PulsarProcessTest, SigtermEndsALongPassAfterTheCurrentDevice)
     ASSERT_NO_FATAL_FAILURE(
         startBeside(network, QList<Device>(20, Device {QStringLiteral("10.203.0.2"), 60, 1}), keys));
     DbConnection& db = *FDb;
-    ASSERT_TRUE(WaitUntil([&] { return !Devices::read(db, keys.first()).pingedAt.isNull(); }, FirstPassMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !Devices::read(db, keys.first()).pingedAt.isNull(); }, FirstPassMs));
     // Well before the pass could have ended.
     EXPECT_TRUE(FServer.stop(4000)) << "SIGTERM should end the server after the current device";
     EXPECT_EQ(FServer.exitCode(), 0);
@@ -286,7 +277,7 @@ TEST_F(PulsarProcessTest, SigtermEndsAParallelPassAtOnce)
         QStringLiteral("inventory.db"), {}, {QStringLiteral("Parallel=1000"), QStringLiteral("Rate=25")});
     startServer();
     ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 200 Device(s)"), FirstPassMs));
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return Devices::count(
                        db, QStringLiteral("select count(*) from AssetList where PingedAt is not null"))
@@ -642,7 +633,7 @@ TEST_F(PulsarProcessTest, KilledServerLosesAtMostTheLastBatch)
     ASSERT_NO_FATAL_FAILURE(
         startBeside(network, QList<Device>(10, Device {QStringLiteral("10.205.0.2"), 60, 1}), keys));
     DbConnection& db = *FDb;
-    ASSERT_TRUE(WaitUntil([&] { return !Devices::read(db, keys[1]).pingedAt.isNull(); }, FirstPassMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Devices::read(db, keys[1]).pingedAt.isNull(); }, FirstPassMs));
     FServer.kill();
 
     // The devices tried before the kill are in, but the one whose wait was cut short.
