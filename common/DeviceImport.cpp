@@ -6,8 +6,11 @@
 #include "platform/db/BulkUpdate.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/icmp/HostAddress.h"
 
 #include <QScopeGuard>
+
+#include <utility>
 
 namespace
 {
@@ -17,10 +20,10 @@ constexpr int ProgressRows = 1000;
 // The problems a refusal names; the rest are counted.
 constexpr int ProblemsShown = 20;
 
-// Host names are the same in any case; a dotted address has none.
+// Two spellings of one address (blanks around it, host names in another case) are one device.
 QString addressKey(const QString& address)
 {
-    return address.toLower();
+    return HostAddress::Parse(address).key();
 }
 
 bool isPingColumn(const QString& name)
@@ -65,8 +68,9 @@ DeviceImport::DeviceImport(DbConnection& connection, const QByteArray& file, boo
     } catch (const CsvError& error) {
         problem(error.line(), {}, error.reason());
         FRows.clear();
+        FRefusedRows.clear();
     }
-    if (!FRows.isEmpty())
+    if (!FRows.isEmpty() || !FRefusedRows.isEmpty())
         checkAgainstInventory();
 }
 
@@ -128,6 +132,7 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
         FLineName.clear();
     });
     bool sound = true;
+    bool addressTaken = false;
     for (qsizetype at = 0; at < values.size(); ++at) {
         const QString& column = FFieldColumns.at(at);
         if (column.isEmpty())
@@ -136,9 +141,13 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
         if (!refused.isEmpty()) {
             problem(line, column, refused);
             sound = false;
+        } else if (column == QLatin1String("IPAddress")) {
+            addressTaken = true;
         }
     }
-    if (!sound)
+    // A line refused for another reason still holds its address, so that mending the line
+    // reveals no second refusal.
+    if (!addressTaken)
         return;
     const auto first = firstLines.constFind(addressKey(row.fields.address));
     if (first != firstLines.constEnd()) {
@@ -149,7 +158,10 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
         return;
     }
     firstLines.insert(addressKey(row.fields.address), line);
-    FRows.append(row);
+    if (sound)
+        FRows.append(row);
+    else
+        FRefusedRows.append(row);
 }
 
 void DeviceImport::checkAgainstInventory()
@@ -161,13 +173,18 @@ void DeviceImport::checkAgainstInventory()
         stored.insert(addressKey(devices.value(1).toString()), devices.value(0).toInt());
         names.insert(devices.value(0).toInt(), devices.value(2).toString());
     }
-    // A refused device leaves the rows: the preview shows it among the problems only.
+    // A refused device leaves the rows: the preview shows it among the problems only. A line
+    // refused already is checked too, so that mending it reveals no second refusal.
+    const qsizetype sound = FRows.size();
+    const QList<DeviceImportRow> checked = FRows + std::exchange(FRefusedRows, {});
     QList<DeviceImportRow> taken;
-    for (DeviceImportRow row : std::as_const(FRows)) {
+    for (qsizetype at = 0; at < checked.size(); ++at) {
+        DeviceImportRow row = checked.at(at);
         const QList<int> keys = stored.values(addressKey(row.fields.address));
         row.key = keys.size() == 1 && FUpdating ? keys.constFirst() : 0;
         if (keys.isEmpty() || row.key != 0) {
-            taken.append(row);
+            if (at < sound)
+                taken.append(row);
             continue;
         }
         FLineAddress = row.fields.address;

@@ -74,6 +74,9 @@ private:
     QStringList FFieldColumns;
     QStringList FColumns;
     QList<DeviceImportRow> FRows;
+    // Lines refused for another reason whose address was sound: checked against the inventory all
+    // the same.
+    QList<DeviceImportRow> FRefusedRows;
     QList<DeviceImportProblem> FProblems;
     // The address and name of the line being checked, for its problems.
     QString FLineAddress;

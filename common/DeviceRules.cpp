@@ -3,6 +3,7 @@
 #include "common/DeviceFields.h"
 #include "common/ForbiddenChars.h"
 #include "common/Inventory.h"
+#include "platform/icmp/HostAddress.h"
 
 #include <limits>
 
@@ -95,8 +96,22 @@ QString ColumnNamed(const QString& name)
     return {};
 }
 
+QString TakeAddress(DeviceFields& fields, const QString& text)
+{
+    const HostAddress address = HostAddress::Parse(text);
+    const QString problem = TextProblem(TextRules().constFirst(), address.text());
+    if (!problem.isEmpty())
+        return problem;
+    if (address.refused())
+        return QStringLiteral("is \"%1\"; %2").arg(address.text(), address.problem());
+    fields.address = address.text();
+    return {};
+}
+
 QString Take(DeviceFields& fields, const QString& column, const QString& text)
 {
+    if (column == QLatin1String("IPAddress"))
+        return TakeAddress(fields, text);
     for (const TextRule& rule : TextRules()) {
         if (rule.column != column)
             continue;

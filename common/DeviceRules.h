@@ -9,7 +9,8 @@ struct DeviceFields;
 // of devices): address and name not empty; none of ForbiddenChars in the fields whose keys the
 // dialog filters (address, name, site, role); no control character, which its one-line fields
 // cannot hold; no text longer than its column; an interval that is a whole number of 0 or more;
-// AcceptSlow 0 or 1. A blank interval or flag is 0, the columns' default.
+// AcceptSlow 0 or 1. A blank interval or flag is 0, the columns' default. An address is taken as
+// HostAddress reads it.
 namespace DeviceRules
 {
 
@@ -22,5 +23,8 @@ QString ColumnNamed(const QString& name);
 // Puts text into the field of column (a name of Columns()); answers what is wrong with it, "" when
 // it was taken.
 QString Take(DeviceFields& fields, const QString& column, const QString& text);
+// Takes an address wherever one comes in: without the white space around it, in the form
+// HostAddress gives it, refused when HostAddress refuses it.
+QString TakeAddress(DeviceFields& fields, const QString& text);
 
 } // namespace DeviceRules

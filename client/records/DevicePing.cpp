@@ -1,8 +1,8 @@
 #include "client/records/DevicePing.h"
 
-#include "common/IpAddress.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TApplication.h"
+#include "platform/icmp/HostAddress.h"
 #include "platform/icmp/IcmpClient.h"
 
 #include <exception>
@@ -29,11 +29,15 @@ void ShowReply(const IcmpReply& reply, QWidget* parent)
 
 void PingAddressText(IcmpClient& pinger, const QString& text, QWidget* parent)
 {
-    if (IPAddressToValue(text) == 0) {
-        MessageBox::information(text + QStringLiteral(" is not an IP Address"), parent);
+    const HostAddress address = HostAddress::Parse(text);
+    if (address.ipv4() == 0) {
+        // A refused text says why, so that 010.0.0.1 is not simply taken for no address.
+        MessageBox::information(text + QStringLiteral(" is not an IP Address")
+                + (address.refused() ? QStringLiteral(": ") + address.problem() : QString()),
+            parent);
         return;
     }
-    pinger.Host = text;
+    pinger.Host = address.text();
     try {
         pinger.Ping(QByteArrayLiteral(" "), 1);
     } catch (const std::exception& error) {

@@ -13,6 +13,7 @@
 #include "client/records/NoteContent.h"
 #include "client/records/TAddDlg.h"
 #include "common/DayCount.h"
+#include "common/DeviceRules.h"
 #include "common/ExecuteProgram.h"
 #include "common/Inventory.h"
 #include "framework/app/FileDialog.h"
@@ -22,6 +23,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
+#include "platform/icmp/HostAddress.h"
 #include "platform/icmp/IcmpClient.h"
 
 #include <QApplication>
@@ -291,7 +293,7 @@ void TEditDlg::IPEditExit()
     }
     if (FUi->ParamsEdit->text().trimmed().isEmpty()) {
         SetModified(true);
-        FUi->ParamsEdit->setText(QStringLiteral("http://") + FUi->IPEdit->text());
+        FUi->ParamsEdit->setText(QStringLiteral("http://") + HostAddress::Trimmed(FUi->IPEdit->text()));
     }
 }
 
@@ -336,6 +338,14 @@ void TEditDlg::SaveButtonClick()
         MessageBox::warning(QStringLiteral("Ip Address or Device name is missing"), this);
         return;
     }
+    // The address is saved, and shown, as every other program reads it.
+    DeviceFields address;
+    const QString refused = DeviceRules::TakeAddress(address, FUi->IPEdit->text());
+    if (!refused.isEmpty()) {
+        MessageBox::warning(QStringLiteral("The IP address ") + refused, this);
+        return;
+    }
+    FUi->IPEdit->setText(address.address);
     try {
         SaveRecord();
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #include "platform/icmp/EchoRound.h"
 
+#include "platform/icmp/HostAddress.h"
 #include "platform/icmp/IcmpError.h"
 
 #include <QDeadlineTimer>
@@ -32,7 +33,7 @@ EchoRound::~EchoRound() = default;
 
 void EchoRound::Add(qint64 tag, const QString& host, int timeoutMs)
 {
-    Request request {tag, host.trimmed(), timeoutMs, 0, std::nullopt};
+    Request request {tag, HostAddress::Trimmed(host), timeoutMs, 0, std::nullopt};
     // A dotted address is answered at once; a name's lookup starts now and is taken on a step.
     if (!Placed(request, FResolver.Lookup(request.host)))
         FLookingUp.push_back(std::move(request));

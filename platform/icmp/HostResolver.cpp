@@ -1,5 +1,6 @@
 #include "platform/icmp/HostResolver.h"
 
+#include "platform/icmp/HostAddress.h"
 #include "platform/icmp/IcmpClient.h"
 #include "platform/icmp/IcmpError.h"
 
@@ -81,8 +82,9 @@ HostResolver::~HostResolver() = default;
 
 HostResolver::Answer HostResolver::Lookup(const QString& host)
 {
-    const QString name = host.trimmed();
-    if (IcmpClient::DottedAddress(name) || name.isEmpty())
+    const QString name = HostAddress::Trimmed(host);
+    // Addresses, and texts refused before any lookup, are answered at once.
+    if (HostAddress::Parse(name).kind() != HostAddress::Kind::HostName)
         return Resolve(name);
 
     if (!FEntries.contains(name)) {

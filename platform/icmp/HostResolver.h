@@ -11,9 +11,9 @@
 // at a time in the whole process, each answer kept for the resolver's life. A lookup that has no
 // answer within the time limit counts as not resolving; once one has timed out, the name server
 // is taken to be unreachable and the names still waiting for their turn fail at once instead of
-// each waiting for the limit in turn. Dotted addresses are answered at once and never wait for a
-// name. A lookup still running when its resolver goes ends on its own; a later resolver asking
-// the same name waits for that lookup instead of starting another.
+// each waiting for the limit in turn. Addresses, and texts that HostAddress refuses, are answered
+// at once and never wait for a name. A lookup still running when its resolver goes ends on its own; a later
+// resolver asking the same name waits for that lookup instead of starting another.
 class HostResolver
 {
 public:

@@ -1,5 +1,7 @@
 #include "platform/icmp/IcmpClient.h"
 
+#include "platform/icmp/HostAddress.h"
+
 #include <QRandomGenerator>
 
 #include <arpa/inet.h>
@@ -17,7 +19,7 @@ IcmpClient::~IcmpClient() = default;
 
 void IcmpClient::Ping(const QByteArray& data, quint16 sequence)
 {
-    const QString host = Host.trimmed();
+    const QString host = HostAddress::Trimmed(Host);
     IcmpPacket::Request request;
     request.target = ResolveHost(host);
     // Each request starts its payload with a token of its own, so that a late answer to an
@@ -45,13 +47,25 @@ IcmpSocketKind IcmpClient::socketKind() const
 
 quint32 IcmpClient::ResolveHost(const QString& host)
 {
-    // Dotted addresses, what the callers nearly always pass, need no trip through the resolver.
-    if (const std::optional<quint32> address = DottedAddress(host))
-        return *address;
-    const QByteArray name = host.toUtf8();
-    if (name.isEmpty())
-        throw IcmpError("Cannot resolve host name \"\": no host name given");
-
+    const HostAddress address = HostAddress::Parse(host);
+    switch (address.kind()) {
+    case HostAddress::Kind::IPv4:
+        return htonl(address.ipv4());
+    case HostAddress::Kind::IPv6:
+        throw IcmpError(QStringLiteral("Cannot ping \"%1\": IPv6 addresses are not pinged yet; give the "
+                                       "device its IPv4 address or a host name that has one")
+                            .arg(address.text())
+                            .toStdString());
+    case HostAddress::Kind::Refused:
+        if (address.text().isEmpty())
+            throw IcmpError("Cannot resolve host name \"\": no host name given");
+        throw IcmpError(
+            QStringLiteral("Cannot ping \"%1\": %2").arg(address.text(), address.problem()).toStdString());
+    case HostAddress::Kind::HostName:
+        break;
+    }
+    // Only a text that no name lookup takes for a number gets here.
+    const QByteArray name = address.text().toUtf8();
     addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_RAW;
@@ -62,7 +76,7 @@ quint32 IcmpClient::ResolveHost(const QString& host)
             ? QString::fromStdString(std::generic_category().message(errno))
             : QString::fromLocal8Bit(gai_strerror(error));
         throw IcmpError(
-            QStringLiteral("Cannot resolve host name \"%1\": %2").arg(host, reason).toStdString());
+            QStringLiteral("Cannot resolve host name \"%1\": %2").arg(address.text(), reason).toStdString());
     }
     const quint32 result = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(found);
@@ -71,8 +85,8 @@ quint32 IcmpClient::ResolveHost(const QString& host)
 
 std::optional<quint32> IcmpClient::DottedAddress(const QString& host)
 {
-    in_addr address {};
-    if (inet_pton(AF_INET, host.toUtf8().constData(), &address) != 1)
+    const HostAddress address = HostAddress::Parse(host);
+    if (address.kind() != HostAddress::Kind::IPv4)
         return std::nullopt;
-    return address.s_addr;
+    return htonl(address.ipv4());
 }

@@ -36,9 +36,12 @@ public:
     IcmpSocketKind socketKind() const;
 
     // The IPv4 address of a dotted address or a host name, in network byte order. Throws
-    // IcmpError saying why when it does not resolve.
+    // IcmpError saying why when it does not resolve, or when HostAddress refuses the text or
+    // finds an IPv6 address: a text is never looked up as a name when a lookup could read it as
+    // a number.
     static quint32 ResolveHost(const QString& host);
-    // The address of a dotted IPv4 address, in network byte order; nothing for anything else.
+    // The address of an IPv4 address as HostAddress reads it, in network byte order; nothing
+    // for anything else.
     static std::optional<quint32> DottedAddress(const QString& host);
 
 private:

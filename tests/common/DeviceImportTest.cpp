@@ -152,6 +152,88 @@ TEST_P(DeviceImportTest, RefusesEachBadValueNamingLineAndColumnAndWritesNothing)
     }
 }
 
+// One address in any spelling is one device, in the file and against the inventory; a line refused
+// for another reason still counts, so that mending it reveals no second refusal.
+TEST_P(DeviceImportTest, RefusesASecondDeviceAtTheSameAddressInAnySpelling)
+{
+    Devices::Device there {QStringLiteral("10.9.9.9")};
+    there.name = QStringLiteral("There already");
+    Devices::insert(db(), there);
+    const QStringList before = devices();
+    struct Case {
+        const char* name;
+        QByteArray rows;
+        QStringList problems;
+    };
+    const QString again = QStringLiteral("line 3, column IPAddress: 10.0.0.1 is on line 2 as well");
+    const QString inInventory = QStringLiteral(
+        "line 2, column IPAddress: 10.9.9.9 is in the inventory already (device \"There already\")");
+    const Case cases[] = {
+        {"trailing blank", "10.0.0.1,a,\n10.0.0.1 ,b,\n", {again}},
+        {"leading blank in quotes", "10.0.0.1,a,\n\" 10.0.0.1\",b,\n", {again}},
+        {"leading no-break space",
+            "10.0.0.1,a,\n\xC2\xA0"
+            "10.0.0.1,b,\n",
+            {again}},
+        {"host names in another case", "printer1,a,\nPRINTER1,b,\n",
+            {QStringLiteral("line 3, column IPAddress: PRINTER1 is on line 2 as well")}},
+        {"leading zero", "10.0.0.1,a,\n10.0.0.01,b,\n",
+            {QStringLiteral(
+                "line 3, column IPAddress: is \"10.0.0.01\"; a part with a leading zero would be read as an "
+                "octal number by a name lookup (010 is 8); write each part in decimal without leading "
+                "zeros")}},
+        {"first line refused for its role", "10.0.0.1,a,Core%\n10.0.0.1,b,\n",
+            {QStringLiteral("line 2, column Role: holds the character %"), again}},
+        {"second line refused for its name", "10.0.0.1,a,\n10.0.0.1,,\n",
+            {QStringLiteral("line 3, column DeviceName: is empty"), again}},
+        {"refused line at an inventory address", "10.9.9.9 ,a,Core%\n",
+            {QStringLiteral("line 2, column Role: holds the character %"), inInventory}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceImport import(db(), "IPAddress,DeviceName,Role\n" + c.rows, false);
+        QStringList problems;
+        for (const DeviceImportProblem& problem : import.problems())
+            problems.append(problem.text());
+        ASSERT_EQ(problems.size(), c.problems.size()) << problems.join(u'\n').toStdString();
+        for (qsizetype at = 0; at < problems.size(); ++at)
+            EXPECT_TRUE(problems.at(at).startsWith(c.problems.at(at))) << problems.at(at).toStdString();
+        EXPECT_THROW(import.apply(User, Now), DbError);
+        EXPECT_EQ(devices(), before);
+    }
+}
+
+// An address comes in without the blanks around it and in its stored form, and finds the device
+// that holds it whichever way either is written.
+TEST_P(DeviceImportTest, UpdatesTheDeviceAtTheSameAddressInAnySpelling)
+{
+    struct Case {
+        const char* stored;
+        QByteArray file;
+        const char* device;
+    };
+    const Case cases[] = {
+        {"10.0.0.1", "\"10.0.0.1 \",New\n", "10.0.0.1|New"},
+        {"10.0.0.1 ", "10.0.0.1,New\n", "10.0.0.1|New"},
+        {"2001:db8::1", "2001:DB8:0::1,New\n", "2001:db8::1|New"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db().execute(QStringLiteral("delete from AssetList"));
+        Devices::Device there {QString::fromLatin1(c.stored)};
+        there.name = QStringLiteral("Old");
+        Devices::insert(db(), there);
+        Devices::insert(db(), {QStringLiteral("10.0.0.10")});
+        EXPECT_EQ(import("IPAddress,DeviceName\n" + c.file, true), QString());
+        const QStringList stored = devices();
+        ASSERT_EQ(stored.size(), 2);
+        EXPECT_TRUE(stored.constFirst().startsWith(QString::fromLatin1(c.device)))
+            << stored.constFirst().toStdString();
+    }
+    EXPECT_EQ(Devices::count(db(), QStringLiteral("select count(*) from AssetList where IPValue = 0")), 1)
+        << "an IPv6 address has no IPv4 value";
+}
+
 TEST_P(DeviceImportTest, UpdatesTheNamedColumnsOfDevicesThereAndAddsTheRest)
 {
     Devices::Device there {QStringLiteral("Printer1"), 60, 1};

@@ -1,0 +1,69 @@
+// Texts that a name lookup would read as another address are never pinged: the single ping, the
+// server's resolver and its echo round refuse them before any lookup. Each text's other reading
+// is 127.0.0.1, so that even a fault pings only the loopback.
+#include "platform/icmp/EchoRound.h"
+#include "platform/icmp/HostResolver.h"
+#include "tests/platform/icmp/PingOutcome.h"
+
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const char* const OtherReadings[] = {
+    "0177.0.0.1", // octal
+    "0x7f.0.0.1", // hexadecimal
+    "2130706433", // one number
+    "127.1", // fewer parts
+    "0177.0.0.1 x", // a number before a blank
+    "::ffff:127.0.0.1", // IPv4 written as IPv6
+    "::1", // IPv6 is not pinged yet, nor taken for an IPv4 address
+};
+
+TEST(AddressResolution, TextsReadAsAnotherAddressAreRefusedBeforeAnyLookup)
+{
+    IcmpClient client;
+    client.ReceiveTimeout = 2000;
+    HostResolver resolver(std::chrono::milliseconds(1000));
+    for (const char* text : OtherReadings) {
+        const QString host = QString::fromLatin1(text);
+        SCOPED_TRACE(text);
+        const QString named = QStringLiteral("Cannot ping \"%1\": ").arg(host);
+
+        EXPECT_THROW(IcmpClient::ResolveHost(host), IcmpError);
+        EXPECT_FALSE(IcmpClient::DottedAddress(host));
+
+        const PingOutcome outcome = PingOnce(client, host);
+        EXPECT_EQ(outcome.calls, 0);
+        EXPECT_TRUE(outcome.error.startsWith(named)) << outcome.error.toStdString();
+
+        const HostResolver::Answer answer = resolver.Lookup(host);
+        EXPECT_EQ(answer.state, HostResolver::Answer::Failed) << "answered at once, never looked up";
+        EXPECT_TRUE(answer.error.startsWith(named)) << answer.error.toStdString();
+    }
+}
+
+TEST(AddressResolution, TheServersRoundEndsThemUnsent)
+{
+    EchoRound round(10, 100, EchoRound::Limits {});
+    const qint64 count = qint64(std::size(OtherReadings));
+    for (qint64 i = 0; i < count; ++i)
+        round.Add(i, QString::fromLatin1(OtherReadings[i]), 500);
+    std::vector<EchoRound::Outcome> ended;
+    for (QDeadlineTimer bound(10000); !round.Finished() && !bound.hasExpired();)
+        for (EchoRound::Outcome& outcome : round.Step(10))
+            ended.push_back(std::move(outcome));
+    ASSERT_TRUE(round.Finished());
+    ASSERT_EQ(qint64(ended.size()), count);
+    for (const EchoRound::Outcome& outcome : ended) {
+        SCOPED_TRACE(OtherReadings[outcome.tag]);
+        EXPECT_EQ(outcome.failure, EchoRound::Failure::NotResolved);
+        EXPECT_TRUE(outcome.error.startsWith(
+            QStringLiteral("Cannot ping \"%1\": ").arg(QString::fromLatin1(OtherReadings[outcome.tag]))))
+            << outcome.error.toStdString();
+    }
+}
+
+} // namespace
