@@ -152,6 +152,34 @@ TEST(PingPassTest, FailuresBeyondTheFirstFewAreCountedNotEachShown)
     }
 }
 
+// Old inventories may hold texts that a name lookup reads as another address (each one here as
+// 127.0.0.1): they are never pinged, but said to be refused, device by device, and written as
+// tried without an answer; the sound address beside them answers.
+TEST(PingPassTest, StoredTextsReadAsAnotherAddressAreRefusedNotPinged)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    DbConnection& db = inventory.connection();
+    const QStringList odd {
+        QStringLiteral("0177.0.0.1"), QStringLiteral("127.1"), QStringLiteral("::ffff:127.0.0.1")};
+    static_assert(PassFailures::Shown >= 3, "each one shown");
+    for (const QString& address : odd)
+        Devices::insert(db, Device {address});
+    const int sound = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
+    PassRun pass(db);
+    pass.run(NowDayCount(), PulsarSettings::Pace());
+
+    ASSERT_EQ(pass.statuses.size(), odd.size()) << pass.statuses.join(u'|').toStdString();
+    for (const QString& address : odd)
+        EXPECT_TRUE(
+            pass.statuses.filter(QStringLiteral("Pinger: Cannot ping \"%1\": ").arg(address)).size() == 1)
+            << address.toStdString() << ": " << pass.statuses.join(u'|').toStdString();
+    EXPECT_EQ(
+        Devices::count(db,
+            QStringLiteral("select count(*) from AssetList where PingedAt is not null and LastPing is null")),
+        odd.size());
+    EXPECT_EQ(Devices::checkTriedAnswered(db, {sound}), 1);
+}
+
 // The owner ends the pass after its first round: what ended by then is written, the rest is given
 // back, due again in the next pass.
 TEST(PingPassTest, AnEndedPassWritesWhatItHasAndLeavesTheRestDue)

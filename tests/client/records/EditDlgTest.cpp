@@ -226,23 +226,52 @@ TEST_P(EditDlgTest, ALongerIntervalSetElsewhereIsKept)
     EXPECT_EQ(Child<QSpinBox>(dialog.get(), "IntervalEdit")->maximum(), 600);
 }
 
+// The address is saved without the blanks around it and with the value every program reads in
+// it; a text that a name lookup would read as another address is refused and nothing is saved.
 TEST_P(EditDlgTest, IpValueFollowsTheAddressOnEverySave)
 {
     struct Case {
-        QString address;
+        QString typed;
+        QString stored;
         double value;
+        QString refusal;
     };
     auto dialog = NewDialog();
     dialog->PrepareNew();
     Show(dialog.get());
     Type(dialog.get(), "DeviceNameEdit", u"device"_s);
-    for (const Case& c : {Case {u"192.168.1.10"_s, 3232235786.0}, Case {u"255.255.255.255"_s, 4294967295.0},
-             Case {u"10.0.0.x"_s, 167772160.0}, Case {u"1.2.3"_s, 0.0}, Case {u"printer1"_s, 0.0}}) {
-        Type(dialog.get(), "IPEdit", c.address);
+    const Case cases[] = {
+        {u"192.168.1.10"_s, u"192.168.1.10"_s, 3232235786.0, {}},
+        {u"255.255.255.255"_s, u"255.255.255.255"_s, 4294967295.0, {}},
+        // A host name: its value is not made of its numeric parts.
+        {u"10.0.0.x"_s, u"10.0.0.x"_s, 0.0, {}},
+        {u"printer1"_s, u"printer1"_s, 0.0, {}},
+        {u" 10.0.0.7\u00A0"_s, u"10.0.0.7"_s, 167772167.0, {}},
+        {u"010.0.0.1"_s, u"10.0.0.7"_s, 167772167.0,
+            u"The IP address is \"010.0.0.1\"; a part with a leading zero"_s},
+        {u"1.2.3"_s, u"10.0.0.7"_s, 167772167.0,
+            u"The IP address is \"1.2.3\"; a name lookup would read it"_s},
+        {u"::ffff:10.0.0.8"_s, u"10.0.0.7"_s, 167772167.0, u"write it as 10.0.0.8"_s},
+        {u"2001:DB8::1"_s, u"2001:db8::1"_s, 0.0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        boxes.clear();
+        Type(dialog.get(), "IPEdit", c.typed);
         Click(dialog.get(), "SaveButton");
         const QVariantMap row = Row(dialog->RecordId());
-        EXPECT_EQ(row.value(u"ipaddress"_s), c.address);
-        EXPECT_EQ(row.value(u"ipvalue"_s).toDouble(), c.value) << c.address.toStdString();
+        EXPECT_EQ(row.value(u"ipaddress"_s), c.stored);
+        EXPECT_EQ(row.value(u"ipvalue"_s).toDouble(), c.value);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+            EXPECT_EQ(Child<QLineEdit>(dialog.get(), "IPEdit")->text(), c.stored);
+        } else {
+            ASSERT_EQ(boxes.texts().size(), 1);
+            EXPECT_TRUE(boxes.texts().constFirst().contains(c.refusal))
+                << boxes.texts().constFirst().toStdString();
+            EXPECT_TRUE(dialog->Modified());
+            EXPECT_EQ(Child<QLineEdit>(dialog.get(), "IPEdit")->text(), c.typed);
+        }
     }
     EXPECT_EQ(Count(u"AssetList"_s), 1);
 }
