@@ -52,8 +52,10 @@ quint32 IcmpClient::ResolveHost(const QString& host)
     case HostAddress::Kind::IPv4:
         return htonl(address.ipv4());
     case HostAddress::Kind::IPv6:
-        throw IcmpError(QStringLiteral("Cannot ping \"%1\": IPv6 addresses are not pinged yet; give the "
-                                       "device its IPv4 address or a host name that has one")
+        // Never handed to the lookup, which might map it to some IPv4 address.
+        throw IcmpError(QStringLiteral("Cannot resolve host name \"%1\": it is an IPv6 address, which is "
+                                       "not pinged yet; give the device its IPv4 address or a host name "
+                                       "that has one")
                             .arg(address.text())
                             .toStdString());
     case HostAddress::Kind::Refused:

@@ -12,14 +12,19 @@
 namespace
 {
 
-const char* const OtherReadings[] = {
-    "0177.0.0.1", // octal
-    "0x7f.0.0.1", // hexadecimal
-    "2130706433", // one number
-    "127.1", // fewer parts
-    "0177.0.0.1 x", // a number before a blank
-    "::ffff:127.0.0.1", // IPv4 written as IPv6
-    "::1", // IPv6 is not pinged yet, nor taken for an IPv4 address
+struct Reading {
+    const char* text;
+    const char* error; // how the refusal starts
+};
+const Reading OtherReadings[] = {
+    {"0177.0.0.1", "Cannot ping \"0177.0.0.1\": "}, // octal
+    {"0x7f.0.0.1", "Cannot ping \"0x7f.0.0.1\": "}, // hexadecimal
+    {"2130706433", "Cannot ping \"2130706433\": "}, // one number
+    {"127.1", "Cannot ping \"127.1\": "}, // fewer parts
+    {"0177.0.0.1 x", "Cannot ping \"0177.0.0.1 x\": "}, // a number before a blank
+    {"::ffff:127.0.0.1", "Cannot ping \"::ffff:127.0.0.1\": "}, // IPv4 written as IPv6
+    // IPv6 is not pinged yet, nor taken for an IPv4 address.
+    {"::1", "Cannot resolve host name \"::1\": it is an IPv6 address"},
 };
 
 TEST(AddressResolution, TextsReadAsAnotherAddressAreRefusedBeforeAnyLookup)
@@ -27,10 +32,10 @@ TEST(AddressResolution, TextsReadAsAnotherAddressAreRefusedBeforeAnyLookup)
     IcmpClient client;
     client.ReceiveTimeout = 2000;
     HostResolver resolver(std::chrono::milliseconds(1000));
-    for (const char* text : OtherReadings) {
-        const QString host = QString::fromLatin1(text);
-        SCOPED_TRACE(text);
-        const QString named = QStringLiteral("Cannot ping \"%1\": ").arg(host);
+    for (const Reading& reading : OtherReadings) {
+        const QString host = QString::fromLatin1(reading.text);
+        SCOPED_TRACE(reading.text);
+        const QString named = QString::fromLatin1(reading.error);
 
         EXPECT_THROW(IcmpClient::ResolveHost(host), IcmpError);
         EXPECT_FALSE(IcmpClient::DottedAddress(host));
@@ -50,7 +55,7 @@ TEST(AddressResolution, TheServersRoundEndsThemUnsent)
     EchoRound round(10, 100, EchoRound::Limits {});
     const qint64 count = qint64(std::size(OtherReadings));
     for (qint64 i = 0; i < count; ++i)
-        round.Add(i, QString::fromLatin1(OtherReadings[i]), 500);
+        round.Add(i, QString::fromLatin1(OtherReadings[i].text), 500);
     std::vector<EchoRound::Outcome> ended;
     for (QDeadlineTimer bound(10000); !round.Finished() && !bound.hasExpired();)
         for (EchoRound::Outcome& outcome : round.Step(10))
@@ -58,10 +63,10 @@ TEST(AddressResolution, TheServersRoundEndsThemUnsent)
     ASSERT_TRUE(round.Finished());
     ASSERT_EQ(qint64(ended.size()), count);
     for (const EchoRound::Outcome& outcome : ended) {
-        SCOPED_TRACE(OtherReadings[outcome.tag]);
+        const Reading& reading = OtherReadings[outcome.tag];
+        SCOPED_TRACE(reading.text);
         EXPECT_EQ(outcome.failure, EchoRound::Failure::NotResolved);
-        EXPECT_TRUE(outcome.error.startsWith(
-            QStringLiteral("Cannot ping \"%1\": ").arg(QString::fromLatin1(OtherReadings[outcome.tag]))))
+        EXPECT_TRUE(outcome.error.startsWith(QString::fromLatin1(reading.error)))
             << outcome.error.toStdString();
     }
 }
