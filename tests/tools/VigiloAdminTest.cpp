@@ -210,10 +210,13 @@ TEST(VigiloAdmin, HelpOnEveryCommand)
     EXPECT_TRUE(unknown.err.contains(QLatin1String("frobnicate")));
 }
 
-// A report run as cron makes it: no display and no Qt platform chosen.
-AdminRun reportRun(const QStringList& arguments)
+// A report run as cron makes it: no display and no Qt platform chosen; the connection, when
+// given, in the environment.
+AdminRun reportRun(const QStringList& arguments, const QString& connectionVariable = QString())
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!connectionVariable.isEmpty())
+        environment.insert(QStringLiteral("VIGILO_CONNECTION"), connectionVariable);
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -233,12 +236,14 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
     ReportFixture::AddSample(db, type, 30);
     const int other = ReportFixture::AddDevice(db, QStringLiteral("other"), {}, QStringLiteral("10.9.9.9"));
     ReportFixture::AddNote(db, other, QStringLiteral("contract"), QStringLiteral("C-77"));
-    // An SQLite inventory is named by its path, as an operator types it.
-    const QString connection
-        = GetParam() == DbEngine::SQLite ? inventory.sqliteFile() : inventory.connectionString();
+    // An SQLite inventory is named by its path, as an operator types it; a PostgreSQL one, whose
+    // string holds a password, comes from the environment.
+    const bool sqlite = GetParam() == DbEngine::SQLite;
+    const QStringList connection = sqlite ? QStringList {inventory.sqliteFile()} : QStringList();
+    const QString variable = sqlite ? QString() : inventory.connectionString();
 
     const QString file = inventory.folder() + QStringLiteral("/phones.pdf");
-    const AdminRun run = reportRun({connection, type, file});
+    const AdminRun run = reportRun(connection + QStringList {type, file}, variable);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     const QList<PdfPage> pages = ReadPdf(file);
@@ -256,7 +261,8 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
     EXPECT_FALSE(words.contains(QLatin1String("C-77")));
 
     const QString empty = inventory.folder() + QStringLiteral("/empty.pdf");
-    const AdminRun none = reportRun({connection, QStringLiteral("no such type"), empty});
+    const AdminRun none
+        = reportRun(connection + QStringList {QStringLiteral("no such type"), empty}, variable);
     ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
     const QList<PdfPage> emptyPages = ReadPdf(empty);
     ASSERT_EQ(emptyPages.size(), 1);
