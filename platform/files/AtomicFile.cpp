@@ -28,23 +28,6 @@ void SyncFolder(const QString& folder)
     }
 }
 
-// Writes straight to the file, so that a failure keeps the system's reason (a full disk, a quota)
-// that a buffered write loses by the time it is flushed.
-void WriteAll(int handle, const QByteArray& content)
-{
-    const char* data = content.constData();
-    qint64 left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(handle, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throw FileWriteError(SystemError(written < 0 ? errno : ENOSPC));
-        data += written;
-        left -= written;
-    }
-}
-
 // Gives the temporary file the old file's owner and bits, or newFileMode for a new file.
 void TakeOverAccess(int handle, const QByteArray& target, mode_t newFileMode)
 {
@@ -75,6 +58,23 @@ void TakeOverAccess(int handle, const QByteArray& target, mode_t newFileMode)
 }
 
 } // namespace
+
+// Straight to the descriptor, so that a failure keeps the system's reason (a full disk, a quota),
+// which a buffered write loses by the time it is flushed.
+void WriteAll(int handle, const QByteArray& content)
+{
+    const char* data = content.constData();
+    qint64 left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(handle, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw FileWriteError(SystemError(written < 0 ? errno : ENOSPC));
+        data += written;
+        left -= written;
+    }
+}
 
 FileWriteError::FileWriteError(const QString& reason)
     : std::runtime_error(reason.toStdString())

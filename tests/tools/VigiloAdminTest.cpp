@@ -790,7 +790,19 @@ TEST(VigiloAdmin, MessagesNameTheCause)
             << c.text.toStdString() << ": " << run.out.toStdString() << run.err.toStdString();
     }
 
-    // A full disk: a small file system of the test's own, in a mount namespace of its own.
+    // A full disk behind standard output.
+    const ProcessRunner::Result toFull = ProcessRunner::run(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" export \"$1\" - > /dev/full"),
+            TestPaths::program(QStringLiteral("vigilo-admin")), db},
+        60000);
+    ASSERT_TRUE(toFull.finished);
+    EXPECT_EQ(toFull.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(toFull.standardError)
+                    .contains(QLatin1String("Cannot write to standard output: No space left on device")))
+        << toFull.standardError.toStdString();
+
+    // A full disk under a file: a small file system of the test's own, in a mount namespace of its
+    // own.
     if (!OtherUser::CanSwitch())
         GTEST_SKIP() << "needs root to mount a small file system";
     for (int i = 2; i < 400; ++i)

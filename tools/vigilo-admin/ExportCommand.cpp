@@ -8,8 +8,9 @@
 #include "tools/vigilo-admin/AdminTool.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace
 {
@@ -48,9 +49,11 @@ int Export(AdminTool& tool, const QStringList& arguments)
                 connection.describe() + QStringLiteral(" holds no inventory (tables AssetList and AddInfo)"));
         const QByteArray csv = ExportDevices(connection);
         if (target == QLatin1String("-")) {
-            QFile standardOutput;
-            if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(csv) != csv.size())
-                return tool.fail(QStringLiteral("Cannot write to standard output"));
+            try {
+                WriteAll(STDOUT_FILENO, csv);
+            } catch (const FileWriteError& e) {
+                return tool.fail(QStringLiteral("Cannot write to standard output: %1").arg(e.reason()));
+            }
             return 0;
         }
         const QString file = QFileInfo(target).absoluteFilePath();
