@@ -4,6 +4,7 @@
 
 #include "client/TBusyScope.h"
 #include "client/TImportDlg.h"
+#include "common/Counted.h"
 #include "common/DeviceExport.h"
 #include "framework/app/FileDialog.h"
 #include "framework/app/MessageBox.h"
@@ -54,9 +55,9 @@ void TForm1::ExportDevices1Click()
     try {
         const QByteArray csv = ExportDevices(*ADOConnection1);
         WriteFileAtomically(file, csv, 0644);
-        MessageBox::information(QStringLiteral("Wrote %1 devices to %2.")
-                                    .arg(csv.count("\r\n") - 1)
-                                    .arg(QDir::toNativeSeparators(file)),
+        MessageBox::information(QStringLiteral("Wrote %1 to %2.")
+                                    .arg(Counted(csv.count("\r\n") - 1, QStringLiteral("device")),
+                                        QDir::toNativeSeparators(file)),
             this);
     } catch (const FileWriteError& error) {
         MessageBox::error(

@@ -4,6 +4,7 @@
 
 #include "client/DeviceImportModel.h"
 #include "client/report/TReportProgress.h"
+#include "common/Counted.h"
 #include "common/DayCount.h"
 #include "common/DeviceImport.h"
 #include "framework/app/MessageBox.h"
@@ -63,14 +64,12 @@ void TImportDlg::ShowSummary()
     const int added = FImport->added();
     const int updated = FImport->updated();
     const int problems = static_cast<int>(FImport->problems().size());
-    QString text = QStringLiteral("%1 devices to add, %2 to update.").arg(added).arg(updated);
+    const QString devices = Counted(added, QStringLiteral("device"));
+    QString text = QStringLiteral("%1 to add, %2 to update.").arg(devices).arg(updated);
     if (problems > 0)
-        text = QStringLiteral(
-            "%1 %2: nothing can be imported until the file is corrected (%3 devices would be "
-            "added, %4 updated).")
-                   .arg(problems)
-                   .arg(problems == 1 ? QStringLiteral("problem") : QStringLiteral("problems"))
-                   .arg(added)
+        text = QStringLiteral("%1: nothing can be imported until the file is corrected (%2 would be "
+                              "added, %3 updated).")
+                   .arg(Counted(problems, QStringLiteral("problem")), devices)
                    .arg(updated);
     FUi->SummaryLabel->setText(text);
     FUi->ImportButton->setEnabled(problems == 0 && added + updated > 0);

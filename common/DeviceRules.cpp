@@ -5,6 +5,7 @@
 #include "common/Inventory.h"
 #include "platform/icmp/HostAddress.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -52,20 +53,27 @@ QString TextProblem(const TextRule& rule, const QString& text)
     return {};
 }
 
-// A whole number from 0 up to max; blank is 0.
-bool ReadWhole(const QString& text, int max, int& value)
+enum class Whole { Read, TooLarge, NotWhole };
+
+// A whole number from 0 up to max; blank is 0. Digits beyond max are told apart, so that the
+// message can give the largest value rather than call the number no number.
+Whole ReadWhole(const QString& text, int max, int& value)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
         value = 0;
-        return true;
+        return Whole::Read;
     }
     bool ok = false;
     const qlonglong number = trimmed.toLongLong(&ok);
-    if (!ok || number < 0 || number > max)
-        return false;
-    value = static_cast<int>(number);
-    return true;
+    if (ok && number >= 0 && number <= max) {
+        value = static_cast<int>(number);
+        return Whole::Read;
+    }
+    const QString digits = trimmed.startsWith(QLatin1Char('+')) ? trimmed.mid(1) : trimmed;
+    const bool allDigits = !digits.isEmpty()
+        && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return allDigits ? Whole::TooLarge : Whole::NotWhole;
 }
 
 } // namespace
@@ -122,14 +130,23 @@ QString Take(DeviceFields& fields, const QString& column, const QString& text)
     }
     int value = 0;
     if (column == QLatin1String("PingInterval")) {
-        if (!ReadWhole(text, std::numeric_limits<int>::max(), value))
+        constexpr int Largest = std::numeric_limits<int>::max();
+        switch (ReadWhole(text, Largest, value)) {
+        case Whole::Read:
+            break;
+        case Whole::TooLarge:
+            return QStringLiteral("is \"%1\", which is too large; the interval is at most %2 seconds")
+                .arg(text)
+                .arg(Largest);
+        case Whole::NotWhole:
             return QStringLiteral("is \"%1\"; the interval is a whole number of seconds, 0 or more")
                 .arg(text);
+        }
         fields.pingInterval = value;
         return {};
     }
     if (column == QLatin1String("AcceptSlow")) {
-        if (!ReadWhole(text, 1, value))
+        if (ReadWhole(text, 1, value) != Whole::Read)
             return QStringLiteral("is \"%1\"; it is 0 or 1").arg(text);
         fields.acceptSlow = value == 1;
         return {};

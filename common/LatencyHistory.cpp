@@ -1,6 +1,7 @@
 #include "common/LatencyHistory.h"
 
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
 
 namespace
 {
@@ -62,10 +63,28 @@ bool exists(DbConnection& connection)
     return connection.hasTable(HoursTable);
 }
 
+QString unusableReason(DbConnection& connection)
+{
+    if (exists(connection))
+        return {};
+    if (!connection.listsTable(HoursTable))
+        return QStringLiteral("%1 has no table PingHours (\"vigilo-admin upgrade\" adds it)")
+            .arg(connection.describe());
+    const QString user = connection.userName();
+    const QString role
+        = user.isEmpty() ? QStringLiteral("this user") : QStringLiteral("the role \"%1\"").arg(user);
+    const QString grantee = user.isEmpty() ? QStringLiteral("<role>") : QStringLiteral("\"%1\"").arg(user);
+    return QStringLiteral("%1 has the table PingHours, but %2 may not read or write it; its owner grants "
+                          "that with: GRANT SELECT, INSERT, UPDATE, DELETE ON PingHours TO %3")
+        .arg(connection.describe(), role, grantee);
+}
+
 bool create(DbConnection& connection)
 {
     if (exists(connection))
         return false;
+    if (connection.listsTable(HoursTable))
+        throw DbError(unusableReason(connection));
     connection.inTransaction(
         [&connection] {
             for (const QString& statement : schemaStatements(connection.dialect()))

@@ -29,8 +29,13 @@ QStringList schemaStatements(DbEngine engine);
 // Whether the history's table exists.
 bool exists(DbConnection& connection);
 
+// Why the history cannot be used, fit for a message: the table is missing, or it is there and this
+// user may not read or write it. "" when it can be used.
+QString unusableReason(DbConnection& connection);
+
 // Creates the table and its index in one transaction; false when it existed already. Nothing
-// else in the database changes. Throws DbError when creating fails.
+// else in the database changes. Throws DbError when creating fails, and when the table is there
+// but this user may not use it.
 bool create(DbConnection& connection);
 
 // The hour a time falls in, and the local time at which an hour starts.

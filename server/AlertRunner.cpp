@@ -1,5 +1,6 @@
 #include "server/AlertRunner.h"
 
+#include "common/Counted.h"
 #include "common/DayCount.h"
 #include "platform/shell/LimitedProcess.h"
 
@@ -49,8 +50,8 @@ AlertRunner::~AlertRunner()
     for (LimitedProcess* process : running)
         process->waitForEnd(int(grace.remainingTime()));
     if (!FProcesses.isEmpty() || notStarted > 0)
-        FReports.writeDetail(QStringLiteral("Alerts: the server ends; %1 run(s) killed, %2 not started")
-                                 .arg(FProcesses.size())
+        FReports.writeDetail(QStringLiteral("Alerts: the server ends; %1 killed, %2 not started")
+                                 .arg(Counted(FProcesses.size(), QStringLiteral("run")))
                                  .arg(notStarted));
     // Each kills its run and its group.
     qDeleteAll(FProcesses);
@@ -83,9 +84,9 @@ void AlertRunner::send(const QList<AlertChange>& changes)
         const QString why = FProgram.contains(u'/') ? QStringLiteral("it is not an executable file")
                                                     : QStringLiteral("it is not found on PATH");
         FReports.showStatus(QStringLiteral("Alerts: cannot run \"%1\": %2 (Command= in section [%3] of the "
-                                           "settings file); %4 change(s) not told")
-                                .arg(FProgram, why, AlertSettings::Section)
-                                .arg(changes.size()));
+                                           "settings file); %4 not told")
+                                .arg(FProgram, why, AlertSettings::Section,
+                                    Counted(changes.size(), QStringLiteral("change"))));
         return;
     }
     if (changes.size() > FFlood) {

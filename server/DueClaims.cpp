@@ -1,5 +1,6 @@
 #include "server/DueClaims.h"
 
+#include "common/Counted.h"
 #include "common/DayCount.h"
 #include "common/Inventory.h"
 #include "platform/db/DbConnection.h"
@@ -100,7 +101,7 @@ std::vector<DueClaims::Device> DueClaims::selectThenLease(double passTime, int c
             const SqlStatement lease = Inventory::leaseDevices(keys, leaseEnd);
             FConnection.execute(lease.text, lease.values);
         },
-        QStringLiteral("Claiming %1 due device(s)").arg(count));
+        QStringLiteral("Claiming %1").arg(Counted(count, QStringLiteral("due device"))));
     FHeld.insert(claimed);
     if (!claimed.isEmpty())
         FEarliestEnd = std::min(FEarliestEnd, leaseEnd);
@@ -131,7 +132,7 @@ void DueClaims::release()
             for (const auto& [times, keys] : groups)
                 move(keys, times.first, times.second ? QVariant(*times.second) : QVariant());
         },
-        QStringLiteral("Giving back %1 claimed device(s)").arg(count));
+        QStringLiteral("Giving back %1").arg(Counted(count, QStringLiteral("claimed device"))));
 }
 
 void DueClaims::renew(double now, qint64 leaseSeconds)
@@ -153,7 +154,7 @@ void DueClaims::renew(double now, qint64 leaseSeconds)
             for (const auto& [end, keys] : ending)
                 move(keys, end, leaseEnd);
         },
-        QStringLiteral("Renewing the lease of %1 claimed device(s)").arg(count));
+        QStringLiteral("Renewing the lease of %1").arg(Counted(count, QStringLiteral("claimed device"))));
     // Only now: a renewal that failed leaves the old lease end, which a release still matches.
     for (const auto& [end, keys] : ending) {
         for (const qint64 key : keys)

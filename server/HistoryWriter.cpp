@@ -1,5 +1,6 @@
 #include "server/HistoryWriter.h"
 
+#include "common/Counted.h"
 #include "common/DayCount.h"
 #include "common/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
@@ -97,14 +98,13 @@ void HistoryWriter::begin(double pingTime)
     FHour = LatencyHistory::hourOf(FromDayCount(pingTime));
     if (FEnabled)
         return;
-    FEnabled = LatencyHistory::exists(FConnection);
+    const QString reason = LatencyHistory::unusableReason(FConnection);
+    FEnabled = reason.isEmpty();
     if (*FEnabled) {
         FToldOff = false;
     } else if (!FToldOff) {
         FToldOff = true;
-        FTell(QStringLiteral(
-            "Latency history is off: %1 has no table PingHours (\"vigilo-admin upgrade\" adds it)")
-                  .arg(FConnection.describe()));
+        FTell(QStringLiteral("Latency history is off: ") + reason);
     }
 }
 
@@ -135,7 +135,8 @@ void HistoryWriter::write()
             else
                 writeEach();
         },
-        QStringLiteral("The latency history of %1 device(s)").arg(FHours.size()));
+        QStringLiteral("The latency history of %1")
+            .arg(Counted(qint64(FHours.size()), QStringLiteral("device"))));
 }
 
 void HistoryWriter::clear()
@@ -145,7 +146,8 @@ void HistoryWriter::clear()
 
 void HistoryWriter::writeEach()
 {
-    const QString what = QStringLiteral("Writing the latency history of %1 device(s)").arg(FHours.size());
+    const QString what = QStringLiteral("Writing the latency history of %1")
+                             .arg(Counted(qint64(FHours.size()), QStringLiteral("device")));
     QVariantList values;
     for (const auto& [at, hour] : FHours) {
         values << at.first << at.second << hour.sent << hour.answered << nullable(hour.minMs) << hour.sumMs
@@ -162,7 +164,8 @@ void HistoryWriter::writeEach()
 
 void HistoryWriter::writeArrays()
 {
-    const QString what = QStringLiteral("Writing the latency history of %1 device(s)").arg(FHours.size());
+    const QString what = QStringLiteral("Writing the latency history of %1")
+                             .arg(Counted(qint64(FHours.size()), QStringLiteral("device")));
     QStringList keys, hours, sent, answered, minMs, sumMs, maxMs, lastMs;
     const auto flush = [&] {
         if (keys.isEmpty())

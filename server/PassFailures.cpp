@@ -1,5 +1,7 @@
 #include "server/PassFailures.h"
 
+#include "common/Counted.h"
+
 void PassFailures::Kind::add(const QString& host, const QString& error)
 {
     if (++count == 1)
@@ -33,7 +35,7 @@ QString PassFailures::summary() const
         parts << QStringLiteral("%1 not resolved (first: %2)")
                      .arg(notResolved)
                      .arg(FNotResolved.examples.join(QStringLiteral(", ")));
-    return QStringLiteral("Pinger: %1 device(s) could not be tried: %2; each one is on standard error")
-        .arg(FNotSent.count + notResolved)
-        .arg(parts.join(QStringLiteral("; ")));
+    return QStringLiteral("Pinger: %1 could not be tried: %2; each one is on standard error")
+        .arg(Counted(FNotSent.count + notResolved, QStringLiteral("device")),
+            parts.join(QStringLiteral("; ")));
 }

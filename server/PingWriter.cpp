@@ -1,5 +1,7 @@
 #include "server/PingWriter.h"
 
+#include "common/Counted.h"
+
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PgArrays.h"
@@ -80,14 +82,16 @@ void PingWriter::flush(const std::function<void()>& alongside)
             else
                 writeEach();
         },
-        QStringLiteral("The outcome of %1 device(s)").arg(FRows.size()));
+        QStringLiteral("The outcome of %1").arg(Counted(qint64(FRows.size()), QStringLiteral("device"))));
     FRows.clear();
 }
 
 void PingWriter::exec(PreparedStatement& statement, const QVariantList& values)
 {
     // No row affected is no failure: an operator deleted the device while the pass ran.
-    statement.execute(values, QStringLiteral("Writing the outcome of %1 device(s)").arg(FRows.size()));
+    statement.execute(values,
+        QStringLiteral("Writing the outcome of %1")
+            .arg(Counted(qint64(FRows.size()), QStringLiteral("device"))));
 }
 
 void PingWriter::writeEach()

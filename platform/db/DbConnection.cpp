@@ -4,13 +4,16 @@
 
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SQLiteSnapshot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 
 #include <atomic>
+#include <unistd.h>
 
 namespace
 {
@@ -93,17 +96,22 @@ void DbConnection::setBaseFolder(const QString& folder)
 
 void DbConnection::open()
 {
-    openWith(QString(), QString(), false);
+    openWith(QString(), QString(), OpenMode::Write);
 }
 
 void DbConnection::open(const QString& user, const QString& password)
 {
-    openWith(user, password, false);
+    openWith(user, password, OpenMode::Write);
 }
 
 void DbConnection::openForCreate()
 {
-    openWith(QString(), QString(), true);
+    openWith(QString(), QString(), OpenMode::Create);
+}
+
+void DbConnection::openReadOnly()
+{
+    openWith(QString(), QString(), OpenMode::ReadOnly);
 }
 
 void DbConnection::close()
@@ -236,7 +244,7 @@ void DbConnection::requireOpen() const
         throw DbError(QStringLiteral("The connection to %1 is not open").arg(describe()));
 }
 
-void DbConnection::openWith(const QString& user, const QString& password, bool create)
+void DbConnection::openWith(const QString& user, const QString& password, OpenMode mode)
 {
     if (isOpen())
         return;
@@ -255,7 +263,7 @@ void DbConnection::openWith(const QString& user, const QString& password, bool c
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, FName);
         switch (own) {
         case DbEngine::SQLite:
-            openSQLite(db, create);
+            openSQLite(db, mode);
             FDialect = DbEngine::SQLite;
             break;
         case DbEngine::PostgreSQL:
@@ -272,33 +280,60 @@ void DbConnection::openWith(const QString& user, const QString& password, bool c
     emit opened();
 }
 
-void DbConnection::openSQLite(QSqlDatabase& db, bool create)
+void DbConnection::openSQLite(QSqlDatabase& db, OpenMode mode)
 {
     const QString file = sqliteFile();
     if (file.isEmpty())
         throw DbError(QStringLiteral("The SQLite connection string names no database file (Data Source)"));
     const QFileInfo info(file);
-    if (!create && !info.exists())
+    if (mode != OpenMode::Create && !info.exists())
         throw DbError(QStringLiteral("The SQLite database file \"%1\" does not exist").arg(file));
     if (info.isDir())
         throw DbError(QStringLiteral("The SQLite database \"%1\" is a folder, not a file").arg(file));
-    db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SQLiteBusyTimeoutMs));
-    if (!db.open())
-        throw DbError(QStringLiteral("Cannot open the SQLite database \"%1\": %2")
-                          .arg(file, SqlErrorText(db.lastError())));
-    // SQLite opens any file; the first read tells whether it is a database.
-    {
-        QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-            const QString reason = SqlErrorText(probe.lastError());
-            probe = QSqlQuery();
-            db.close();
-            throw DbError(QStringLiteral("Cannot open the SQLite database \"%1\": %2").arg(file, reason));
-        }
-        // Readers and one writer at the same time; a read-only file keeps its journal mode.
-        probe.exec(QStringLiteral("pragma journal_mode = wal"));
+    // A read-only connection leaves the WAL files it made behind when it closes; a user who may
+    // write the file and its folder opens it as always, so the folder stays as it was.
+    const bool readOnly = mode == OpenMode::ReadOnly
+        && (::access(QFile::encodeName(file).constData(), W_OK) != 0
+            || ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0);
+    QString reason = openSQLiteFile(db, file, readOnly);
+    if (reason.isEmpty()) {
+        // Readers and one writer at the same time; a read-only file keeps its journal mode, and a
+        // reader changes nothing.
+        if (mode != OpenMode::ReadOnly)
+            QSqlQuery(db).exec(QStringLiteral("pragma journal_mode = wal"));
+        return;
     }
+    if (readOnly && SQLiteSnapshot::Needed(file)) {
+        const QByteArray bytes = SQLiteSnapshot::Read(file);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        db.setConnectOptions();
+        if (!db.open())
+            reason = SqlErrorText(db.lastError());
+        else if ((reason = SQLiteSnapshot::Load(*this, bytes)).isEmpty())
+            return;
+        db.close();
+    }
+    throw DbError(QStringLiteral("Cannot open the SQLite database \"%1\": %2%3")
+                      .arg(file, reason, readOnly ? SQLiteSnapshot::Hint(file) : QString()));
+}
+
+QString DbConnection::openSQLiteFile(QSqlDatabase& db, const QString& file, bool readOnly)
+{
+    db.setDatabaseName(file);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SQLiteBusyTimeoutMs);
+    if (readOnly)
+        options += QLatin1String(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (!db.open())
+        return SqlErrorText(db.lastError());
+    // SQLite opens any file; the first read tells whether it is a database.
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("select count(*) from sqlite_master")))
+        return {};
+    const QString reason = SqlErrorText(probe.lastError());
+    probe = QSqlQuery();
+    db.close();
+    return reason;
 }
 
 void DbConnection::openPostgreSQL(QSqlDatabase& db, const QString& user, const QString& password)
@@ -367,6 +402,39 @@ bool DbConnection::hasTable(const QString& table)
     } catch (const DbError&) {
         return false;
     }
+}
+
+bool DbConnection::listsTable(const QString& table)
+{
+    QString sql;
+    if (engine() == DbEngine::SQLite)
+        sql = QStringLiteral(
+            "select count(*) from sqlite_master where type = 'table' and name = ? collate nocase");
+    else if (dialect() == DbEngine::PostgreSQL)
+        // The engine's own lookup (search path, case folding) without reading the table.
+        sql = QStringLiteral("select count(*) from (select to_regclass(cast(? as text)) as found) lookup "
+                             "where found is not null");
+    else
+        return hasTable(table);
+    try {
+        DbRows rows = run(sql, {table});
+        return rows.next() && rows.value(0).toLongLong() > 0;
+    } catch (const DbError&) {
+        return hasTable(table);
+    }
+}
+
+QString DbConnection::userName()
+{
+    if (dialect() == DbEngine::PostgreSQL) {
+        try {
+            DbRows rows = run(QStringLiteral("select current_user"));
+            if (rows.next())
+                return rows.value(0).toString();
+        } catch (const DbError&) {
+        }
+    }
+    return ConnectionString(FConnectionString).value(UserKey);
 }
 
 QSqlQuery DbConnection::prepare(const QString& sql)

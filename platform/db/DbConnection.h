@@ -39,6 +39,11 @@ public:
     void open(const QString& user, const QString& password);
     // Like open(), but an SQLite file that does not exist yet is created.
     void openForCreate();
+    // Like open(), for reading only: an SQLite file is opened read-only and its journal mode is
+    // left alone, so a user who may only read the file and its folder can read it. Where SQLite
+    // cannot make the WAL index (no writer has it open and the folder is not writable), a
+    // consistent copy of the file is read into memory instead.
+    void openReadOnly();
     // Harmless when closed.
     void close();
     bool isOpen() const;
@@ -48,6 +53,12 @@ public:
     // Whether the database has the table, asked of the table itself so that the engine's own
     // name lookup (case folding, search path) decides.
     bool hasTable(const QString& table);
+    // Whether the database's catalog lists the table, also when this user may not read it; where
+    // the engine's catalog is unknown (ODBC to another engine), whether it can be read. table is an
+    // unquoted name, matched as the engine matches one.
+    bool listsTable(const QString& table);
+    // The user the database knows this connection as, for messages ("" where it cannot tell).
+    QString userName();
 
     // The engine the Provider names; throws DbError for an unknown provider.
     DbEngine engine() const;
@@ -101,8 +112,11 @@ private:
     // the connection is closed or the statement is refused.
     QSqlQuery prepare(const QString& sql);
 
-    void openWith(const QString& user, const QString& password, bool create);
-    void openSQLite(QSqlDatabase& db, bool create);
+    enum class OpenMode { Write, Create, ReadOnly };
+    void openWith(const QString& user, const QString& password, OpenMode mode);
+    void openSQLite(QSqlDatabase& db, OpenMode mode);
+    // Opens and reads the file once; answers SQLite's reason when that failed (db then closed).
+    static QString openSQLiteFile(QSqlDatabase& db, const QString& file, bool readOnly);
     void openPostgreSQL(QSqlDatabase& db, const QString& user, const QString& password);
     void openOdbc(QSqlDatabase& db, const QString& user, const QString& password);
     void requireOpen() const;

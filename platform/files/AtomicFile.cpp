@@ -31,7 +31,8 @@ void SyncFolder(const QString& folder)
 // Gives the temporary file the old file's owner and bits, or newFileMode for a new file.
 void TakeOverAccess(int handle, const QByteArray& target, mode_t newFileMode)
 {
-    struct stat old {};
+    struct stat old {
+    };
     if (::stat(target.constData(), &old) != 0) {
         if (errno != ENOENT)
             throw FileWriteError(SystemError(errno));
@@ -58,6 +59,23 @@ void TakeOverAccess(int handle, const QByteArray& target, mode_t newFileMode)
 
 } // namespace
 
+// Straight to the descriptor, so that a failure keeps the system's reason (a full disk, a quota),
+// which a buffered write loses by the time it is flushed.
+void WriteAll(int handle, const QByteArray& content)
+{
+    const char* data = content.constData();
+    qint64 left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(handle, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw FileWriteError(SystemError(written < 0 ? errno : ENOSPC));
+        data += written;
+        left -= written;
+    }
+}
+
 FileWriteError::FileWriteError(const QString& reason)
     : std::runtime_error(reason.toStdString())
     , FReason(reason)
@@ -70,12 +88,12 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& content, mod
     const QFileInfo target(named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath());
     const QByteArray targetPath = QFile::encodeName(target.absoluteFilePath());
 
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile temp(
+        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     if (!temp.open())
         throw FileWriteError(temp.errorString());
     TakeOverAccess(temp.handle(), targetPath, newFileMode);
-    if (temp.write(content) != content.size() || !temp.flush())
-        throw FileWriteError(temp.errorString());
+    WriteAll(temp.handle(), content);
     if (::fsync(temp.handle()) != 0)
         throw FileWriteError(SystemError(errno));
     if (::rename(QFile::encodeName(temp.fileName()).constData(), targetPath.constData()) != 0)

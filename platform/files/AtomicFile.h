@@ -17,6 +17,10 @@ private:
     QString FReason;
 };
 
+// Writes all of content to an open file descriptor (standard output, say); throws FileWriteError
+// with the system's reason (a full disk, a closed pipe).
+void WriteAll(int handle, const QByteArray& content);
+
 // Replaces a file's whole content. The new content goes to a private temporary file beside the
 // old one, is synced, and replaces it in one rename: a crash or a full disk leaves the old file
 // or the new one, never half of either. The new file keeps the old one's owner, group and

@@ -70,13 +70,13 @@ TEST_P(DeviceFilesTest, ThePreviewShowsWhatWouldBeAddedUpdatedOrRefusedAndImport
             QStringLiteral("3 Add 10.0.0.2 new")}));
     EXPECT_FALSE(dialog.Controls().ImportButton->isEnabled());
     EXPECT_EQ(dialog.Controls().SummaryLabel->text(),
-        QStringLiteral("1 problem: nothing can be imported until the file is corrected (1 devices would be "
+        QStringLiteral("1 problem: nothing can be imported until the file is corrected (1 device would be "
                        "added, 0 updated)."));
 
     dialog.Controls().UpdateCheck->click();
     EXPECT_EQ(Preview(dialog),
         (QStringList {QStringLiteral("2 Update 10.0.0.1 renamed"), QStringLiteral("3 Add 10.0.0.2 new")}));
-    EXPECT_EQ(dialog.Controls().SummaryLabel->text(), QStringLiteral("1 devices to add, 1 to update."));
+    EXPECT_EQ(dialog.Controls().SummaryLabel->text(), QStringLiteral("1 device to add, 1 to update."));
     EXPECT_EQ(Count(), 1) << "the preview writes nothing";
     dialog.show();
     Click(&dialog, "ImportButton");

@@ -168,7 +168,7 @@ TEST_F(AlertRunnerTest, AMissingCommandIsToldOncePerPass)
             EXPECT_TRUE(alerts->idle());
             ASSERT_EQ(statuses.size(), pass);
             EXPECT_TRUE(
-                statuses.last().startsWith(c.told) && statuses.last().endsWith(u"; 3 change(s) not told"))
+                statuses.last().startsWith(c.told) && statuses.last().endsWith(u"; 3 changes not told"))
                 << statuses.last().toStdString();
         }
     }
@@ -186,7 +186,7 @@ TEST_F(AlertRunnerTest, AClosingServerLetsQuickRunsEndAndKillsTheRest)
     EXPECT_EQ(details,
         QStringList({QStringLiteral("Alert down 127.0.0.1: sent"),
             QStringLiteral("Alert down 127.0.0.1: exit status 0"),
-            QStringLiteral("Alerts: the server ends; %1 run(s) killed, 2 not started")
+            QStringLiteral("Alerts: the server ends; %1 runs killed, 2 not started")
                 .arg(AlertRunner::MostRunning - 1)}));
 }
 

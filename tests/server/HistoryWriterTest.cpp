@@ -181,3 +181,24 @@ TEST_P(HistoryWriterTest, WithoutTheTablesNothingIsWrittenAndThatIsSaidOnce)
     EXPECT_TRUE(told.first().contains(QStringLiteral("vigilo-admin upgrade"))) << told.first().toStdString();
     EXPECT_FALSE(LatencyHistory::exists(db));
 }
+
+// A role that may not use the table is told so, and not sent to add a table that is there.
+TEST(HistoryWriterRights, ARoleWithoutRightsOnTheTableIsToldSo)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
+    TempInventory inventory(DbEngine::PostgreSQL);
+    DbConnection& db = inventory.connection();
+    const qint64 key = Devices::insert(db, {QStringLiteral("127.0.0.1")});
+    // The owner takes its own rights away, as a role that was never granted them has none.
+    db.execute(QStringLiteral("revoke all on PingHours from current_user"));
+    QStringList told;
+    HistoryWriter writer(db, [&told](const QString& text) { told << text; });
+    writer.begin(HoursFromNow(0));
+    writer.add(key, 1.0);
+    writer.write();
+    EXPECT_FALSE(writer.enabled());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains(
+        QStringLiteral("has the table PingHours, but the role \"vigilo\" may not read or write it")))
+        << told.first().toStdString();
+}

@@ -137,7 +137,7 @@ TEST(PingPassTest, FailuresBeyondTheFirstFewAreCountedNotEachShown)
                 QStringLiteral("Pinger: Cannot resolve host name \"no such device ")))
                 << pass.statuses[i].toStdString();
         EXPECT_TRUE(pass.statuses.last().startsWith(
-            QStringLiteral("Pinger: %1 device(s) could not be tried: %1 not resolved").arg(Unresolved)))
+            QStringLiteral("Pinger: %1 devices could not be tried: %1 not resolved").arg(Unresolved)))
             << pass.statuses.last().toStdString();
         EXPECT_EQ(pass.details.size(), Unresolved - PassFailures::Shown);
         EXPECT_EQ(

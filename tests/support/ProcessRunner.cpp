@@ -53,6 +53,13 @@ bool ProcessRunner::start(const QString& program, const QStringList& arguments, 
     return true;
 }
 
+void ProcessRunner::writeInput(const QByteArray& input)
+{
+    FProcess.write(input);
+    FProcess.waitForBytesWritten(10000);
+    FProcess.closeWriteChannel();
+}
+
 bool ProcessRunner::isRunning()
 {
     return FProcess.state() != QProcess::NotRunning;

@@ -24,6 +24,8 @@ public:
     // Starts the program; false when it could not be started within timeoutMs.
     bool start(const QString& program, const QStringList& arguments = {}, int timeoutMs = 10000);
     qint64 pid() const { return FPid; }
+    // Gives the started program input on its standard input, then end of file.
+    void writeInput(const QByteArray& input);
     bool isRunning();
 
     // Waits until the program has ended; false when it still runs after timeoutMs.

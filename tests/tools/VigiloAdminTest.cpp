@@ -1,12 +1,14 @@
-#include "common/DayCount.h"
 #include "common/ConnectionSettings.h"
+#include "common/DayCount.h"
 #include "common/IniStore.h"
 #include "common/Inventory.h"
 #include "common/LatencyHistory.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "tests/client/report/ReportFixture.h"
 #include "tests/support/Devices.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TempInventory.h"
@@ -208,10 +210,13 @@ TEST(VigiloAdmin, HelpOnEveryCommand)
     EXPECT_TRUE(unknown.err.contains(QLatin1String("frobnicate")));
 }
 
-// A report run as cron makes it: no display and no Qt platform chosen.
-AdminRun reportRun(const QStringList& arguments)
+// A report run as cron makes it: no display and no Qt platform chosen; the connection, when
+// given, in the environment.
+AdminRun reportRun(const QStringList& arguments, const QString& connectionVariable = QString())
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!connectionVariable.isEmpty())
+        environment.insert(QStringLiteral("VIGILO_CONNECTION"), connectionVariable);
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -231,12 +236,14 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
     ReportFixture::AddSample(db, type, 30);
     const int other = ReportFixture::AddDevice(db, QStringLiteral("other"), {}, QStringLiteral("10.9.9.9"));
     ReportFixture::AddNote(db, other, QStringLiteral("contract"), QStringLiteral("C-77"));
-    // An SQLite inventory is named by its path, as an operator types it.
-    const QString connection
-        = GetParam() == DbEngine::SQLite ? inventory.sqliteFile() : inventory.connectionString();
+    // An SQLite inventory is named by its path, as an operator types it; a PostgreSQL one, whose
+    // string holds a password, comes from the environment.
+    const bool sqlite = GetParam() == DbEngine::SQLite;
+    const QStringList connection = sqlite ? QStringList {inventory.sqliteFile()} : QStringList();
+    const QString variable = sqlite ? QString() : inventory.connectionString();
 
     const QString file = inventory.folder() + QStringLiteral("/phones.pdf");
-    const AdminRun run = reportRun({connection, type, file});
+    const AdminRun run = reportRun(connection + QStringList {type, file}, variable);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     const QList<PdfPage> pages = ReadPdf(file);
@@ -254,7 +261,8 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
     EXPECT_FALSE(words.contains(QLatin1String("C-77")));
 
     const QString empty = inventory.folder() + QStringLiteral("/empty.pdf");
-    const AdminRun none = reportRun({connection, QStringLiteral("no such type"), empty});
+    const AdminRun none
+        = reportRun(connection + QStringList {QStringLiteral("no such type"), empty}, variable);
     ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
     const QList<PdfPage> emptyPages = ReadPdf(empty);
     ASSERT_EQ(emptyPages.size(), 1);
@@ -393,12 +401,12 @@ TEST(VigiloAdmin, ImportChecksBeforeItWritesAndUpdatesOnlyWhenAsked)
     const AdminRun dryRun = admin(
         {QStringLiteral("import"), db, file, QStringLiteral("--dry-run"), QStringLiteral("--update")});
     EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err.toStdString();
-    EXPECT_TRUE(dryRun.out.startsWith(QStringLiteral("Would add 1 devices and update 1")))
+    EXPECT_TRUE(dryRun.out.startsWith(QStringLiteral("Would add 1 device and update 1")))
         << dryRun.out.toStdString();
     EXPECT_EQ(devices(), 1);
     const AdminRun updated = admin({QStringLiteral("import"), db, file, QStringLiteral("--update")});
     EXPECT_EQ(updated.exitCode, 0) << updated.err.toStdString();
-    EXPECT_EQ(updated.out, QStringLiteral("Added 1 devices and updated 1.\n"));
+    EXPECT_EQ(updated.out, QStringLiteral("Added 1 device and updated 1.\n"));
     EXPECT_EQ(Devices::count(inventory.connection(),
                   QStringLiteral(
                       "select count(*) from AssetList where DeviceName = 'renamed' and PingInterval = 60")),
@@ -567,4 +575,309 @@ TEST_P(VigiloAdminHistory, LatencyRefusesWhatItCannotAnswer)
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
         EXPECT_FALSE(run.out.contains(QLatin1String("hour,"))) << run.out.toStdString();
     }
+}
+
+namespace
+{
+
+// vigilo-admin run as the user "nobody", who may only read what the test lets it.
+AdminRun adminAsNobody(const QStringList& arguments)
+{
+    const QStringList switching {QStringLiteral("--reuid=%1").arg(OtherUser::NobodyId),
+        QStringLiteral("--regid=%1").arg(OtherUser::NobodyId), QStringLiteral("--clear-groups"),
+        QStringLiteral("--"), TestPaths::program(QStringLiteral("vigilo-admin"))};
+    const ProcessRunner::Result result
+        = ProcessRunner::run(QStringLiteral("setpriv"), switching + arguments, 60000);
+    EXPECT_TRUE(result.finished) << "vigilo-admin did not end within 60 s";
+    return {
+        result.exitCode, QString::fromUtf8(result.standardOutput), QString::fromUtf8(result.standardError)};
+}
+
+void allowAll(const QString& path, QFile::Permissions permissions)
+{
+    ASSERT_TRUE(QFile::setPermissions(path, permissions)) << path.toStdString();
+}
+
+} // namespace
+
+// The commands that only read work for a user who may read the inventory's file and folder and
+// write neither: with no program holding the file (SQLite cannot make its WAL index then) and
+// with the server holding it open; they leave nothing behind in the folder.
+TEST(VigiloAdmin, ReadingCommandsReadAnInventoryThatTheUserMayOnlyRead)
+{
+    if (!OtherUser::CanSwitch())
+        GTEST_SKIP() << "needs root to run vigilo-admin as another user";
+    QTemporaryDir dir;
+    QTemporaryDir outputs;
+    const QString db = dir.filePath(QStringLiteral("inventory.db"));
+    const QString connectionString = ConnectionString::forSqliteFile(db);
+    {
+        DbConnection writer;
+        writer.setConnectionString(connectionString);
+        writer.openForCreate();
+        Inventory::create(writer);
+        LatencyHistory::create(writer);
+        const int key = Devices::insert(writer, {QStringLiteral("10.0.0.1")});
+        writer.execute(
+            QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
+                           "MaxMs) values (?, ?, 240, 240, 1, 480, 3)"),
+            {key, LatencyHistory::hourOf(QDateTime::currentDateTime())});
+    }
+    const QFile::Permissions readable
+        = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions enterable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    allowAll(dir.path(), enterable);
+    allowAll(db, readable);
+    allowAll(outputs.path(), enterable | QFile::WriteGroup | QFile::WriteOther);
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(before, QStringList {QStringLiteral("inventory.db")});
+
+    struct Case {
+        QStringList arguments;
+        QString output;
+    };
+    int copies = 0;
+    const auto cases = [&] {
+        const QString copy = outputs.filePath(QStringLiteral("copy-%1.db").arg(++copies));
+        return QList<Case> {
+            {{QStringLiteral("export"), db, QStringLiteral("-")}, QStringLiteral("\r\n10.0.0.1,")},
+            {{QStringLiteral("latency"), db, QStringLiteral("10.0.0.1")},
+                QStringLiteral(",240,240,1.000,2.000,3.000\n")},
+            {{QStringLiteral("backup"), db, copy}, QStringLiteral("Copied ")},
+        };
+    };
+    const auto check = [&](const QString& state) {
+        for (const Case& c : cases()) {
+            const AdminRun run = adminAsNobody(c.arguments);
+            EXPECT_EQ(run.exitCode, 0) << state.toStdString() << ": " << run.err.toStdString();
+            EXPECT_TRUE(run.out.contains(c.output)) << state.toStdString() << ": " << run.out.toStdString();
+        }
+        DbConnection copy;
+        copy.setConnectionString(
+            ConnectionString::forSqliteFile(outputs.filePath(QStringLiteral("copy-%1.db").arg(copies))));
+        copy.open();
+        EXPECT_EQ(Devices::count(copy, QStringLiteral("select count(*) from AssetList")), 1)
+            << state.toStdString();
+    };
+
+    check(QStringLiteral("no program has the inventory open"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+
+    DbConnection server;
+    server.setConnectionString(connectionString);
+    server.open();
+    Devices::insert(server, {QStringLiteral("10.0.0.2")});
+    server.execute(QStringLiteral("delete from AssetList where IPAddress = '10.0.0.2'"));
+    ASSERT_TRUE(QFileInfo::exists(db + QStringLiteral("-shm")));
+    check(QStringLiteral("the server has the inventory open"));
+}
+
+// Where vigilo-admin finds the connection when the command line names none, and the warning for a
+// password that every user sees on it.
+TEST(VigiloAdmin, TheConnectionComesFromTheSettingsFileStandardInputOrTheEnvironment)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    Devices::insert(inventory.connection(), {QStringLiteral("10.0.0.1")});
+    const QString folder = inventory.folder();
+    // A relative Data Source is taken from the settings file's folder, as the programs take it.
+    const QString ini = folder + QStringLiteral("/vigilo.ini");
+    {
+        IniStore store(ini);
+        ConnectionSettings::WriteSecret(store, ConnectionSettings::ConnectionStringKey,
+            QStringLiteral("Provider=SQLite;Data Source=inventory.db"));
+        store.writeBool(ConnectionSettings::Section, ConnectionSettings::ServerNativeLoginKey, true);
+        store.updateFile();
+    }
+    const QString other = folder + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(other));
+    QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+    plain.remove(QStringLiteral("VIGILO_CONNECTION"));
+    QProcessEnvironment withVariable = plain;
+    withVariable.insert(QStringLiteral("VIGILO_CONNECTION"), inventory.connectionString());
+
+    struct Case {
+        QString name;
+        QStringList arguments;
+        QProcessEnvironment environment;
+        QByteArray input;
+        int exitCode;
+        QString err;
+    };
+    const QString device = QStringLiteral("\r\n10.0.0.1,");
+    const QList<Case> cases {
+        {QStringLiteral("--ini"),
+            {QStringLiteral("export"), QStringLiteral("--ini"), ini, QStringLiteral("-")}, plain, {}, 0, {}},
+        {QStringLiteral("--ini=, as the last"),
+            {QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--ini=") + ini}, plain, {}, 0,
+            {}},
+        {QStringLiteral("standard input"),
+            {QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("-")}, plain,
+            inventory.connectionString().toUtf8() + "\n", 0, {}},
+        {QStringLiteral("environment"), {QStringLiteral("export"), QStringLiteral("-")}, withVariable, {}, 0,
+            {}},
+        {QStringLiteral("command line over environment"),
+            {QStringLiteral("export"), QStringLiteral("missing.db"), QStringLiteral("-")}, withVariable, {},
+            1, QStringLiteral("missing.db")},
+        {QStringLiteral("a password on the command line"),
+            {QStringLiteral("export"), inventory.connectionString() + QStringLiteral(";Password=pw-secret-2"),
+                QStringLiteral("-")},
+            plain, {}, 0, QStringLiteral("warning: a password on the command line is seen by every user")},
+        {QStringLiteral("empty standard input"),
+            {QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("-")}, plain, "\n", 1,
+            QStringLiteral("Standard input gave no connection")},
+        {QStringLiteral("both CONNECTION and --ini"),
+            {QStringLiteral("export"), inventory.sqliteFile(), QStringLiteral("-"), QStringLiteral("--ini"),
+                ini},
+            plain, {}, 2, QStringLiteral("not both")},
+        {QStringLiteral("both from standard input"),
+            {QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("-")}, plain,
+            inventory.connectionString().toUtf8() + "\n", 2, QStringLiteral("not both")},
+        {QStringLiteral("an unreadable settings file"),
+            {QStringLiteral("export"), QStringLiteral("--ini"), folder + QStringLiteral("/none.ini"),
+                QStringLiteral("-")},
+            plain, {}, 1, QStringLiteral("none.ini")},
+    };
+    for (const Case& c : cases) {
+        ProcessRunner runner;
+        runner.setEnvironment(c.environment);
+        runner.setWorkingDirectory(other);
+        ASSERT_TRUE(runner.start(TestPaths::program(QStringLiteral("vigilo-admin")), c.arguments))
+            << c.name.toStdString();
+        runner.writeInput(c.input);
+        ASSERT_TRUE(runner.waitForExit(60000)) << c.name.toStdString();
+        const QString out = QString::fromUtf8(runner.standardOutput());
+        const QString err = QString::fromUtf8(runner.standardError());
+        EXPECT_EQ(runner.exitCode(), c.exitCode) << c.name.toStdString() << ": " << err.toStdString();
+        EXPECT_EQ(out.contains(device), c.exitCode == 0) << c.name.toStdString() << ": " << out.toStdString();
+        EXPECT_TRUE(c.err.isEmpty() ? err.isEmpty() : err.contains(c.err))
+            << c.name.toStdString() << ": " << err.toStdString();
+        EXPECT_FALSE(QString(out + err).contains(QLatin1String("pw-secret-2"))) << c.name.toStdString();
+    }
+}
+
+// Messages that say what is wrong: an interval that is a whole number but too large, a count of
+// one, a full disk.
+TEST(VigiloAdmin, MessagesNameTheCause)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    Devices::insert(inventory.connection(), {QStringLiteral("10.0.0.1")});
+    const QString db = inventory.sqliteFile();
+    const QString csv = inventory.folder() + QStringLiteral("/in.csv");
+    struct Case {
+        QByteArray file;
+        QStringList arguments;
+        int exitCode;
+        QString text;
+    };
+    const QList<Case> cases {
+        {"IPAddress,DeviceName,PingInterval\r\n10.0.0.9,big,99999999999\r\n",
+            {QStringLiteral("import"), db, csv}, 1,
+            QStringLiteral(
+                "is \"99999999999\", which is too large; the interval is at most 2147483647 seconds")},
+        {"IPAddress,DeviceName,PingInterval\r\n10.0.0.9,neg,-1\r\n", {QStringLiteral("import"), db, csv}, 1,
+            QStringLiteral("is \"-1\"; the interval is a whole number of seconds, 0 or more")},
+        {"IPAddress,DeviceName,PingInterval\r\n10.0.0.9,top,2147483647\r\n",
+            {QStringLiteral("import"), db, csv, QStringLiteral("--dry-run")}, 0,
+            QStringLiteral("Would add 1 device and update 0")},
+        {{}, {QStringLiteral("export"), db, inventory.folder() + QStringLiteral("/out.csv")}, 0,
+            QStringLiteral("Wrote 1 device to ")},
+    };
+    for (const Case& c : cases) {
+        writeBytes(csv, c.file);
+        const AdminRun run = admin(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.text.toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE((c.exitCode == 0 ? run.out : run.err).contains(c.text))
+            << c.text.toStdString() << ": " << run.out.toStdString() << run.err.toStdString();
+    }
+
+    // A full disk behind standard output.
+    const ProcessRunner::Result toFull = ProcessRunner::run(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" export \"$1\" - > /dev/full"),
+            TestPaths::program(QStringLiteral("vigilo-admin")), db},
+        60000);
+    ASSERT_TRUE(toFull.finished);
+    EXPECT_EQ(toFull.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(toFull.standardError)
+                    .contains(QLatin1String("Cannot write to standard output: No space left on device")))
+        << toFull.standardError.toStdString();
+
+    // A full disk under a file: a small file system of the test's own, in a mount namespace of its
+    // own.
+    if (!OtherUser::CanSwitch())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    for (int i = 2; i < 400; ++i)
+        Devices::insert(inventory.connection(), {QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1)});
+    const QString full = inventory.folder() + QStringLiteral("/full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    const ProcessRunner::Result result = ProcessRunner::run(QStringLiteral("unshare"),
+        {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+            QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral(
+                "mount -t tmpfs -o size=8k tmpfs \"$1\" && exec \"$2\" export \"$3\" \"$1/out.csv\""),
+            QStringLiteral("sh"), full, TestPaths::program(QStringLiteral("vigilo-admin")), db},
+        60000);
+    ASSERT_TRUE(result.finished);
+    const QString err = QString::fromUtf8(result.standardError);
+    EXPECT_EQ(result.exitCode, 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("No space left on device"))) << err.toStdString();
+}
+
+// A role that may not use the history table is told so, by latency and by upgrade, instead of
+// being sent to add a table that is there.
+TEST_F(VigiloAdminPostgreSQL, ARoleWithoutRightsOnTheHistoryIsToldSo)
+{
+    TempInventory inventory(DbEngine::PostgreSQL);
+    Devices::insert(inventory.connection(), {QStringLiteral("10.0.0.1")});
+    // The owner takes its own rights away, as a role that was never granted them has none.
+    inventory.connection().execute(QStringLiteral("revoke all on PingHours from current_user"));
+    for (const QStringList& arguments : {QStringList {QStringLiteral("latency"), QStringLiteral("10.0.0.1")},
+             QStringList {QStringLiteral("upgrade")}}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VIGILO_CONNECTION"), inventory.connectionString());
+        const AdminRun run = admin(arguments, QString(), environment);
+        EXPECT_EQ(run.exitCode, 1) << arguments.first().toStdString();
+        EXPECT_TRUE(
+            run.err.contains(QLatin1String("has the table PingHours, but the role \"vigilo\" may not read "
+                                           "or write it")))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QLatin1String("adds it"))) << run.err.toStdString();
+    }
+}
+
+// The password may stay out of every place another user can read: the settings file holds it
+// scrambled, or PGPASSWORD gives it.
+TEST_F(VigiloAdminPostgreSQL, ThePasswordComesFromTheSettingsFileOrPGPASSWORD)
+{
+    TempInventory inventory(DbEngine::PostgreSQL);
+    Devices::insert(inventory.connection(), {QStringLiteral("10.0.0.1")});
+    ConnectionString withoutPassword(inventory.connectionString());
+    const QString password = withoutPassword.value(QStringLiteral("Password"));
+    const QString user = withoutPassword.value(QStringLiteral("User ID"));
+    withoutPassword.remove(QStringLiteral("Password"));
+    withoutPassword.remove(QStringLiteral("User ID"));
+    const QString ini = inventory.folder() + QStringLiteral("/vigilo.ini");
+    {
+        IniStore store(ini);
+        ConnectionSettings::WriteSecret(
+            store, ConnectionSettings::ConnectionStringKey, withoutPassword.toString());
+        store.writeString(ConnectionSettings::Section, ConnectionSettings::UserNameKey, user);
+        ConnectionSettings::WriteSecret(store, ConnectionSettings::PasswordKey, password);
+        store.updateFile();
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("PGPASSWORD"));
+    const AdminRun fromIni
+        = admin({QStringLiteral("export"), QStringLiteral("--ini"), ini, QStringLiteral("-")}, QString(),
+            environment);
+    EXPECT_EQ(fromIni.exitCode, 0) << fromIni.err.toStdString();
+    EXPECT_TRUE(fromIni.out.contains(QLatin1String("\r\n10.0.0.1,"))) << fromIni.out.toStdString();
+
+    withoutPassword.setValue(QStringLiteral("User ID"), user);
+    environment.insert(QStringLiteral("VIGILO_CONNECTION"), withoutPassword.toString());
+    environment.insert(QStringLiteral("PGPASSWORD"), password);
+    const AdminRun fromVariable
+        = admin({QStringLiteral("export"), QStringLiteral("-")}, QString(), environment);
+    EXPECT_EQ(fromVariable.exitCode, 0) << fromVariable.err.toStdString();
+    EXPECT_TRUE(fromVariable.out.contains(QLatin1String("\r\n10.0.0.1,"))) << fromVariable.out.toStdString();
+    EXPECT_TRUE(fromVariable.err.isEmpty()) << fromVariable.err.toStdString();
 }

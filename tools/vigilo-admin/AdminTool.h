@@ -7,7 +7,7 @@
 class DbConnection;
 
 // vigilo-admin's dispatcher and what its commands share: the output streams, the usage message
-// and how a CONNECTION argument becomes a connection. Results go to out, messages to err; run()
+// and where a command's connection comes from. Results go to out, messages to err; run()
 // answers the exit status: 0 success, 1 failure, 2 wrong usage.
 class AdminTool
 {
@@ -28,12 +28,26 @@ public:
     // A plain path means an SQLite file (relative to the working folder); a text with "=" is a
     // connection string.
     static QString ConnectionStringFor(const QString& argument);
-    // Points connection at the CONNECTION argument, relative paths from the working folder.
-    static void Configure(DbConnection& connection, const QString& argument);
+
+    // Points connection at the database of a command whose other positional arguments number
+    // `others`: a CONNECTION argument before them when there is one more ("-": read from standard
+    // input), else the settings file of --ini FILE, else $VIGILO_CONNECTION, else the settings file
+    // the programs read. Takes CONNECTION out of positional. Answers 0 when the connection is set,
+    // else the exit status after telling why (2 wrong usage, 1 failure).
+    int configure(DbConnection& connection, QStringList& positional, int others, const QString& help);
+    // Whether the connection of the last configure() came from standard input.
+    bool connectionFromInput() const { return FConnectionFromInput; }
+
+    // The help paragraph on CONNECTION that every command shares.
+    static QString ConnectionHelp();
 
 private:
     QString overview() const;
+    int configureFromSettings(DbConnection& connection, const QString& file);
 
     QTextStream& FOut;
     QTextStream& FErr;
+    // --ini FILE, taken out of the command's arguments.
+    QString FIniFile;
+    bool FConnectionFromInput = false;
 };

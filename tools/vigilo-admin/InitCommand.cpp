@@ -8,29 +8,32 @@
 namespace
 {
 
-const QString InitHelp = QStringLiteral(
-    "Usage: vigilo-admin init CONNECTION\n"
-    "\n"
-    "Creates the inventory tables AssetList and AddInfo, and the latency history table\n"
-    "PingHours, in an empty database.\n"
-    "CONNECTION is either the path of an SQLite file, created when it does not exist,\n"
-    "or a connection string (anything with \"=\" in it), for example:\n"
-    "  \"Provider=SQLite;Data Source=/srv/vigilo/inventory.db\"\n"
-    "  \"Provider=PostgreSQL;Server=dbhost;Port=5432;Database=vigilo;User ID=vigilo;Password=...\"\n"
-    "  \"Provider=ODBC;DSN=vigilo\"\n"
-    "A database that already holds the tables is left as it is (\"vigilo-admin upgrade\"\n"
-    "adds the latency history to an inventory made before it).\n"
-    "\n"
-    "Exit status: 0 created or already there, 1 failure, 2 wrong usage.\n");
+const QString InitHelp
+    = QStringLiteral("Usage: vigilo-admin init [CONNECTION | --ini FILE]\n"
+                     "\n"
+                     "Creates the inventory tables AssetList and AddInfo, and the latency history table\n"
+                     "PingHours, in an empty database.\n"
+                     "An SQLite file is created when it does not exist. Connection strings look like:\n"
+                     "  \"Provider=SQLite;Data Source=/srv/vigilo/inventory.db\"\n"
+                     "  \"Provider=PostgreSQL;Server=dbhost;Port=5432;Database=vigilo;User ID=vigilo\"\n"
+                     "  \"Provider=ODBC;DSN=vigilo\"\n"
+                     "A database that already holds the tables is left as it is (\"vigilo-admin upgrade\"\n"
+                     "adds the latency history to an inventory made before it).\n"
+                     "\n")
+    + AdminTool::ConnectionHelp()
+    + QStringLiteral("\n"
+                     "Exit status: 0 created or already there, 1 failure, 2 wrong usage.\n");
 
 int Init(AdminTool& tool, const QStringList& arguments)
 {
     if (tool.helpShown(arguments, InitHelp))
         return 0;
-    if (arguments.size() != 1)
-        return tool.usage(QStringLiteral("init takes one CONNECTION"), InitHelp);
+    if (arguments.size() > 1)
+        return tool.usage(QStringLiteral("init takes one CONNECTION or none"), InitHelp);
     DbConnection connection;
-    AdminTool::Configure(connection, arguments.first());
+    QStringList positional = arguments;
+    if (const int status = tool.configure(connection, positional, 0, InitHelp))
+        return status;
     try {
         if (!CreateInventoryTables(connection)) {
             tool.out() << "The inventory already exists in " << connection.describe()
@@ -51,5 +54,5 @@ int Init(AdminTool& tool, const QStringList& arguments)
 AdminCommand InitCommand()
 {
     return {QStringLiteral("init"),
-        QStringLiteral("init CONNECTION   create the inventory tables in an empty database"), InitHelp, Init};
+        QStringLiteral("init [CONNECTION] create the inventory tables in an empty database"), InitHelp, Init};
 }

@@ -10,23 +10,25 @@
 namespace
 {
 
-const QString LatencyHelp = QStringLiteral(
-    "Usage: vigilo-admin latency CONNECTION ADDRESS [--hours H]\n"
-    "\n"
-    "Prints the latency history of the device with the IP address or host name ADDRESS as CSV,\n"
-    "one line per hour the server pinged it, oldest first, for the last H hours (default 24,\n"
-    "the current hour included):\n"
-    "  hour,sent,answered,min_ms,avg_ms,max_ms\n"
-    "hour is the start of the hour in local time (ISO 8601); sent and answered count the echo\n"
-    "requests; the times are round-trip times in milliseconds, empty for an hour without\n"
-    "answers. Devices that share the address are added up.\n"
-    "CONNECTION is the path of an SQLite inventory or a connection string, as for\n"
-    "\"vigilo-admin init\".\n"
-    "\n"
-    "Example:\n"
-    "  vigilo-admin latency /srv/vigilo/inventory.db 192.168.1.20 --hours 168 > week.csv\n"
-    "\n"
-    "Exit status: 0 printed, 1 unknown address, no history or a database failure, 2 wrong usage.\n");
+const QString LatencyHelp
+    = QStringLiteral(
+          "Usage: vigilo-admin latency [CONNECTION | --ini FILE] ADDRESS [--hours H]\n"
+          "\n"
+          "Prints the latency history of the device with the IP address or host name ADDRESS as CSV,\n"
+          "one line per hour the server pinged it, oldest first, for the last H hours (default 24,\n"
+          "the current hour included):\n"
+          "  hour,sent,answered,min_ms,avg_ms,max_ms\n"
+          "hour is the start of the hour in local time (ISO 8601); sent and answered count the echo\n"
+          "requests; the times are round-trip times in milliseconds, empty for an hour without\n"
+          "answers. Devices that share the address are added up.\n"
+          "\n"
+          "Example:\n"
+          "  vigilo-admin latency /srv/vigilo/inventory.db 192.168.1.20 --hours 168 > week.csv\n"
+          "\n")
+    + AdminTool::ConnectionHelp()
+    + QStringLiteral(
+        "\n"
+        "Exit status: 0 printed, 1 unknown address, no history or a database failure, 2 wrong usage.\n");
 
 constexpr int DefaultHours = 24;
 
@@ -73,20 +75,21 @@ int Latency(AdminTool& tool, const QStringList& arguments)
                 QStringLiteral("--hours takes a whole number of hours, 1 or more"), LatencyHelp);
         positional.remove(option, 2);
     }
-    if (positional.size() != 2)
-        return tool.usage(QStringLiteral("latency takes a CONNECTION and an ADDRESS"), LatencyHelp);
-    const QString address = positional[1].trimmed();
+    if (positional.size() != 1 && positional.size() != 2)
+        return tool.usage(
+            QStringLiteral("latency takes an ADDRESS, after a CONNECTION or none"), LatencyHelp);
     DbConnection connection;
-    AdminTool::Configure(connection, positional[0]);
+    if (const int status = tool.configure(connection, positional, 1, LatencyHelp))
+        return status;
+    const QString address = positional[0].trimmed();
     try {
-        connection.open();
+        connection.openReadOnly();
         if (!Inventory::exists(connection))
             return tool.fail(
                 connection.describe() + QStringLiteral(" holds no inventory (tables AssetList and AddInfo)"));
-        if (!LatencyHistory::exists(connection))
-            return tool.fail(connection.describe()
-                + QStringLiteral(" keeps no latency history (table PingHours); "
-                                 "\"vigilo-admin upgrade\" adds it"));
+        const QString unusable = LatencyHistory::unusableReason(connection);
+        if (!unusable.isEmpty())
+            return tool.fail(unusable);
         if (!KnownAddress(connection, address))
             return tool.fail(
                 QStringLiteral("no device has the address \"%1\" in %2").arg(address, connection.describe()));
@@ -102,7 +105,7 @@ int Latency(AdminTool& tool, const QStringList& arguments)
 AdminCommand LatencyCommand()
 {
     return {QStringLiteral("latency"),
-        QStringLiteral("latency CONNECTION ADDRESS [--hours H]\n"
+        QStringLiteral("latency [CONNECTION] ADDRESS [--hours H]\n"
                        "                  print a device's hourly round-trip times and losses as CSV"),
         LatencyHelp, Latency};
 }

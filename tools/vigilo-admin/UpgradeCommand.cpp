@@ -9,25 +9,29 @@
 namespace
 {
 
-const QString UpgradeHelp = QStringLiteral(
-    "Usage: vigilo-admin upgrade CONNECTION\n"
-    "\n"
-    "Adds the latency history table PingHours to an existing inventory, so that\n"
-    "the server keeps the round-trip times and losses of the devices. Nothing else changes:\n"
-    "AssetList and AddInfo keep their layout and every row. Safe to run twice.\n"
-    "CONNECTION is the path of an SQLite inventory or a connection string, as for\n"
-    "\"vigilo-admin init\". Restart the server afterwards, or let it reconnect.\n"
-    "\n"
-    "Exit status: 0 added or already there, 1 failure, 2 wrong usage.\n");
+const QString UpgradeHelp
+    = QStringLiteral(
+          "Usage: vigilo-admin upgrade [CONNECTION | --ini FILE]\n"
+          "\n"
+          "Adds the latency history table PingHours to an existing inventory, so that\n"
+          "the server keeps the round-trip times and losses of the devices. Nothing else changes:\n"
+          "AssetList and AddInfo keep their layout and every row. Safe to run twice.\n"
+          "Restart the server afterwards, or let it reconnect.\n"
+          "\n")
+    + AdminTool::ConnectionHelp()
+    + QStringLiteral("\n"
+                     "Exit status: 0 added or already there, 1 failure, 2 wrong usage.\n");
 
 int Upgrade(AdminTool& tool, const QStringList& arguments)
 {
     if (tool.helpShown(arguments, UpgradeHelp))
         return 0;
-    if (arguments.size() != 1)
-        return tool.usage(QStringLiteral("upgrade takes one CONNECTION"), UpgradeHelp);
+    if (arguments.size() > 1)
+        return tool.usage(QStringLiteral("upgrade takes one CONNECTION or none"), UpgradeHelp);
     DbConnection connection;
-    AdminTool::Configure(connection, arguments.first());
+    QStringList positional = arguments;
+    if (const int status = tool.configure(connection, positional, 0, UpgradeHelp))
+        return status;
     try {
         connection.open();
         if (!Inventory::exists(connection))
@@ -50,7 +54,7 @@ int Upgrade(AdminTool& tool, const QStringList& arguments)
 AdminCommand UpgradeCommand()
 {
     return {QStringLiteral("upgrade"),
-        QStringLiteral("upgrade CONNECTION\n"
+        QStringLiteral("upgrade [CONNECTION]\n"
                        "                  add the latency history to an existing inventory"),
         UpgradeHelp, Upgrade};
 }
