@@ -1,6 +1,7 @@
 #include "client/AlertNotices.h"
 
 #include "common/Inventory.h"
+#include "common/LastPingState.h"
 #include "platform/db/DbQuery.h"
 #include "platform/notify/DesktopNotifier.h"
 
@@ -69,10 +70,19 @@ AlertNotices::Members AlertNotices::ReadMembers(DbConnection& connection)
     alert.setStatement(Inventory::selectAlertList(QString()));
     alert.open();
     Members members;
-    for (; !alert.eof(); alert.next())
+    const auto dayCount = [&alert](const QString& column) {
+        const QVariant value = alert.value(column);
+        return value.isNull() ? 0.0 : value.toDouble();
+    };
+    for (; !alert.eof(); alert.next()) {
+        // The tab lists the late and the never tried too; only a device that is down is news.
+        if (!IsDown(dayCount(QStringLiteral("LastPing")), dayCount(QStringLiteral("PingedAt")),
+                int(dayCount(QStringLiteral("PingInterval")))))
+            continue;
         members.insert(alert.value(QStringLiteral("AutoInc")).toLongLong(),
             QStringLiteral("%1 (%2)").arg(
                 alert.asString(QStringLiteral("DeviceName")), alert.asString(QStringLiteral("IPAddress"))));
+    }
     return members;
 }
 
@@ -86,6 +96,19 @@ void AlertNotices::listRead(DbConnection& connection)
             FNotifier->notify(notice->summary, notice->body);
     }
     FKnown = now;
+}
+
+void AlertNotices::ownChange(DbConnection& connection, const QList<qint64>& keys)
+{
+    if (!FEnabled || !FKnown)
+        return;
+    const Members now = ReadMembers(connection);
+    for (qint64 key : keys) {
+        if (now.contains(key))
+            FKnown->insert(key, now.value(key));
+        else
+            FKnown->remove(key);
+    }
 }
 
 void AlertNotices::ShowBalloon(const QString& summary, const QString& body)

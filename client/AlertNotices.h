@@ -12,8 +12,8 @@ class QSystemTrayIcon;
 class QWidget;
 
 // The client's desktop notices: after a re-read of the list, one notice naming the devices that
-// came onto the "Alert" tab or left it since the re-read before. The first read after a logon
-// only learns what is there.
+// went down or came up again (IsDown, the rule of the server's alerts) since the re-read before.
+// The first read after a logon only learns what is there; the operator's own changes are no news.
 class AlertNotices : public QObject
 {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     // Devices named in one group of a notice; the rest are counted.
     static constexpr int NamesShown = 5;
 
-    // The devices on the "Alert" tab: key and "name (address)".
+    // The devices that are down: key and "name (address)".
     using Members = QMap<qint64, QString>;
     struct Notice {
         QString summary;
@@ -41,6 +41,9 @@ public:
     void reset() { FKnown.reset(); }
     // Reads the members of the "Alert" tab and shows the notice of what changed. Throws DbError.
     void listRead(DbConnection& connection);
+    // The operator changed (or deleted) these devices in this client: whether they are down now is
+    // learnt without a notice. Throws DbError.
+    void ownChange(DbConnection& connection, const QList<qint64>& keys);
 
 private:
     static Members ReadMembers(DbConnection& connection);

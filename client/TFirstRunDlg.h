@@ -10,19 +10,20 @@ namespace Ui
 class TFirstRunDlg;
 }
 
-// The installed client's welcome when no settings file exists: offers a local inventory and the
-// settings file for it (LocalSetup), showing where both would go. Create accepts, Cancel rejects.
+// The client's welcome when it has no settings file: offers a local inventory and the settings file
+// for it (LocalSetup), showing where both would go: the user's folders for the installed client,
+// beside the program for any other copy. Create accepts, Cancel rejects.
 class TFirstRunDlg final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFirstRunDlg)
 public:
-    explicit TFirstRunDlg(QWidget* parent = nullptr);
+    TFirstRunDlg(const QString& settingsFile, const QString& inventoryFile, QWidget* parent = nullptr);
     ~TFirstRunDlg() override;
 
-    // The client's start: when this is an installed client without any settings file (and none is
-    // named on the command line), shows the dialog and on Create makes the local setup; a failure
-    // is shown in a message box. Answers whether a settings file was created.
+    // The client's start: when the client finds no settings file (and none is named on the command
+    // line), shows the dialog and on Create makes the local setup; a failure is shown in a message
+    // box. Answers whether a settings file was created.
     static bool OfferIfNeeded(
         const QStringList& arguments, const QString& programPath, QWidget* parent = nullptr);
 

@@ -142,6 +142,9 @@ private:
     void CheckInventoryFile();
     // The indicator from what the server probe learnt last.
     void ShowProbedServerState();
+    // Hands a command to the running server; one that does not respond is offered to be ended.
+    // False when no server runs any more (none did, or the operator ended it).
+    bool SendServerCommand(int message);
     // AutoInc of the current row of the list; 0 when there is none.
     int CurrentDeviceKey() const;
     // The edit dialog on a new device (key 0) or on the device with this AutoInc.

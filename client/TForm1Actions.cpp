@@ -4,6 +4,7 @@
 
 #include "ui_TForm1.h"
 
+#include "client/AlertNotices.h"
 #include "client/TBusyScope.h"
 #include "client/records/DevicePing.h"
 #include "client/records/ModalResult.h"
@@ -114,6 +115,8 @@ void TForm1::OpenEditDialog(int key)
         // The list is read again on the same tab, on the device that was current before.
         RebuildTabs();
         RestoreSelection();
+        if (key != 0)
+            FAlertNotices->ownChange(*ADOConnection1, {key});
     }
 }
 
@@ -139,6 +142,7 @@ void TForm1::Delete1Click()
             GridData->deleteRow();
         },
         QStringLiteral("Deleting the device"));
+    FAlertNotices->ownChange(*ADOConnection1, {key});
 }
 
 void TForm1::View1Click()

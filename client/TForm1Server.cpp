@@ -4,10 +4,12 @@
 #include "ui_TForm1.h"
 
 #include "common/InstallPaths.h"
+#include "framework/app/MessageBox.h"
 #include "framework/db/TQorPanel.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/control/ServerProbe.h"
+#include "platform/control/ServerTermination.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -120,23 +122,61 @@ void TForm1::Server1Click()
 void TForm1::Restart1Click()
 {
     // A server that lives keeps its place even when it does not answer: a second one beside it
-    // would ping too, and could not be found once the first one ends.
-    if (ControlChannel::serverProcess() != 0) {
-        ControlChannel::post(ControlChannel::ServerRestart);
-        return;
-    }
-    // None runs: start the one beside the client.
-    StartServer(ServerProgram());
+    // would ping too, and could not be found once the first one ends. Only the operator may end it.
+    if (ControlChannel::serverProcess() == 0 || !SendServerCommand(ControlChannel::ServerRestart))
+        StartServer(ServerProgram());
 }
 
 void TForm1::Stop1Click()
 {
-    ControlChannel::post(ControlChannel::ServerStop);
+    SendServerCommand(ControlChannel::ServerStop);
 }
 
 void TForm1::Close1Click()
 {
-    ControlChannel::post(ControlChannel::Close);
+    SendServerCommand(ControlChannel::Close);
+}
+
+bool TForm1::SendServerCommand(int message)
+{
+    const ControlChannel::CommandResult result = ControlChannel::command(message);
+    if (result == ControlChannel::CommandResult::NotRunning)
+        return false;
+    if (result == ControlChannel::CommandResult::Done) {
+        ShowServerState();
+        return true;
+    }
+    // Nothing is left waiting for the server: it drops the command when it goes on.
+    const qint64 pid = ControlChannel::serverProcess();
+    if (pid == 0)
+        return false; // it ended meanwhile
+    const bool restart = message == ControlChannel::ServerRestart;
+    const QString command = restart             ? QStringLiteral("Restart")
+        : message == ControlChannel::ServerStop ? QStringLiteral("Stop")
+                                                : QStringLiteral("Close");
+    const QString told = QStringLiteral("The ping server%1 does not respond, so %2 was not carried out, "
+                                        "and will not be when it goes on.")
+                             .arg(pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString(), command);
+    if (pid < 0) {
+        MessageBox::warning(told, this);
+        return true;
+    }
+    const QString question = told
+        + QStringLiteral("\n\nEnd it%1? It is asked to terminate, and killed when it has not ended after "
+                         "%2 seconds.")
+              .arg(restart ? QStringLiteral(" and start a new one") : QString())
+              .arg(ServerTermination::GraceMs / 1000);
+    if (MessageBox::question(question, QMessageBox::Warning, this, QMessageBox::No) != QMessageBox::Yes)
+        return true;
+    const ServerTermination::Result ended = ServerTermination::end(pid);
+    if (!ended.ended) {
+        MessageBox::error(
+            QStringLiteral("The ping server (process %1) was not ended: %2.").arg(pid).arg(ended.error),
+            this);
+        return true;
+    }
+    ShowServerState();
+    return false;
 }
 
 void TForm1::AutoStart1Click()

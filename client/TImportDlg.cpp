@@ -79,14 +79,29 @@ void TImportDlg::ImportButtonClick()
 {
     if (!FImport || !FImport->problems().isEmpty())
         return;
+    // The operator's Cancel ends the import by an exception too; it is told as what it is.
+    bool cancelled = false;
     try {
         TReportProgress progress(this, QStringLiteral("Importing devices..."), windowTitle());
-        FImport->apply(FUser(), NowDayCount(), progress.Callback());
+        const auto proceed = progress.Callback();
+        FImport->apply(FUser(), NowDayCount(), [&](int done, int total) {
+            cancelled = !proceed(done, total);
+            return !cancelled;
+        });
     } catch (const std::exception& error) {
+        if (cancelled) {
+            MessageBox::information(QStringLiteral("The import was cancelled; nothing was written."), this);
+            return;
+        }
         MessageBox::error(QString::fromUtf8(error.what()), this);
         // Another user may have added an address meanwhile: the preview shows it now.
         Check();
         return;
     }
+    MessageBox::information(QStringLiteral("Imported %1: %2 added, %3 updated.")
+                                .arg(QDir::toNativeSeparators(FFile))
+                                .arg(FImport->added())
+                                .arg(FImport->updated()),
+        this);
     accept();
 }

@@ -32,6 +32,8 @@ struct SettingsFile {
     bool found = false;
     // writeTo is the user's own file, in a folder that may not exist yet.
     bool usersOwn = false;
+    // The file was named on the command line: the operator's own choice, even when missing.
+    bool named = false;
 };
 // besideProgram is the file beside the program, today's rule and the only one for a program that
 // is not installed. An installed program without it takes the user's file, else the first

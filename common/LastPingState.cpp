@@ -16,3 +16,8 @@ TLastPingState LastPingState(double lastPing, double pingedAt, int pingInterval)
         return TLastPingState::Lost;
     return TLastPingState::Late;
 }
+
+bool IsDown(double lastPing, double pingedAt, int pingInterval)
+{
+    return LastPingState(lastPing, pingedAt, pingInterval) == TLastPingState::Lost;
+}

@@ -10,3 +10,8 @@ enum class TLastPingState {
 };
 
 TLastPingState LastPingState(double lastPing, double pingedAt, int pingInterval);
+
+// Whether a device is down: its LastPing cell is red. The one rule for the server's alerts and the
+// client's notices, so that a device never tried (just added or imported) or only late is news to
+// neither.
+bool IsDown(double lastPing, double pingedAt, int pingInterval);

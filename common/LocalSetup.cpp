@@ -70,7 +70,12 @@ QString LocalSetup::InventoryFile()
 
 LocalSetup::Result LocalSetup::Create()
 {
-    Result result {SettingsFile(), InventoryFile()};
+    return Create(SettingsFile(), InventoryFile());
+}
+
+LocalSetup::Result LocalSetup::Create(const QString& settingsFile, const QString& inventoryFile)
+{
+    Result result {settingsFile, inventoryFile};
     if (QFileInfo::exists(result.settingsFile))
         return result;
     const bool newFile = !QFileInfo::exists(result.inventoryFile);

@@ -28,6 +28,9 @@ public:
     // written over: nothing is done then. Throws LocalSetupError naming what failed; a new
     // inventory file is then removed again and no settings file is left.
     static Result Create();
+    // The same with the two files chosen by the caller (a client copied into a folder of its own
+    // keeps both beside it).
+    static Result Create(const QString& settingsFile, const QString& inventoryFile);
 };
 
 class LocalSetupError : public std::runtime_error

@@ -16,11 +16,10 @@
 // The interval read with the row judges both rows: an operator's change counts from then on.
 std::optional<AlertChange::Event> AlertJudge::judge(const Stored& before, bool answered, double pingTime)
 {
-    const bool wasDown
-        = LastPingState(before.lastPing, before.pingedAt, before.interval) == TLastPingState::Lost;
+    const bool wasDown = IsDown(before.lastPing, before.pingedAt, before.interval);
     if (answered)
         return wasDown ? std::optional(AlertChange::Event::Up) : std::nullopt;
-    const bool isDown = LastPingState(before.lastPing, pingTime, before.interval) == TLastPingState::Lost;
+    const bool isDown = IsDown(before.lastPing, pingTime, before.interval);
     return isDown && !wasDown ? std::optional(AlertChange::Event::Down) : std::nullopt;
 }
 

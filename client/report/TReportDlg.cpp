@@ -140,7 +140,9 @@ void TReportDlg::SavePdfButtonClick()
     OpenPrintForm(form);
     TReportProgress progress(this, QStringLiteral("Writing the report..."));
     try {
-        form.WritePdf(file, progress.Callback());
+        if (!form.WritePdf(file, progress.Callback()).cancelled)
+            MessageBox::information(
+                QStringLiteral("Saved the report to %1.").arg(QDir::toNativeSeparators(file)), this);
     } catch (const ReportError& e) {
         MessageBox::error(e.message(), this);
     }

@@ -132,7 +132,7 @@ InstallPaths::SettingsFile TAppIni::SettingsFile(const QStringList& arguments, c
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i).compare(QLatin1String("/IniFile"), Qt::CaseInsensitive) == 0) {
             const QString named = arguments.value(i + 1);
-            return {named, named, QFileInfo::exists(named), false};
+            return {named, named, QFileInfo::exists(named), false, true};
         }
     }
     return InstallPaths::FindSettingsFile(

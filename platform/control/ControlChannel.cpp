@@ -2,6 +2,7 @@
 
 #include "platform/control/ControlRecord.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -98,6 +100,15 @@ qint64 processIn(int fd)
     return ok && pid > 0 ? pid : -1;
 }
 
+// Milliseconds of the machine's boot clock, the same in every process and never set back: the
+// time of a command's deadline.
+qint64 bootClockMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 bool sameFile(const QString& path, quint64 device, quint64 inode)
 {
     struct stat info {
@@ -172,6 +183,30 @@ bool ControlChannel::post(int message, qint64 wParam, qint64 lParam)
         written = socket.waitForBytesWritten(WriteTimeoutMs);
     socket.disconnectFromServer();
     return written;
+}
+
+ControlChannel::CommandResult ControlChannel::command(int message)
+{
+    const QString name = serverName();
+    if (name.isEmpty() || serverProcess() == 0)
+        return CommandResult::NotRunning;
+    // The server obeys only until the deadline; this side waits a little longer for the receipt,
+    // so that a command it gives up on is one the server drops.
+    const qint64 deadline = bootClockMs() + CommandTimeoutMs;
+    QDeadlineTimer wait(CommandTimeoutMs + 250);
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(int(qMax<qint64>(0, wait.remainingTime()))))
+        return serverProcess() == 0 ? CommandResult::NotRunning : CommandResult::NotResponding;
+    socket.write(ControlRecord {StatusQuery, message, deadline}.toBytes());
+    QByteArray answer;
+    while (!answer.contains('\n') && !wait.hasExpired()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(wait.remainingTime())))
+            break;
+        answer += socket.readAll();
+    }
+    socket.abort();
+    return answer.contains('\n') ? CommandResult::Done : CommandResult::NotResponding;
 }
 
 ControlChannel::ListenResult ControlChannel::listen()
@@ -329,6 +364,10 @@ void ControlChannel::readRecord(QLocalSocket* socket)
         return;
     }
     const auto record = ControlRecord::parse(pending.left(end));
+    if (record && record->message == StatusQuery && record->wParam != 0) {
+        obeyCommand(socket, *record);
+        return;
+    }
     if (record && record->message == StatusQuery) {
         answerStatus(socket);
         return;
@@ -338,11 +377,26 @@ void ControlChannel::readRecord(QLocalSocket* socket)
         emit messageReceived(record->message);
 }
 
+void ControlChannel::obeyCommand(QLocalSocket* socket, const ControlRecord& record)
+{
+    // Read too late (this server was stopped or stuck meanwhile): its client has told the
+    // operator that nobody answered, so the command is dropped, not carried out now.
+    const int message = int(record.wParam);
+    if (record.wParam != message || !isKnownMessage(message) || bootClockMs() > record.lParam) {
+        dropClient(socket);
+        return;
+    }
+    answerStatus(socket);
+    emit messageReceived(message);
+}
+
 void ControlChannel::answerStatus(QLocalSocket* socket)
 {
     FClients.removeOne(socket);
     socket->disconnect(this);
     socket->write((FPinging ? RunningAnswer : StoppedAnswer) + '\n');
+    // Out at once: a Close that follows ends the event loop that would write it later.
+    socket->flush();
     socket->disconnectFromServer();
     if (socket->state() == QLocalSocket::UnconnectedState) {
         socket->deleteLater();

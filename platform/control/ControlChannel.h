@@ -6,12 +6,15 @@
 #include <QString>
 
 class QLocalSocket;
+struct ControlRecord;
 
 // The ping server's control endpoint, which stands for its hidden main window: a local socket
 // named "Pulsar Service" in the user's runtime folder, reachable by the owning user only. A
 // client "posts" a message by connecting, writing one ControlRecord and closing; no answer is
 // sent. The one record that is answered is the status query (message 0): the server writes one
-// line, "running" or "stopped", and closes.
+// line, "running" or "stopped", and closes. A status query may carry a command (its first
+// parameter) and a deadline (its second): the server answers and obeys only when it reads the
+// record in time, so that a command given up by a client never runs later.
 //
 // While a server lives it holds the instance lock, "Pulsar Service.lock" beside the socket: a
 // server that is alive but does not answer (stopped by a signal, stuck in a call) still holds
@@ -29,6 +32,10 @@ public:
     static constexpr int StatusQuery = 0;
     static inline const QByteArray RunningAnswer = QByteArrayLiteral("running");
     static inline const QByteArray StoppedAnswer = QByteArrayLiteral("stopped");
+
+    // How long a command waits for the server's receipt, connection included.
+    static constexpr int CommandTimeoutMs = 2000;
+    enum class CommandResult { Done, NotRunning, NotResponding };
 
     // A client that has not sent its whole record by then is dropped.
     static constexpr int ClientTimeoutMs = 2000;
@@ -53,6 +60,10 @@ public:
     // Sends one record to the running server; false when none accepted it. Waits at most about
     // a second for the connection and for the write.
     static bool post(int message, qint64 wParam = 0, qint64 lParam = 0);
+    // Hands a command (ServerRestart, ServerStop, Close) to the running server and waits for its
+    // receipt, at most about CommandTimeoutMs. NotResponding: a server lives but gave no receipt
+    // in time; it drops the command unread when it goes on.
+    static CommandResult command(int message);
 
     // Takes the instance lock and the socket unless a live server holds them; a stale socket is
     // replaced.
@@ -74,6 +85,7 @@ private:
     void acceptConnections();
     void readRecord(QLocalSocket* socket);
     void answerStatus(QLocalSocket* socket);
+    void obeyCommand(QLocalSocket* socket, const ControlRecord& record);
     void dropClient(QLocalSocket* socket);
     bool takeInstanceLock(const QString& name);
     bool listenAt(const QString& name);

@@ -3,8 +3,11 @@
 #include "client/AlertNotices.h"
 
 #include "tests/client/MainWindowFixture.h"
+#include "tests/support/ModalDriver.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/WidgetDriving.h"
 
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -163,6 +166,59 @@ TEST_F(AlertNoticesTest, ANoticeNamesTheDevicesThatCameAndWent)
     EXPECT_EQ(service.calls[2].body,
         QStringLiteral("New: camera 0 (10.0.0.10), camera 1 (10.0.0.11), camera 2 (10.0.0.12), "
                        "camera 3 (10.0.0.13), camera 4 (10.0.0.14) and 2 more"));
+}
+
+// A device is news only when it goes down or comes up by the server's alert rule, and never for
+// what the operator did in this client: the "Alert" tab lists more than that.
+TEST_F(AlertNoticesTest, NoNoticeForDevicesThatAreNotDownNorForTheOperatorsOwnChanges)
+{
+    StartService();
+    const int late = Add(Answering(QStringLiteral("late"), true, 1));
+    const int down = Add(Answering(QStringLiteral("down"), false, 2));
+    const int edited = Add(Answering(QStringLiteral("edited"), false, 3));
+    Open();
+    const std::function<void()> changes[] = {
+        // Added or imported: never tried, not down, though listed on the tab.
+        [&] { Add({.address = QStringLiteral("10.0.0.9"), .name = QStringLiteral("new")}); },
+        // Silent for less than twice its interval: yellow, not down.
+        [&] {
+            db().execute(QStringLiteral("update AssetList set LastPing = %1 where AutoInc = %2")
+                             .arg(at(11, 59, 30), 0, 'f', 10)
+                             .arg(late));
+        },
+        // The operator deletes a device that is down.
+        [&] {
+            ChooseTab(QStringLiteral("Alert"));
+            ASSERT_TRUE(form->GridData->locate(QStringLiteral("AutoInc"), down));
+            boxes.queueAnswer(QMessageBox::Yes);
+            form->Delete1Click();
+        },
+        // The operator stops pinging a device that is down, in the edit dialog.
+        [&] {
+            ChooseTab(QStringLiteral("Alert"));
+            ASSERT_TRUE(form->GridData->locate(QStringLiteral("AutoInc"), edited));
+            ModalDriver driver;
+            driver.Expect(QStringLiteral("EditDlg"), [](QWidget* dialog) {
+                Child<QCheckBox>(dialog, "PingCheck")->click();
+                Click(dialog, "SaveButton");
+                Click(dialog, "CloseButton");
+            });
+            ui().Edit1->trigger();
+            ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
+        },
+    };
+    for (const auto& change : changes) {
+        change();
+        ReRead();
+    }
+    EXPECT_EQ(Listed(), QStringList({QStringLiteral("late"), QStringLiteral("new")})) << "still on the tab";
+    // Whereas a device that goes down is told.
+    SetAnswered(late, false);
+    ReRead();
+    Marker();
+    ASSERT_EQ(Methods(), QStringList({QStringLiteral("Notify"), QStringLiteral("GetCapabilities")}));
+    EXPECT_EQ(service.calls[0].summary, QStringLiteral("Alert tab: 1 new"));
+    EXPECT_EQ(service.calls[0].body, QStringLiteral("New: late (10.0.0.1)"));
 }
 
 // Notifications=0 in [preferences]: no notice at all.

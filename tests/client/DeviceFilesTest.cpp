@@ -81,6 +81,7 @@ TEST_P(DeviceFilesTest, ThePreviewShowsWhatWouldBeAddedUpdatedOrRefusedAndImport
     dialog.show();
     Click(&dialog, "ImportButton");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.texts(), QStringList {QStringLiteral("Imported %1: 1 added, 1 updated.").arg(file)});
     EXPECT_EQ(Devices::count(db(),
                   QStringLiteral("select count(*) from AssetList where ModifiedBy = 'ann' and "
                                  "(DeviceName = 'renamed' and PingInterval = 60 or DeviceName = 'new')")),
@@ -124,10 +125,13 @@ TEST_P(DeviceFilesTest, ALongImportShowsItsProgressAndCancelWritesNothing)
         EXPECT_TRUE(shown) << "cancel " << cancel;
         EXPECT_EQ(Count(), cancel ? 0 : 5000);
         EXPECT_EQ(dialog.result(), cancel ? QDialog::Rejected : QDialog::Accepted);
-        if (cancel) {
-            EXPECT_TRUE(boxes.texts().join(u'|').contains(QStringLiteral("cancelled")))
-                << boxes.texts().join(u'|').toStdString();
-        }
+        // Either way the operator is told, and a cancel is no error.
+        ASSERT_FALSE(boxes.requests().isEmpty()) << "cancel " << cancel;
+        const MessageBox::Request told = boxes.requests().constLast();
+        EXPECT_EQ(told.icon, QMessageBox::Information) << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(
+            cancel ? QStringLiteral("cancelled") : QStringLiteral("5000 added, 0 updated")))
+            << told.text.toStdString();
     }
     TReportProgress::SetDelay(previousDelay);
 }

@@ -1,5 +1,5 @@
-// The installed client's first start: with no settings file anywhere it offers a local inventory,
-// and Create leaves a settings file that the programs read as it is.
+// The client's first start: with no settings file to read it offers a local inventory, and Create
+// leaves a settings file that the programs read as it is.
 #include "client/TFirstRunDlg.h"
 #include "common/ConnectionSettings.h"
 #include "common/IniStore.h"
@@ -54,8 +54,9 @@ protected:
     ScopedEnv FDataHome {"XDG_DATA_HOME"};
 };
 
-TEST_F(FirstRunTest, OfferedOnlyToAnInstalledClientWithoutAnySettingsFile)
+TEST_F(FirstRunTest, OfferedToAClientWithoutItsSettingsFile)
 {
+    const QString copy = path(u"copy/vigilo"_s);
     const struct {
         const char* name;
         QStringList arguments;
@@ -63,19 +64,30 @@ TEST_F(FirstRunTest, OfferedOnlyToAnInstalledClientWithoutAnySettingsFile)
         const char* existing; // a settings file there before, or nullptr
         const char* button;
         bool offered;
-        bool created;
+        // Where Create puts the settings file and the inventory it names, or nullptr.
+        const char* settings;
+        const char* inventory;
     } cases[] = {
-        {"nothing anywhere, Create", {}, installedClient(), nullptr, "CreateButton", true, true},
-        {"nothing anywhere, Cancel", {}, installedClient(), nullptr, "CancelButton", true, false},
+        {"nothing anywhere, Create", {}, installedClient(), nullptr, "CreateButton", true,
+            "config/vigilo/vigilo.ini", "data/vigilo/vigilo.db"},
+        {"nothing anywhere, Cancel", {}, installedClient(), nullptr, "CancelButton", true, nullptr, nullptr},
         {"administrator's file", {}, installedClient(), "etc/vigilo/vigilo.ini", "CreateButton", false,
-            false},
-        {"user's file", {}, installedClient(), "config/vigilo/vigilo.ini", "CreateButton", false, false},
+            nullptr, nullptr},
+        {"user's file", {}, installedClient(), "config/vigilo/vigilo.ini", "CreateButton", false, nullptr,
+            nullptr},
         {"file named on the command line", {u"/IniFile"_s, u"missing.ini"_s}, installedClient(), nullptr,
-            "CreateButton", false, false},
-        {"build folder", {}, u"/nonexistent/build/bin/vigilo"_s, nullptr, "CreateButton", false, false},
+            "CreateButton", false, nullptr, nullptr},
+        {"copy in a folder of its own, Create", {}, copy, nullptr, "CreateButton", true, "copy/vigilo.ini",
+            "copy/vigilo.db"},
+        {"copy in a folder of its own, Cancel", {}, copy, nullptr, "CancelButton", true, nullptr, nullptr},
+        {"copy beside its file", {}, copy, "copy/vigilo.ini", "CreateButton", false, nullptr, nullptr},
+        // A copy reads only the file beside it: the user's file is not its own.
+        {"copy with only the user's file", {}, copy, "config/vigilo/vigilo.ini", "CreateButton", true,
+            "copy/vigilo.ini", "copy/vigilo.db"},
     };
     for (const auto& c : cases) {
         QDir(FHome.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(path(u"copy"_s)));
         if (c.existing) {
             ASSERT_TRUE(QDir().mkpath(QFileInfo(path(QLatin1String(c.existing))).absolutePath()));
             QFile file(path(QLatin1String(c.existing)));
@@ -83,15 +95,17 @@ TEST_F(FirstRunTest, OfferedOnlyToAnInstalledClientWithoutAnySettingsFile)
         }
         bool created = false;
         EXPECT_EQ(offer(c.arguments, c.program, c.button, created), c.offered) << c.name;
-        EXPECT_EQ(created, c.created) << c.name;
+        EXPECT_EQ(created, c.settings != nullptr) << c.name;
         EXPECT_EQ(QFileInfo::exists(userSettings()),
-            c.created || (c.existing && QLatin1String(c.existing) == "config/vigilo/vigilo.ini"_L1))
+            (c.settings && QLatin1String(c.settings) == "config/vigilo/vigilo.ini"_L1)
+                || (c.existing && QLatin1String(c.existing) == "config/vigilo/vigilo.ini"_L1))
             << c.name;
-        if (c.created) {
-            const auto login = ConnectionSettings::ReadServerLogin(IniStore(userSettings()));
+        if (c.settings) {
+            const auto login = ConnectionSettings::ReadServerLogin(IniStore(path(QLatin1String(c.settings))));
             EXPECT_EQ(
-                login.connectionString, u"Provider=SQLite;Data Source="_s + path(u"data/vigilo/vigilo.db"_s))
+                login.connectionString, u"Provider=SQLite;Data Source="_s + path(QLatin1String(c.inventory)))
                 << c.name;
+            EXPECT_TRUE(QFileInfo::exists(path(QLatin1String(c.inventory)))) << c.name;
         }
     }
 }

@@ -169,9 +169,16 @@ TEST_F(ServerSupervisionTest, ServerThatDoesNotAnswerIsShownAndKeepsItsPlace)
     ASSERT_TRUE(IndicatorReads(QStringLiteral("Server NOT Responding")));
     EXPECT_TRUE(ui().SrvPanel->toolTip().contains(QString::number(server)))
         << ui().SrvPanel->toolTip().toStdString();
-    // A start returns once the program runs, so a second server would be there now.
+    // A start returns once the program runs, so a second server would be there now. The operator
+    // is told, and offered to end it (No is the default).
     form->Restart1Click();
     EXPECT_EQ(RunningFrom(ServerPath()), servers) << "a second server was started beside the first";
+    ASSERT_EQ(boxes.requests().size(), 1);
+    EXPECT_EQ(boxes.requests()[0].defaultButton, QMessageBox::No);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(
+        QStringLiteral("The ping server (process %1) does not respond, so Restart was not carried out")
+            .arg(server)))
+        << boxes.texts()[0].toStdString();
 
     // Going on, it answers again.
     queue.reset();
@@ -179,6 +186,79 @@ TEST_F(ServerSupervisionTest, ServerThatDoesNotAnswerIsShownAndKeepsItsPlace)
     EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
     form->Close1Click();
     EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is NOT Running")));
+}
+
+// A command the server does not take in time is never carried out later: when the server goes on,
+// it is as the operator left it, and was told.
+TEST_F(ServerSupervisionTest, ACommandToAServerThatDoesNotRespondIsNotCarriedOutLater)
+{
+    InstallServer();
+    Open(app);
+    const struct {
+        const char* name;
+        bool stoppedBefore; // Server > Stop was chosen before the server hung
+        void (TForm1::*command)();
+        const char* commandName;
+        const char* afterwards;
+    } cases[] = {
+        {"Restart after a Stop", true, &TForm1::Restart1Click, "Restart", "Server is Stopped"},
+        {"Stop", false, &TForm1::Stop1Click, "Stop", "Server is Running"},
+        {"Close", false, &TForm1::Close1Click, "Close", "Server is Running"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        if (RunningFrom(ServerPath()).isEmpty())
+            form->Restart1Click();
+        ASSERT_TRUE(IndicatorReads(QStringLiteral("Server is Running"))) << c.name;
+        if (c.stoppedBefore) {
+            form->Stop1Click();
+            ASSERT_TRUE(IndicatorReads(QStringLiteral("Server is Stopped"))) << c.name;
+        }
+        const qint64 server = ControlChannel::serverProcess();
+        ASSERT_GT(server, 0) << c.name;
+        ASSERT_EQ(::kill(pid_t(server), SIGSTOP), 0) << c.name;
+        (form.get()->*c.command)();
+        ASSERT_EQ(boxes.texts().size(), 1) << c.name;
+        EXPECT_TRUE(boxes.texts()[0].contains(
+            QStringLiteral("does not respond, so %1 was not carried out").arg(QLatin1String(c.commandName))))
+            << boxes.texts()[0].toStdString();
+        ASSERT_TRUE(IndicatorReads(QStringLiteral("Server NOT Responding"))) << c.name;
+        ASSERT_EQ(::kill(pid_t(server), SIGCONT), 0) << c.name;
+        // The indicator's query reached the server after the command: the server has read both.
+        EXPECT_TRUE(IndicatorReads(QLatin1String(c.afterwards))) << c.name;
+        EXPECT_EQ(RunningFrom(ServerPath()), QList<qint64> {server}) << c.name;
+        if (c.stoppedBefore)
+            form->Restart1Click();
+    }
+}
+
+// Yes to the offer ends the server that does not respond, by the process id in its lock, and a
+// Restart starts a new one in its place.
+TEST_F(ServerSupervisionTest, AServerThatDoesNotRespondIsEndedOnRequest)
+{
+    InstallServer();
+    Open(app);
+    for (const bool restart : {true, false}) {
+        boxes.clear();
+        if (RunningFrom(ServerPath()).isEmpty())
+            form->Restart1Click();
+        ASSERT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
+        const qint64 hung = ControlChannel::serverProcess();
+        ASSERT_EQ(RunningFrom(ServerPath()), QList<qint64> {hung});
+        ASSERT_EQ(::kill(pid_t(hung), SIGSTOP), 0);
+        boxes.queueAnswer(QMessageBox::Yes);
+        restart ? form->Restart1Click() : form->Stop1Click();
+        EXPECT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !RunningFrom(ServerPath()).contains(hung); }, ServerWaitMs))
+            << "restart " << restart;
+        if (restart) {
+            EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return RunningFrom(ServerPath()).size() == 1; }, ServerWaitMs));
+            EXPECT_NE(ControlChannel::serverProcess(), hung);
+        } else {
+            EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is NOT Running")));
+        }
+    }
 }
 
 TEST_F(ServerSupervisionTest, AutostartItemsFollowTheEntry)

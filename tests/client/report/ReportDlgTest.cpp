@@ -232,6 +232,8 @@ TEST_F(ReportDlgTest, SaveAsPdfWritesTheViewShownToTheFileChosen)
     EXPECT_TRUE(pages[0].contains(QStringLiteral("555-0100")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("555-0199")));
     EXPECT_FALSE(pages[0].contains(QStringLiteral("orphan")));
+    EXPECT_EQ(boxes.texts(), QStringList {QStringLiteral("Saved the report to %1.").arg(nextFile)});
+    boxes.clear();
 
     // Cancelled: nothing written, nothing said.
     nextFile.clear();

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -286,3 +287,49 @@ TEST_F(ControlChannelTest, ManySilentClientsDoNotKeepARecordOut)
     ASSERT_TRUE(received.wait(1000));
     EXPECT_EQ(received.takeFirst()[0].toInt(), ControlChannel::ServerRestart);
 }
+
+namespace
+{
+
+qint64 BootClockMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A command rides on a status query with its deadline: answered and obeyed when read in time,
+// dropped unanswered when read late (the server was stopped meanwhile and its client gave up).
+TEST_F(ControlChannelTest, ACommandIsObeyedOnlyWhenReadBeforeItsDeadline)
+{
+    ControlChannel server;
+    ASSERT_EQ(server.listen(), ControlChannel::ListenResult::Listening);
+    const struct {
+        const char* name;
+        qint64 message;
+        qint64 deadlineFromNow;
+        bool obeyed;
+    } cases[] = {
+        {"in time", ControlChannel::ServerStop, 5000, true},
+        {"too late", ControlChannel::ServerRestart, -1, false},
+        {"unknown command", 1000, 5000, false},
+        {"message out of range", (qint64(1) << 32) + ControlChannel::Close, 5000, false},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy received(&server, &ControlChannel::messageReceived);
+        QLocalSocket client;
+        client.connectToServer(ControlChannel::serverName());
+        ASSERT_TRUE(client.waitForConnected(1000));
+        client.write(QByteArray("0 ") + QByteArray::number(c.message) + ' '
+            + QByteArray::number(BootClockMs() + c.deadlineFromNow) + '\n');
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000))
+            << c.name;
+        EXPECT_EQ(client.readAll(), c.obeyed ? QByteArray("stopped\n") : QByteArray()) << c.name;
+        ASSERT_EQ(received.size(), c.obeyed ? 1 : 0) << c.name;
+        if (c.obeyed) {
+            EXPECT_EQ(received[0][0].toLongLong(), c.message) << c.name;
+        }
+    }
+}
+
+} // namespace
