@@ -3,6 +3,7 @@
 #include "server/AlertRunner.h"
 
 #include "common/DayCount.h"
+#include "tests/support/ProcessState.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,17 +71,6 @@ protected:
     QStringList statuses;
     QStringList details;
 };
-
-// Alive and not a zombie.
-bool ProcessLives(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype state = text.lastIndexOf(')') + 2;
-    return state < text.size() && text.at(state) != 'Z';
-}
 
 // The command runs beside its caller: send returns while it still runs. Its output and how it
 // ended are told line by line with the change they belong to.
