@@ -52,7 +52,7 @@ AlertRunner::~AlertRunner()
         FReports.writeDetail(QStringLiteral("Alerts: the server ends; %1 run(s) killed, %2 not started")
                                  .arg(FProcesses.size())
                                  .arg(notStarted));
-    // Each kills its run and its group.
+    // Each ends its run and everything the run started.
     qDeleteAll(FProcesses);
 }
 

@@ -122,6 +122,8 @@ void LimitedProcessTest::everyEscapeEndsWithTheRun(LimitedProcess::Containment c
                 ::kill(pid_t(pid), SIGKILL);
         }
     }
+    // Nothing the runs left came back to this process unreaped.
+    EXPECT_TRUE(ZombieChildren().isEmpty());
 }
 
 TEST_F(LimitedProcessTest, WithoutACgroupNothingTheCommandStartedOutlivesIt)
