@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <dirent.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -15,80 +15,39 @@
 namespace
 {
 
-// A process id from its decimal digits; 0 for anything else.
-pid_t ParsePid(const char* text)
-{
-    pid_t pid = 0;
-    for (; *text != 0; ++text) {
-        if (*text < '0' || *text > '9' || pid > 100000000)
-            return 0;
-        pid = pid * 10 + (*text - '0');
-    }
-    return pid;
-}
-
 // The parent of a process from /proc/<pid>/stat ("pid (name) state ppid ..."; the name may hold
 // blanks and parentheses, so the fields are counted from its last ')'); -1 when it is gone.
-pid_t ParentOf(const char* pidText)
+pid_t ParentOf(long pid)
 {
-    char path[64] = "/proc/";
-    int at = 6;
-    for (const char* c = pidText; *c != 0 && at < 50; ++c)
-        path[at++] = *c;
-    for (const char* c = "/stat"; *c != 0; ++c)
-        path[at++] = *c;
-    path[at] = 0;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    FILE* file = std::fopen(path, "re");
+    if (file == nullptr)
         return -1;
     char text[1024];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0)
-        return -1;
+    const size_t got = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
     text[got] = 0;
-    const char* close = nullptr;
-    for (const char* c = text; *c != 0; ++c)
-        if (*c == ')')
-            close = c;
-    // ") S 1234 ..."
-    if (close == nullptr || close[1] != ' ' || close[2] == 0 || close[3] != ' ')
-        return -1;
-    pid_t parent = 0;
-    for (const char* c = close + 4; *c >= '0' && *c <= '9'; ++c)
-        parent = parent * 10 + (*c - '0');
-    return parent;
+    const char* close = std::strrchr(text, ')');
+    char state = 0;
+    int parent = -1;
+    return close != nullptr && std::sscanf(close + 1, " %c %d", &state, &parent) == 2 ? pid_t(parent) : -1;
 }
 
-// Kills every child of this process: its own and the orphans it adopted. /proc is read with
-// getdents64, as opendir may allocate.
+// Kills every child of this process: its own and the orphans it adopted.
 void KillChildren()
 {
-    struct Entry {
-        ino64_t inode;
-        off64_t offset;
-        unsigned short length;
-        unsigned char type;
-        char name[1];
-    };
     const pid_t self = ::getpid();
-    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (proc < 0)
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
         return;
-    alignas(8) char buffer[8192];
-    for (;;) {
-        const long got = ::syscall(SYS_getdents64, proc, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        for (long at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
-            at += entry->length;
-            const pid_t pid = ParsePid(entry->name);
-            if (pid > 0 && ParentOf(entry->name) == self)
-                ::kill(pid, SIGKILL);
-        }
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid > 0 && *end == 0 && ParentOf(pid) == self)
+            ::kill(pid_t(pid), SIGKILL);
     }
-    ::close(proc);
+    ::closedir(proc);
 }
 
 // Kills and reaps until no child is left. A child killed hands its own children to this
