@@ -53,7 +53,7 @@ AlertRunner::~AlertRunner()
         FReports.writeDetail(QStringLiteral("Alerts: the server ends; %1 killed, %2 not started")
                                  .arg(Counted(FProcesses.size(), QStringLiteral("run")))
                                  .arg(notStarted));
-    // Each kills its run and its group.
+    // Each ends its run and everything the run started.
     qDeleteAll(FProcesses);
 }
 
@@ -89,12 +89,21 @@ void AlertRunner::send(const QList<AlertChange>& changes)
                                     Counted(changes.size(), QStringLiteral("change"))));
         return;
     }
+    // Each run starts as soon as it is queued, so that the runs going take no place in the queue.
+    qsizetype dropped = 0;
     if (changes.size() > FFlood) {
-        Queue(ManyChanges(changes));
+        dropped += Queue(ManyChanges(changes)) ? 0 : changes.size();
     } else {
-        for (const AlertChange& change : changes)
-            Queue(OneChange(change));
+        for (const AlertChange& change : changes) {
+            dropped += Queue(OneChange(change)) ? 0 : 1;
+            StartWaiting();
+        }
     }
+    // One status for the pass, however many were dropped.
+    if (dropped > 0)
+        FReports.showStatus(QStringLiteral("Alerts: %1 event(s) dropped, since %2 runs wait already")
+                                .arg(dropped)
+                                .arg(MostWaiting));
     StartWaiting();
 }
 
@@ -130,15 +139,13 @@ AlertRunner::Run AlertRunner::ManyChanges(const QList<AlertChange>& changes) con
     return {QStringLiteral("many (%1 down, %2 up)").arg(down).arg(changes.size() - down), environment, input};
 }
 
-void AlertRunner::Queue(Run run)
+bool AlertRunner::Queue(Run run)
 {
     // A command that hangs on every run must not make the server hold alerts without end.
-    if (FWaiting.size() >= std::size_t(MostWaiting)) {
-        FReports.writeDetail(
-            QStringLiteral("Alert %1: not run, %2 runs wait already").arg(run.label).arg(MostWaiting));
-        return;
-    }
+    if (FWaiting.size() >= std::size_t(MostWaiting))
+        return false;
     FWaiting.push_back(std::move(run));
+    return true;
 }
 
 void AlertRunner::StartWaiting()

@@ -30,7 +30,7 @@ public:
     static constexpr int ClosingGraceMs = 2000;
 
     struct Reports {
-        // A status: a command that cannot run.
+        // A status: a command that cannot run, events dropped.
         std::function<void(const QString& text)> showStatus;
         // A line on standard error: the output of a run and how it ended.
         std::function<void(const QString& text)> writeDetail;
@@ -59,7 +59,8 @@ private:
     // The program as it would be started: an executable file, or a name found on PATH; "" when
     // there is none.
     QString ResolvedProgram() const;
-    void Queue(Run run);
+    // False when the queue is full and the run is dropped.
+    bool Queue(Run run);
     void StartWaiting();
     void Start(const Run& run);
 

@@ -43,14 +43,21 @@ bool isPrivateFolderOfMine(const QString& folder)
     return (info.st_mode & 077) == 0 || ::chmod(path.constData(), 0700) == 0;
 }
 
+QString privateTempPrefix()
+{
+    return QStringLiteral("pulsar-") + QString::number(getuid());
+}
+
 // The temp folder is shared by every user, so anybody could make "pulsar-<uid>" first: then the
 // first private folder of ours named "pulsar-<uid>-XXXXXX" is used, made when there is none.
-// Server and client pick the same one, the first by name.
-QString privateTempFolder()
+// Server and client pick the same one, the first by name. Only a server makes one: a client
+// looking for a server that is not there leaves nothing behind ("" when there is none).
+QString privateTempFolder(bool make)
 {
-    const QString prefix = QStringLiteral("pulsar-") + QString::number(getuid());
+    const QString prefix = privateTempPrefix();
     const QString folder = QDir(QDir::tempPath()).filePath(prefix);
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    if (make)
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
     if (isPrivateFolderOfMine(folder))
         return folder;
     const QDir temp(QDir::tempPath());
@@ -60,13 +67,15 @@ QString privateTempFolder()
         if (isPrivateFolderOfMine(temp.filePath(name)))
             return temp.filePath(name);
     }
+    if (!make)
+        return {};
     QByteArray pattern = QFile::encodeName(folder + QStringLiteral("-XXXXXX"));
     if (!::mkdtemp(pattern.data()))
         return {};
     return QFile::decodeName(pattern);
 }
 
-QString runtimeFolder()
+QString runtimeFolder(bool make)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
@@ -75,7 +84,21 @@ QString runtimeFolder()
     const QString system = QStringLiteral("/run/user/") + QString::number(getuid());
     if (isPrivateFolderOfMine(system))
         return system;
-    return privateTempFolder();
+    return privateTempFolder(make);
+}
+
+QString socketIn(const QString& folder)
+{
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(SocketName);
+}
+
+// A folder of the temp folder that this server made for itself, as opposed to a runtime folder
+// of the system's that only holds its files.
+bool isPrivateTempFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return info.absolutePath() == QFileInfo(QDir::tempPath()).absoluteFilePath()
+        && info.fileName().startsWith(privateTempPrefix());
 }
 
 // The lock region: the whole file. Open file description locks belong to the descriptor, not to
@@ -117,6 +140,14 @@ bool sameFile(const QString& path, quint64 device, quint64 inode)
         && quint64(info.st_ino) == inode;
 }
 
+// Whether the path still names the file open at fd: an ending server removes its lock file.
+bool namesOpenFile(const QString& path, int fd)
+{
+    struct stat open {
+    };
+    return ::fstat(fd, &open) == 0 && sameFile(path, quint64(open.st_dev), quint64(open.st_ino));
+}
+
 } // namespace
 
 ControlChannel::ControlChannel(QObject* parent)
@@ -133,10 +164,7 @@ ControlChannel::~ControlChannel()
 
 QString ControlChannel::serverName()
 {
-    const QString folder = runtimeFolder();
-    if (folder.isEmpty())
-        return {};
-    return QDir(folder).filePath(SocketName);
+    return socketIn(runtimeFolder(false));
 }
 
 qint64 ControlChannel::serverProcess()
@@ -213,48 +241,110 @@ ControlChannel::ListenResult ControlChannel::listen()
 {
     FError.clear();
     FOtherProcess = 0;
-    const QString name = serverName();
-    if (name.isEmpty()) {
-        FError = tr("No private folder for the control socket in %1").arg(QDir::tempPath());
-        return ListenResult::Failed;
+    // A server that ends removes its private folder: one ending just now may take the folder
+    // from under this start, which then looks again.
+    constexpr int Attempts = 3;
+    for (int attempt = 1; attempt <= Attempts; ++attempt) {
+        const QString name = socketIn(runtimeFolder(true));
+        if (name.isEmpty()) {
+            FError = tr("No private folder for the control socket in %1").arg(QDir::tempPath());
+            return ListenResult::Failed;
+        }
+        // The lock is held as long as the server lives: whoever has it owns the socket, so a socket
+        // file found without a lock holder is stale and may be replaced.
+        if (!takeInstanceLock(name)) {
+            if (errno == ENOENT && FOtherProcess == 0 && attempt < Attempts) {
+                FError.clear();
+                continue;
+            }
+            return FOtherProcess != 0 ? ListenResult::AlreadyRunning : ListenResult::Failed;
+        }
+        if (!listenAt(name)) {
+            releaseLockFile();
+            return ListenResult::Failed;
+        }
+        rememberPrivateFolder(QFileInfo(name).absolutePath());
+        return ListenResult::Listening;
     }
-    // The lock is held as long as the server lives: whoever has it owns the socket, so a socket
-    // file found without a lock holder is stale and may be replaced.
-    if (!takeInstanceLock(name))
-        return FOtherProcess != 0 ? ListenResult::AlreadyRunning : ListenResult::Failed;
-    if (!listenAt(name)) {
-        ::close(FLockFd);
-        FLockFd = -1;
-        return ListenResult::Failed;
-    }
-    return ListenResult::Listening;
+    return ListenResult::Failed;
+}
+
+void ControlChannel::rememberPrivateFolder(const QString& folder)
+{
+    struct stat info {
+    };
+    if (!isPrivateTempFolder(folder) || ::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return;
+    FPrivateFolder = folder;
+    FFolderDevice = quint64(info.st_dev);
+    FFolderInode = quint64(info.st_ino);
+}
+
+void ControlChannel::releaseLockFile()
+{
+    if (FLockFd < 0)
+        return;
+    // Removed while still locked and still the file at its path, so that no other server can
+    // hold a lock on a file nobody finds any more.
+    if (namesOpenFile(FLockPath, FLockFd))
+        ::unlink(QFile::encodeName(FLockPath).constData());
+    ::close(FLockFd);
+    FLockFd = -1;
+}
+
+void ControlChannel::removePrivateFolder()
+{
+    // Only an empty folder goes, and only the one this server found or made: a socket of another
+    // server, or a folder that took its place, stays.
+    if (!FPrivateFolder.isEmpty() && sameFile(FPrivateFolder, FFolderDevice, FFolderInode))
+        ::rmdir(QFile::encodeName(FPrivateFolder).constData());
+    FPrivateFolder.clear();
 }
 
 bool ControlChannel::takeInstanceLock(const QString& name)
 {
-    const QByteArray path = QFile::encodeName(name + LockSuffix);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        FError = tr("Cannot open %1: %2").arg(name + LockSuffix, systemError());
-        return false;
+    const QString lockPath = name + LockSuffix;
+    const QByteArray path = QFile::encodeName(lockPath);
+    int fd = -1;
+    // A server that ends removes the lock file after it was opened here: then the lock taken is
+    // on a file nobody else will find, and the file at the path is opened again.
+    for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            FError = tr("Cannot open %1: %2").arg(lockPath, systemError());
+            errno = error;
+            return false;
+        }
+        struct flock region = wholeFile(F_WRLCK);
+        if (::fcntl(fd, F_OFD_SETLK, &region) != 0) {
+            const int error = errno;
+            if (error == EAGAIN || error == EACCES)
+                FOtherProcess = processIn(fd);
+            else
+                FError = tr("Cannot lock %1: %2").arg(lockPath, systemError());
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        if (!namesOpenFile(lockPath, fd)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
-    struct flock region = wholeFile(F_WRLCK);
-    if (::fcntl(fd, F_OFD_SETLK, &region) != 0) {
-        const int error = errno;
-        if (error == EAGAIN || error == EACCES)
-            FOtherProcess = processIn(fd);
-        else
-            FError = tr("Cannot lock %1: %2").arg(name + LockSuffix, systemError());
-        ::close(fd);
+    if (fd < 0) {
+        FError = tr("Cannot lock %1: it is replaced again and again").arg(lockPath);
+        errno = EAGAIN;
         return false;
     }
     const QByteArray pid = QByteArray::number(::getpid()) + '\n';
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size()) {
-        FError = tr("Cannot write %1: %2").arg(name + LockSuffix, systemError());
+        FError = tr("Cannot write %1: %2").arg(lockPath, systemError());
         ::close(fd);
         return false;
     }
     FLockFd = fd;
+    FLockPath = lockPath;
     return true;
 }
 
@@ -319,10 +409,8 @@ void ControlChannel::close()
     FClients.clear();
     releaseSocketFile();
     FServer.close();
-    if (FLockFd >= 0) {
-        ::close(FLockFd);
-        FLockFd = -1;
-    }
+    releaseLockFile();
+    removePrivateFolder();
 }
 
 bool ControlChannel::isKnownMessage(int message)

@@ -50,7 +50,8 @@ public:
 
     // Full path of the socket: "$XDG_RUNTIME_DIR/Pulsar Service"; without a usable runtime
     // folder, "/run/user/<uid>" when the system made one, else a folder of the user's own in the
-    // temp folder ("pulsar-<uid>", or "pulsar-<uid>-XXXXXX" when somebody else took that name).
+    // temp folder ("pulsar-<uid>", or "pulsar-<uid>-XXXXXX" when somebody else took that name),
+    // which only a server makes and which goes with it; "" when there is none.
     static QString serverName();
     // Process id of the live server that holds the instance lock; 0 when no server lives.
     // Never waits.
@@ -74,7 +75,8 @@ public:
     qint64 otherProcess() const { return FOtherProcess; }
     // Whether status queries are answered "running" (the cycle pings) or "stopped".
     void setPinging(bool pinging) { FPinging = pinging; }
-    // Stops listening; the socket file goes only while it is still this server's own.
+    // Stops listening; the socket file and the lock file go only while they are still this
+    // server's own, and so does a private folder in the temp folder once it is empty.
     void close();
 
 signals:
@@ -87,9 +89,13 @@ private:
     void answerStatus(QLocalSocket* socket);
     void obeyCommand(QLocalSocket* socket, const ControlRecord& record);
     void dropClient(QLocalSocket* socket);
+    // Leaves errno set when the lock file could not be opened.
     bool takeInstanceLock(const QString& name);
     bool listenAt(const QString& name);
     void releaseSocketFile();
+    void releaseLockFile();
+    void rememberPrivateFolder(const QString& folder);
+    void removePrivateFolder();
     static bool isKnownMessage(int message);
 
     QLocalServer FServer;
@@ -98,6 +104,11 @@ private:
     qint64 FOtherProcess = 0;
     bool FPinging = false;
     int FLockFd = -1;
+    QString FLockPath;
+    // The folder of the temp folder this server put its files in; "" for a runtime folder.
+    QString FPrivateFolder;
+    quint64 FFolderDevice = 0;
+    quint64 FFolderInode = 0;
     // The socket file this server made, to tell it from one somebody put there later.
     QString FSocketPath;
     quint64 FSocketDevice = 0;

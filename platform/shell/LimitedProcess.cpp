@@ -1,19 +1,44 @@
 #include "platform/shell/LimitedProcess.h"
 
+#include "platform/shell/CommandSupervisor.h"
+
 #include <signal.h>
 #include <unistd.h>
+
+namespace
+{
+
+// How long the end of a run may take before its process group is killed outright.
+constexpr int EndGraceMs = 2000;
+
+// The bytes up to the last whole UTF-8 character: a line cut at a byte count may have split one.
+qsizetype WholeCharacters(const QByteArray& bytes)
+{
+    qsizetype start = bytes.size() - 1;
+    while (start > 0 && (uchar(bytes[start]) & 0xC0) == 0x80)
+        --start;
+    if (start < 0)
+        return 0;
+    const uchar lead = uchar(bytes[start]);
+    const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return bytes.size() - start < length ? start : bytes.size();
+}
+
+} // namespace
 
 LimitedProcess::LimitedProcess(QObject* parent)
     : QObject(parent)
 {
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
-    // A group of its own, so that the limit also ends what a script started; no terminal, so
-    // that nothing it runs can wait on one.
-    FProcess.setChildProcessModifier([] { ::setsid(); });
     FLimit.setSingleShot(true);
     connect(&FLimit, &QTimer::timeout, this, [this] {
-        FTimedOut = true;
-        KillGroup();
+        if (!FTimedOut) {
+            FTimedOut = true;
+            EndRun();
+            FLimit.start(EndGraceMs);
+        } else if (const qint64 pid = FProcess.processId(); pid > 0) {
+            ::kill(-pid_t(pid), SIGKILL);
+        }
     });
     connect(&FProcess, &QProcess::readyRead, this, [this] { ReadOutput(false); });
     connect(&FProcess, &QProcess::finished, this, &LimitedProcess::ProcessFinished);
@@ -23,16 +48,33 @@ LimitedProcess::LimitedProcess(QObject* parent)
 LimitedProcess::~LimitedProcess()
 {
     FProcess.disconnect(this);
-    if (!running())
-        return;
-    KillGroup();
-    FProcess.waitForFinished(1000);
+    if (running()) {
+        EndRun();
+        const qint64 pid = FProcess.processId();
+        if (!FProcess.waitForFinished(EndGraceMs) && pid > 0) {
+            ::kill(-pid_t(pid), SIGKILL);
+            FProcess.waitForFinished(EndGraceMs);
+        }
+    }
+    FCgroup.remove();
 }
 
 void LimitedProcess::start(const QString& program, const QStringList& arguments,
     const QProcessEnvironment& environment, const QByteArray& input, int timeLimitMs)
 {
     FProcess.setProcessEnvironment(environment);
+    FTimeLimitMs = timeLimitMs;
+    if (FContainment == Containment::Cgroup
+        || (FContainment == Containment::Automatic && CommandCgroup::unavailable().isEmpty()))
+        FCgroup.make();
+    const int join = FCgroup.joinDescriptor();
+    // A session of its own: no terminal, so that nothing it runs can wait on one. In a cgroup it
+    // joins before the command runs, so that all it starts is in there too.
+    FProcess.setChildProcessModifier([join] {
+        ::setsid();
+        if (join >= 0)
+            (void)!::write(join, "0", 1);
+    });
     // Not waited for: the limit and the input begin once the program runs.
     connect(&FProcess, &QProcess::started, this, [this, input, timeLimitMs] {
         FLimit.start(timeLimitMs);
@@ -40,30 +82,71 @@ void LimitedProcess::start(const QString& program, const QStringList& arguments,
         FProcess.write(input);
         FProcess.closeWriteChannel();
     });
-    FProcess.start(program, arguments);
+    if (FCgroup.made())
+        FProcess.start(program, arguments);
+    else
+        FProcess.start(
+            CommandSupervisor::program(), CommandSupervisor::arguments(::getpid(), program, arguments));
 }
 
-void LimitedProcess::KillGroup()
+void LimitedProcess::EndRun()
 {
     const qint64 pid = FProcess.processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
+    if (FCgroup.made()) {
+        FCgroup.killAll();
+        // Should joining the cgroup have failed, its group at least ends.
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+    } else if (pid > 0) {
+        // The supervisor ends everything the command started, and then itself.
+        ::kill(pid_t(pid), SIGTERM);
+    }
 }
 
 void LimitedProcess::ReadOutput(bool toTheEnd)
 {
-    FPartialLine += FProcess.readAll();
-    qsizetype end = 0;
-    while ((end = FPartialLine.indexOf('\n')) >= 0 || (toTheEnd && !FPartialLine.isEmpty())) {
-        const QByteArray line = end >= 0 ? FPartialLine.left(end) : FPartialLine;
-        FPartialLine.remove(0, end >= 0 ? end + 1 : FPartialLine.size());
-        if (FLinesShown < MostLines) {
-            ++FLinesShown;
-            emit outputLine(QString::fromUtf8(line));
-        } else {
-            ++FLinesDropped;
-        }
+    // Read in pieces and kept up to a line's bound, so that output without line ends costs no
+    // more than a line.
+    const QByteArray chunk = FProcess.readAll();
+    qsizetype from = 0;
+    while (from < chunk.size()) {
+        const qsizetype end = chunk.indexOf('\n', from);
+        AddToLine(chunk.constData() + from, (end < 0 ? chunk.size() : end) - from);
+        if (end < 0)
+            break;
+        EndLine();
+        from = end + 1;
     }
+    if (toTheEnd && (!FPartialLine.isEmpty() || FLineCut))
+        EndLine();
+}
+
+void LimitedProcess::AddToLine(const char* bytes, qsizetype size)
+{
+    if (FLinesShown >= MostLines)
+        return;
+    const qsizetype room = MostLineBytes - FPartialLine.size();
+    if (size > room) {
+        FLineCut = true;
+        size = room;
+    }
+    FPartialLine.append(bytes, size);
+}
+
+void LimitedProcess::EndLine()
+{
+    if (FLinesShown < MostLines) {
+        ++FLinesShown;
+        if (FLineCut)
+            emit outputLine(QString::fromUtf8(FPartialLine.left(WholeCharacters(FPartialLine)))
+                + QStringLiteral(" ... (line cut at %1 bytes)").arg(MostLineBytes));
+        else
+            emit outputLine(QString::fromUtf8(FPartialLine));
+    } else {
+        ++FLinesDropped;
+    }
+    FPartialLine.clear();
+    FLineCut = false;
 }
 
 void LimitedProcess::ProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -73,8 +156,10 @@ void LimitedProcess::ProcessFinished(int exitCode, QProcess::ExitStatus exitStat
     FEnded = true;
     FLimit.stop();
     ReadOutput(true);
+    // What the command left running in its cgroup ends with it.
+    FCgroup.remove();
     QString outcome = FTimedOut
-        ? QStringLiteral("killed after its time limit of %1 s").arg(FLimit.interval() / 1000.0)
+        ? QStringLiteral("killed after its time limit of %1 s").arg(FTimeLimitMs / 1000.0)
         : exitStatus == QProcess::CrashExit ? QStringLiteral("killed by signal %1").arg(exitCode)
                                             : QStringLiteral("exit status %1").arg(exitCode);
     if (FLinesDropped > 0)
@@ -88,5 +173,6 @@ void LimitedProcess::ProcessFailed(QProcess::ProcessError error)
     if (error != QProcess::FailedToStart || FEnded)
         return;
     FEnded = true;
+    FCgroup.remove();
     emit finished(QStringLiteral("could not be started: ") + FProcess.errorString());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shell/CommandCgroup.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
@@ -8,20 +10,28 @@
 #include <QStringList>
 #include <QTimer>
 
-// A program run beside the caller's work, never waited for: in a process group of its own, with
-// its standard output and error handed on line by line, and killed together with whatever it
-// started once its time runs out. It ends with one line saying how it ended.
+// A program run beside the caller's work, never waited for: with its standard output and error
+// handed on line by line, and everything it started ended with it: when it ends, when its time
+// runs out, and when this object goes. It ends with one line saying how it ended.
 class LimitedProcess : public QObject
 {
     Q_OBJECT
 public:
     // Lines of output handed on at most; the rest is counted in the closing line.
     static constexpr int MostLines = 100;
+    // Bytes of one line handed on at most; the rest of a longer line is dropped, and said so.
+    static constexpr int MostLineBytes = 4096;
+
+    // How the processes of a run are held together: a cgroup of its own where the system offers
+    // one, else a supervising process that adopts and ends whatever the command leaves behind.
+    enum class Containment { Automatic, Cgroup, Supervisor };
 
     explicit LimitedProcess(QObject* parent = nullptr);
-    // A run still going is killed with its group.
+    // A run still going is killed with everything it started.
     ~LimitedProcess() override;
 
+    // Automatic unless set before start().
+    void setContainment(Containment containment) { FContainment = containment; }
     // Starts program (a path, or a name found on PATH) with its arguments and environment, gives
     // it input on its standard input and closes that. Ends with finished() in every case.
     void start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
@@ -38,15 +48,23 @@ signals:
 
 private:
     void ReadOutput(bool toTheEnd);
+    void AddToLine(const char* bytes, qsizetype size);
+    void EndLine();
     void ProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void ProcessFailed(QProcess::ProcessError error);
-    void KillGroup();
+    // Ends every process of the run that is still there.
+    void EndRun();
 
     QProcess FProcess;
     QTimer FLimit;
+    Containment FContainment = Containment::Automatic;
+    CommandCgroup FCgroup;
     QByteArray FPartialLine;
+    // The line being read is longer than MostLineBytes: the rest up to its end is dropped.
+    bool FLineCut = false;
     int FLinesShown = 0;
     int FLinesDropped = 0;
+    int FTimeLimitMs = 0;
     bool FTimedOut = false;
     bool FEnded = false;
 };

@@ -3,6 +3,8 @@
 #include "server/AlertRunner.h"
 
 #include "common/DayCount.h"
+#include "tests/support/ProcessState.h"
+#include "tests/support/QStringPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,10 +42,16 @@ protected:
         auto made = std::make_unique<AlertRunner>(
             AlertRunner::Reports {[this](const QString& text) { statuses << text; },
                 [this](const QString& text) { details << text; }});
-        AlertSettings::Alerts settings;
-        settings.command = command;
-        settings.timeLimit = timeLimit;
-        made->configure(settings);
+        made->configure(settings(command, timeLimit));
+        return made;
+    }
+    static AlertSettings::Alerts settings(
+        const QString& command, int timeLimit = 30, int flood = AlertSettings::DefaultFlood)
+    {
+        AlertSettings::Alerts made;
+        made.command = command;
+        made.timeLimit = timeLimit;
+        made.flood = flood;
         return made;
     }
 
@@ -70,17 +78,6 @@ protected:
     QStringList statuses;
     QStringList details;
 };
-
-// Alive and not a zombie.
-bool ProcessLives(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype state = text.lastIndexOf(')') + 2;
-    return state < text.size() && text.at(state) != 'Z';
-}
 
 // The command runs beside its caller: send returns while it still runs. Its output and how it
 // ended are told line by line with the change they belong to.
@@ -145,6 +142,39 @@ TEST_F(AlertRunnerTest, AFewRunAtATimeAndTheRestWaitTheirTurn)
     ASSERT_TRUE(waitIdle(*alerts));
     EXPECT_EQ(QDir(ran).entryList(QDir::Files).size(), Count);
     EXPECT_EQ(details.filter(QStringLiteral(": exit status 0")).size(), Count);
+}
+
+// Runs the queue cannot hold are dropped, and each pass says in one status how many events
+// went untold, a "many" run counting all of its changes.
+TEST_F(AlertRunnerTest, DroppedEventsAreCountedOncePerPass)
+{
+    const QString go = FFolder.filePath(QStringLiteral("go"));
+    const QString command
+        = script(QStringLiteral("wait"), "while [ ! -e \"$1\" ]; do sleep 0.05; done\n") + u' ' + go;
+    auto alerts = runner(command);
+    constexpr int Held = AlertRunner::MostRunning + AlertRunner::MostWaiting;
+    constexpr int NoFlood = 100000;
+    const struct {
+        int changes;
+        int flood;
+        int dropped;
+    } passes[] = {
+        {Held + 5, NoFlood, 5},
+        {3, NoFlood, 3},
+        {10, 1, 10},
+    };
+    for (const auto& pass : passes) {
+        statuses.clear();
+        alerts->configure(settings(command, 30, pass.flood));
+        alerts->send(changes(pass.changes));
+        EXPECT_EQ(statuses,
+            QStringList {QStringLiteral("Alerts: %1 event(s) dropped, since %2 runs wait already")
+                             .arg(pass.dropped)
+                             .arg(AlertRunner::MostWaiting)});
+    }
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitIdle(*alerts));
+    EXPECT_EQ(details.filter(QStringLiteral(": exit status 0")).size(), Held);
 }
 
 // A command that cannot be found is said once for all the changes of a pass, not once a device,

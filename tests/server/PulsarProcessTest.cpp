@@ -10,6 +10,7 @@
 #include "tests/support/NetNamespace.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/ProcessRunner.h"
+#include "tests/support/QStringPrinters.h"
 #include "tests/support/SilentPeer.h"
 #include "tests/support/TestPaths.h"
 
@@ -573,6 +574,59 @@ TEST_F(PulsarProcessTest, HangupEndsTheServerCleanly)
     EXPECT_FALSE(FServer.crashed()) << "SIGHUP killed the server";
     EXPECT_EQ(FServer.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(ControlChannel::serverName())) << "the socket file is left behind";
+}
+
+// Without a runtime folder the server keeps its socket and lock in a folder of its own in the
+// temp folder: when it ends cleanly, nothing of it is left there, whichever name it had to take.
+TEST_F(PulsarProcessTest, AnEndedServerLeavesNothingInTheTempFolder)
+{
+    if (QFileInfo(QStringLiteral("/run/user/%1").arg(getuid())).isDir())
+        GTEST_SKIP() << "the system's runtime folder is used before the temp folder";
+    createInventory();
+    const QString mine = QStringLiteral("pulsar-%1").arg(getuid());
+    const struct {
+        const char* name;
+        bool nameTaken;
+        bool bySignal;
+    } cases[] = {
+        {"Close, its own name", false, false},
+        {"SIGTERM, its own name", false, true},
+        {"Close, its name taken by a file", true, false},
+        {"SIGTERM, its name taken by a file", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QDir folder(temp.path());
+        if (c.nameTaken) {
+            QFile taken(folder.filePath(mine));
+            ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        }
+        // The toolkit keeps a runtime folder of its own there ("runtime-<user>"): not the server's.
+        const QStringList serverNames {mine + u'*', QStringLiteral(".pulsar-*")};
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        const QStringList before = folder.entryList(serverNames, all);
+        // The test looks for the server as a client without a runtime folder would.
+        FRuntimeDir.unset();
+        ScopedEnv tempDir("TMPDIR", QFile::encodeName(temp.path()));
+        FEnvironment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        FEnvironment.insert(QStringLiteral("TMPDIR"), temp.path());
+        EXPECT_TRUE(ControlChannel::serverName().isEmpty()) << "a look for a server made a folder";
+
+        startServer();
+        const QString socket = ControlChannel::serverName();
+        ASSERT_TRUE(socket.startsWith(folder.filePath(mine))) << socket.toStdString();
+        ASSERT_TRUE(QFile::exists(socket + QStringLiteral(".lock")));
+        if (c.bySignal) {
+            EXPECT_TRUE(FServer.stop(ExitMs));
+        } else {
+            post(ControlChannel::Close);
+            ASSERT_TRUE(FServer.waitForExit(ExitMs));
+        }
+        EXPECT_EQ(FServer.exitCode(), 0);
+        EXPECT_EQ(folder.entryList(serverNames, all), before);
+    }
 }
 
 TEST_F(PulsarProcessTest, LockedDatabaseWaitsTwiceAtMostAndYieldsToControl)

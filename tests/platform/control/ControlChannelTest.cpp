@@ -72,6 +72,9 @@ TEST_F(ControlChannelTest, SocketLivesInTheRuntimeFolder)
 TEST_F(ControlChannelTest, WithoutRuntimeFolderTheSocketIsInAPrivateFolder)
 {
     FRuntimeDir.unset();
+    // The server makes the folder; a client only looks for it.
+    ControlChannel server;
+    ASSERT_EQ(server.listen(), ControlChannel::ListenResult::Listening) << server.errorString().toStdString();
     const QString name = ControlChannel::serverName();
     const QString folder = QFileInfo(name).absolutePath();
     EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("Pulsar Service"));
