@@ -101,9 +101,9 @@ void AlertRunner::send(const QList<AlertChange>& changes)
     }
     // One status for the pass, however many were dropped.
     if (dropped > 0)
-        FReports.showStatus(QStringLiteral("Alerts: %1 event(s) dropped, since %2 runs wait already")
-                                .arg(dropped)
-                                .arg(MostWaiting));
+        FReports.showStatus(QStringLiteral("Alerts: %1 dropped, since %2 wait already")
+                                .arg(Counted(dropped, QStringLiteral("event")),
+                                    Counted(MostWaiting, QStringLiteral("run"))));
     StartWaiting();
 }
 

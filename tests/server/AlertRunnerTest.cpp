@@ -168,7 +168,7 @@ TEST_F(AlertRunnerTest, DroppedEventsAreCountedOncePerPass)
         alerts->configure(settings(command, 30, pass.flood));
         alerts->send(changes(pass.changes));
         EXPECT_EQ(statuses,
-            QStringList {QStringLiteral("Alerts: %1 event(s) dropped, since %2 runs wait already")
+            QStringList {QStringLiteral("Alerts: %1 events dropped, since %2 runs wait already")
                              .arg(pass.dropped)
                              .arg(AlertRunner::MostWaiting)});
     }
