@@ -2,11 +2,13 @@
 
 #include "common/CsvReader.h"
 #include "common/DeviceRules.h"
+#include "common/PrintableText.h"
 #include "platform/db/BulkInsert.h"
 #include "platform/db/BulkUpdate.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 
+#include <QBuffer>
 #include <QScopeGuard>
 
 namespace
@@ -14,8 +16,8 @@ namespace
 
 const QStringList RequiredColumns {QStringLiteral("IPAddress"), QStringLiteral("DeviceName")};
 constexpr int ProgressRows = 1000;
-// The problems a refusal names; the rest are counted.
-constexpr int ProblemsShown = 20;
+// Enough distinct roles, sites and programs for any inventory; beyond them texts are kept apart.
+constexpr int SharedTextsKept = 10000;
 
 // Host names are the same in any case; a dotted address has none.
 QString addressKey(const QString& address)
@@ -31,14 +33,62 @@ bool isPingColumn(const QString& name)
     return false;
 }
 
-QString problemsText(const QList<DeviceImportProblem>& problems)
+bool isKnownColumn(const QString& name)
 {
-    QStringList lines;
-    for (const DeviceImportProblem& problem : problems.mid(0, ProblemsShown))
-        lines.append(problem.text());
-    if (problems.size() > ProblemsShown)
-        lines.append(QStringLiteral("and %1 more problems").arg(problems.size() - ProblemsShown));
-    return QStringLiteral("Nothing was imported:\n") + lines.join(u'\n');
+    return !DeviceRules::ColumnNamed(name).isEmpty() || isPingColumn(name);
+}
+
+bool allEmpty(const QStringList& values, qsizetype from = 0)
+{
+    for (qsizetype at = from; at < values.size(); ++at)
+        if (!values.at(at).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+// The header's names without the empty cells a spreadsheet leaves after the last column.
+QStringList withoutTrailingEmpty(QStringList names)
+{
+    while (!names.isEmpty() && names.constLast().trimmed().isEmpty())
+        names.removeLast();
+    return names;
+}
+
+// The separator that splits the header into the most columns of a device: a comma, unless a
+// semicolon or a tab (as spreadsheets write in many languages) names more.
+char separatorOf(const QByteArray& header, int& known)
+{
+    char best = ',';
+    known = 0;
+    for (const char separator : {',', ';', '\t'}) {
+        int count = 0;
+        try {
+            CsvReader reader(header, separator);
+            QStringList names;
+            reader.next(names);
+            for (const QString& name : std::as_const(names))
+                count += isKnownColumn(name) ? 1 : 0;
+        } catch (const CsvError&) {
+            // Reading the whole file tells what is wrong with the line.
+        }
+        if (count > known) {
+            best = separator;
+            known = count;
+        }
+    }
+    return best;
+}
+
+// For a header that names no column at all: the separator it most likely uses, when that is
+// not a comma.
+QString likelySeparator(const QByteArray& header)
+{
+    const qsizetype commas = header.count(',');
+    if (header.count(';') > commas && header.count(';') >= header.count('\t'))
+        return QStringLiteral("';'");
+    if (header.count('\t') > commas)
+        return QStringLiteral("a tab");
+    return {};
 }
 
 void Report(const DeviceImport::Progress& progress, int done, int total)
@@ -56,9 +106,24 @@ QString DeviceImportProblem::text() const
     return QStringLiteral("line %1, column %2: %3").arg(line).arg(column, message);
 }
 
+DeviceImport::DeviceImport(DbConnection& connection, QIODevice& file, bool updating)
+    : FConnection(connection)
+    , FUpdating(updating)
+{
+    read(file);
+}
+
 DeviceImport::DeviceImport(DbConnection& connection, const QByteArray& file, bool updating)
     : FConnection(connection)
     , FUpdating(updating)
+{
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    read(buffer);
+}
+
+void DeviceImport::read(QIODevice& file)
 {
     try {
         readFile(file);
@@ -66,23 +131,46 @@ DeviceImport::DeviceImport(DbConnection& connection, const QByteArray& file, boo
         problem(error.line(), {}, error.reason());
         FRows.clear();
     }
+    FSharedTexts.clear();
     if (!FRows.isEmpty())
         checkAgainstInventory();
 }
 
 void DeviceImport::problem(int line, const QString& column, const QString& message)
 {
-    FProblems.append({line, column, message, FLineAddress, FLineName});
+    // A file of nothing but errors must not fill the memory with their texts.
+    if (FProblemCount++ < ProblemsKept)
+        FProblems.append({line, PrintableText(column), PrintableText(message), PrintableText(FLineAddress),
+            PrintableText(FLineName)});
 }
 
-void DeviceImport::readFile(const QByteArray& file)
+QString DeviceImport::problemsText() const
+{
+    QStringList lines;
+    for (const DeviceImportProblem& problem : FProblems)
+        lines.append(problem.text());
+    if (FProblemCount > FProblems.size())
+        lines.append(QStringLiteral("and %1 more problems").arg(FProblemCount - FProblems.size()));
+    return lines.join(u'\n');
+}
+
+void DeviceImport::readFile(QIODevice& file)
 {
     CsvReader reader(file);
+    const QByteArray header = reader.firstLine();
+    int known = 0;
+    reader.setSeparator(separatorOf(header, known));
     QStringList values;
     if (!reader.next(values)) {
         problem(1, {}, QStringLiteral("the file is empty; it needs a header line naming the columns"));
         return;
     }
+    const QString separator = known == 0 ? likelySeparator(header) : QString();
+    if (!separator.isEmpty())
+        problem(reader.line(), {},
+            QStringLiteral("names no column of a device; the file seems to use %1 as its separator, "
+                           "but a device file's header names IPAddress and DeviceName")
+                .arg(separator));
     if (!readHeader(values, reader.line()))
         return;
     QHash<QString, int> firstLines;
@@ -90,11 +178,15 @@ void DeviceImport::readFile(const QByteArray& file)
         readRow(values, reader.line(), firstLines);
 }
 
-bool DeviceImport::readHeader(const QStringList& names, int line)
+bool DeviceImport::readHeader(const QStringList& cells, int line)
 {
+    const QStringList names = withoutTrailingEmpty(cells);
     for (const QString& name : names) {
         const QString column = DeviceRules::ColumnNamed(name);
-        if (column.isEmpty() && !isPingColumn(name))
+        if (name.trimmed().isEmpty())
+            problem(line, QString::number(FFieldColumns.size() + 1),
+                QStringLiteral("has no name in the header; name it, or remove the column"));
+        else if (column.isEmpty() && !isPingColumn(name))
             problem(line, name,
                 QStringLiteral("is no column of a device; the columns are %1 (and %2, which are not read)")
                     .arg(DeviceRules::Columns().join(QStringLiteral(", ")),
@@ -113,7 +205,18 @@ bool DeviceImport::readHeader(const QStringList& names, int line)
 
 void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, int>& firstLines)
 {
-    if (values.size() != FFieldColumns.size()) {
+    // A line of empty cells is what a spreadsheet writes for a row it once used.
+    if (allEmpty(values))
+        return;
+    // So are empty cells beyond the header's last column; a value there belongs to no column.
+    if (values.size() > FFieldColumns.size() && !allEmpty(values, FFieldColumns.size())) {
+        for (qsizetype at = FFieldColumns.size(); at < values.size(); ++at)
+            if (!values.at(at).trimmed().isEmpty())
+                problem(line, QString::number(at + 1),
+                    QStringLiteral("holds \"%1\", but the header names no column there").arg(values.at(at)));
+        return;
+    }
+    if (values.size() < FFieldColumns.size()) {
         problem(line, {},
             QStringLiteral("has %1 fields; the header names %2")
                 .arg(values.size())
@@ -128,7 +231,7 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
         FLineName.clear();
     });
     bool sound = true;
-    for (qsizetype at = 0; at < values.size(); ++at) {
+    for (qsizetype at = 0; at < FFieldColumns.size(); ++at) {
         const QString& column = FFieldColumns.at(at);
         if (column.isEmpty())
             continue;
@@ -149,6 +252,8 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
         return;
     }
     firstLines.insert(addressKey(row.fields.address), line);
+    for (QString* text : {&row.fields.siteName, &row.fields.role, &row.fields.serviceProgram})
+        *text = shared(*text);
     FRows.append(row);
 }
 
@@ -189,6 +294,16 @@ void DeviceImport::checkAgainstInventory()
     FLineName.clear();
 }
 
+QString DeviceImport::shared(const QString& text)
+{
+    const auto known = FSharedTexts.constFind(text);
+    if (known != FSharedTexts.constEnd())
+        return *known;
+    if (FSharedTexts.size() < SharedTextsKept)
+        FSharedTexts.insert(text);
+    return text;
+}
+
 int DeviceImport::added() const
 {
     int count = 0;
@@ -205,13 +320,13 @@ int DeviceImport::updated() const
 void DeviceImport::apply(const QString& user, double now, const Progress& progress)
 {
     if (!FProblems.isEmpty())
-        throw DbError(problemsText(FProblems));
+        throw DbError(QStringLiteral("Nothing was imported:\n") + problemsText());
     FConnection.inTransaction(
         [&] {
             // Another user may have added one of the addresses since the check.
             checkAgainstInventory();
             if (!FProblems.isEmpty())
-                throw DbError(problemsText(FProblems));
+                throw DbError(QStringLiteral("Nothing was imported:\n") + problemsText());
             writeRows(user, now, progress);
         },
         QStringLiteral("Importing devices"));

@@ -5,12 +5,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class DbConnection;
+class QIODevice;
 
 // One device of a device file as it goes into the inventory: added (key 0) or, with updating
 // on, written over the device of that key.
@@ -20,7 +22,9 @@ struct DeviceImportRow {
     int key = 0;
 };
 
-// Why a device file cannot be taken: where (line, column; column "" for the whole line) and what.
+// Why a device file cannot be taken: where (line, column; column "" for the whole line, the
+// column's position for a column the header gives no name) and what. Every text from the file is
+// in it with its control characters escaped.
 struct DeviceImportProblem {
     int line = 0;
     QString column;
@@ -35,16 +39,27 @@ struct DeviceImportProblem {
 // Reads a device file (CSV with a header line naming the columns, in any order) and checks every
 // value as the edit dialog does, and every address against the file's other lines and the
 // inventory: an address already there is refused, or with updating on the device that holds it
-// is updated. The file goes in whole or not at all.
+// is updated. The file goes in whole or not at all. The separator is a comma, a semicolon or a
+// tab, whichever splits the header into columns of a device. Empty columns at the end of the
+// header and lines of empty cells, which spreadsheets leave, are passed over.
 class DeviceImport
 {
 public:
     // Checks the file against the inventory; writes nothing. Throws DbError when the inventory
     // cannot be read.
+    // Reads file as a stream (see CsvReader for its limits).
+    DeviceImport(DbConnection& connection, QIODevice& file, bool updating);
     DeviceImport(DbConnection& connection, const QByteArray& file, bool updating);
 
+    // At most this many problems are kept; problemCount() counts them all.
+    static constexpr int ProblemsKept = 50;
+
     const QList<DeviceImportRow>& rows() const { return FRows; }
+    // The first ProblemsKept problems, in the order they were found.
     const QList<DeviceImportProblem>& problems() const { return FProblems; }
+    int problemCount() const { return FProblemCount; }
+    // The problems kept, one a line, and how many more there are.
+    QString problemsText() const;
     int added() const;
     int updated() const;
 
@@ -61,9 +76,11 @@ public:
     const QStringList& columns() const { return FColumns; }
 
 private:
-    void readFile(const QByteArray& file);
+    void read(QIODevice& file);
+    void readFile(QIODevice& file);
     bool readHeader(const QStringList& names, int line);
     void readRow(const QStringList& values, int line, QHash<QString, int>& firstLines);
+    QString shared(const QString& text);
     void checkAgainstInventory();
     void problem(int line, const QString& column, const QString& message);
     void writeRows(const QString& user, double now, const Progress& progress);
@@ -75,6 +92,9 @@ private:
     QStringList FColumns;
     QList<DeviceImportRow> FRows;
     QList<DeviceImportProblem> FProblems;
+    int FProblemCount = 0;
+    // The texts that many devices share (roles, sites, programs), held once.
+    QSet<QString> FSharedTexts;
     // The address and name of the line being checked, for its problems.
     QString FLineAddress;
     QString FLineName;

@@ -5,6 +5,7 @@
 #include "common/UserNames.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
+#include "platform/files/InputFile.h"
 #include "tools/vigilo-admin/AdminCommand.h"
 #include "tools/vigilo-admin/AdminTool.h"
 
@@ -17,13 +18,18 @@ const QString ImportHelp = QStringLiteral(
     "Usage: vigilo-admin import CONNECTION FILE.csv [--update] [--dry-run]\n"
     "\n"
     "Adds the devices of FILE.csv (\"-\" for standard input) to the inventory, all of them or,\n"
-    "when anything is wrong, none: every problem is listed with its line and column.\n"
+    "when anything is wrong, none: each problem is listed with its line and column.\n"
     "\n"
     "The file is CSV in UTF-8 as spreadsheets write it. Its header line names the columns, in\n"
     "any order: IPAddress and DeviceName are required; SiteName, Role, ServiceProgram,\n"
     "Parametres, PingInterval (seconds, 0: not pinged) and AcceptSlow (0 or 1) are optional;\n"
     "LastPing, PingedAt and NextPing (as \"vigilo-admin export\" writes them) are not read. The\n"
     "values are checked as the edit dialog checks them; a blank text is stored as no value (NULL).\n"
+    "The separator is a comma, a semicolon or a tab, whichever the header is written with. Empty\n"
+    "columns after the last named one and lines of empty cells are passed over. A line may hold\n"
+    "at most 64 KiB; reading stops at the first byte that is not UTF-8 text. FILE is a regular\n"
+    "file (or \"-\"); a workbook (.xlsx, .ods) must first be saved as CSV. At most 50 problems\n"
+    "are listed, and how many more there are.\n"
     "\n"
     "An address that the inventory or another line of the file has already is refused.\n"
     "  --update   update the device that has the address instead: the columns the file names\n"
@@ -35,17 +41,6 @@ const QString ImportHelp = QStringLiteral(
     "User ID, else the user running the command.\n"
     "\n"
     "Exit status: 0 imported (or, with --dry-run, importable), 1 refused or failed, 2 wrong usage.\n");
-
-QByteArray ReadInput(const QString& name)
-{
-    QFile file(name);
-    const bool opened
-        = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
-    if (!opened)
-        throw std::runtime_error(
-            QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()).toStdString());
-    return file.readAll();
-}
 
 QString StampUser(const QString& connectionString)
 {
@@ -66,7 +61,10 @@ int Import(AdminTool& tool, const QStringList& arguments)
     DbConnection connection;
     AdminTool::Configure(connection, positional[0]);
     try {
-        const QByteArray file = ReadInput(positional[1]);
+        QFile file;
+        const QString unreadable = OpenInputFile(file, positional[1]);
+        if (!unreadable.isEmpty())
+            return tool.fail(unreadable);
         connection.open();
         if (!Inventory::exists(connection))
             return tool.fail(
@@ -74,8 +72,8 @@ int Import(AdminTool& tool, const QStringList& arguments)
         DeviceImport import(connection, file, updating);
         if (!import.problems().isEmpty()) {
             tool.err() << "vigilo-admin: " << positional[1] << " was not imported; nothing was written:\n";
-            for (const DeviceImportProblem& problem : import.problems())
-                tool.err() << "  " << problem.text() << "\n";
+            for (const QString& line : import.problemsText().split(u'\n'))
+                tool.err() << "  " << line << "\n";
             return 1;
         }
         if (dryRun) {
