@@ -84,6 +84,9 @@ void Run(DbEngine engine, int devices)
         timer.start();
         DeviceImport import = ImportFrom(db, file, false);
         checks.push_back(timer.nsecsElapsed() / 1e6);
+        if (run == 0)
+            out << DbEngineName(engine) << ", " << devices << " devices: peak memory after the check "
+                << BenchFigures::peakRssKiB() / 1024 << " MiB" << Qt::flush;
         if (!import.problems().isEmpty()) {
             out << "refused: " << import.problems().constFirst().text() << "\n";
             return;
@@ -91,8 +94,10 @@ void Run(DbEngine engine, int devices)
         timer.restart();
         import.apply(QStringLiteral("bench"), NowDayCount());
         writes.push_back(timer.nsecsElapsed() / 1e6);
-        if (run == 0)
+        if (run == 0) {
             importPeakKiB = BenchFigures::peakRssKiB();
+            out << ", after the write " << importPeakKiB / 1024 << " MiB\n" << Qt::flush;
+        }
         timer.restart();
         const QByteArray exported = ExportDevices(db);
         exports.push_back(timer.nsecsElapsed() / 1e6);

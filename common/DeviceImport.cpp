@@ -16,8 +16,6 @@ namespace
 
 const QStringList RequiredColumns {QStringLiteral("IPAddress"), QStringLiteral("DeviceName")};
 constexpr int ProgressRows = 1000;
-// Enough distinct roles, sites and programs for any inventory; beyond them texts are kept apart.
-constexpr int SharedTextsKept = 10000;
 
 // Host names are the same in any case; a dotted address has none.
 QString addressKey(const QString& address)
@@ -131,7 +129,7 @@ void DeviceImport::read(QIODevice& file)
         problem(error.line(), {}, error.reason());
         FRows.clear();
     }
-    FSharedTexts.clear();
+    FRows.squeeze();
     if (!FRows.isEmpty())
         checkAgainstInventory();
 }
@@ -252,8 +250,6 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
         return;
     }
     firstLines.insert(addressKey(row.fields.address), line);
-    for (QString* text : {&row.fields.siteName, &row.fields.role, &row.fields.serviceProgram})
-        *text = shared(*text);
     FRows.append(row);
 }
 
@@ -266,13 +262,15 @@ void DeviceImport::checkAgainstInventory()
         stored.insert(addressKey(devices.value(1).toString()), devices.value(0).toInt());
         names.insert(devices.value(0).toInt(), devices.value(2).toString());
     }
-    // A refused device leaves the rows: the preview shows it among the problems only.
-    QList<DeviceImportRow> taken;
-    for (DeviceImportRow row : std::as_const(FRows)) {
+    // A refused device leaves the rows: the preview shows it among the problems only. The rows
+    // are kept in place: a copy of a million of them would double the memory the import takes.
+    qsizetype taken = 0;
+    for (qsizetype at = 0; at < FRows.size(); ++at) {
+        DeviceImportRow row = FRows.at(at);
         const QList<int> keys = stored.values(addressKey(row.fields.address));
         row.key = keys.size() == 1 && FUpdating ? keys.constFirst() : 0;
         if (keys.isEmpty() || row.key != 0) {
-            taken.append(row);
+            FRows.keep(at, taken++, row.key);
             continue;
         }
         FLineAddress = row.fields.address;
@@ -289,26 +287,16 @@ void DeviceImport::checkAgainstInventory()
                     .arg(row.fields.address)
                     .arg(keys.size()));
     }
-    FRows = taken;
+    FRows.truncate(taken);
     FLineAddress.clear();
     FLineName.clear();
-}
-
-QString DeviceImport::shared(const QString& text)
-{
-    const auto known = FSharedTexts.constFind(text);
-    if (known != FSharedTexts.constEnd())
-        return *known;
-    if (FSharedTexts.size() < SharedTextsKept)
-        FSharedTexts.insert(text);
-    return text;
 }
 
 int DeviceImport::added() const
 {
     int count = 0;
-    for (const DeviceImportRow& row : FRows)
-        count += row.key == 0 ? 1 : 0;
+    for (qsizetype at = 0; at < FRows.size(); ++at)
+        count += FRows.keyAt(at) == 0 ? 1 : 0;
     return count;
 }
 

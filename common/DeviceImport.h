@@ -1,11 +1,10 @@
 #pragma once
 
-#include "common/DeviceFields.h"
+#include "common/DeviceImportRows.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,14 +12,6 @@
 
 class DbConnection;
 class QIODevice;
-
-// One device of a device file as it goes into the inventory: added (key 0) or, with updating
-// on, written over the device of that key.
-struct DeviceImportRow {
-    int line = 0;
-    DeviceFields fields;
-    int key = 0;
-};
 
 // Why a device file cannot be taken: where (line, column; column "" for the whole line, the
 // column's position for a column the header gives no name) and what. Every text from the file is
@@ -54,7 +45,7 @@ public:
     // At most this many problems are kept; problemCount() counts them all.
     static constexpr int ProblemsKept = 50;
 
-    const QList<DeviceImportRow>& rows() const { return FRows; }
+    const DeviceImportRows& rows() const { return FRows; }
     // The first ProblemsKept problems, in the order they were found.
     const QList<DeviceImportProblem>& problems() const { return FProblems; }
     int problemCount() const { return FProblemCount; }
@@ -80,7 +71,6 @@ private:
     void readFile(QIODevice& file);
     bool readHeader(const QStringList& names, int line);
     void readRow(const QStringList& values, int line, QHash<QString, int>& firstLines);
-    QString shared(const QString& text);
     void checkAgainstInventory();
     void problem(int line, const QString& column, const QString& message);
     void writeRows(const QString& user, double now, const Progress& progress);
@@ -90,11 +80,9 @@ private:
     // Per field of the file: the column it fills, "" for a column that is not read (ping times).
     QStringList FFieldColumns;
     QStringList FColumns;
-    QList<DeviceImportRow> FRows;
+    DeviceImportRows FRows;
     QList<DeviceImportProblem> FProblems;
     int FProblemCount = 0;
-    // The texts that many devices share (roles, sites, programs), held once.
-    QSet<QString> FSharedTexts;
     // The address and name of the line being checked, for its problems.
     QString FLineAddress;
     QString FLineName;
