@@ -1,12 +1,14 @@
 // import-bench: what a device file of many devices costs, on SQLite and PostgreSQL.
 //
-// Makes a CSV file of N devices (every column filled, a role out of ten, a third by host name),
+// Writes a CSV file of N devices (every column filled, a role out of ten, a third by host name),
 // then, each time into a fresh empty inventory, times the check (reading the file, every value
 // and address against the inventory) and the write (one transaction), as `vigilo-admin import`
 // and the client's import do, the export of the whole inventory, and the same file imported
 // again with updating on (every device updated). PostgreSQL runs when
 // VIGILO_TEST_PG names a server (scripts/with-postgres). The goal is at most 10 s for the import
-// of 100,000 devices on either engine.
+// of 100,000 devices on either engine. The peak memory of the process is printed after the first
+// import (the file read as a stream from disk, checked and written) and at the end; the goal is
+// under 300 MiB for an import of 1,000,000 devices.
 //
 //   import-bench [N ...]          (default: 100000)
 #include "bench/common/BenchFigures.h"
@@ -18,6 +20,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <vector>
@@ -29,8 +33,12 @@ QTextStream out(stdout);
 constexpr double GoalMs = 10000;
 constexpr int Runs = 3;
 
-QByteArray DeviceFile(int devices)
+// Written a piece at a time, so that the file never is in this process's memory whole.
+void WriteDeviceFile(const QString& path, int devices)
 {
+    QFile written(path);
+    if (!written.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
     QByteArray file
         = "IPAddress,DeviceName,SiteName,Role,ServiceProgram,Parametres,PingInterval,AcceptSlow\r\n";
     for (int i = 0; i < devices; ++i) {
@@ -42,13 +50,29 @@ QByteArray DeviceFile(int devices)
             + "\",Site " + QByteArray::number(i % 25) + ",Role " + QByteArray::number(i % 10)
             + ",xdg-open,http://" + address + "/," + QByteArray::number(60 + i % 5 * 60) + ','
             + QByteArray::number(i % 2) + "\r\n";
+        if (file.size() > 1 << 20) {
+            written.write(file);
+            file.clear();
+        }
     }
-    return file;
+    written.write(file);
+}
+
+// A fresh stream of the file for each read, as the admin tool and the client open it.
+DeviceImport ImportFrom(DbConnection& db, const QString& path, bool updating)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return DeviceImport(db, file, updating);
 }
 
 void Run(DbEngine engine, int devices)
 {
-    const QByteArray file = DeviceFile(devices);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("devices.csv"));
+    WriteDeviceFile(file, devices);
+    qint64 importPeakKiB = 0;
     std::vector<double> checks;
     std::vector<double> writes;
     std::vector<double> exports;
@@ -58,8 +82,11 @@ void Run(DbEngine engine, int devices)
         DbConnection& db = inventory.connection();
         QElapsedTimer timer;
         timer.start();
-        DeviceImport import(db, file, false);
+        DeviceImport import = ImportFrom(db, file, false);
         checks.push_back(timer.nsecsElapsed() / 1e6);
+        if (run == 0)
+            out << DbEngineName(engine) << ", " << devices << " devices: peak memory after the check "
+                << BenchFigures::peakRssKiB() / 1024 << " MiB" << Qt::flush;
         if (!import.problems().isEmpty()) {
             out << "refused: " << import.problems().constFirst().text() << "\n";
             return;
@@ -67,6 +94,10 @@ void Run(DbEngine engine, int devices)
         timer.restart();
         import.apply(QStringLiteral("bench"), NowDayCount());
         writes.push_back(timer.nsecsElapsed() / 1e6);
+        if (run == 0) {
+            importPeakKiB = BenchFigures::peakRssKiB();
+            out << ", after the write " << importPeakKiB / 1024 << " MiB\n" << Qt::flush;
+        }
         timer.restart();
         const QByteArray exported = ExportDevices(db);
         exports.push_back(timer.nsecsElapsed() / 1e6);
@@ -74,7 +105,7 @@ void Run(DbEngine engine, int devices)
             out << "the export has " << exported.count("\r\n") - 1 << " devices\n";
         // The same file again, updating every device.
         timer.restart();
-        DeviceImport update(db, file, true);
+        DeviceImport update = ImportFrom(db, file, true);
         update.apply(QStringLiteral("bench"), NowDayCount());
         updates.push_back(timer.nsecsElapsed() / 1e6);
     }
@@ -82,7 +113,8 @@ void Run(DbEngine engine, int devices)
     const double write = BenchFigures::median(writes);
     out << QStringLiteral(
         "%1, %2 devices: import %3 ms (check %4 ms + write %5 ms; medians of %6), %7 of the "
-        "%8 ms goal; export %9 ms; the file again updating every device %10 ms; peak memory %11 MiB\n")
+        "%8 ms goal; export %9 ms; the file again updating every device %10 ms; peak memory after "
+        "the first import %11 MiB, at the end %12 MiB\n")
                .arg(DbEngineName(engine))
                .arg(devices)
                .arg(check + write, 0, 'f', 0)
@@ -93,6 +125,7 @@ void Run(DbEngine engine, int devices)
                .arg(GoalMs, 0, 'f', 0)
                .arg(BenchFigures::median(exports), 0, 'f', 0)
                .arg(BenchFigures::median(updates), 0, 'f', 0)
+               .arg(importPeakKiB / 1024)
                .arg(BenchFigures::peakRssKiB() / 1024);
     out.flush();
 }

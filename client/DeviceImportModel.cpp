@@ -47,6 +47,9 @@ QVariant DeviceImportModel::data(const QModelIndex& index, int role) const
     const bool refused = index.row() < problems;
     if (role == Qt::ForegroundRole && refused)
         return QBrush(QColor(192, 0, 0));
+    // The grid cuts a long reason; its tool tip shows the whole of it.
+    if (role == Qt::ToolTipRole && refused)
+        return FImport->problems().at(index.row()).text();
     if (role != Qt::DisplayRole)
         return {};
     return refused ? ProblemData(index.row(), index.column())

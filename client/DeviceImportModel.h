@@ -4,8 +4,9 @@
 
 class DeviceImport;
 
-// The preview of a device import: first every problem of a refused line, then each device the
-// import adds or updates, in the file's order.
+// The preview of a device import: first the problems of refused lines (the first ones, as the
+// import keeps them; each problem's whole text is its tool tip), then each device the import adds
+// or updates, in the file's order.
 class DeviceImportModel final : public QAbstractTableModel
 {
     Q_OBJECT

@@ -2,7 +2,6 @@
 
 #include "ui_TForm1.h"
 
-#include "common/LastPingState.h"
 #include "client/AlertNotices.h"
 #include "client/TBusyScope.h"
 #include "client/VigiloIcon.h"
@@ -10,6 +9,7 @@
 #include "common/FormPlacement.h"
 #include "common/IniStore.h"
 #include "common/Inventory.h"
+#include "common/LastPingState.h"
 #include "common/LatencyHistory.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TApplication.h"
@@ -217,7 +217,8 @@ void TForm1::ConnectMenus()
 
     connect(FUi->Repport1, &QAction::triggered, this, &TForm1::Repport1Click);
     connect(FUi->ImportDevices1, &QAction::triggered, this, &TForm1::ImportDevices1Click);
-    connect(FUi->ExportDevices1, &QAction::triggered, this, &TForm1::ExportDevices1Click);
+    connect(FUi->ExportDevices1, &QAction::triggered, this, [this] { ExportDevices1Click(); });
+    connect(FUi->ExportSpreadsheet1, &QAction::triggered, this, [this] { ExportDevices1Click(true); });
 
     connect(FUi->Server1, &QMenu::aboutToShow, this, &TForm1::Server1Click);
     connect(FUi->Restart1, &QAction::triggered, this, &TForm1::Restart1Click);

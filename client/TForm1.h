@@ -108,7 +108,8 @@ public:
     void Repport1Click();
     // Devices in bulk: a CSV file previewed and imported, every device exported.
     void ImportDevices1Click();
-    void ExportDevices1Click();
+    // safeForSpreadsheets: for a file to open in a spreadsheet program (see ExportDevices).
+    void ExportDevices1Click(bool safeForSpreadsheets = false);
     // A double-click in the notes view: pings the note's text when it is an address.
     void PingContent(TQorDbGrid* sender);
 

@@ -43,7 +43,7 @@ void TForm1::ImportDevices1Click()
     }
 }
 
-void TForm1::ExportDevices1Click()
+void TForm1::ExportDevices1Click(bool safeForSpreadsheets)
 {
     const TBusyScope busy(FBusy);
     QString file = FileDialog::SaveFileName(this, QStringLiteral("Export devices"),
@@ -53,7 +53,7 @@ void TForm1::ExportDevices1Click()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".csv");
     try {
-        const QByteArray csv = ExportDevices(*ADOConnection1);
+        const QByteArray csv = ExportDevices(*ADOConnection1, safeForSpreadsheets);
         WriteFileAtomically(file, csv, 0644);
         MessageBox::information(QStringLiteral("Wrote %1 to %2.")
                                     .arg(Counted(csv.count("\r\n") - 1, QStringLiteral("device")),

@@ -8,6 +8,7 @@
 #include "common/DayCount.h"
 #include "common/DeviceImport.h"
 #include "framework/app/MessageBox.h"
+#include "platform/files/InputFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,14 +42,15 @@ void TImportDlg::Check()
 {
     FModel->SetImport(nullptr);
     FImport.reset();
-    QFile file(FFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        FUi->SummaryLabel->setText(QStringLiteral("Cannot read the file: %1").arg(file.errorString()));
+    QFile file;
+    const QString unreadable = OpenInputFile(file, FFile);
+    if (!unreadable.isEmpty()) {
+        FUi->SummaryLabel->setText(unreadable);
         FUi->ImportButton->setEnabled(false);
         return;
     }
     try {
-        FImport = std::make_unique<DeviceImport>(FConnection, file.readAll(), FUi->UpdateCheck->isChecked());
+        FImport = std::make_unique<DeviceImport>(FConnection, file, FUi->UpdateCheck->isChecked());
     } catch (const std::exception& error) {
         FUi->SummaryLabel->setText(QString::fromUtf8(error.what()));
         FUi->ImportButton->setEnabled(false);
@@ -63,7 +65,7 @@ void TImportDlg::ShowSummary()
 {
     const int added = FImport->added();
     const int updated = FImport->updated();
-    const int problems = static_cast<int>(FImport->problems().size());
+    const int problems = FImport->problemCount();
     const QString devices = Counted(added, QStringLiteral("device"));
     QString text = QStringLiteral("%1 to add, %2 to update.").arg(devices).arg(updated);
     if (problems > 0)
@@ -71,6 +73,8 @@ void TImportDlg::ShowSummary()
                               "added, %3 updated).")
                    .arg(Counted(problems, QStringLiteral("problem")), devices)
                    .arg(updated);
+    if (problems > FImport->problems().size())
+        text += QStringLiteral(" The first %1 are listed.").arg(FImport->problems().size());
     FUi->SummaryLabel->setText(text);
     FUi->ImportButton->setEnabled(problems == 0 && added + updated > 0);
 }

@@ -15,6 +15,15 @@ QString timeText(const QVariant& dayCount)
     return FromDayCount(dayCount.toDouble()).toString(Qt::ISODate);
 }
 
+// A spreadsheet program takes a cell that begins so for a formula, even in a CSV file.
+QString disarmed(const QString& text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formulaStarts.contains(text.front()))
+        return u'\'' + text;
+    return text;
+}
+
 QString valueText(const QString& column, const QVariant& value)
 {
     if (value.isNull())
@@ -27,7 +36,7 @@ QString valueText(const QString& column, const QVariant& value)
 
 } // namespace
 
-QByteArray ExportDevices(DbConnection& connection)
+QByteArray ExportDevices(DbConnection& connection, bool safeForSpreadsheets)
 {
     const QStringList& columns = DeviceRules::Columns();
     const QStringList& pingColumns = DeviceRules::PingColumns();
@@ -37,8 +46,10 @@ QByteArray ExportDevices(DbConnection& connection)
     QStringList fields;
     while (devices.next()) {
         fields.clear();
-        for (int at = 0; at < columns.size(); ++at)
-            fields.append(valueText(columns.at(at), devices.value(at)));
+        for (int at = 0; at < columns.size(); ++at) {
+            const QString value = valueText(columns.at(at), devices.value(at));
+            fields.append(safeForSpreadsheets ? disarmed(value) : value);
+        }
         for (int at = 0; at < pingColumns.size(); ++at)
             fields.append(timeText(devices.value(static_cast<int>(columns.size()) + at)));
         text += CsvWriter::record(fields);

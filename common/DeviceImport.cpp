@@ -2,12 +2,14 @@
 
 #include "common/CsvReader.h"
 #include "common/DeviceRules.h"
+#include "common/PrintableText.h"
 #include "platform/db/BulkInsert.h"
 #include "platform/db/BulkUpdate.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/icmp/HostAddress.h"
 
+#include <QBuffer>
 #include <QScopeGuard>
 
 #include <utility>
@@ -17,8 +19,6 @@ namespace
 
 const QStringList RequiredColumns {QStringLiteral("IPAddress"), QStringLiteral("DeviceName")};
 constexpr int ProgressRows = 1000;
-// The problems a refusal names; the rest are counted.
-constexpr int ProblemsShown = 20;
 
 // Two spellings of one address (blanks around it, host names in another case) are one device.
 QString addressKey(const QString& address)
@@ -34,14 +34,62 @@ bool isPingColumn(const QString& name)
     return false;
 }
 
-QString problemsText(const QList<DeviceImportProblem>& problems)
+bool isKnownColumn(const QString& name)
 {
-    QStringList lines;
-    for (const DeviceImportProblem& problem : problems.mid(0, ProblemsShown))
-        lines.append(problem.text());
-    if (problems.size() > ProblemsShown)
-        lines.append(QStringLiteral("and %1 more problems").arg(problems.size() - ProblemsShown));
-    return QStringLiteral("Nothing was imported:\n") + lines.join(u'\n');
+    return !DeviceRules::ColumnNamed(name).isEmpty() || isPingColumn(name);
+}
+
+bool allEmpty(const QStringList& values, qsizetype from = 0)
+{
+    for (qsizetype at = from; at < values.size(); ++at)
+        if (!values.at(at).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+// The header's names without the empty cells a spreadsheet leaves after the last column.
+QStringList withoutTrailingEmpty(QStringList names)
+{
+    while (!names.isEmpty() && names.constLast().trimmed().isEmpty())
+        names.removeLast();
+    return names;
+}
+
+// The separator that splits the header into the most columns of a device: a comma, unless a
+// semicolon or a tab (as spreadsheets write in many languages) names more.
+char separatorOf(const QByteArray& header, int& known)
+{
+    char best = ',';
+    known = 0;
+    for (const char separator : {',', ';', '\t'}) {
+        int count = 0;
+        try {
+            CsvReader reader(header, separator);
+            QStringList names;
+            reader.next(names);
+            for (const QString& name : std::as_const(names))
+                count += isKnownColumn(name) ? 1 : 0;
+        } catch (const CsvError&) {
+            // Reading the whole file tells what is wrong with the line.
+        }
+        if (count > known) {
+            best = separator;
+            known = count;
+        }
+    }
+    return best;
+}
+
+// For a header that names no column at all: the separator it most likely uses, when that is
+// not a comma.
+QString likelySeparator(const QByteArray& header)
+{
+    const qsizetype commas = header.count(',');
+    if (header.count(';') > commas && header.count(';') >= header.count('\t'))
+        return QStringLiteral("';'");
+    if (header.count('\t') > commas)
+        return QStringLiteral("a tab");
+    return {};
 }
 
 void Report(const DeviceImport::Progress& progress, int done, int total)
@@ -59,34 +107,72 @@ QString DeviceImportProblem::text() const
     return QStringLiteral("line %1, column %2: %3").arg(line).arg(column, message);
 }
 
+DeviceImport::DeviceImport(DbConnection& connection, QIODevice& file, bool updating)
+    : FConnection(connection)
+    , FUpdating(updating)
+{
+    read(file);
+}
+
 DeviceImport::DeviceImport(DbConnection& connection, const QByteArray& file, bool updating)
     : FConnection(connection)
     , FUpdating(updating)
+{
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    read(buffer);
+}
+
+void DeviceImport::read(QIODevice& file)
 {
     try {
         readFile(file);
     } catch (const CsvError& error) {
         problem(error.line(), {}, error.reason());
         FRows.clear();
-        FRefusedRows.clear();
+        FRefusedLines.clear();
     }
-    if (!FRows.isEmpty() || !FRefusedRows.isEmpty())
+    FRows.squeeze();
+    if (!FRows.isEmpty() || !FRefusedLines.isEmpty())
         checkAgainstInventory();
 }
 
 void DeviceImport::problem(int line, const QString& column, const QString& message)
 {
-    FProblems.append({line, column, message, FLineAddress, FLineName});
+    // A file of nothing but errors must not fill the memory with their texts.
+    if (FProblemCount++ < ProblemsKept)
+        FProblems.append({line, PrintableText(column), PrintableText(message), PrintableText(FLineAddress),
+            PrintableText(FLineName)});
 }
 
-void DeviceImport::readFile(const QByteArray& file)
+QString DeviceImport::problemsText() const
+{
+    QStringList lines;
+    for (const DeviceImportProblem& problem : FProblems)
+        lines.append(problem.text());
+    if (FProblemCount > FProblems.size())
+        lines.append(QStringLiteral("and %1 more problems").arg(FProblemCount - FProblems.size()));
+    return lines.join(u'\n');
+}
+
+void DeviceImport::readFile(QIODevice& file)
 {
     CsvReader reader(file);
+    const QByteArray header = reader.firstLine();
+    int known = 0;
+    reader.setSeparator(separatorOf(header, known));
     QStringList values;
     if (!reader.next(values)) {
         problem(1, {}, QStringLiteral("the file is empty; it needs a header line naming the columns"));
         return;
     }
+    const QString separator = known == 0 ? likelySeparator(header) : QString();
+    if (!separator.isEmpty())
+        problem(reader.line(), {},
+            QStringLiteral("names no column of a device; the file seems to use %1 as its separator, "
+                           "but a device file's header names IPAddress and DeviceName")
+                .arg(separator));
     if (!readHeader(values, reader.line()))
         return;
     QHash<QString, int> firstLines;
@@ -94,11 +180,15 @@ void DeviceImport::readFile(const QByteArray& file)
         readRow(values, reader.line(), firstLines);
 }
 
-bool DeviceImport::readHeader(const QStringList& names, int line)
+bool DeviceImport::readHeader(const QStringList& cells, int line)
 {
+    const QStringList names = withoutTrailingEmpty(cells);
     for (const QString& name : names) {
         const QString column = DeviceRules::ColumnNamed(name);
-        if (column.isEmpty() && !isPingColumn(name))
+        if (name.trimmed().isEmpty())
+            problem(line, QString::number(FFieldColumns.size() + 1),
+                QStringLiteral("has no name in the header; name it, or remove the column"));
+        else if (column.isEmpty() && !isPingColumn(name))
             problem(line, name,
                 QStringLiteral("is no column of a device; the columns are %1 (and %2, which are not read)")
                     .arg(DeviceRules::Columns().join(QStringLiteral(", ")),
@@ -117,7 +207,18 @@ bool DeviceImport::readHeader(const QStringList& names, int line)
 
 void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, int>& firstLines)
 {
-    if (values.size() != FFieldColumns.size()) {
+    // A line of empty cells is what a spreadsheet writes for a row it once used.
+    if (allEmpty(values))
+        return;
+    // So are empty cells beyond the header's last column; a value there belongs to no column.
+    if (values.size() > FFieldColumns.size() && !allEmpty(values, FFieldColumns.size())) {
+        for (qsizetype at = FFieldColumns.size(); at < values.size(); ++at)
+            if (!values.at(at).trimmed().isEmpty())
+                problem(line, QString::number(at + 1),
+                    QStringLiteral("holds \"%1\", but the header names no column there").arg(values.at(at)));
+        return;
+    }
+    if (values.size() < FFieldColumns.size()) {
         problem(line, {},
             QStringLiteral("has %1 fields; the header names %2")
                 .arg(values.size())
@@ -133,7 +234,7 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
     });
     bool sound = true;
     bool addressTaken = false;
-    for (qsizetype at = 0; at < values.size(); ++at) {
+    for (qsizetype at = 0; at < FFieldColumns.size(); ++at) {
         const QString& column = FFieldColumns.at(at);
         if (column.isEmpty())
             continue;
@@ -161,7 +262,7 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
     if (sound)
         FRows.append(row);
     else
-        FRefusedRows.append(row);
+        FRefusedLines.append({line, row.fields.address, row.fields.deviceName});
 }
 
 void DeviceImport::checkAgainstInventory()
@@ -173,44 +274,48 @@ void DeviceImport::checkAgainstInventory()
         stored.insert(addressKey(devices.value(1).toString()), devices.value(0).toInt());
         names.insert(devices.value(0).toInt(), devices.value(2).toString());
     }
-    // A refused device leaves the rows: the preview shows it among the problems only. A line
-    // refused already is checked too, so that mending it reveals no second refusal.
-    const qsizetype sound = FRows.size();
-    const QList<DeviceImportRow> checked = FRows + std::exchange(FRefusedRows, {});
-    QList<DeviceImportRow> taken;
-    for (qsizetype at = 0; at < checked.size(); ++at) {
-        DeviceImportRow row = checked.at(at);
+    // A refused device leaves the rows: the preview shows it among the problems only. The rows
+    // are kept in place: a copy of a million of them would double the memory the import takes.
+    qsizetype taken = 0;
+    for (qsizetype at = 0; at < FRows.size(); ++at) {
+        const DeviceImportRow row = FRows.at(at);
         const QList<int> keys = stored.values(addressKey(row.fields.address));
-        row.key = keys.size() == 1 && FUpdating ? keys.constFirst() : 0;
-        if (keys.isEmpty() || row.key != 0) {
-            if (at < sound)
-                taken.append(row);
-            continue;
-        }
-        FLineAddress = row.fields.address;
-        FLineName = row.fields.deviceName;
-        if (!FUpdating)
-            problem(row.line, QStringLiteral("IPAddress"),
-                QStringLiteral("%1 is in the inventory already (device \"%2\"); import with updating "
-                               "(--update) to update that device")
-                    .arg(row.fields.address, names.value(keys.constFirst())));
-        else
-            problem(row.line, QStringLiteral("IPAddress"),
-                QStringLiteral(
-                    "%1 belongs to %2 devices in the inventory; it is not clear which one to update")
-                    .arg(row.fields.address)
-                    .arg(keys.size()));
+        if (!refusedByInventory(row.line, row.fields.address, row.fields.deviceName, keys, names))
+            FRows.keep(at, taken++, keys.isEmpty() ? 0 : keys.constFirst());
     }
-    FRows = taken;
+    FRows.truncate(taken);
+    // A line refused already is checked too, so that mending it reveals no second refusal.
+    for (const RefusedLine& line : std::exchange(FRefusedLines, {}))
+        refusedByInventory(line.line, line.address, line.deviceName, stored.values(addressKey(line.address)), names);
+}
+
+bool DeviceImport::refusedByInventory(int line, const QString& address, const QString& deviceName,
+    const QList<int>& keys, const QHash<int, QString>& names)
+{
+    if (keys.isEmpty() || (FUpdating && keys.size() == 1))
+        return false;
+    FLineAddress = address;
+    FLineName = deviceName;
+    if (!FUpdating)
+        problem(line, QStringLiteral("IPAddress"),
+            QStringLiteral("%1 is in the inventory already (device \"%2\"); import with updating "
+                           "(--update) to update that device")
+                .arg(address, names.value(keys.constFirst())));
+    else
+        problem(line, QStringLiteral("IPAddress"),
+            QStringLiteral("%1 belongs to %2 devices in the inventory; it is not clear which one to update")
+                .arg(address)
+                .arg(keys.size()));
     FLineAddress.clear();
     FLineName.clear();
+    return true;
 }
 
 int DeviceImport::added() const
 {
     int count = 0;
-    for (const DeviceImportRow& row : FRows)
-        count += row.key == 0 ? 1 : 0;
+    for (qsizetype at = 0; at < FRows.size(); ++at)
+        count += FRows.keyAt(at) == 0 ? 1 : 0;
     return count;
 }
 
@@ -222,13 +327,13 @@ int DeviceImport::updated() const
 void DeviceImport::apply(const QString& user, double now, const Progress& progress)
 {
     if (!FProblems.isEmpty())
-        throw DbError(problemsText(FProblems));
+        throw DbError(QStringLiteral("Nothing was imported:\n") + problemsText());
     FConnection.inTransaction(
         [&] {
             // Another user may have added one of the addresses since the check.
             checkAgainstInventory();
             if (!FProblems.isEmpty())
-                throw DbError(problemsText(FProblems));
+                throw DbError(QStringLiteral("Nothing was imported:\n") + problemsText());
             writeRows(user, now, progress);
         },
         QStringLiteral("Importing devices"));

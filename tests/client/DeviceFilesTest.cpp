@@ -95,6 +95,12 @@ TEST_P(DeviceFilesTest, ThePreviewShowsWhatWouldBeAddedUpdatedOrRefusedAndImport
         (QStringList {QStringLiteral("3 Refused 10.0.0.4 bad AcceptSlow: is \"maybe\"; it is 0 or 1"),
             QStringLiteral("2 Add 10.0.0.3 ok")}));
     EXPECT_FALSE(refused.Controls().ImportButton->isEnabled());
+    // The grid may cut a reason; its tool tip holds the whole of it.
+    EXPECT_EQ(refused.Controls()
+                  .PreviewGrid->model()
+                  ->index(0, DeviceImportModel::LineColumn)
+                  .data(Qt::ToolTipRole),
+        QStringLiteral("line 3, column AcceptSlow: is \"maybe\"; it is 0 or 1"));
 }
 
 // A long import shows its progress, and Cancel there leaves the inventory as it was.
@@ -150,8 +156,8 @@ void ChooseFile(ModalDriver& driver, const QString& file)
 TEST_P(DeviceFilesTest, TheDataMenuImportsAFileIntoTheListAndExportsEveryDevice)
 {
     Open();
-    const QString file
-        = WriteFile("DeviceName,IPAddress,Role\r\nGate,10.0.0.1,Edge\r\nCore switch,10.0.0.2,Core\r\n");
+    const QString file = WriteFile(
+        "DeviceName,IPAddress,Role,Parametres\r\nGate,10.0.0.1,Edge,=1+2\r\nCore switch,10.0.0.2,Core,\r\n");
     ModalDriver driver;
     ChooseFile(driver, file);
     driver.Expect(QStringLiteral("ImportDlg"), [](QWidget* dialog) { Click(dialog, "ImportButton"); });
@@ -160,16 +166,22 @@ TEST_P(DeviceFilesTest, TheDataMenuImportsAFileIntoTheListAndExportsEveryDevice)
     EXPECT_TRUE(Tabs().contains(QStringLiteral("Core"))) << Tabs().join(u',').toStdString();
     EXPECT_TRUE(Tabs().contains(QStringLiteral("Edge"))) << Tabs().join(u',').toStdString();
 
-    const QString exported = QDir(inventory->folder()).filePath(QStringLiteral("out"));
-    ModalDriver saving;
-    ChooseFile(saving, exported);
-    ui().ExportDevices1->trigger();
-    EXPECT_TRUE(saving.Done()) << saving.Failure().toStdString();
-    QFile written(exported + QStringLiteral(".csv"));
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << boxes.texts().join(u'|').toStdString();
-    EXPECT_EQ(written.readAll(), ExportDevices(db()));
-    EXPECT_TRUE(boxes.texts().constLast().startsWith(QStringLiteral("Wrote 2 devices to ")))
-        << boxes.texts().join(u'|').toStdString();
+    // Values as they are, or with an apostrophe before a formula for a spreadsheet.
+    for (const bool safe : {false, true}) {
+        const QString exported
+            = QDir(inventory->folder()).filePath(safe ? QStringLiteral("safe") : QStringLiteral("out"));
+        ModalDriver saving;
+        ChooseFile(saving, exported);
+        (safe ? ui().ExportSpreadsheet1 : ui().ExportDevices1)->trigger();
+        EXPECT_TRUE(saving.Done()) << saving.Failure().toStdString();
+        QFile written(exported + QStringLiteral(".csv"));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << boxes.texts().join(u'|').toStdString();
+        const QByteArray csv = written.readAll();
+        EXPECT_EQ(csv, ExportDevices(db(), safe));
+        EXPECT_EQ(csv.contains(",'=1+2,"), safe) << csv.toStdString();
+        EXPECT_TRUE(boxes.texts().constLast().startsWith(QStringLiteral("Wrote 2 devices to ")))
+            << boxes.texts().join(u'|').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -232,6 +232,102 @@ TEST_P(DeviceImportTest, UpdatesTheDeviceAtTheSameAddressInAnySpelling)
     }
     EXPECT_EQ(Devices::count(db(), QStringLiteral("select count(*) from AssetList where IPValue = 0")), 1)
         << "an IPv6 address has no IPv4 value";
+// Files as spreadsheets in other languages save them: another separator, empty columns and rows.
+TEST_P(DeviceImportTest, ReadsTheSeparatorOfTheHeaderAndPassesOverEmptyCells)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList devices;
+    };
+    const auto device = [](const char* address, const char* name, const char* role = "<null>") {
+        return QStringLiteral("%1|%2|<null>|%3|<null>|<null>|0|0")
+            .arg(QString::fromUtf8(address), QString::fromUtf8(name), QString::fromUtf8(role));
+    };
+    const Case cases[] = {
+        {"semicolons, a quoted semicolon",
+            "\xEF\xBB\xBFIPAddress;DeviceName;Role\r\n10.0.0.1;\"Gate; east\";Edge\r\n",
+            {device("10.0.0.1", "Gate; east", "Edge")}},
+        {"tabs", "DeviceName\tIPAddress\n\"Gate, east\"\t10.0.0.1\n", {device("10.0.0.1", "Gate, east")}},
+        {"commas, a semicolon in a value", "IPAddress,DeviceName\n10.0.0.1,a;b\n",
+            {device("10.0.0.1", "a;b")}},
+        {"empty columns after the header's last, rows of empty cells",
+            "IPAddress,DeviceName,,\r\n10.0.0.1,Gate,,\r\n,,,\r\n , ,,\r\n10.0.0.2,Core\r\n",
+            {device("10.0.0.1", "Gate"), device("10.0.0.2", "Core")}},
+    };
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("delete from AssetList"));
+        EXPECT_EQ(import(c.file), QString()) << c.name;
+        EXPECT_EQ(devices(), c.devices) << c.name;
+    }
+}
+
+TEST_P(DeviceImportTest, RefusesSpreadsheetMistakesSayingWhatToDo)
+{
+    struct Case {
+        QByteArray file;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"Adresse;Nom\n10.0.0.1;a\n",
+            "line 1: names no column of a device; the file seems to use ';' as its separator"},
+        {"Adresse\tNom\n10.0.0.1\ta\n", "line 1: names no column of a device; the file seems to use a tab"},
+        {"IPAddress,,DeviceName\n10.0.0.1,,a\n", "line 1, column 2: has no name in the header"},
+        {"IPAddress,DeviceName,,\n10.0.0.1,a,,stray\n",
+            "line 2, column 4: holds \"stray\", but the header names no column there"},
+        {QByteArray("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml",
+            "line 1: the file is a spreadsheet workbook (.xlsx, .ods or .xls), not CSV: save it from the "
+            "spreadsheet program as CSV"},
+        // Texts from the file are quoted with their control characters escaped.
+        {"IPAddress,DeviceName,Col\x1B[2J\x01\n", "line 1, column Col\\x1B[2J\\x01: is no column"},
+        {"IPAddress,DeviceName\n10.0.0.1,a,\"b\x7F\tc\"\n", "holds \"b\\x7F\\tc\", but the header"},
+        {QByteArray("IPAddress,Device\0Name\n", 22), "line 1: holds a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        const QString problems = import(c.file);
+        EXPECT_TRUE(problems.contains(QString::fromUtf8(c.problem)))
+            << c.file.toStdString() << " gave: " << problems.toStdString();
+        EXPECT_TRUE(devices().isEmpty());
+    }
+}
+
+// A file of many faults, or of no end, gives a short list and a count, not one line per fault.
+TEST_P(DeviceImportTest, HostileFilesGiveAShortListOfProblemsAndTheirCount)
+{
+    QByteArray badIntervals = "IPAddress,DeviceName,PingInterval\n";
+    for (int i = 0; i < 2000; ++i)
+        badIntervals += "10.3." + QByteArray::number(i / 256) + '.' + QByteArray::number(i % 256) + ",d,x\n";
+    QByteArray names = "IPAddress,DeviceName";
+    for (int i = 0; i < 20000; ++i)
+        names += ",x";
+    struct Case {
+        const char* name;
+        QByteArray file;
+        int count;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"4 MB of commas", QByteArray(4 << 20, ','), 1, "line 1: is longer than 64 KiB"},
+        {"a header of 30,000 commas", QByteArray(30000, ',') + "\n", 2,
+            "line 1, column IPAddress: is missing"},
+        {"20,000 unknown columns", names + "\n", 20000, "line 1, column x: is no column of a device"},
+        {"2,000 bad values", badIntervals, 2000, "line 2, column PingInterval: is \"x\""},
+    };
+    for (const Case& c : cases) {
+        DeviceImport import(db(), c.file, false);
+        EXPECT_EQ(import.problemCount(), c.count) << c.name;
+        EXPECT_EQ(import.problems().size(), std::min(c.count, DeviceImport::ProblemsKept)) << c.name;
+        ASSERT_FALSE(import.problems().isEmpty()) << c.name;
+        EXPECT_TRUE(import.problems().constFirst().text().startsWith(QString::fromUtf8(c.first)))
+            << c.name << ": " << import.problems().constFirst().text().toStdString();
+        const QString text = import.problemsText();
+        EXPECT_EQ(text.count(u'\n'), std::min(c.count, DeviceImport::ProblemsKept + 1) - 1) << c.name;
+        if (c.count > DeviceImport::ProblemsKept) {
+            EXPECT_TRUE(text.endsWith(
+                QStringLiteral("and %1 more problems").arg(c.count - DeviceImport::ProblemsKept)))
+                << c.name << ": " << text.right(80).toStdString();
+        }
+    }
 }
 
 TEST_P(DeviceImportTest, UpdatesTheNamedColumnsOfDevicesThereAndAddsTheRest)

@@ -27,10 +27,7 @@ protected:
         ASSERT_TRUE(launches.install(recorder, dir.filePath(QStringLiteral("record.txt"))));
     }
 
-    void TearDown() override
-    {
-        SetDocumentOpener(QString());
-    }
+    void TearDown() override { SetDocumentOpener(QString()); }
 
     QTemporaryDir dir;
     ScopedEnv testTools {"VIGILO_TEST_TOOLS"};

@@ -1,5 +1,6 @@
 #include "common/ConnectionSettings.h"
 #include "common/DayCount.h"
+#include "common/DeviceImport.h"
 #include "common/IniStore.h"
 #include "common/Inventory.h"
 #include "common/LatencyHistory.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -349,6 +352,12 @@ TEST_P(VigiloAdminDevices, ExportImportExportGivesTheSameFile)
     Devices::insert(source.connection(), {QStringLiteral("printer-east.example.org"), 0});
     Devices::Device slowFlag {QStringLiteral("10.0.0.3"), 4000, 3};
     Devices::insert(source.connection(), slowFlag);
+    // Texts a spreadsheet would take for formulas go out and come back as they are.
+    Devices::Device formulas {QStringLiteral("10.0.0.4"), 0};
+    formulas.name = QStringLiteral("-1 below");
+    formulas.serviceProgram = QStringLiteral("@prog");
+    formulas.parameters = QStringLiteral("=HYPERLINK(\"http://x/\";\"+1\")");
+    Devices::insert(source.connection(), formulas);
 
     const QString first = source.folder() + QStringLiteral("/devices.csv");
     const AdminRun exported = admin({QStringLiteral("export"), source.connectionString(), first});
@@ -360,10 +369,22 @@ TEST_P(VigiloAdminDevices, ExportImportExportGivesTheSameFile)
 
     const AdminRun imported = admin({QStringLiteral("import"), target.connectionString(), first});
     ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
-    EXPECT_EQ(imported.out, QStringLiteral("Added 3 devices and updated 0.\n"));
+    EXPECT_EQ(imported.out, QStringLiteral("Added 4 devices and updated 0.\n"));
     const AdminRun again = admin({QStringLiteral("export"), target.connectionString(), QStringLiteral("-")});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(again.out.toUtf8(), file);
+    EXPECT_TRUE(file.contains(
+        "\r\n10.0.0.4,-1 below,,,@prog,\"=HYPERLINK(\"\"http://x/\"\";\"\"+1\"\")\",0,0,,,\r\n"))
+        << file.toStdString();
+
+    const AdminRun safe = admin({QStringLiteral("export"), source.connectionString(), QStringLiteral("-"),
+        QStringLiteral("--safe-for-spreadsheets")});
+    ASSERT_EQ(safe.exitCode, 0) << safe.err.toStdString();
+    EXPECT_TRUE(safe.out.contains(QStringLiteral(
+        "\r\n10.0.0.4,'-1 below,,,'@prog,\"'=HYPERLINK(\"\"http://x/\"\";\"\"+1\"\")\",0,0,,,\r\n")))
+        << safe.out.toStdString();
+    // Only those values change.
+    EXPECT_EQ(safe.out.count(u'\''), 3) << safe.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -411,6 +432,50 @@ TEST(VigiloAdmin, ImportChecksBeforeItWritesAndUpdatesOnlyWhenAsked)
                   QStringLiteral(
                       "select count(*) from AssetList where DeviceName = 'renamed' and PingInterval = 60")),
         1);
+}
+
+// What is not a device file ends at once with a reason: nothing read without end, nothing that waits.
+TEST(VigiloAdmin, ImportRefusesWhatIsNoFileAndStopsEarlyInWhatIsNoText)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    const QString db = inventory.sqliteFile();
+    const QString fifo = inventory.folder() + QStringLiteral("/pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray bad = "IPAddress,DeviceName,AcceptSlow\n";
+    for (int i = 0; i < 500; ++i)
+        bad += "host" + QByteArray::number(i) + ",d,maybe\n";
+    const QString badFile = inventory.folder() + QStringLiteral("/bad.csv");
+    writeBytes(badFile, bad);
+    struct Case {
+        const char* name;
+        // "<" names what standard input is; the file argument is then "-".
+        QString file;
+        QString input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a folder", inventory.folder(), {}, "it is a folder, not a regular file"},
+        {"a named pipe without a writer", fifo, {}, "it is a named pipe, not a regular file"},
+        {"a device", QStringLiteral("/dev/zero"), {}, "it is a device, not a regular file"},
+        {"zeros on standard input", QStringLiteral("-"), QStringLiteral("/dev/zero"),
+            "line 1: holds a NUL byte"},
+        {"random bytes on standard input", QStringLiteral("-"), QStringLiteral("/dev/urandom"), "line "},
+        {"500 bad lines", badFile, {},
+            "  line 51, column AcceptSlow: is \"maybe\"; it is 0 or 1\n  and 450 more problems\n"},
+    };
+    const QString program = TestPaths::program(QStringLiteral("vigilo-admin"));
+    for (const Case& c : cases) {
+        const ProcessRunner::Result run = ProcessRunner::run(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" import \"$1\" \"$2\" < \"$3\""), program, db,
+                c.file, c.input.isEmpty() ? QStringLiteral("/dev/null") : c.input},
+            60000);
+        ASSERT_TRUE(run.finished) << c.name << ": did not end within 60 s";
+        const QString err = QString::fromUtf8(run.standardError);
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << c.name << ": " << err.toStdString();
+        EXPECT_LE(err.count(u'\n'), DeviceImport::ProblemsKept + 2) << c.name;
+    }
+    EXPECT_EQ(Devices::count(inventory.connection(), QStringLiteral("select count(*) from AssetList")), 0);
 }
 
 TEST(VigiloAdmin, BackupCopiesAConsistentInventoryWhileItIsWrittenAndNeverOverwrites)

@@ -17,7 +17,7 @@ namespace
 
 const QString ExportHelp
     = QStringLiteral(
-          "Usage: vigilo-admin export [CONNECTION | --ini FILE] FILE.csv\n"
+          "Usage: vigilo-admin export [CONNECTION | --ini FILE] FILE.csv [--safe-for-spreadsheets]\n"
           "\n"
           "Writes every device of the inventory to FILE.csv (\"-\" for standard output): CSV as\n"
           "spreadsheets read it, UTF-8, one header line, then one line per device with the columns\n"
@@ -26,6 +26,12 @@ const QString ExportHelp
           "the last three the server's ping times in local time (2026-03-01T14:05:00), empty when never\n"
           "set. \"vigilo-admin import\" reads the file back. The file is replaced only when it is whole.\n"
           "The inventory is only read: a user who may read its file and folder can export it.\n"
+          "\n"
+          "Values are written as they are. A spreadsheet program takes a value that begins with =, +,\n"
+          "-, @, a tab or a carriage return for a formula and may run it:\n"
+          "  --safe-for-spreadsheets  put an apostrophe before such values, so that a spreadsheet\n"
+          "                           shows them as text; for a file to open in a spreadsheet, not\n"
+          "                           for one to import again\n"
           "\n")
     + AdminTool::ConnectionHelp()
     + QStringLiteral("\n"
@@ -35,10 +41,13 @@ int Export(AdminTool& tool, const QStringList& arguments)
 {
     if (tool.helpShown(arguments, ExportHelp))
         return 0;
-    if (arguments.size() != 1 && arguments.size() != 2)
-        return tool.usage(QStringLiteral("export takes a FILE, after a CONNECTION or none"), ExportHelp);
-    DbConnection connection;
     QStringList positional = arguments;
+    const bool safe = positional.removeAll(QStringLiteral("--safe-for-spreadsheets")) > 0;
+    if (positional.size() != 1 && positional.size() != 2)
+        return tool.usage(
+            QStringLiteral("export takes a FILE, after a CONNECTION or none, then --safe-for-spreadsheets"),
+            ExportHelp);
+    DbConnection connection;
     if (const int status = tool.configure(connection, positional, 1, ExportHelp))
         return status;
     const QString& target = positional[0];
@@ -47,7 +56,7 @@ int Export(AdminTool& tool, const QStringList& arguments)
         if (!Inventory::exists(connection))
             return tool.fail(
                 connection.describe() + QStringLiteral(" holds no inventory (tables AssetList and AddInfo)"));
-        const QByteArray csv = ExportDevices(connection);
+        const QByteArray csv = ExportDevices(connection, safe);
         if (target == QLatin1String("-")) {
             try {
                 WriteAll(STDOUT_FILENO, csv);
@@ -73,7 +82,7 @@ int Export(AdminTool& tool, const QStringList& arguments)
 AdminCommand ExportCommand()
 {
     return {QStringLiteral("export"),
-        QStringLiteral("export [CONNECTION] FILE.csv\n"
+        QStringLiteral("export [CONNECTION] FILE.csv [--safe-for-spreadsheets]\n"
                        "                  write every device to a CSV file (\"-\": standard output)"),
         ExportHelp, Export};
 }

@@ -6,6 +6,7 @@
 #include "common/UserNames.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
+#include "platform/files/InputFile.h"
 #include "tools/vigilo-admin/AdminCommand.h"
 #include "tools/vigilo-admin/AdminTool.h"
 
@@ -19,13 +20,18 @@ const QString ImportHelp
           "Usage: vigilo-admin import [CONNECTION | --ini FILE] FILE.csv [--update] [--dry-run]\n"
           "\n"
           "Adds the devices of FILE.csv (\"-\" for standard input) to the inventory, all of them or,\n"
-          "when anything is wrong, none: every problem is listed with its line and column.\n"
+          "when anything is wrong, none: each problem is listed with its line and column.\n"
           "\n"
           "The file is CSV in UTF-8 as spreadsheets write it. Its header line names the columns, in\n"
           "any order: IPAddress and DeviceName are required; SiteName, Role, ServiceProgram,\n"
           "Parametres, PingInterval (seconds, 0: not pinged) and AcceptSlow (0 or 1) are optional;\n"
           "LastPing, PingedAt and NextPing (as \"vigilo-admin export\" writes them) are not read. The\n"
           "values are checked as the edit dialog checks them; a blank text is stored as no value (NULL).\n"
+          "The separator is a comma, a semicolon or a tab, whichever the header is written with. Empty\n"
+          "columns after the last named one and lines of empty cells are passed over. A line may hold\n"
+          "at most 64 KiB; reading stops at the first byte that is not UTF-8 text. FILE is a regular\n"
+          "file (or \"-\"); a workbook (.xlsx, .ods) must first be saved as CSV. At most 50 problems\n"
+          "are listed, and how many more there are.\n"
           "\n"
           "An address that the inventory or another line of the file has already is refused.\n"
           "  --update   update the device that has the address instead: the columns the file names\n"
@@ -39,17 +45,6 @@ const QString ImportHelp
     + QStringLiteral(
         "\n"
         "Exit status: 0 imported (or, with --dry-run, importable), 1 refused or failed, 2 wrong usage.\n");
-
-QByteArray ReadInput(const QString& name)
-{
-    QFile file(name);
-    const bool opened
-        = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
-    if (!opened)
-        throw std::runtime_error(
-            QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()).toStdString());
-    return file.readAll();
-}
 
 QString StampUser(const QString& connectionString)
 {
@@ -77,7 +72,10 @@ int Import(AdminTool& tool, const QStringList& arguments)
         return tool.usage(
             QStringLiteral("standard input gives either the connection or the file, not both"), ImportHelp);
     try {
-        const QByteArray file = ReadInput(source);
+        QFile file;
+        const QString unreadable = OpenInputFile(file, source);
+        if (!unreadable.isEmpty())
+            return tool.fail(unreadable);
         connection.open();
         if (!Inventory::exists(connection))
             return tool.fail(
@@ -85,8 +83,8 @@ int Import(AdminTool& tool, const QStringList& arguments)
         DeviceImport import(connection, file, updating);
         if (!import.problems().isEmpty()) {
             tool.err() << "vigilo-admin: " << source << " was not imported; nothing was written:\n";
-            for (const DeviceImportProblem& problem : import.problems())
-                tool.err() << "  " << problem.text() << "\n";
+            for (const QString& line : import.problemsText().split(u'\n'))
+                tool.err() << "  " << line << "\n";
             return 1;
         }
         if (dryRun) {
