@@ -270,7 +270,6 @@ void TMainForm::ShowQuietStatus(const QString& text)
     // has said so once already.
     FLastStatus = PrintableStatus(text);
     SetHint(WrapText(FLastStatus, StatusColumns));
-    emit StatusShown(FLastStatus);
 }
 
 void TMainForm::CommitBeforeClose()

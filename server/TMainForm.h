@@ -104,7 +104,7 @@ public:
     std::function<void(const QString& hint)> OnHint;
 
 signals:
-    // Each status as given to ShowStatus, before wrapping.
+    // Each status as given to ShowStatus (each line of the log), before wrapping.
     void StatusShown(const QString& text);
     // WM_CLOSE was handled: the application is asked to end.
     void Closing();
@@ -126,7 +126,7 @@ private:
     void NoteConnectionLost(const QString& reason);
     // Said once when a connection that was lost is open again.
     void ConnectionBack();
-    // A status for the tray hint and the listeners, without a line in the log.
+    // A status for the tray hint only: no line in the log, no StatusShown.
     void ShowQuietStatus(const QString& text);
     // Tells the changes of the rows written so far through the alert command.
     void SendAlerts();
