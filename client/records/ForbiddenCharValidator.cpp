@@ -27,9 +27,3 @@ QValidator::State ForbiddenCharValidator::validate(QString& input, int& pos) con
     }
     return Acceptable;
 }
-
-void ForbiddenCharValidator::fixup(QString& input) const
-{
-    int pos = 0;
-    validate(input, pos);
-}

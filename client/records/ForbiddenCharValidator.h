@@ -12,5 +12,4 @@ public:
     explicit ForbiddenCharValidator(QObject* parent = nullptr);
 
     State validate(QString& input, int& pos) const override;
-    void fixup(QString& input) const override;
 };
