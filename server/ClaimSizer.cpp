@@ -15,6 +15,7 @@ ClaimSizer::ClaimSizer(const PulsarSettings::Pace& pace)
 {
     FSlowest = pace.isParallel() ? std::min(double(pace.rate), pace.parallel / TimeOutSeconds)
                                  : 1 / TimeOutSeconds;
+    FFirst = int(std::clamp(FSlowest * BatchMs / 1000, 1.0, double(MostBatch)));
     FSince.start();
 }
 
@@ -28,7 +29,8 @@ double ClaimSizer::pace(qint64 ended) const
 
 int ClaimSizer::batch(qint64 ended) const
 {
-    return int(std::clamp(pace(ended) * BatchMs / 1000, 1.0, double(MostBatch)));
+    const double most = double(std::min<qint64>(MostBatch, std::max<qint64>(FFirst, ended)));
+    return int(std::clamp(pace(ended) * BatchMs / 1000, 1.0, most));
 }
 
 bool ClaimSizer::wantsMore(int waiting, qint64 ended) const

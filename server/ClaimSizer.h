@@ -9,7 +9,10 @@
 // pace of devices that all wait out their time-out), so that servers of different speed share
 // the devices by their speed and none is left idle or holding more than it will ping soon. A
 // lease covers the work queued before and in the batch at that pace, with a margin; the pass
-// renews it while it still holds devices, so a slower stretch loses nothing.
+// renews it while it still holds devices, so a slower stretch loses nothing. A batch is never more
+// than the devices the pass has ended so far (or its first batch): a pace read from a few quick
+// answers says little of the devices still to come, which may each wait out their time-out, and a
+// pass that took them all at once would leave the other servers idle while it waits alone.
 class ClaimSizer
 {
 public:
@@ -32,5 +35,7 @@ private:
 
     // Devices per second when each waits out its time-out.
     double FSlowest = 1;
+    // The first batch, at that pace.
+    int FFirst = 1;
     QElapsedTimer FSince;
 };

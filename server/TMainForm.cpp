@@ -8,6 +8,7 @@
 #include "platform/autostart/Autostart.h"
 #include "platform/db/DbError.h"
 #include "server/AlertNames.h"
+#include "server/DriverNoise.h"
 #include "server/JournalStream.h"
 #include "server/StatusText.h"
 
@@ -61,7 +62,9 @@ TMainForm::~TMainForm()
 {
     FTimer.stop();
     CommitBeforeClose();
-    FDatabaseFile.close(ADOConnection1);
+    CloseConnection();
+    if (FConnectionLost)
+        DriverNoise::setConnectionLost(false);
 }
 
 TMainForm::StartResult TMainForm::FormCreate()
@@ -194,29 +197,79 @@ void TMainForm::PingDevices()
         // A connection the database dropped (restarted between two passes) is opened again now,
         // not after this pass has failed on it.
         if (ADOConnection1.isOpen() && !ADOConnection1.answers())
-            FDatabaseFile.close(ADOConnection1);
+            CloseLostConnection(QStringLiteral("it no longer answers"));
         if (!ADOConnection1.isOpen()) {
             if (NativeLogin)
                 ADOConnection1.open();
             else
                 ADOConnection1.open(UserName, Password);
             FDatabaseFile.remember(ADOConnection1);
+            ConnectionBack();
         }
         // The devices due for this server; with other servers on the inventory it pings its share.
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(FClaims.countDue(PingTime)));
         FPass.run(FClaims, PingTime, FPace);
     } catch (const std::exception& error) {
-        ShowStatus(QStringLiteral("Update: ") + SQLiteFileWatch::explained(ADOConnection1, ErrorText(error)));
         // The rows not written are due again in the next pass. That pass opens the connection
         // again, so that a database that went away and came back is found without a restart.
         FPass.discard();
         FClaims.forget();
-        FDatabaseFile.close(ADOConnection1);
+        const QString status
+            = QStringLiteral("Update: ") + SQLiteFileWatch::explained(ADOConnection1, ErrorText(error));
+        if (ADOConnection1.isOpen() && !ADOConnection1.answers())
+            CloseLostConnection(ErrorText(error));
+        else if (FConnectionLost && !ADOConnection1.isOpen())
+            ShowQuietStatus(status);
+        else
+            ShowStatus(status);
+        CloseConnection();
     }
     SendAlerts();
     // A stop handled during the pass has the last word: the cycle is stopped.
     if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
         ShowStatus(StoppedStatus());
+}
+
+void TMainForm::CloseConnection()
+{
+    // The driver frees the connection's prepared statements as it closes: on a connection the
+    // database has dropped that fails once per statement, so the loss is known before.
+    if (ADOConnection1.isOpen() && !FConnectionLost && !ADOConnection1.answers())
+        NoteConnectionLost(QStringLiteral("it no longer answers"));
+    FDatabaseFile.close(ADOConnection1);
+}
+
+void TMainForm::CloseLostConnection(const QString& reason)
+{
+    NoteConnectionLost(reason);
+    FDatabaseFile.close(ADOConnection1);
+}
+
+void TMainForm::NoteConnectionLost(const QString& reason)
+{
+    if (FConnectionLost)
+        return;
+    FConnectionLost = true;
+    DriverNoise::setConnectionLost(true);
+    ShowStatus(QStringLiteral("Update: lost the connection to %1 (%2); it is opened again at the next pass")
+                   .arg(ADOConnection1.describe(), reason.trimmed()));
+}
+
+void TMainForm::ConnectionBack()
+{
+    if (!FConnectionLost)
+        return;
+    FConnectionLost = false;
+    DriverNoise::setConnectionLost(false);
+    ShowStatus(QStringLiteral("Connected again to %1").arg(ADOConnection1.describe()));
+}
+
+void TMainForm::ShowQuietStatus(const QString& text)
+{
+    // While the connection is lost each pass fails to open it again: the tray shows why, the log
+    // has said so once already.
+    FLastStatus = PrintableStatus(text);
+    SetHint(WrapText(FLastStatus, StatusColumns));
 }
 
 void TMainForm::CommitBeforeClose()
@@ -268,7 +321,7 @@ void TMainForm::WMServerRestart()
     // The restart has the last word over a stop it handled just now.
     FStopRequested = false;
     CommitBeforeClose();
-    FDatabaseFile.close(ADOConnection1);
+    CloseConnection();
     LoadSettings();
     FRunning = true;
     FControl.setPinging(true);
@@ -277,7 +330,7 @@ void TMainForm::WMServerRestart()
 
 void TMainForm::LoadSettings()
 {
-    FDatabaseFile.close(ADOConnection1);
+    CloseConnection();
     ADOConnection1.setBaseFolder(QFileInfo(FIniFileName).absolutePath());
     FSettingsError.clear();
     const IniStore ini(FIniFileName);
@@ -312,7 +365,7 @@ void TMainForm::WMServerStop()
     FControl.setPinging(false);
     FStopRequested = true;
     CommitBeforeClose();
-    FDatabaseFile.close(ADOConnection1);
+    CloseConnection();
     ShowStatus(StoppedStatus());
 }
 

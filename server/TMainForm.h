@@ -104,7 +104,7 @@ public:
     std::function<void(const QString& hint)> OnHint;
 
 signals:
-    // Each status as given to ShowStatus, before wrapping.
+    // Each status as given to ShowStatus (each line of the log), before wrapping.
     void StatusShown(const QString& text);
     // WM_CLOSE was handled: the application is asked to end.
     void Closing();
@@ -119,6 +119,15 @@ private:
     // Commits what the pass still holds before the connection closes under it, and gives back
     // the devices it claimed and will not write.
     void CommitBeforeClose();
+    // Closes the connection; one the database has dropped is reported lost first.
+    void CloseConnection();
+    // The connection no longer reaches its database: said once, then closed.
+    void CloseLostConnection(const QString& reason);
+    void NoteConnectionLost(const QString& reason);
+    // Said once when a connection that was lost is open again.
+    void ConnectionBack();
+    // A status for the tray hint only: no line in the log, no StatusShown.
+    void ShowQuietStatus(const QString& text);
     // Tells the changes of the rows written so far through the alert command.
     void SendAlerts();
     // Whether the pass should end before its next device.
@@ -142,6 +151,8 @@ private:
     // A stop was handled since the current pass began.
     bool FStopRequested = false;
     QString FLastStatus;
+    // The database dropped the connection; said once, until it is open again.
+    bool FConnectionLost = false;
     QBasicTimer FTimer;
     ControlChannel FControl;
     DbConnection ADOConnection1;

@@ -1,8 +1,10 @@
 #include "client/records/ForbiddenKeyFilter.h"
 
+#include "client/records/ForbiddenCharValidator.h"
 #include "common/ForbiddenChars.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -13,8 +15,14 @@ ForbiddenKeyFilter::ForbiddenKeyFilter(QObject* parent)
 
 void ForbiddenKeyFilter::Watch(QObject* watched)
 {
-    if (watched)
-        watched->installEventFilter(this);
+    if (!watched)
+        return;
+    watched->installEventFilter(this);
+    // Pasted, dropped or set text passes no key filter. A spin box's edit keeps its own validator,
+    // which lets digits only.
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && !edit->validator())
+        edit->setValidator(new ForbiddenCharValidator(edit));
 }
 
 bool ForbiddenKeyFilter::eventFilter(QObject* watched, QEvent* event)

@@ -14,7 +14,8 @@ class ForbiddenKeyFilter final : public QObject
 public:
     explicit ForbiddenKeyFilter(QObject* parent = nullptr);
 
-    // Filters the keys typed into watched (a line edit, a spin box's or combo box's own edit).
+    // Filters the keys typed into watched (a line edit, a spin box's or combo box's own edit); a
+    // line edit also gets a ForbiddenCharValidator for the text that comes in other ways.
     void Watch(QObject* watched);
 
     std::function<void()> OnCharacter;

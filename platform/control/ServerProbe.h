@@ -26,6 +26,8 @@ public:
     State state() const { return FState; }
     // Process id of the living server, 0 when none lives (negative when it cannot be read).
     qint64 process() const { return FProcess; }
+    // A status query is on its way: state() still has the last answer.
+    bool asking() const { return FAsking; }
 
 signals:
     void stateChanged(ServerProbe::State state);

@@ -15,6 +15,7 @@
 #include "tests/support/ScopedEnv.h"
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -305,6 +306,46 @@ TEST_F(MainFormTest, LostConnectionIsOpenedAgainByTheNextPass)
                               "where datname = current_database() and pid <> pg_backend_pid()"));
     EXPECT_EQ(runPass(*form, 120), QStringLiteral("Pinging 1 Device(s)"));
     EXPECT_EQ(Devices::read(db, key).pingedAt.toDouble(), NowDayCount());
+}
+
+// The database drops the connection and stays out of reach for a while (here: the settings now
+// name a port nobody listens on): one status says the connection is lost, the passes that fail to
+// open it again show why in the hint only, and one status says it is back.
+TEST_F(MainFormTest, ALostConnectionIsToldOnceUntilItIsBack)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
+    TempInventory inventory(DbEngine::PostgreSQL);
+    DbConnection& db = inventory.connection();
+    Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
+    auto form = makeForm(inventory);
+    form->WMServerRestart();
+    form->WMTimer();
+    ASSERT_EQ(FStatuses.last(), QStringLiteral("Pinging 1 Device(s)"));
+
+    FStatuses.clear();
+    db.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                              "where datname = current_database() and pid <> pg_backend_pid()"));
+    QString unreachable = inventory.connectionString();
+    unreachable.replace(QRegularExpression(QStringLiteral("Port=\\d+")), QStringLiteral("Port=1"));
+    writeIni({QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + unreachable,
+        QStringLiteral("NativeLogin=1")});
+    form->WMServerRestart();
+    ASSERT_EQ(FStatuses.size(), 1);
+    EXPECT_TRUE(FStatuses[0].startsWith(QStringLiteral("Update: lost the connection to PostgreSQL database")))
+        << FStatuses[0].toStdString();
+    for (int seconds : {20, 40}) {
+        EXPECT_EQ(runPass(*form, seconds), QString()) << seconds;
+        EXPECT_TRUE(form->Hint().startsWith(QStringLiteral("Update: "))) << form->Hint().toStdString();
+    }
+
+    writeIni({QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + inventory.connectionString(),
+        QStringLiteral("NativeLogin=1")});
+    form->WMServerRestart();
+    runPass(*form, 120);
+    ASSERT_EQ(FStatuses.size(), 2) << FStatuses.join(u'|').toStdString();
+    EXPECT_TRUE(FStatuses[0].startsWith(QStringLiteral("Connected again to PostgreSQL database")))
+        << FStatuses[0].toStdString();
+    EXPECT_EQ(FStatuses[1], QStringLiteral("Pinging 1 Device(s)"));
 }
 
 TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAPass)

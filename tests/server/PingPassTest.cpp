@@ -10,7 +10,11 @@
 #include "tests/support/Devices.h"
 #include "tests/support/LossyPeer.h"
 #include "tests/support/PingWrites.h"
+#include "tests/support/SilentPeer.h"
 #include "tests/support/TempInventory.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <future>
 #include <utility>
@@ -332,6 +336,56 @@ TEST_P(SharedInventoryTest, ServersOfDifferentSpeedShareByTheirSpeed)
     EXPECT_EQ(writes.at(fastTime) + writes.at(slowTime), Count);
     EXPECT_GT(writes.at(fastTime), 2 * writes.at(slowTime));
     EXPECT_GT(writes.at(slowTime), 0);
+}
+
+// Two servers of the same speed, one at a time each, on devices of which the first few answer at
+// once and the rest never do: the pace of the quick ones says nothing of the others. The second
+// server starts once the first has claimed the quick ones, and still finds a fair share left:
+// neither takes nearly everything while the other is idle. On SQLite only: the servers' namespace
+// cannot reach a PostgreSQL on the machine's loopback, and the size of a claim does not depend on
+// the engine.
+TEST(PingPassTest, EqualServersShareDevicesWhoseQuickAnswersCameFirst)
+{
+    SKIP_UNLESS_NAMESPACES();
+    const SilentPeer network(QStringLiteral("10.209.0"));
+    const struct ClockReset {
+        ~ClockReset() { Clock::reset(); }
+    } clockReset;
+    TempInventory inventory(DbEngine::SQLite);
+    DbConnection& db = inventory.connection();
+    constexpr int Quick = 10;
+    constexpr int Silent = 40;
+    db.inTransaction(
+        [&] {
+            for (int i = 0; i < Quick + Silent; ++i)
+                Devices::insert(
+                    db, Device {i < Quick ? QStringLiteral("10.209.0.1") : QStringLiteral("10.209.0.2")});
+        },
+        QStringLiteral("filling the inventory"));
+    PingWrites writes(db);
+    const QDateTime passTime(QDate(2024, 1, 15), QTime(10, 0, 0));
+    Clock::setNow(passTime);
+    const double firstTime = ToDayCount(passTime);
+    const double secondTime = ToDayCount(passTime.addSecs(1));
+    const auto server = [&](double pingTime) {
+        return network.here.start([connectionString = inventory.connectionString(), pingTime] {
+            DbConnection own;
+            own.setConnectionString(connectionString);
+            own.open();
+            PassRun(own).run(pingTime, PulsarSettings::Pace());
+        });
+    };
+    std::future<void> first = server(firstTime);
+    const QDeadlineTimer claimed(10000);
+    while (Devices::count(db, QStringLiteral("select count(*) from AssetList where NextPing is not null"))
+            < Quick
+        && !claimed.hasExpired())
+        QThread::msleep(1);
+    std::future<void> second = server(secondTime);
+    first.get();
+    second.get();
+    EXPECT_EQ(writes.at(firstTime) + writes.at(secondTime), Quick + Silent);
+    EXPECT_GE(writes.at(secondTime), Silent / 4) << "the first server took " << writes.at(firstTime);
 }
 
 // A server dies with devices claimed (no word to anyone): the other server passes them over while

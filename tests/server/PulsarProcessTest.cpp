@@ -4,6 +4,7 @@
 // test makes, so that nothing it sends can leave the machine.
 #include "common/DayCount.h"
 #include "platform/control/ControlChannel.h"
+#include "platform/control/ServerProbe.h"
 #include "platform/db/DbConnection.h"
 #include "tests/server/ServerFolders.h"
 #include "tests/support/Devices.h"
@@ -12,6 +13,7 @@
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/QStringPrinters.h"
 #include "tests/support/SilentPeer.h"
+#include "tests/support/TempInventory.h"
 #include "tests/support/TestPaths.h"
 
 #include "tests/support/ScopedEnv.h"
@@ -346,6 +348,84 @@ TEST_F(PulsarProcessTest, SecondCopyEndsWhileTheFirstDoesNotAnswer)
     post(ControlChannel::Close);
     ASSERT_TRUE(FServer.waitForExit(ExitMs));
     EXPECT_FALSE(QFile::exists(ControlChannel::serverName()));
+}
+
+// "pulsar --status" asks the user's server over its control socket, within the client's bound:
+// one that lives but does not answer (stopped by a signal) is not responding, with its process id.
+TEST_F(PulsarProcessTest, StatusOptionAsksTheRunningServer)
+{
+    createInventory();
+    const auto status = [&] {
+        return ProcessRunner::run(
+            program(), {QStringLiteral("--status")}, 2 * ServerProbe::AnswerTimeoutMs + 5000, FEnvironment);
+    };
+    const auto expect = [&](const QString& line, int exitCode) {
+        const ProcessRunner::Result result = status();
+        ASSERT_TRUE(result.finished) << line.toStdString();
+        EXPECT_EQ(QString::fromUtf8(result.standardOutput).trimmed(), line);
+        EXPECT_EQ(result.exitCode, exitCode) << line.toStdString();
+    };
+    expect(QStringLiteral("Pulsar Service is not running"), 1);
+    startServer();
+    const QString process = QStringLiteral(" (process %1)").arg(FServer.pid());
+    expect(QStringLiteral("Pulsar Service runs and pings") + process, 0);
+    post(ControlChannel::ServerStop);
+    ASSERT_TRUE(nextStatus(QStringLiteral("Ping Server Stopped")));
+    expect(QStringLiteral("Pulsar Service runs, its pinging stopped") + process, 0);
+    ASSERT_EQ(::kill(pid_t(FServer.pid()), SIGSTOP), 0);
+    expect(QStringLiteral("Pulsar Service is not responding") + process
+            + QStringLiteral("; it holds its place, so no other starts beside it until it is ended"),
+        1);
+    ::kill(pid_t(FServer.pid()), SIGCONT);
+    // The question changed nothing: the server still obeys.
+    post(ControlChannel::Close);
+    ASSERT_TRUE(FServer.waitForExit(ExitMs));
+    expect(QStringLiteral("Pulsar Service is not running"), 1);
+}
+
+// The database drops the server's connection (its backends ended, as by a restart): the server
+// says once that it lost the connection and once that it has it again, whether a restart or the
+// next pass finds it out, and the driver's complaints about the statements of the dead connection
+// stay out of the log.
+TEST_F(PulsarProcessTest, LostDatabaseConnectionIsToldOnceEachWayWithoutDriverNoise)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
+    TempInventory inventory(DbEngine::PostgreSQL);
+    DbConnection& db = inventory.connection();
+    const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 1});
+    Devices::writeIni(QDir(FApp).filePath(QStringLiteral("vigilo.ini")),
+        {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + inventory.connectionString(),
+            QStringLiteral("NativeLogin=1")},
+        {});
+    startServer();
+    const struct {
+        const char* finder;
+        bool restart;
+    } cases[] = {{"a restart", true}, {"the next pass", false}};
+    double pingedAt = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.finder);
+        // A pass has written, so that the connection holds prepared statements.
+        const QDeadlineTimer written(3 * FirstPassMs);
+        while (Devices::read(db, key).pingedAt.toDouble() == pingedAt && !written.hasExpired())
+            QThread::msleep(50);
+        ASSERT_NE(Devices::read(db, key).pingedAt.toDouble(), pingedAt);
+        pingedAt = Devices::read(db, key).pingedAt.toDouble();
+        const qsizetype before = FServer.standardError().size();
+        db.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                  "where datname = current_database() and pid <> pg_backend_pid()"));
+        if (c.restart)
+            post(ControlChannel::ServerRestart);
+        ASSERT_TRUE(FServer.waitForError(QStringLiteral("Connected again"), 2 * FirstPassMs + 10000, before))
+            << FServer.standardError().mid(before).toStdString();
+        ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging "), FirstPassMs,
+            FServer.standardError().indexOf("Connected again", before)));
+        const QByteArray log = FServer.standardError().mid(before);
+        EXPECT_EQ(log.count("lost the connection to PostgreSQL database"), 1) << log.toStdString();
+        EXPECT_EQ(log.count("Connected again to PostgreSQL database"), 1) << log.toStdString();
+        EXPECT_FALSE(log.contains("Unable to free statement")) << log.toStdString();
+        EXPECT_FALSE(log.contains("Qt: ")) << log.toStdString();
+    }
 }
 
 TEST_F(PulsarProcessTest, StopRestartWithNewSettingsAndClose)

@@ -11,12 +11,18 @@
 #include "tests/support/WidgetDriving.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QToolTip>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +70,46 @@ TEST_P(AddDlgKeys, RefusesEveryForbiddenCharacterAndTakesTheRest)
 
 INSTANTIATE_TEST_SUITE_P(Target, AddDlgKeys, ::testing::Values(false, true),
     [](const testing::TestParamInfo<bool>& info) { return info.param ? "Edit" : "Box"; });
+
+// Text that comes in without a key (pasted, dropped, set by a program, a type stored earlier)
+// loses its forbidden characters all the same.
+TEST(AddDlg, KeepsForbiddenCharactersOutOfTextThatIsNotTyped)
+{
+    const QString offered = u"'Phone%" + ForbiddenChars() + u" 2"_s;
+    const QString kept = u"Phone 2"_s;
+    const struct {
+        const char* way;
+        std::function<void(QComboBox*)> enter;
+    } ways[] = {
+        {"pasted",
+            [&](QComboBox* combo) {
+                combo->lineEdit()->setFocus();
+                QApplication::clipboard()->setText(offered);
+                QTest::keyClick(combo->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+            }},
+        {"dropped",
+            [&](QComboBox* combo) {
+                QMimeData data;
+                data.setText(offered);
+                QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(combo->lineEdit(), &enter);
+                QDropEvent event(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(combo->lineEdit(), &event);
+            }},
+        {"set", [&](QComboBox* combo) { combo->setEditText(offered); }},
+        {"stored type",
+            [&](QComboBox* combo) {
+                combo->addItem(offered);
+                combo->setCurrentIndex(0);
+            }},
+    };
+    for (const auto& way : ways) {
+        TAddDlg dialog;
+        dialog.TypeCombo()->setEditText({});
+        way.enter(dialog.TypeCombo());
+        EXPECT_EQ(dialog.TypeText(), kept) << way.way;
+    }
+}
 
 TEST(AddDlg, OffersTheTypesAndEndsWithOkOnEnterAndCancelOnEscape)
 {

@@ -6,9 +6,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -277,36 +281,94 @@ TEST_P(EditDlgTest, IpValueFollowsTheAddressOnEverySave)
 }
 
 // Quotes, backslashes and every other character reach the database as typed and cannot change
-// the statement: pasted past the key filter into the name, the role and the service fields.
+// the statement: pasted into the service fields, which take every character, and statement text
+// without a forbidden character into the name and the role.
 TEST_P(EditDlgTest, TextsWithQuotesAndBackslashesAreStoredAsTyped)
 {
-    const QString name = u"O'Brien's \"core\" \\\\switch\\ 100%; drop table AssetList; --"_s;
-    const QString role = u"R&D') or ('1'='1"_s;
-    const QString params = u"-p 'a b' \\x C:\\Temp\\"_s;
+    const QString name = u"core switch 100; drop table AssetList; --"_s;
+    const QString role = u"Routers; delete from AssetList where 1 < 2; --"_s;
+    const QString program = u"O'Brien's \"core\" \\\\switch\\ 100%; drop table AssetList; --"_s;
+    const QString params = u"-p 'a b' \\x C:\\Temp\\ R&D') or ('1'='1"_s;
     const int other = InsertDevice(u"bystander"_s);
     auto dialog = NewDialog();
     dialog->PrepareNew();
     Show(dialog.get());
     Type(dialog.get(), "IPEdit", u"10.1.1.1"_s);
     Paste(dialog.get(), "DeviceNameEdit", name);
-    Paste(dialog.get(), "SiteNameEdit", ForbiddenChars());
     dialog->RoleCombo()->lineEdit()->setFocus();
     QApplication::clipboard()->setText(role);
     QTest::keyClick(dialog->RoleCombo()->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    Paste(dialog.get(), "ServiceProgEdit", program);
     Paste(dialog.get(), "ParamsEdit", params);
     Click(dialog.get(), "SaveButton");
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
     QVariantMap row = Row(dialog->RecordId());
     EXPECT_EQ(row.value(u"devicename"_s), name);
-    EXPECT_EQ(row.value(u"sitename"_s), ForbiddenChars());
     EXPECT_EQ(row.value(u"role"_s), role);
+    EXPECT_EQ(row.value(u"serviceprogram"_s), program);
     EXPECT_EQ(row.value(u"parametres"_s), params);
     // And once more through the update.
-    Paste(dialog.get(), "DeviceNameEdit", name + u"'"_s);
+    Paste(dialog.get(), "ParamsEdit", params + u"'"_s);
     Click(dialog.get(), "SaveButton");
-    EXPECT_EQ(Row(dialog->RecordId()).value(u"devicename"_s).toString(), QString(name + u"'"_s));
+    EXPECT_EQ(Row(dialog->RecordId()).value(u"parametres"_s).toString(), QString(params + u"'"_s));
     EXPECT_EQ(Count(u"AssetList"_s), 2);
     EXPECT_EQ(Row(other).value(u"devicename"_s), u"bystander"_s);
+}
+
+// The address, name, site and role never hold a forbidden character, however the text comes in:
+// typed, pasted, dropped or set by a program. The rest of the text is kept, and stored.
+TEST_P(EditDlgTest, ForbiddenCharactersAreKeptOutOfTheFilteredFieldsHoweverTheyComeIn)
+{
+    const QString offered = u"a'b" + ForbiddenChars() + u"c d";
+    const QString kept = u"abc d"_s;
+    const auto drop = [](QLineEdit* edit, const QString& text) {
+        QMimeData data;
+        data.setText(text);
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QDropEvent event(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &event);
+    };
+    const auto paste = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    };
+    const auto typed = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    };
+    const auto set = [](QLineEdit* edit, const QString& text) { edit->setText(text); };
+    const struct {
+        const char* way;
+        std::function<void(QLineEdit*, const QString&)> enter;
+    } ways[] = {{"typed", typed}, {"pasted", paste}, {"dropped", drop}, {"set", set}};
+
+    const int key = InsertDevice(u"name"_s);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        auto dialog = NewDialog();
+        dialog->LoadRecord(key);
+        Show(dialog.get());
+        const QList<QLineEdit*> fields {Child<QLineEdit>(dialog.get(), "IPEdit"),
+            Child<QLineEdit>(dialog.get(), "DeviceNameEdit"), Child<QLineEdit>(dialog.get(), "SiteNameEdit"),
+            dialog->RoleCombo()->lineEdit()};
+        for (QLineEdit* field : fields) {
+            field->clear();
+            way.enter(field, offered);
+            EXPECT_EQ(field->text(), kept) << field->objectName().toStdString();
+        }
+        EXPECT_EQ(dialog->RoleCombo()->currentText(), kept);
+        // A program's text is no operator's change: Save needs one.
+        Type(dialog.get(), "ParamsEdit", u"-x"_s);
+        Click(dialog.get(), "SaveButton");
+        const QVariantMap row = Row(key);
+        for (const QString& column : {u"ipaddress"_s, u"devicename"_s, u"sitename"_s, u"role"_s})
+            EXPECT_EQ(row.value(column), kept) << column.toStdString();
+    }
 }
 
 TEST_P(EditDlgTest, TypedForbiddenCharactersAreRefusedButCountAsAChange)

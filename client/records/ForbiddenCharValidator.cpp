@@ -1,0 +1,29 @@
+#include "client/records/ForbiddenCharValidator.h"
+
+#include "common/ForbiddenChars.h"
+
+ForbiddenCharValidator::ForbiddenCharValidator(QObject* parent)
+    : QValidator(parent)
+{
+}
+
+QValidator::State ForbiddenCharValidator::validate(QString& input, int& pos) const
+{
+    // The line edit takes the changed text in place of what came in; the cursor keeps its place
+    // among the characters that stay.
+    QString kept;
+    kept.reserve(input.size());
+    int keptPos = 0;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        if (IsForbiddenChar(input[i]))
+            continue;
+        kept += input[i];
+        if (i < pos)
+            ++keptPos;
+    }
+    if (kept.size() != input.size()) {
+        input = kept;
+        pos = keptPos;
+    }
+    return Acceptable;
+}
