@@ -232,6 +232,8 @@ TEST_P(DeviceImportTest, UpdatesTheDeviceAtTheSameAddressInAnySpelling)
     }
     EXPECT_EQ(Devices::count(db(), QStringLiteral("select count(*) from AssetList where IPValue = 0")), 1)
         << "an IPv6 address has no IPv4 value";
+}
+
 // Files as spreadsheets in other languages save them: another separator, empty columns and rows.
 TEST_P(DeviceImportTest, ReadsTheSeparatorOfTheHeaderAndPassesOverEmptyCells)
 {
