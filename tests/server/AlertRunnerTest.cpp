@@ -5,6 +5,7 @@
 #include "common/DayCount.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/QStringPrinters.h"
+#include "tests/support/ShellScript.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,13 +29,7 @@ protected:
     // A shell script of the test's own, executable, with its body.
     QString script(const QString& name, const QByteArray& body)
     {
-        const QString path = FFolder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + body);
-        file.close();
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-        return path;
+        return WriteShellScript(FFolder.filePath(name), body);
     }
 
     std::unique_ptr<AlertRunner> runner(const QString& command, int timeLimit = 30)

@@ -3,6 +3,7 @@
 #include "platform/shell/LimitedProcess.h"
 
 #include "tests/support/ProcessState.h"
+#include "tests/support/ShellScript.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -27,13 +28,7 @@ protected:
     // A shell script of the test's own, executable, with its body.
     QString script(const QString& name, const QByteArray& body)
     {
-        const QString path = FFolder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + body);
-        file.close();
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-        return path;
+        return WriteShellScript(FFolder.filePath(name), body);
     }
 
     // Starts a run that tells its lines and its outcome to the test.

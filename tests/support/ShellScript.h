@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes an executable shell script with body at path (its "#!/bin/sh" line is added) and
+// answers path, for tests that run commands of their own.
+QString WriteShellScript(const QString& path, const QByteArray& body);
