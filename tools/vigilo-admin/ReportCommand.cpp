@@ -1,5 +1,5 @@
 // vigilo-admin report: the asset report of one note type as a PDF file.
-#include "client/report/TPrintForm.h"
+#include "reports/AssetReport.h"
 #include "common/Counted.h"
 #include "common/Inventory.h"
 #include "platform/db/DbConnection.h"
@@ -48,7 +48,7 @@ int Report(AdminTool& tool, const QStringList& arguments)
         if (!Inventory::exists(connection))
             return tool.fail(connection.describe()
                 + QStringLiteral(" holds no inventory (tables AssetList and AddInfo); nothing was written"));
-        TPrintForm form;
+        AssetReport form;
         form.Open(connection, Inventory::selectReport(type));
         const BandedReport::Result result = form.WritePdf(file);
         const int notes = result.rows;
