@@ -8,16 +8,16 @@
 //
 //   report-bench [N ...]          (default: 5000)
 #include "bench/common/BenchFigures.h"
-#include "client/report/TPrintForm.h"
 #include "common/Inventory.h"
 #include "platform/db/DbConnection.h"
+#include "reports/AssetReport.h"
 #include "tests/client/report/ReportFixture.h"
 #include "tests/support/TempInventory.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -43,7 +43,7 @@ void Run(int notes, bool mixed)
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer timer;
         timer.start();
-        TPrintForm form;
+        AssetReport form;
         form.Open(db, Inventory::selectReport(QStringLiteral("Phone")));
         reads.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();

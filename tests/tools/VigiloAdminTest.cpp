@@ -213,6 +213,74 @@ TEST(VigiloAdmin, HelpOnEveryCommand)
     EXPECT_TRUE(unknown.err.contains(QLatin1String("frobnicate")));
 }
 
+// Each command takes the options of its own definition and no other, in the forms users type;
+// --help wins over any other mistake on the line.
+TEST(VigiloAdmin, EachCommandParsesItsOwnOptions)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    inventory.connection();
+    const QString db = inventory.sqliteFile();
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString said;
+    };
+    const QList<Case> cases {
+        {{QStringLiteral("export"), db, QStringLiteral("-"), QStringLiteral("--update")}, 2,
+            QStringLiteral("Unknown option 'update'")},
+        {{QStringLiteral("scramble"), QStringLiteral("--ini"), QStringLiteral("x.ini"), QStringLiteral("x")},
+            2, QStringLiteral("Unknown option 'ini'")},
+        {{QStringLiteral("latency"), db, QStringLiteral("10.0.0.1"), QStringLiteral("--hours")}, 2,
+            QStringLiteral("Missing value after '--hours'")},
+        {{QStringLiteral("latency"), db, QStringLiteral("10.0.0.1"), QStringLiteral("--hours=2")}, 1,
+            QStringLiteral("no device has the address")},
+        {{QStringLiteral("init"), db, QStringLiteral("more")}, 2,
+            QStringLiteral("init takes one CONNECTION or none")},
+        {{QStringLiteral("scramble"), QStringLiteral("--"), QStringLiteral("-value")}, 0, {}},
+        {{QStringLiteral("import"), QStringLiteral("--bogus"), QStringLiteral("--help")}, 0,
+            QStringLiteral("Usage: vigilo-admin import")},
+    };
+    for (const Case& c : cases) {
+        const AdminRun run = admin(c.arguments);
+        const std::string name = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << name << ": " << run.err.toStdString();
+        EXPECT_TRUE(QString(run.out + run.err).contains(c.said)) << name << ": " << run.err.toStdString();
+        EXPECT_EQ(run.out.isEmpty(), c.exitCode != 0) << name;
+    }
+}
+
+// A command's help lists what its definition gives it: its own options, and --ini FILE with the
+// CONNECTION paragraph only where it takes a connection.
+TEST(VigiloAdmin, CommandHelpListsTheCommandsOwnOptions)
+{
+    struct Case {
+        QString command;
+        QStringList listed;
+        QStringList absent;
+    };
+    const QString ini = QStringLiteral("--ini FILE");
+    const QString connection = QStringLiteral("CONNECTION names the database");
+    const QList<Case> cases {
+        {QStringLiteral("export"), {QStringLiteral("--safe-for-spreadsheets"), ini, connection},
+            {QStringLiteral("--update")}},
+        {QStringLiteral("import"), {QStringLiteral("--update"), QStringLiteral("--dry-run"), ini},
+            {QStringLiteral("--safe-for-spreadsheets")}},
+        {QStringLiteral("latency"), {QStringLiteral("--hours H"), ini, QStringLiteral("ADDRESS")}, {}},
+        {QStringLiteral("scramble"), {QStringLiteral("-h, --help"), QStringLiteral("TEXT")},
+            {ini, connection}},
+        {QStringLiteral("setup"), {QStringLiteral("Exit status: 0 created")},
+            {ini, QStringLiteral("Arguments:")}},
+    };
+    for (const Case& c : cases) {
+        const AdminRun run = admin({c.command, QStringLiteral("--help")});
+        EXPECT_EQ(run.exitCode, 0) << c.command.toStdString();
+        for (const QString& text : c.listed)
+            EXPECT_TRUE(run.out.contains(text)) << c.command.toStdString() << ": " << text.toStdString();
+        for (const QString& text : c.absent)
+            EXPECT_FALSE(run.out.contains(text)) << c.command.toStdString() << ": " << text.toStdString();
+    }
+}
+
 // A report run as cron makes it: no display and no Qt platform chosen; the connection, when
 // given, in the environment.
 AdminRun reportRun(const QStringList& arguments, const QString& connectionVariable = QString())

@@ -11,6 +11,22 @@ AdminCommand BackupCommand();
 AdminCommand UpgradeCommand();
 AdminCommand LatencyCommand();
 
+const QCommandLineOption AdminCommand::HelpOption {
+    {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
+const QCommandLineOption AdminCommand::IniOption {QStringLiteral("ini"),
+    QStringLiteral("take the connection, with its user name and password, from the\n"
+                   "settings file FILE (a relative SQLite file is taken from its folder)"),
+    QStringLiteral("FILE")};
+
+QList<QCommandLineOption> AdminCommand::allOptions() const
+{
+    QList<QCommandLineOption> all = options;
+    if (takesConnection())
+        all += IniOption;
+    all += HelpOption;
+    return all;
+}
+
 const QList<AdminCommand>& AdminCommands()
 {
     static const QList<AdminCommand> commands {

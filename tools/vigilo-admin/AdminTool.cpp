@@ -3,19 +3,25 @@
 #include "common/ConnectionSettings.h"
 #include "common/IniStore.h"
 #include "common/InstallPaths.h"
+#include "common/Inventory.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
+#include "tools/vigilo-admin/AdminCall.h"
 #include "tools/vigilo-admin/AdminCommand.h"
+#include "tools/vigilo-admin/AdminFailure.h"
+#include "tools/vigilo-admin/AdminHelp.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <exception>
+
 namespace
 {
 
-const QString IniOption = QStringLiteral("--ini");
 // The environment variable that may hold the connection.
 const QString ConnectionVariable = QStringLiteral("VIGILO_CONNECTION");
 // A connection string is one short line; more is no connection.
@@ -39,21 +45,25 @@ bool HoldsPassword(const QString& connectionString)
     return false;
 }
 
-} // namespace
-
-QString AdminTool::ConnectionHelp()
+// A plain path means an SQLite file (relative to the working folder); a text with "=" is a
+// connection string.
+QString ConnectionStringFor(const QString& argument)
 {
-    return QStringLiteral(
-        "CONNECTION names the database: the path of an SQLite file, a connection string (anything\n"
-        "with \"=\" in it, see \"vigilo-admin init --help\"), or \"-\" to read either from the first\n"
-        "line of standard input. Without CONNECTION the connection is that of the settings file given\n"
-        "with --ini FILE, else the path or connection string in the environment variable\n"
-        "VIGILO_CONNECTION, else that of the settings file the programs read (vigilo.ini beside the\n"
-        "program; for the installed programs ~/.config/vigilo/vigilo.ini, else\n"
-        "/etc/xdg/vigilo/vigilo.ini). A password on the command line is seen by every user of the\n"
-        "machine: keep it in the settings file, on standard input or in VIGILO_CONNECTION, or leave\n"
-        "it out and set PGPASSWORD (or use ~/.pgpass) for PostgreSQL.\n");
+    if (argument.contains(QLatin1Char('=')))
+        return argument;
+    return ConnectionString::forSqliteFile(QFileInfo(argument).absoluteFilePath());
 }
+
+// Whether an argument that reads standard input is given "-".
+bool ArgumentReadsInput(const AdminCommand& command, const QStringList& arguments)
+{
+    for (qsizetype i = 0; i < command.arguments.size() && i < arguments.size(); ++i)
+        if (command.arguments[i].dashIsInput && arguments[i] == QLatin1String("-"))
+            return true;
+    return false;
+}
+
+} // namespace
 
 AdminTool::AdminTool(QTextStream& out, QTextStream& err)
     : FOut(out)
@@ -61,53 +71,65 @@ AdminTool::AdminTool(QTextStream& out, QTextStream& err)
 {
 }
 
-QString AdminTool::overview() const
-{
-    QString text = QStringLiteral("Usage: vigilo-admin COMMAND [ARGUMENTS]\n"
-                                  "\n"
-                                  "Administration helpers for the Vigilo inventory and its settings file.\n"
-                                  "\n"
-                                  "Commands:\n");
-    for (const AdminCommand& command : AdminCommands()) {
-        const QStringList lines = command.summary.split(QLatin1Char('\n'));
-        for (const QString& line : lines)
-            text += QLatin1String("  ") + line + QLatin1Char('\n');
-    }
-    text += QLatin1String("\nRun \"vigilo-admin COMMAND --help\" for the details of a command.\n");
-    return text;
-}
-
 int AdminTool::run(const QStringList& arguments)
 {
     if (arguments.isEmpty())
-        return usage(QStringLiteral("no command given"), overview());
+        return usage(QStringLiteral("no command given"), AdminHelp::Overview());
     const QString& name = arguments.first();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
-        FOut << overview();
+        FOut << AdminHelp::Overview();
+        FOut.flush();
         return 0;
     }
     const AdminCommand* command = FindAdminCommand(name);
     if (!command)
-        return usage(QStringLiteral("unknown command \"%1\"").arg(name), overview());
-    QStringList rest = arguments.mid(1);
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        if (rest[i] == IniOption) {
-            if (i + 1 >= rest.size())
-                return usage(QStringLiteral("--ini takes a FILE"), command->help);
-            FIniFile = rest[i + 1];
-            rest.remove(i, 2);
-            break;
-        }
-        if (rest[i].startsWith(IniOption + QLatin1Char('='))) {
-            FIniFile = rest[i].mid(IniOption.size() + 1);
-            rest.remove(i);
-            break;
-        }
-    }
-    const int status = command->run(*this, rest);
+        return usage(QStringLiteral("unknown command \"%1\"").arg(name), AdminHelp::Overview());
+    const int status = runCommand(*command, arguments.mid(1));
     FOut.flush();
     FErr.flush();
     return status;
+}
+
+int AdminTool::runCommand(const AdminCommand& command, const QStringList& arguments)
+{
+    const QString help = AdminHelp::CommandHelp(command);
+    QCommandLineParser parser;
+    parser.addOptions(command.allOptions());
+    const bool parsed = parser.parse(QStringList {QStringLiteral("vigilo-admin")} + arguments);
+    // Help wins over anything else on the line, as it does in most tools.
+    if (parser.isSet(AdminCommand::HelpOption.names().constLast())) {
+        FOut << help;
+        return 0;
+    }
+    if (!parsed)
+        return usage(parser.errorText(), help);
+    QStringList positional = parser.positionalArguments();
+    const qsizetype expected = command.arguments.size();
+    const bool connectionGiven = command.takesConnection() && positional.size() == expected + 1;
+    if (positional.size() != expected && !connectionGiven)
+        return usage(AdminHelp::ArgumentsExpected(command), help);
+    DbConnection connection;
+    AdminCall call {parser, positional, connection, FOut, FErr};
+    if (command.check) {
+        const QString problem = command.check(call);
+        if (!problem.isEmpty())
+            return usage(problem, help);
+    }
+    if (command.takesConnection()) {
+        const QString iniFile = parser.value(AdminCommand::IniOption.names().constFirst());
+        if (const int status = configure(connection, call.arguments, connectionGiven, iniFile, help))
+            return status;
+        if (FConnectionFromInput && ArgumentReadsInput(command, call.arguments))
+            return usage(
+                QStringLiteral("standard input gives either the connection or the file, not both"), help);
+    }
+    try {
+        Open(connection, command);
+        return command.run(call);
+    } catch (const std::exception& e) {
+        // A database, file or report error, or the command's own: its text says what failed.
+        return fail(QString::fromUtf8(e.what()));
+    }
 }
 
 int AdminTool::usage(const QString& problem, const QString& help)
@@ -124,27 +146,13 @@ int AdminTool::fail(const QString& message)
     return 1;
 }
 
-bool AdminTool::helpShown(const QStringList& arguments, const QString& help)
-{
-    if (!arguments.contains(QStringLiteral("--help")) && !arguments.contains(QStringLiteral("-h")))
-        return false;
-    FOut << help;
-    return true;
-}
-
-QString AdminTool::ConnectionStringFor(const QString& argument)
-{
-    if (argument.contains(QLatin1Char('=')))
-        return argument;
-    return ConnectionString::forSqliteFile(QFileInfo(argument).absoluteFilePath());
-}
-
-int AdminTool::configure(DbConnection& connection, QStringList& positional, int others, const QString& help)
+int AdminTool::configure(DbConnection& connection, QStringList& positional, bool given,
+    const QString& iniFile, const QString& help)
 {
     FConnectionFromInput = false;
-    if (positional.size() == others) {
-        if (!FIniFile.isEmpty())
-            return configureFromSettings(connection, FIniFile);
+    if (!given) {
+        if (!iniFile.isEmpty())
+            return configureFromSettings(connection, iniFile);
         const QString variable = qEnvironmentVariable(qPrintable(ConnectionVariable)).trimmed();
         if (!variable.isEmpty()) {
             connection.setConnectionString(ConnectionStringFor(variable));
@@ -159,9 +167,7 @@ int AdminTool::configure(DbConnection& connection, QStringList& positional, int 
                 help);
         return configureFromSettings(connection, settings);
     }
-    if (positional.size() != others + 1)
-        return usage(QStringLiteral("wrong number of arguments"), help);
-    if (!FIniFile.isEmpty())
+    if (!iniFile.isEmpty())
         return usage(QStringLiteral("give either a CONNECTION or --ini FILE, not both"), help);
     QString argument = positional.takeFirst();
     if (argument == QLatin1String("-")) {
@@ -207,4 +213,19 @@ int AdminTool::configureFromSettings(DbConnection& connection, const QString& fi
     } catch (const ConnectionSettings::SettingsError& error) {
         return fail(QString::fromUtf8(error.what()));
     }
+}
+
+void AdminTool::Open(DbConnection& connection, const AdminCommand& command)
+{
+    using Database = AdminCommand::Database;
+    if (command.database != Database::ReadInventory && command.database != Database::WriteInventory)
+        return;
+    if (command.database == Database::ReadInventory)
+        connection.openReadOnly();
+    else
+        connection.open();
+    if (!Inventory::exists(connection))
+        throw AdminFailure(connection.describe()
+            + QStringLiteral(" holds no inventory (tables AssetList and AddInfo)")
+            + (command.untouched.isEmpty() ? QString() : QStringLiteral("; ") + command.untouched));
 }

@@ -1,23 +1,10 @@
 // vigilo-admin setup: a new user's local inventory and settings file, without the client.
 #include "common/LocalSetup.h"
+#include "tools/vigilo-admin/AdminCall.h"
 #include "tools/vigilo-admin/AdminCommand.h"
-#include "tools/vigilo-admin/AdminTool.h"
 
 namespace
 {
-
-const QString SetupHelp
-    = QStringLiteral("Usage: vigilo-admin setup\n"
-                     "\n"
-                     "Gives the user running it a local inventory for the installed programs:\n"
-                     "an SQLite inventory in $XDG_DATA_HOME/vigilo/vigilo.db (default ~/.local/share)\n"
-                     "and the settings file $XDG_CONFIG_HOME/vigilo/vigilo.ini (default ~/.config)\n"
-                     "naming it, which the client and the server then find without options.\n"
-                     "An existing settings file is left as it is, and so is an existing inventory.\n"
-                     "This is what the client offers when it starts without any settings file.\n"
-                     "Then it prints the next steps: start the server, add a device, open the client.\n"
-                     "\n"
-                     "Exit status: 0 created or already there, 1 failure, 2 wrong usage.\n");
 
 // What a new user does next, with the commands to type.
 QString NextSteps(const QString& settingsFile)
@@ -34,33 +21,35 @@ QString NextSteps(const QString& settingsFile)
         .arg(settingsFile);
 }
 
-int Setup(AdminTool& tool, const QStringList& arguments)
+int Setup(AdminCall& call)
 {
-    if (tool.helpShown(arguments, SetupHelp))
-        return 0;
-    if (!arguments.isEmpty())
-        return tool.usage(QStringLiteral("setup takes no arguments"), SetupHelp);
-    try {
-        const LocalSetup::Result result = LocalSetup::Create();
-        if (!result.settingsCreated)
-            tool.out() << "The settings file " << result.settingsFile
-                       << " exists already; nothing was changed.\n";
-        else
-            tool.out() << (result.inventoryCreated ? "Created the inventory "
-                                                   : "Kept the existing inventory ")
-                       << result.inventoryFile << "\nand the settings file " << result.settingsFile << ".\n";
-        tool.out() << NextSteps(result.settingsFile);
-        return 0;
-    } catch (const LocalSetupError& error) {
-        return tool.fail(QString::fromUtf8(error.what()));
-    }
+    const LocalSetup::Result result = LocalSetup::Create();
+    if (!result.settingsCreated)
+        call.out << "The settings file " << result.settingsFile << " exists already; nothing was changed.\n";
+    else
+        call.out << (result.inventoryCreated ? "Created the inventory " : "Kept the existing inventory ")
+                 << result.inventoryFile << "\nand the settings file " << result.settingsFile << ".\n";
+    call.out << NextSteps(result.settingsFile);
+    return 0;
 }
 
 } // namespace
 
 AdminCommand SetupCommand()
 {
-    return {QStringLiteral("setup"),
-        QStringLiteral("setup             create your own local inventory and settings file"), SetupHelp,
-        Setup};
+    AdminCommand command;
+    command.name = QStringLiteral("setup");
+    command.summary = QStringLiteral("create your own local inventory and settings file");
+    command.description
+        = QStringLiteral("Gives the user running it a local inventory for the installed programs:\n"
+                         "an SQLite inventory in $XDG_DATA_HOME/vigilo/vigilo.db (default ~/.local/share)\n"
+                         "and the settings file $XDG_CONFIG_HOME/vigilo/vigilo.ini (default ~/.config)\n"
+                         "naming it, which the client and the server then find without options.\n"
+                         "An existing settings file is left as it is, and so is an existing inventory.\n"
+                         "This is what the client offers when it starts without any settings file.\n"
+                         "Then it prints the next steps: start the server, add a device, open the client.\n");
+    command.done = QStringLiteral("created or already there");
+    command.failed = QStringLiteral("failure");
+    command.run = Setup;
+    return command;
 }
