@@ -115,7 +115,6 @@ public:
 
     // State, read by the device actions and by tests.
     bool FBusy = false; // a search or an action runs: the periodic re-read is skipped
-    QString OrderBy() const { return FOrderBy; }
     int Ticks() const { return FTicks; }
     // The last periodic re-read failed; it is tried again every RefreshTicks seconds.
     bool ReadFailed() const { return FReadFailed; }

@@ -126,8 +126,7 @@ QStringList schemaStatements(DbEngine engine)
 
 bool exists(DbConnection& connection)
 {
-    return connection.hasTable(QStringLiteral("AssetList"))
-        && connection.hasTable(QStringLiteral("AddInfo"));
+    return connection.hasTable(QStringLiteral("AssetList")) && connection.hasTable(QStringLiteral("AddInfo"));
 }
 
 bool create(DbConnection& connection)
@@ -196,13 +195,6 @@ SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString
     if (withoutRole)
         text += QLatin1String(" or") + noRole;
     return {withOrder(text, orderBy), {role}, devices()};
-}
-
-SqlStatement selectDueDevices(double passTime)
-{
-    return {QStringLiteral("select ") + dueColumns() + QLatin1String(" from AssetList where ")
-            + dueCondition(passTime, {}),
-        {}, {}};
 }
 
 SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys)

@@ -68,16 +68,15 @@ SqlStatement selectAlertList(const QString& orderBy, bool withRoundTrip = false)
 // role tab). An empty role lists the devices without a role (null or the empty text).
 SqlStatement selectRoleList(
     const QString& role, bool withoutRole, const QString& orderBy, bool withRoundTrip = false);
-// The devices due in the server pass that started at passTime (a day count); read only: the
-// server writes its outcomes by key.
-SqlStatement selectDueDevices(double passTime);
 // The names of some devices by key (AutoInc, DeviceName, SiteName, Role), for the server's alerts.
 SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys);
 
 // Claims: several servers share one inventory by moving the NextPing of the due devices each
 // takes to the end of a short lease, committed at once. sites limits a server to the devices of
-// those sites; empty, it serves every site. The rows of a claim are those of selectDueDevices,
-// with NextPing as it was before the claim.
+// those sites; empty, it serves every site. A device is due in the pass that started at passTime
+// (a day count) when its PingInterval is above 0 and its NextPing lies before passTime or is null.
+// The rows of a claim hold AutoInc, IPAddress, AcceptSlow, PingedAt, LastPing, NextPing (as it was
+// before the claim) and PingInterval; they are read only: the server writes its outcomes by key.
 
 // How many devices of the sites are due in the pass that started at passTime.
 SqlStatement countDueDevices(double passTime, const QStringList& sites);

@@ -171,11 +171,12 @@ void PingPass::Flush()
     FAlerts.written();
 }
 
-void PingPass::Discard()
+void PingPass::discard()
 {
     FWriter.discard();
     FHistory.clear();
     FAlerts.dropUnwritten();
+    FCommitFailed = false;
 }
 
 bool PingPass::CommitRows()
@@ -191,7 +192,7 @@ bool PingPass::CommitRows()
         FCommitFailed = true;
         ServeWaitingMessages();
         if (FOwner.interrupted(true)) {
-            Discard();
+            discard();
             return false;
         }
         Flush();
@@ -215,19 +216,13 @@ void PingPass::commitBeforeClose()
         return;
     // Rows the database has just refused are not tried a third time.
     if (FCommitFailed) {
-        Discard();
+        discard();
         return;
     }
     try {
         Flush();
     } catch (const std::exception& error) {
-        Discard();
+        discard();
         FOwner.showStatus(QStringLiteral("Update: ") + QString::fromUtf8(error.what()));
     }
-}
-
-void PingPass::discard()
-{
-    Discard();
-    FCommitFailed = false;
 }

@@ -48,7 +48,8 @@ public:
     // Commits what the pass still holds before the connection closes under it; rows the database
     // has just refused are dropped (due again in the next pass).
     void commitBeforeClose();
-    // Forgets the rows not written: they are due again in the next pass.
+    // Forgets the rows not written, their history and their changes: they are due again in the
+    // next pass.
     void discard();
     // The devices whose state changed in the rows written since the last call.
     QList<AlertChange> takeAlerts() { return FAlerts.take(); }
@@ -69,8 +70,6 @@ private:
     void PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures);
     // Commits the rows so far with their latency history in one transaction, and tells the judge.
     void Flush();
-    // Forgets the rows, their history and their changes.
-    void Discard();
     // Commits the rows so far; a failure is retried once, and a second failure throws. False when
     // the pass is to end instead of retrying.
     bool CommitRows();

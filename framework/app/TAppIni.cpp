@@ -53,13 +53,12 @@ TAppIni::TAppIni(QWidget* owner, const QStringList& arguments)
     , AboutFont(QApplication::font())
     , AboutColor(QApplication::palette().color(QPalette::WindowText))
     , FOwner(owner)
-    , FArguments(arguments)
 {
     BitMap = DefaultPicture(TApplication::Title());
     const QString program = QCoreApplication::applicationFilePath();
     ProgramFolder = InstallPaths::HelpFolder(QFileInfo(program).absolutePath());
     DefaultHelpFile = QFileInfo(program).completeBaseName() + QStringLiteral(".hlp");
-    const InstallPaths::SettingsFile settings = SettingsFile(FArguments, program);
+    const InstallPaths::SettingsFile settings = SettingsFile(arguments, program);
     FIniFile = std::make_unique<IniStore>(settings.readFrom);
     if (settings.usersOwn)
         FIniFile->writeTo(settings.writeTo);

@@ -88,7 +88,6 @@ public:
     QWidget* CurrentForm() const;
     // The help viewer, once a help request has created it.
     THelpViewer* HelpViewer() const;
-    QStringList Arguments() const { return FArguments; }
     QString MachineId() const { return FMachineId; }
     // "RCT" as read at start: the stored credentials are plain text.
     bool PlainCredentials() const { return FPlainCredentials; }
@@ -134,7 +133,6 @@ private:
     void WriteSettings();
 
     QWidget* FOwner;
-    QStringList FArguments;
     std::unique_ptr<IniStore> FIniFile;
     QString FMachineId;
     bool FStarted = false;

@@ -33,7 +33,6 @@ public:
     void ShowContents();
     void ShowIndex();
 
-    const THelpDocument& Document() const { return FDocument; }
     QTextBrowser* Browser() const;
     // The anchor scrolled to last, "" after opening.
     QString CurrentAnchor() const { return FCurrentAnchor; }

@@ -33,7 +33,6 @@ public:
     // Called with the node after every pass.
     std::function<void(TLngNode* sender)> OnChange;
 
-    QString OwnerName() const { return FOwnerName; }
     // Whether the node has started: it then follows every change of language.
     bool IsRegistered() const { return FCollected; }
     // Names of the collected components, in the order they are translated.

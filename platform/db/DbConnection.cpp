@@ -1,16 +1,17 @@
 #include "platform/db/DbConnection.h"
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SQLiteSnapshot.h"
+#include "platform/db/internal/DbDriver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <atomic>
 #include <unistd.h>
@@ -62,6 +63,26 @@ QString postgresWhere(const ConnectionString& cs)
         ? QStringLiteral("the local socket")
         : host + QLatin1Char(':') + (port.isEmpty() ? QStringLiteral("5432") : port);
     return QStringLiteral("PostgreSQL database \"%1\" on %2").arg(database, server);
+}
+
+// Opens and reads the file once; answers SQLite's reason when that failed (db then closed).
+QString openSQLiteFile(QSqlDatabase& db, const QString& file, bool readOnly)
+{
+    db.setDatabaseName(file);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SQLiteBusyTimeoutMs);
+    if (readOnly)
+        options += QLatin1String(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (!db.open())
+        return DbDriver::ErrorText(db.lastError());
+    // SQLite opens any file; the first read tells whether it is a database.
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("select count(*) from sqlite_master")))
+        return {};
+    const QString reason = DbDriver::ErrorText(probe.lastError());
+    probe = QSqlQuery();
+    db.close();
+    return reason;
 }
 
 } // namespace
@@ -180,12 +201,12 @@ void DbConnection::inTransaction(const std::function<void()>& work, const QStrin
         return;
     }
     requireOpen();
-    QSqlDatabase db = database();
+    QSqlDatabase db = DbDriver::Database(*this);
     const bool own = db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions);
     // A begin that fails would leave the work without its all-or-nothing promise.
     if (own && !db.transaction())
         throw DbError(QStringLiteral("Cannot begin a transaction for %1 on %2: %3")
-                          .arg(what, describe(), SqlErrorText(db.lastError())));
+                          .arg(what, describe(), DbDriver::ErrorText(db.lastError())));
     FInTransaction = own;
     try {
         work();
@@ -198,7 +219,7 @@ void DbConnection::inTransaction(const std::function<void()>& work, const QStrin
     }
     FInTransaction = false;
     if (own && !db.commit()) {
-        const QString error = SqlErrorText(db.lastError());
+        const QString error = DbDriver::ErrorText(db.lastError());
         db.rollback();
         throw DbError(QStringLiteral("%1 on %2 could not be committed: %3").arg(what, describe(), error));
     }
@@ -213,10 +234,10 @@ void DbConnection::inWriteTransaction(const std::function<void()>& work, const Q
     requireOpen();
     // The driver begins deferred transactions only: the immediate one is SQLite's own statement,
     // waited for like any other under the busy time-out.
-    QSqlQuery control(database());
+    QSqlQuery control(DbDriver::Database(*this));
     if (!control.exec(QStringLiteral("begin immediate")))
         throw DbError(QStringLiteral("Cannot begin a transaction for %1 on %2: %3")
-                          .arg(what, describe(), SqlErrorText(control.lastError())));
+                          .arg(what, describe(), DbDriver::ErrorText(control.lastError())));
     FInTransaction = true;
     try {
         work();
@@ -227,15 +248,10 @@ void DbConnection::inWriteTransaction(const std::function<void()>& work, const Q
     }
     FInTransaction = false;
     if (!control.exec(QStringLiteral("commit"))) {
-        const QString error = SqlErrorText(control.lastError());
+        const QString error = DbDriver::ErrorText(control.lastError());
         control.exec(QStringLiteral("rollback"));
         throw DbError(QStringLiteral("%1 on %2 could not be committed: %3").arg(what, describe(), error));
     }
-}
-
-QSqlDatabase DbConnection::database() const
-{
-    return QSqlDatabase::database(FName, false);
 }
 
 void DbConnection::requireOpen() const
@@ -263,15 +279,15 @@ void DbConnection::openWith(const QString& user, const QString& password, OpenMo
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, FName);
         switch (own) {
         case DbEngine::SQLite:
-            openSQLite(db, mode);
+            openSQLite(mode);
             FDialect = DbEngine::SQLite;
             break;
         case DbEngine::PostgreSQL:
-            openPostgreSQL(db, user, password);
+            openPostgreSQL(user, password);
             FDialect = DbEngine::PostgreSQL;
             break;
         case DbEngine::ODBC:
-            openOdbc(db, user, password);
+            openOdbc(user, password);
             FDialect
                 = db.driver()->dbmsType() == QSqlDriver::PostgreSQL ? DbEngine::PostgreSQL : DbEngine::SQLite;
             break;
@@ -280,8 +296,9 @@ void DbConnection::openWith(const QString& user, const QString& password, OpenMo
     emit opened();
 }
 
-void DbConnection::openSQLite(QSqlDatabase& db, OpenMode mode)
+void DbConnection::openSQLite(OpenMode mode)
 {
+    QSqlDatabase db = DbDriver::Database(*this);
     const QString file = sqliteFile();
     if (file.isEmpty())
         throw DbError(QStringLiteral("The SQLite connection string names no database file (Data Source)"));
@@ -308,7 +325,7 @@ void DbConnection::openSQLite(QSqlDatabase& db, OpenMode mode)
         db.setDatabaseName(QStringLiteral(":memory:"));
         db.setConnectOptions();
         if (!db.open())
-            reason = SqlErrorText(db.lastError());
+            reason = DbDriver::ErrorText(db.lastError());
         else if ((reason = SQLiteSnapshot::Load(*this, bytes)).isEmpty())
             return;
         db.close();
@@ -317,27 +334,9 @@ void DbConnection::openSQLite(QSqlDatabase& db, OpenMode mode)
                       .arg(file, reason, readOnly ? SQLiteSnapshot::Hint(file) : QString()));
 }
 
-QString DbConnection::openSQLiteFile(QSqlDatabase& db, const QString& file, bool readOnly)
+void DbConnection::openPostgreSQL(const QString& user, const QString& password)
 {
-    db.setDatabaseName(file);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SQLiteBusyTimeoutMs);
-    if (readOnly)
-        options += QLatin1String(";QSQLITE_OPEN_READONLY");
-    db.setConnectOptions(options);
-    if (!db.open())
-        return SqlErrorText(db.lastError());
-    // SQLite opens any file; the first read tells whether it is a database.
-    QSqlQuery probe(db);
-    if (probe.exec(QStringLiteral("select count(*) from sqlite_master")))
-        return {};
-    const QString reason = SqlErrorText(probe.lastError());
-    probe = QSqlQuery();
-    db.close();
-    return reason;
-}
-
-void DbConnection::openPostgreSQL(QSqlDatabase& db, const QString& user, const QString& password)
-{
+    QSqlDatabase db = DbDriver::Database(*this);
     const ConnectionString cs(FConnectionString);
     const QString portText = cs.value(QStringLiteral("Port"));
     if (!portText.isEmpty()) {
@@ -357,13 +356,15 @@ void DbConnection::openPostgreSQL(QSqlDatabase& db, const QString& user, const Q
     db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(PostgreSQLConnectTimeoutS));
     if (!db.open()) {
         const QString as = userName.isEmpty() ? QString() : QStringLiteral(" as user \"%1\"").arg(userName);
-        throw DbError(QStringLiteral("Cannot connect to %1%2: %3")
-                          .arg(postgresWhere(cs), as, withoutSecret(SqlErrorText(db.lastError()), secret)));
+        throw DbError(
+            QStringLiteral("Cannot connect to %1%2: %3")
+                .arg(postgresWhere(cs), as, withoutSecret(DbDriver::ErrorText(db.lastError()), secret)));
     }
 }
 
-void DbConnection::openOdbc(QSqlDatabase& db, const QString& user, const QString& password)
+void DbConnection::openOdbc(const QString& user, const QString& password)
 {
+    QSqlDatabase db = DbDriver::Database(*this);
     const ConnectionString cs(FConnectionString);
     ConnectionString rest = odbcPart(cs);
     if (rest.isEmpty())
@@ -379,7 +380,7 @@ void DbConnection::openOdbc(QSqlDatabase& db, const QString& user, const QString
     db.setUserName(user.isEmpty() ? cs.value(UserKey) : user);
     db.setPassword(secret);
     if (!db.open()) {
-        QString reason = withoutSecret(SqlErrorText(db.lastError()), secret);
+        QString reason = withoutSecret(DbDriver::ErrorText(db.lastError()), secret);
         reason = withoutSecret(reason, rest.value(QStringLiteral("PWD")));
         throw DbError(
             QStringLiteral("Cannot open the ODBC data source \"%1\": %2").arg(rest.redacted(), reason));
@@ -390,7 +391,7 @@ bool DbConnection::answers()
 {
     if (!isOpen())
         return false;
-    QSqlQuery query(database());
+    QSqlQuery query(DbDriver::Database(*this));
     return query.exec(QStringLiteral("select 1"));
 }
 
@@ -437,44 +438,12 @@ QString DbConnection::userName()
     return ConnectionString(FConnectionString).value(UserKey);
 }
 
-QSqlQuery DbConnection::prepare(const QString& sql)
-{
-    requireOpen();
-    QSqlQuery query(database());
-    if (!query.prepare(sql))
-        throw DbError(QStringLiteral("A statement failed on %1: %2\nStatement: %3")
-                          .arg(describe(), SqlErrorText(query.lastError()), sql));
-    return query;
-}
-
 DbRows DbConnection::run(const QString& sql, const QVariantList& values)
 {
-    return DbRows(query(sql, values));
-}
-
-QSqlQuery DbConnection::query(const QString& sql, const QVariantList& values, bool forwardOnly)
-{
-    requireOpen();
-    QSqlQuery query(database());
-    query.setForwardOnly(forwardOnly);
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = query.exec(sql);
-    } else {
-        ok = query.prepare(sql);
-        if (ok) {
-            for (const QVariant& value : values)
-                query.addBindValue(value);
-            ok = query.exec();
-        }
-    }
-    if (!ok)
-        throw DbError(QStringLiteral("A statement failed on %1: %2\nStatement: %3")
-                          .arg(describe(), SqlErrorText(query.lastError()), sql));
-    return query;
+    return DbDriver::Rows(DbDriver::Run(*this, sql, values));
 }
 
 int DbConnection::execute(const QString& sql, const QVariantList& values)
 {
-    return query(sql, values).numRowsAffected();
+    return DbDriver::Run(*this, sql, values).numRowsAffected();
 }

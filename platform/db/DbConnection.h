@@ -1,16 +1,12 @@
 #pragma once
 
 #include "platform/db/DbEngine.h"
-
 #include "platform/db/DbRows.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <functional>
-
-class QSqlDatabase;
-class QSqlQuery;
 
 // A database connection named by an OLE DB style connection string (see ConnectionString):
 // Provider=SQLite (Data Source = file, relative to the base folder), Provider=PostgreSQL
@@ -99,26 +95,16 @@ signals:
     void closed();
 
 private:
-    // The driver's connection and its statements: only this layer reaches them (the file checks
-    // and the backup ask SQLite's own handle).
-    friend class SQLiteHandle;
-    friend class DbQuery;
-    friend class RowWriter;
-    friend class PreparedStatement;
-    QSqlDatabase database() const;
-    // Runs one statement and returns the driver's active query.
-    QSqlQuery query(const QString& sql, const QVariantList& values = {}, bool forwardOnly = true);
-    // A statement prepared for running many times with values bound to it; throws DbError when
-    // the connection is closed or the statement is refused.
-    QSqlQuery prepare(const QString& sql);
+    // The layer's driver access reaches the driver's connection by this object's name, and asks
+    // it to be open first.
+    friend class DbDriver;
 
     enum class OpenMode { Write, Create, ReadOnly };
     void openWith(const QString& user, const QString& password, OpenMode mode);
-    void openSQLite(QSqlDatabase& db, OpenMode mode);
-    // Opens and reads the file once; answers SQLite's reason when that failed (db then closed).
-    static QString openSQLiteFile(QSqlDatabase& db, const QString& file, bool readOnly);
-    void openPostgreSQL(QSqlDatabase& db, const QString& user, const QString& password);
-    void openOdbc(QSqlDatabase& db, const QString& user, const QString& password);
+    // Each opens the driver's connection just added under this object's name; throws DbError.
+    void openSQLite(OpenMode mode);
+    void openPostgreSQL(const QString& user, const QString& password);
+    void openOdbc(const QString& user, const QString& password);
     void requireOpen() const;
 
     QString FName;

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QSqlError;
-
 #include <stdexcept>
 
 // A failure of the database layer. The message says what failed and where, and never carries a
@@ -15,6 +13,3 @@ public:
 
     QString message() const;
 };
-
-// What a driver said of a failure, for a message: the database's words and the driver's, once.
-QString SqlErrorText(const QSqlError& error);

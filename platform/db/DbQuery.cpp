@@ -2,11 +2,13 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
-#include "platform/db/RowWriter.h"
+#include "platform/db/internal/DbDriver.h"
+#include "platform/db/internal/RowWriter.h"
 
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <utility>
@@ -95,10 +97,10 @@ void DbQuery::open()
     close();
     if (!FConnection)
         throw DbError(QStringLiteral("The query has no connection: %1").arg(FSql));
-    QSqlQuery query = FConnection->query(FSql, FValues, true);
+    QSqlQuery query = DbDriver::Run(*FConnection, FSql, FValues);
     if (!query.isSelect())
         throw DbError(QStringLiteral("The statement returned no rows to read on %1: %2").arg(where(), FSql));
-    QSqlRecord record = query.record();
+    const QSqlRecord record = query.record();
     QList<QVariantList> rows;
     const int columns = static_cast<int>(record.count());
     while (query.next()) {
@@ -111,7 +113,12 @@ void DbQuery::open()
     if (query.lastError().isValid())
         throw DbError(QStringLiteral("Reading the result failed on %1: %2\nStatement: %3")
                           .arg(where(), query.lastError().text(), FSql));
-    FRecord = record;
+    FFieldNames.clear();
+    FFieldTypes.clear();
+    for (int i = 0; i < columns; ++i) {
+        FFieldNames.append(record.fieldName(i));
+        FFieldTypes.append(record.field(i).metaType());
+    }
     FRows = rows;
     FOpen = true;
     FCurrent = FRows.isEmpty() ? -1 : 0;
@@ -128,7 +135,8 @@ void DbQuery::close()
         return;
     FOpen = false;
     FRows.clear();
-    FRecord = QSqlRecord();
+    FFieldNames.clear();
+    FFieldTypes.clear();
     FCurrent = -1;
     FBof = FEof = true;
     FState = State::Browse;
@@ -229,13 +237,13 @@ bool DbQuery::locate(const QString& field, const QVariant& value)
 
 QString DbQuery::fieldName(int index) const
 {
-    return FRecord.fieldName(index);
+    return FFieldNames.value(index);
 }
 
 int DbQuery::fieldIndex(const QString& name) const
 {
-    for (int i = 0; i < FRecord.count(); ++i) {
-        if (FRecord.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < FFieldNames.size(); ++i) {
+        if (FFieldNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -257,9 +265,9 @@ QMetaType::Type DbQuery::fieldType(const QString& name) const
 
 QMetaType::Type DbQuery::fieldType(int index) const
 {
-    if (index < 0 || index >= FRecord.count())
+    if (index < 0 || index >= FFieldTypes.size())
         return QMetaType::UnknownType;
-    return static_cast<QMetaType::Type>(FRecord.field(index).metaType().id());
+    return static_cast<QMetaType::Type>(FFieldTypes.at(index).id());
 }
 
 const QVariantList* DbQuery::currentValues() const
@@ -334,7 +342,7 @@ RowWriter DbQuery::writer() const
                           .arg(FSql));
     if (!FConnection)
         throw DbError(QStringLiteral("The query has no connection: %1").arg(FSql));
-    RowWriter writer(*FConnection, FTarget, FRecord);
+    RowWriter writer(*FConnection, FTarget, FFieldNames);
     if (writer.keyIndex() < 0)
         throw DbError(
             QStringLiteral("Rows of %1 can only be written through a result that holds its key %2: %3")
@@ -369,8 +377,8 @@ void DbQuery::append()
         post();
     writer();
     FBuffer = QVariantList();
-    for (int i = 0; i < FRecord.count(); ++i)
-        FBuffer.append(QVariant(FRecord.field(i).metaType()));
+    for (const QMetaType& type : FFieldTypes)
+        FBuffer.append(QVariant(type));
     FAssigned.clear();
     FCurrentBeforeInsert = FCurrent;
     FState = State::Insert;
@@ -382,7 +390,7 @@ void DbQuery::setValue(const QString& name, const QVariant& value)
     const int index = requireField(name);
     if (FState == State::Browse)
         throw DbError(QStringLiteral("The row is not in edit or append mode: %1").arg(FSql));
-    if (FRecord.fieldName(index).compare(FTarget.keyColumn, Qt::CaseInsensitive) == 0)
+    if (FFieldNames.at(index).compare(FTarget.keyColumn, Qt::CaseInsensitive) == 0)
         throw DbError(
             QStringLiteral("%1 is assigned by the database and cannot be set").arg(FTarget.keyColumn));
     FBuffer[index] = value;

@@ -8,8 +8,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -64,11 +64,10 @@ public:
     // when there is none.
     bool locate(const QString& field, const QVariant& value);
 
-    int fieldCount() const { return static_cast<int>(FRecord.count()); }
+    int fieldCount() const { return static_cast<int>(FFieldNames.size()); }
     QString fieldName(int index) const;
     // Index of the field, without regard to case; -1 when the result has none.
     int fieldIndex(const QString& name) const;
-    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
     // The type the result declares for the field.
     QMetaType::Type fieldType(const QString& name) const;
     QMetaType::Type fieldType(int index) const;
@@ -135,7 +134,9 @@ private:
     QVariantList FValues;
     WriteTarget FTarget;
     bool FOpen = false;
-    QSqlRecord FRecord;
+    // The result's fields: their names and the types the result declares.
+    QStringList FFieldNames;
+    QList<QMetaType> FFieldTypes;
     QList<QVariantList> FRows;
     int FCurrent = -1;
     bool FBof = true;

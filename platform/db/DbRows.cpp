@@ -1,9 +1,9 @@
 #include "platform/db/DbRows.h"
 
-#include <QSqlQuery>
+#include "platform/db/internal/DriverQuery.h"
 
-DbRows::DbRows(QSqlQuery query)
-    : FQuery(std::make_unique<QSqlQuery>(std::move(query)))
+DbRows::DbRows(std::unique_ptr<DriverQuery> query)
+    : FQuery(std::move(query))
 {
 }
 
@@ -13,30 +13,25 @@ DbRows::~DbRows() = default;
 
 bool DbRows::next()
 {
-    return FQuery->next();
+    return FQuery->query.next();
 }
 
 QVariant DbRows::value(int column) const
 {
-    return FQuery->value(column);
+    return FQuery->query.value(column);
 }
 
 QVariant DbRows::value(const QString& name) const
 {
-    return FQuery->value(name);
+    return FQuery->query.value(name);
 }
 
 bool DbRows::isNull(int column) const
 {
-    return FQuery->isNull(column);
-}
-
-int DbRows::rowsAffected() const
-{
-    return FQuery->numRowsAffected();
+    return FQuery->query.isNull(column);
 }
 
 void DbRows::finish()
 {
-    FQuery->finish();
+    FQuery->query.finish();
 }

@@ -5,14 +5,13 @@
 
 #include <memory>
 
-class QSqlQuery;
+struct DriverQuery;
 
 // The rows of one statement a connection ran, read forward: the one result type the database
 // layer hands out, so that no caller deals with the driver's own.
 class DbRows
 {
 public:
-    explicit DbRows(QSqlQuery query);
     DbRows(DbRows&& other) noexcept;
     DbRows& operator=(DbRows&& other) noexcept;
     ~DbRows();
@@ -24,11 +23,13 @@ public:
     QVariant value(const QString& name) const;
     // Whether a column of the current row is NULL.
     bool isNull(int column) const;
-    // Rows the statement changed; -1 when the engine does not say.
-    int rowsAffected() const;
     // Lets go of the rows before the end (a reader's lock, the driver's memory).
     void finish();
 
 private:
-    std::unique_ptr<QSqlQuery> FQuery;
+    // Only the layer's driver access makes rows, from a query that ran.
+    friend class DbDriver;
+    explicit DbRows(std::unique_ptr<DriverQuery> query);
+
+    std::unique_ptr<DriverQuery> FQuery;
 };

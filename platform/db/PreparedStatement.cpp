@@ -2,9 +2,10 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/internal/DbDriver.h"
+#include "platform/db/internal/DriverQuery.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 
 #include <utility>
 
@@ -22,20 +23,20 @@ PreparedStatement::~PreparedStatement()
     QObject::disconnect(FClosing);
 }
 
-QSqlQuery& PreparedStatement::query()
+DriverQuery& PreparedStatement::prepared()
 {
     if (!FQuery)
-        FQuery = std::make_unique<QSqlQuery>(FConnection.prepare(FSql));
+        FQuery = std::make_unique<DriverQuery>(DriverQuery {DbDriver::Prepare(FConnection, FSql)});
     return *FQuery;
 }
 
 int PreparedStatement::execute(const QVariantList& values, const QString& what)
 {
-    QSqlQuery& statement = query();
+    QSqlQuery& statement = prepared().query;
     for (int at = 0; at < values.size(); ++at)
         statement.bindValue(at, values.at(at));
     if (!statement.exec())
         throw DbError(QStringLiteral("%1 failed on %2: %3")
-                          .arg(what, FConnection.describe(), SqlErrorText(statement.lastError())));
+                          .arg(what, FConnection.describe(), DbDriver::ErrorText(statement.lastError())));
     return statement.numRowsAffected();
 }

@@ -7,7 +7,7 @@
 #include <memory>
 
 class DbConnection;
-class QSqlQuery;
+struct DriverQuery;
 
 // One statement of a writer, prepared on its connection at the first run and run again and again
 // with new values. What the driver holds for it is let go before the connection closes (or is
@@ -25,10 +25,10 @@ public:
     int execute(const QVariantList& values, const QString& what);
 
 private:
-    QSqlQuery& query();
+    DriverQuery& prepared();
 
     DbConnection& FConnection;
     QString FSql;
     QMetaObject::Connection FClosing;
-    std::unique_ptr<QSqlQuery> FQuery;
+    std::unique_ptr<DriverQuery> FQuery;
 };

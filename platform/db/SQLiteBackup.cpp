@@ -2,7 +2,7 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
-#include "platform/db/SQLiteHandle.h"
+#include "platform/db/internal/SQLiteHandle.h"
 
 #include <QFile>
 #include <QThread>

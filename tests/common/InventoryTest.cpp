@@ -149,7 +149,7 @@ const QList<StatementCase>& statementCases()
             },
             "IPValue", {u"4294967295"_s}},
         // NextPing before the pass or NULL; equal to the pass time is not due
-        {"DueDevices", [](I) { return Inventory::selectDueDevices(passTime()); }, "IPAddress",
+        {"DueDevices", [](I) { return Inventory::selectDueBatch(passTime(), {}, 10); }, "IPAddress",
             {u"10.0.0.10"_s, u"10.0.0.9"_s}},
         {"NotesOfADevice", [](I s) { return Inventory::selectNotes(s.device[u"alpha"_s]); }, "Name",
             {u"Phone"_s, u"Contact"_s}},
@@ -222,11 +222,23 @@ INSTANTIATE_TEST_SUITE_P(Statements, InventoryStatement,
 
 TEST(InventoryStatementText, DueDevicesCarryThePassTimeAsALiteral)
 {
-    EXPECT_EQ(Inventory::selectDueDevices(passTime()).text,
-        QStringLiteral(
-            "select AutoInc, IPAddress, AcceptSlow, PingedAt, LastPing, NextPing, PingInterval from "
-            "AssetList where PingInterval > 0 and (NextPing < 45306.4380208333 or NextPing is null)"));
-    EXPECT_TRUE(Inventory::selectDueDevices(passTime()).values.isEmpty());
+    const struct {
+        SqlStatement statement;
+        QString text;
+    } cases[] = {
+        {Inventory::selectDueBatch(passTime(), {}, 10),
+            QStringLiteral(
+                "select AutoInc, IPAddress, AcceptSlow, PingedAt, LastPing, NextPing, PingInterval "
+                "from AssetList where PingInterval > 0 and (NextPing < 45306.4380208333 or "
+                "NextPing is null) limit 10")},
+        {Inventory::countDueDevices(passTime(), {}),
+            QStringLiteral("select count(*) from AssetList where PingInterval > 0 and (NextPing < "
+                           "45306.4380208333 or NextPing is null)")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.statement.text, c.text);
+        EXPECT_TRUE(c.statement.values.isEmpty()) << c.statement.text.toStdString();
+    }
 }
 
 // The results the programs edit, append to or delete from name the table they write to; every
@@ -245,7 +257,7 @@ TEST(InventoryStatementText, RowSourcesNameTheTableTheyWriteTo)
         {Inventory::selectDevice(7), devices},
         {Inventory::selectAlertList(order), devices},
         {Inventory::selectRoleList(role, true, order), devices},
-        {Inventory::selectDueDevices(passTime()), {}},
+        {Inventory::selectDueBatch(passTime(), {}, 10), {}},
         {Inventory::selectNotes(7), notes},
         {Inventory::selectRoles(), {}},
         {Inventory::selectNoteNames(), {}},

@@ -3,7 +3,7 @@
 #include "platform/db/WriteTarget.h"
 
 #include <QList>
-#include <QSqlRecord>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -16,8 +16,8 @@ class DbConnection;
 class RowWriter
 {
 public:
-    // fields: the result's fields, named like the table's columns.
-    RowWriter(DbConnection& connection, WriteTarget target, QSqlRecord fields);
+    // fields: the names of the result's fields, named like the table's columns.
+    RowWriter(DbConnection& connection, WriteTarget target, QStringList fields);
 
     // Index of the key column among the fields, without regard to case; -1 when they lack it.
     int keyIndex() const { return FKeyIndex; }
@@ -41,6 +41,6 @@ private:
 
     DbConnection& FConnection;
     WriteTarget FTarget;
-    QSqlRecord FFields;
+    QStringList FFields;
     int FKeyIndex = -1;
 };

@@ -1,6 +1,6 @@
-#include "platform/db/SQLiteHandle.h"
+#include "platform/db/internal/SQLiteHandle.h"
 
-#include "platform/db/DbConnection.h"
+#include "platform/db/internal/DbDriver.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -8,7 +8,7 @@
 
 sqlite3* SQLiteHandle::Of(const DbConnection& connection)
 {
-    const QVariant handle = connection.database().driver()->handle();
+    const QVariant handle = DbDriver::Database(connection).driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());

@@ -1,20 +1,20 @@
-#include "platform/db/RowWriter.h"
+#include "platform/db/internal/RowWriter.h"
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/internal/DbDriver.h"
 
-#include <QSqlQuery>
-#include <QStringList>
+#include <QSqlRecord>
 
 #include <utility>
 
-RowWriter::RowWriter(DbConnection& connection, WriteTarget target, QSqlRecord fields)
+RowWriter::RowWriter(DbConnection& connection, WriteTarget target, QStringList fields)
     : FConnection(connection)
     , FTarget(std::move(target))
     , FFields(std::move(fields))
 {
-    for (int i = 0; i < FFields.count(); ++i) {
-        if (FFields.fieldName(i).compare(FTarget.keyColumn, Qt::CaseInsensitive) == 0) {
+    for (int i = 0; i < FFields.size(); ++i) {
+        if (FFields.at(i).compare(FTarget.keyColumn, Qt::CaseInsensitive) == 0) {
             FKeyIndex = i;
             break;
         }
@@ -34,7 +34,7 @@ QVariantList RowWriter::update(const QVariant& key, const QVariantList& row, con
     QStringList assignments;
     QVariantList values;
     for (int column : columns) {
-        assignments.append(FFields.fieldName(column) + QLatin1String(" = ?"));
+        assignments.append(FFields.at(column) + QLatin1String(" = ?"));
         values.append(row.at(column));
     }
     values.append(key);
@@ -53,7 +53,7 @@ QVariantList RowWriter::insert(const QVariantList& row, const QList<int>& column
     QStringList marks;
     QVariantList values;
     for (int column : columns) {
-        names.append(FFields.fieldName(column));
+        names.append(FFields.at(column));
         marks.append(QStringLiteral("?"));
         values.append(row.at(column));
     }
@@ -83,7 +83,7 @@ QVariant RowWriter::insertedKey(const QString& insert, const QVariantList& value
 {
     if (FConnection.dialect() != DbEngine::PostgreSQL)
         return sqliteInsertedKey(insert, values);
-    QSqlQuery query = FConnection.query(insert + QLatin1String(" returning ") + keyName(), values);
+    QSqlQuery query = DbDriver::Run(FConnection, insert + QLatin1String(" returning ") + keyName(), values);
     if (query.next() && !query.value(0).isNull())
         return query.value(0).toLongLong();
     throw DbError(QStringLiteral("The insert into %1 returned no %2 on %3")
@@ -101,7 +101,7 @@ QVariant RowWriter::sqliteInsertedKey(const QString& insert, const QVariantList&
     const QString what = QStringLiteral("The insert into %1").arg(FTarget.table);
     FConnection.inTransaction(
         [&] {
-            key = FConnection.query(insert, values).lastInsertId();
+            key = DbDriver::Run(FConnection, insert, values).lastInsertId();
             if (!key.isValid() || key.isNull())
                 key = lastRowid();
             if (key.isValid() && !key.isNull())
@@ -121,7 +121,7 @@ QVariant RowWriter::sqliteInsertedKey(const QString& insert, const QVariantList&
 QVariant RowWriter::lastRowid()
 {
     try {
-        QSqlQuery rowid = FConnection.query(QStringLiteral("select last_insert_rowid()"));
+        QSqlQuery rowid = DbDriver::Run(FConnection, QStringLiteral("select last_insert_rowid()"));
         if (rowid.next() && rowid.value(0).toLongLong() > 0)
             return rowid.value(0).toLongLong();
     } catch (const DbError&) {
@@ -135,7 +135,7 @@ void RowWriter::reread(const QVariant& key, QVariantList& row)
 {
     QSqlQuery query;
     try {
-        query = FConnection.query(
+        query = DbDriver::Run(FConnection,
             QStringLiteral("select * from %1 where %2 = ?").arg(FTarget.table, keyName()), {key});
     } catch (const DbError&) {
         return;
@@ -143,9 +143,9 @@ void RowWriter::reread(const QVariant& key, QVariantList& row)
     if (!query.next())
         return;
     const QSqlRecord stored = query.record();
-    for (int i = 0; i < FFields.count(); ++i) {
+    for (int i = 0; i < FFields.size(); ++i) {
         for (int j = 0; j < stored.count(); ++j) {
-            if (stored.fieldName(j).compare(FFields.fieldName(i), Qt::CaseInsensitive) == 0) {
+            if (stored.fieldName(j).compare(FFields.at(i), Qt::CaseInsensitive) == 0) {
                 row[i] = query.value(j);
                 break;
             }

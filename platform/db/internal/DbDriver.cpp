@@ -1,0 +1,73 @@
+#include "platform/db/internal/DbDriver.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbRows.h"
+#include "platform/db/internal/DriverQuery.h"
+
+#include <QSqlError>
+
+#include <memory>
+
+namespace
+{
+
+DbError statementFailed(const DbConnection& connection, const QSqlQuery& query, const QString& sql)
+{
+    return DbError(QStringLiteral("A statement failed on %1: %2\nStatement: %3")
+                       .arg(connection.describe(), DbDriver::ErrorText(query.lastError()), sql));
+}
+
+} // namespace
+
+QSqlDatabase DbDriver::Database(const DbConnection& connection)
+{
+    return QSqlDatabase::database(connection.connectionName(), false);
+}
+
+QSqlQuery DbDriver::Run(
+    DbConnection& connection, const QString& sql, const QVariantList& values, bool forwardOnly)
+{
+    connection.requireOpen();
+    QSqlQuery query(Database(connection));
+    query.setForwardOnly(forwardOnly);
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        if (ok) {
+            for (const QVariant& value : values)
+                query.addBindValue(value);
+            ok = query.exec();
+        }
+    }
+    if (!ok)
+        throw statementFailed(connection, query, sql);
+    return query;
+}
+
+QSqlQuery DbDriver::Prepare(DbConnection& connection, const QString& sql)
+{
+    connection.requireOpen();
+    QSqlQuery query(Database(connection));
+    if (!query.prepare(sql))
+        throw statementFailed(connection, query, sql);
+    return query;
+}
+
+DbRows DbDriver::Rows(QSqlQuery query)
+{
+    return DbRows(std::make_unique<DriverQuery>(DriverQuery {std::move(query)}));
+}
+
+QString DbDriver::ErrorText(const QSqlError& error)
+{
+    const QString database = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (database.isEmpty())
+        return driver.isEmpty() ? QStringLiteral("unknown error") : driver;
+    if (driver.isEmpty() || database.contains(driver))
+        return database;
+    return driver + QLatin1String(": ") + database;
+}
