@@ -111,6 +111,9 @@ void LatencyChart::Draw(const std::vector<LatencyBuckets::Bucket>& buckets, Late
         top = std::max(top, *bucket.maxMs);
     }
     auto* band = new QAreaSeries(highest, lowest);
+    // The band does not own its edges, and the chart knows only the band: it takes them along.
+    lowest->setParent(band);
+    highest->setParent(band);
     band->setName(QStringLiteral("shortest to longest"));
     band->setColor(BandColour);
     band->setBorderColor(BandColour.darker(120));

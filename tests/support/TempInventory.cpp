@@ -5,8 +5,10 @@
 #include "platform/db/DbError.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -110,12 +112,22 @@ TempInventory::~TempInventory()
     FConnection.reset();
     if (FDatabaseName.isEmpty())
         return;
-    try {
-        // Connections a test left open must not keep the database alive.
-        onServer(QStringLiteral("drop database if exists %1 with (force)").arg(FDatabaseName));
-    } catch (const DbError& e) {
-        reportDropFailure(QStringLiteral("Dropping the temporary database %1 failed: %2")
-                              .arg(FDatabaseName, QString::fromUtf8(e.what())));
+    // Connections a test left open must not keep the database alive. An autovacuum worker that
+    // just began on it cannot be ended by the test's role, but it ends by itself: try again for a
+    // while before calling it a failure.
+    QDeadlineTimer deadline(10000);
+    for (;;) {
+        try {
+            onServer(QStringLiteral("drop database if exists %1 with (force)").arg(FDatabaseName));
+            return;
+        } catch (const DbError& e) {
+            if (deadline.hasExpired()) {
+                reportDropFailure(QStringLiteral("Dropping the temporary database %1 failed: %2")
+                                      .arg(FDatabaseName, QString::fromUtf8(e.what())));
+                return;
+            }
+        }
+        QThread::msleep(100);
     }
 }
 
