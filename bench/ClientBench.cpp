@@ -6,8 +6,8 @@
 // memory of this process. Not a test: it prints figures and asserts nothing.
 #include "bench/common/BenchFigures.h"
 #include "client/TForm1.h"
-#include "common/DayCount.h"
-#include "common/IniStore.h"
+#include "inventory/DayCount.h"
+#include "settings/IniStore.h"
 #include "framework/app/MessageBox.h"
 #include "framework/db/TQorDbGrid.h"
 #include "platform/db/ConnectionString.h"

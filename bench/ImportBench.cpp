@@ -12,9 +12,9 @@
 //
 //   import-bench [N ...]          (default: 100000)
 #include "bench/common/BenchFigures.h"
-#include "common/DayCount.h"
-#include "common/DeviceExport.h"
-#include "common/DeviceImport.h"
+#include "inventory/DayCount.h"
+#include "inventory/DeviceExport.h"
+#include "inventory/DeviceImport.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/TempInventory.h"
 

@@ -8,7 +8,7 @@
 //
 //   report-bench [N ...]          (default: 5000)
 #include "bench/common/BenchFigures.h"
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "platform/db/DbConnection.h"
 #include "reports/AssetReport.h"
 #include "tests/client/report/ReportFixture.h"

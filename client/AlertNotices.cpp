@@ -1,7 +1,7 @@
 #include "client/AlertNotices.h"
 
-#include "common/Inventory.h"
-#include "common/LastPingState.h"
+#include "inventory/Inventory.h"
+#include "inventory/LastPingState.h"
 #include "platform/db/DbQuery.h"
 #include "platform/notify/DesktopNotifier.h"
 

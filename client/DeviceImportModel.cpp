@@ -1,6 +1,6 @@
 #include "client/DeviceImportModel.h"
 
-#include "common/DeviceImport.h"
+#include "inventory/DeviceImport.h"
 
 #include <QBrush>
 #include <QColor>

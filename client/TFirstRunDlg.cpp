@@ -1,6 +1,6 @@
 #include "client/TFirstRunDlg.h"
 
-#include "common/LocalSetup.h"
+#include "settings/LocalSetup.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TAppIni.h"
 #include "ui_TFirstRunDlg.h"

@@ -4,8 +4,8 @@
 
 #include "client/TBusyScope.h"
 #include "client/TImportDlg.h"
-#include "common/Counted.h"
-#include "common/DeviceExport.h"
+#include "text/Counted.h"
+#include "inventory/DeviceExport.h"
 #include "framework/app/FileDialog.h"
 #include "framework/app/MessageBox.h"
 #include "framework/db/TDbAppIni.h"

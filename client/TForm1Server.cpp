@@ -3,7 +3,7 @@
 
 #include "ui_TForm1.h"
 
-#include "common/InstallPaths.h"
+#include "settings/InstallPaths.h"
 #include "framework/app/MessageBox.h"
 #include "framework/db/TQorPanel.h"
 #include "platform/autostart/Autostart.h"

@@ -4,9 +4,9 @@
 
 #include "client/DeviceImportModel.h"
 #include "client/report/TReportProgress.h"
-#include "common/Counted.h"
-#include "common/DayCount.h"
-#include "common/DeviceImport.h"
+#include "text/Counted.h"
+#include "inventory/DayCount.h"
+#include "inventory/DeviceImport.h"
 #include "framework/app/MessageBox.h"
 #include "platform/files/InputFile.h"
 

@@ -1,6 +1,6 @@
 #include "reports/AssetReport.h"
 
-#include "common/DayCount.h"
+#include "inventory/DayCount.h"
 #include "platform/db/SqlStatement.h"
 #include "platform/report/ReportPdf.h"
 

@@ -1,6 +1,6 @@
 #include "server/AlertJudge.h"
 
-#include "common/LastPingState.h"
+#include "inventory/LastPingState.h"
 
 // The verdict reads the stored row only, never the clock or a memory of earlier passes, so that a
 // restarted server and every server sharing the inventory judge a row alike: one "down" and one

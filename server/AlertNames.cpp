@@ -1,6 +1,6 @@
 #include "server/AlertNames.h"
 
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "platform/db/DbQuery.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "server/AlertRunner.h"
 
-#include "common/Counted.h"
-#include "common/DayCount.h"
+#include "text/Counted.h"
+#include "inventory/DayCount.h"
 #include "platform/shell/LimitedProcess.h"
 
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/AlertSettings.h"
+#include "settings/AlertSettings.h"
 #include "server/AlertChange.h"
 
 #include <QByteArray>

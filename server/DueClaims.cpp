@@ -1,8 +1,8 @@
 #include "server/DueClaims.h"
 
-#include "common/Counted.h"
-#include "common/DayCount.h"
-#include "common/Inventory.h"
+#include "text/Counted.h"
+#include "inventory/DayCount.h"
+#include "inventory/Inventory.h"
 #include "platform/db/DbConnection.h"
 
 #include <algorithm>

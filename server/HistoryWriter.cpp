@@ -1,8 +1,8 @@
 #include "server/HistoryWriter.h"
 
-#include "common/Counted.h"
-#include "common/DayCount.h"
-#include "common/LatencyHistory.h"
+#include "text/Counted.h"
+#include "inventory/DayCount.h"
+#include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PgArrays.h"

@@ -1,6 +1,6 @@
 #include "server/PassFailures.h"
 
-#include "common/Counted.h"
+#include "text/Counted.h"
 
 void PassFailures::Kind::add(const QString& host, const QString& error)
 {

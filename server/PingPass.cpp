@@ -1,6 +1,6 @@
 #include "server/PingPass.h"
 
-#include "common/DayCount.h"
+#include "inventory/DayCount.h"
 #include "platform/db/DbError.h"
 #include "server/ClaimSizer.h"
 

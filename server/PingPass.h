@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/PulsarSettings.h"
+#include "settings/PulsarSettings.h"
 #include "platform/icmp/EchoRound.h"
 #include "server/AlertJudge.h"
 #include "server/DueClaims.h"

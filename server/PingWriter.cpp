@@ -1,6 +1,6 @@
 #include "server/PingWriter.h"
 
-#include "common/Counted.h"
+#include "text/Counted.h"
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"

@@ -1,6 +1,6 @@
 #include "server/PulsarIcon.h"
 
-#include "common/DrawnIcon.h"
+#include "framework/app/DrawnIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

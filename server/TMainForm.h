@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/ConnectionSettings.h"
-#include "common/PulsarSettings.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/PulsarSettings.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/SQLiteFileWatch.h"

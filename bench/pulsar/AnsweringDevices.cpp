@@ -5,7 +5,7 @@
 #include "bench/pulsar/EchoLimit.h"
 #include "bench/pulsar/FpingRun.h"
 #include "bench/pulsar/PassTimer.h"
-#include "common/PulsarSettings.h"
+#include "settings/PulsarSettings.h"
 #include "tests/support/TempInventory.h"
 
 #include <QDir>

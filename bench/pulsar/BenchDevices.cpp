@@ -1,6 +1,6 @@
 #include "bench/pulsar/BenchDevices.h"
 
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PreparedStatement.h"

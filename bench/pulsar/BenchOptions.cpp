@@ -1,7 +1,7 @@
 #include "bench/pulsar/BenchOptions.h"
 
 #include "bench/pulsar/BenchDevices.h"
-#include "common/PulsarSettings.h"
+#include "settings/PulsarSettings.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "bench/pulsar/EchoLimit.h"
 
-#include "common/DayCount.h"
+#include "inventory/DayCount.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PreparedStatement.h"

@@ -5,7 +5,7 @@
 #include "bench/pulsar/Goals.h"
 #include "bench/pulsar/PassTimer.h"
 #include "bench/pulsar/ServerProcess.h"
-#include "common/PulsarSettings.h"
+#include "settings/PulsarSettings.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/PingWrites.h"
 #include "tests/support/ProcessRunner.h"

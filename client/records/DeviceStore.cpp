@@ -1,6 +1,6 @@
 #include "client/records/DeviceStore.h"
 
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/DeviceFields.h"
+#include "inventory/DeviceFields.h"
 
 #include <QString>
 

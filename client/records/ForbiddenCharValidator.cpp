@@ -1,6 +1,6 @@
 #include "client/records/ForbiddenCharValidator.h"
 
-#include "common/ForbiddenChars.h"
+#include "inventory/ForbiddenChars.h"
 
 ForbiddenCharValidator::ForbiddenCharValidator(QObject* parent)
     : QValidator(parent)

@@ -1,7 +1,7 @@
 #include "client/records/ForbiddenKeyFilter.h"
 
 #include "client/records/ForbiddenCharValidator.h"
-#include "common/ForbiddenChars.h"
+#include "inventory/ForbiddenChars.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "client/records/LatencyBuckets.h"
 
-#include "common/LatencyHistory.h"
+#include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 
 #include <algorithm>

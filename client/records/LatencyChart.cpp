@@ -1,7 +1,7 @@
 #include "client/records/LatencyChart.h"
 
-#include "common/Clock.h"
-#include "common/LatencyHistory.h"
+#include "platform/machine/Clock.h"
+#include "inventory/LatencyHistory.h"
 
 #include <QAreaSeries>
 #include <QChart>

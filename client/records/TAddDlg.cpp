@@ -6,7 +6,7 @@
 #include "client/records/FitFont.h"
 #include "client/records/ForbiddenKeyFilter.h"
 #include "client/records/ModalResult.h"
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 
 #include <QLineEdit>
 

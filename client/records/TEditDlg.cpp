@@ -1,7 +1,7 @@
 #include "client/records/TEditDlg.h"
 
 #include "client/records/DeviceStore.h"
-#include "common/FlagScope.h"
+#include "client/records/FlagScope.h"
 
 #include "ui_TEditDlg.h"
 
@@ -12,10 +12,10 @@
 #include "client/records/ModalResult.h"
 #include "client/records/NoteContent.h"
 #include "client/records/TAddDlg.h"
-#include "common/DayCount.h"
-#include "common/DeviceRules.h"
-#include "common/ExecuteProgram.h"
-#include "common/Inventory.h"
+#include "inventory/DayCount.h"
+#include "inventory/DeviceRules.h"
+#include "platform/shell/ExecuteProgram.h"
+#include "inventory/Inventory.h"
 #include "framework/app/FileDialog.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TAppIni.h"

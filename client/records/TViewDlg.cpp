@@ -5,7 +5,7 @@
 #include "client/records/FitFont.h"
 #include "client/records/LatencyChart.h"
 #include "client/records/ModalResult.h"
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "framework/db/TQorDbGrid.h"
 #include "platform/db/DbQuery.h"
 

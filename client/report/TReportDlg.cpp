@@ -4,7 +4,7 @@
 
 #include "client/report/TPrintForm.h"
 #include "client/report/TReportProgress.h"
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "framework/app/FileDialog.h"
 #include "framework/app/MessageBox.h"
 #include "platform/db/DbConnection.h"

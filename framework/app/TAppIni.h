@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/InstallPaths.h"
+#include "settings/InstallPaths.h"
 
 #include <QBasicTimer>
 #include <QColor>

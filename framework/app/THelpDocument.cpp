@@ -1,6 +1,6 @@
 #include "framework/app/THelpDocument.h"
 
-#include "common/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "framework/app/TLangFiler.h"
 
-#include "common/InstallPaths.h"
-#include "common/TextCodec.h"
+#include "settings/InstallPaths.h"
+#include "text/TextCodec.h"
 #include "platform/files/AtomicFile.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/TConnectionLink.h"
+#include "framework/db/TConnectionLink.h"
 #include "platform/db/DbConnection.h"
 
 #include <QPointer>

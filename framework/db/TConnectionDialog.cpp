@@ -2,7 +2,7 @@
 
 #include "ui_TConnectionDialog.h"
 
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "framework/app/FileDialog.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"

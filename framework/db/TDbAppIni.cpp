@@ -1,9 +1,9 @@
 #include "framework/db/TDbAppIni.h"
 
-#include "common/ConnectionSettings.h"
-#include "common/IniStore.h"
-#include "common/TConnectionLink.h"
-#include "common/UserNames.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/IniStore.h"
+#include "framework/db/TConnectionLink.h"
+#include "platform/machine/UserNames.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TLngNode.h"
 #include "framework/db/TADOLink.h"

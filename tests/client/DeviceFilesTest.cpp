@@ -3,7 +3,7 @@
 #include "client/DeviceImportModel.h"
 #include "client/TImportDlg.h"
 #include "client/report/TReportProgress.h"
-#include "common/DeviceExport.h"
+#include "inventory/DeviceExport.h"
 #include "tests/client/MainWindowFixture.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/WidgetDriving.h"

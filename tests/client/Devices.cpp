@@ -1,6 +1,6 @@
 #include "tests/client/Devices.h"
 
-#include "common/DayCount.h"
+#include "inventory/DayCount.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/Devices.h"
 

@@ -1,9 +1,9 @@
 // The client's first start: with no settings file to read it offers a local inventory, and Create
 // leaves a settings file that the programs read as it is.
 #include "client/TFirstRunDlg.h"
-#include "common/ConnectionSettings.h"
-#include "common/IniStore.h"
-#include "common/InstallPaths.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/IniStore.h"
+#include "settings/InstallPaths.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ScopedEnv.h"

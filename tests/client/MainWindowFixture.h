@@ -2,8 +2,8 @@
 
 #include "client/AlertNotices.h"
 #include "client/TForm1.h"
-#include "common/IniStore.h"
-#include "common/TConnectionLink.h"
+#include "settings/IniStore.h"
+#include "framework/db/TConnectionLink.h"
 #include "framework/db/TDbAppIni.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"

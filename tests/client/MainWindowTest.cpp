@@ -2,7 +2,7 @@
 // the periodic re-read and its recovery, and the settings it keeps.
 #include "tests/client/MainWindowFixture.h"
 
-#include "common/LastPingState.h"
+#include "inventory/LastPingState.h"
 #include "framework/db/DbTableModel.h"
 #include "framework/db/TQorPanel.h"
 #include "platform/db/DbError.h"

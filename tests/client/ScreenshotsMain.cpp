@@ -4,8 +4,8 @@
 // menu, in a runtime folder of its own, and closed again at the end.
 #include "client/TForm1.h"
 #include "client/TImportDlg.h"
-#include "common/IniStore.h"
-#include "common/Inventory.h"
+#include "settings/IniStore.h"
+#include "inventory/Inventory.h"
 #include "framework/app/TApplication.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"

@@ -2,7 +2,7 @@
 // gone at the end.
 #include "server/AlertRunner.h"
 
-#include "common/DayCount.h"
+#include "inventory/DayCount.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/QStringPrinters.h"
 #include "tests/support/ShellScript.h"

@@ -2,8 +2,8 @@
 // (arrays of rows): later batches of an hour add to it, old hours go in batches.
 #include "server/HistoryWriter.h"
 
-#include "common/DayCount.h"
-#include "common/LatencyHistory.h"
+#include "inventory/DayCount.h"
+#include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/Devices.h"
 #include "tests/support/TempInventory.h"

@@ -2,9 +2,9 @@
 // under scripts/with-postgres), real ICMP to 127.0.0.0/8 and to namespaces the test makes.
 #include "server/TMainForm.h"
 
-#include "common/Clock.h"
-#include "common/DayCount.h"
-#include "common/Scramble.h"
+#include "platform/machine/Clock.h"
+#include "inventory/DayCount.h"
+#include "settings/Scramble.h"
 #include "tests/support/Devices.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/PingWrites.h"

@@ -2,9 +2,9 @@
 // namespaces the test makes.
 #include "server/PingPass.h"
 
-#include "common/Clock.h"
-#include "common/DayCount.h"
-#include "common/LatencyHistory.h"
+#include "platform/machine/Clock.h"
+#include "inventory/DayCount.h"
+#include "inventory/LatencyHistory.h"
 #include "platform/db/DbError.h"
 #include "tests/support/DeadNeighbours.h"
 #include "tests/support/Devices.h"

@@ -2,7 +2,7 @@
 // and its inventory, with its own runtime and config folders; driven through the control
 // socket; its rows read back. Where the machine allows, it runs inside a network namespace the
 // test makes, so that nothing it sends can leave the machine.
-#include "common/DayCount.h"
+#include "inventory/DayCount.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/control/ServerProbe.h"
 #include "platform/db/DbConnection.h"

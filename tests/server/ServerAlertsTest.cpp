@@ -3,7 +3,7 @@
 // administrator's command a shell script that writes down what it was given.
 #include "server/TMainForm.h"
 
-#include "common/Clock.h"
+#include "platform/machine/Clock.h"
 #include "tests/support/Devices.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/TempInventory.h"

@@ -1,8 +1,8 @@
 #include "tests/support/Devices.h"
 
-#include "common/DayCount.h"
-#include "common/Inventory.h"
-#include "common/IpAddress.h"
+#include "inventory/DayCount.h"
+#include "inventory/Inventory.h"
+#include "inventory/IpAddress.h"
 #include "platform/db/DbConnection.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "tests/support/TempInventory.h"
 
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
 

@@ -1,9 +1,9 @@
 #include "tools/vigilo-admin/AdminTool.h"
 
-#include "common/ConnectionSettings.h"
-#include "common/IniStore.h"
-#include "common/InstallPaths.h"
-#include "common/Inventory.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/IniStore.h"
+#include "settings/InstallPaths.h"
+#include "inventory/Inventory.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "tools/vigilo-admin/AdminCall.h"

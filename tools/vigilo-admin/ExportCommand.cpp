@@ -1,6 +1,6 @@
 // vigilo-admin export: every device of the inventory as a CSV file.
-#include "common/Counted.h"
-#include "common/DeviceExport.h"
+#include "text/Counted.h"
+#include "inventory/DeviceExport.h"
 #include "platform/db/DbConnection.h"
 #include "platform/files/AtomicFile.h"
 #include "tools/vigilo-admin/AdminCall.h"

@@ -1,8 +1,8 @@
 // vigilo-admin import: devices from a CSV file, all of them or none.
-#include "common/Counted.h"
-#include "common/DayCount.h"
-#include "common/DeviceImport.h"
-#include "common/UserNames.h"
+#include "text/Counted.h"
+#include "inventory/DayCount.h"
+#include "inventory/DeviceImport.h"
+#include "platform/machine/UserNames.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/files/InputFile.h"

@@ -1,5 +1,5 @@
 // vigilo-admin init: creates the inventory tables in an empty database.
-#include "common/InventoryCreation.h"
+#include "inventory/InventoryCreation.h"
 #include "platform/db/DbConnection.h"
 #include "tools/vigilo-admin/AdminCall.h"
 #include "tools/vigilo-admin/AdminCommand.h"

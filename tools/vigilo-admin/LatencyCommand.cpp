@@ -1,6 +1,6 @@
 // vigilo-admin latency: the latency history of one device as CSV.
-#include "common/Clock.h"
-#include "common/LatencyHistory.h"
+#include "platform/machine/Clock.h"
+#include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "tools/vigilo-admin/AdminCall.h"
 #include "tools/vigilo-admin/AdminCommand.h"

@@ -1,6 +1,6 @@
 // vigilo-admin report: the asset report of one note type as a PDF file.
-#include "common/Counted.h"
-#include "common/Inventory.h"
+#include "text/Counted.h"
+#include "inventory/Inventory.h"
 #include "platform/db/DbConnection.h"
 #include "reports/AssetReport.h"
 #include "tools/vigilo-admin/AdminCall.h"

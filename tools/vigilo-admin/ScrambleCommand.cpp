@@ -1,5 +1,5 @@
 // vigilo-admin scramble and unscramble: values of the settings file's scrambled keys.
-#include "common/Scramble.h"
+#include "settings/Scramble.h"
 #include "tools/vigilo-admin/AdminCall.h"
 #include "tools/vigilo-admin/AdminCommand.h"
 #include "tools/vigilo-admin/AdminFailure.h"

@@ -1,5 +1,5 @@
 // vigilo-admin setup: a new user's local inventory and settings file, without the client.
-#include "common/LocalSetup.h"
+#include "settings/LocalSetup.h"
 #include "tools/vigilo-admin/AdminCall.h"
 #include "tools/vigilo-admin/AdminCommand.h"
 

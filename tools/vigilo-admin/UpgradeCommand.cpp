@@ -1,5 +1,5 @@
 // vigilo-admin upgrade: adds the latency history tables to an inventory made before them.
-#include "common/LatencyHistory.h"
+#include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "tools/vigilo-admin/AdminCall.h"
 #include "tools/vigilo-admin/AdminCommand.h"

@@ -1,7 +1,7 @@
 #include "client/records/ModalResult.h"
 #include "client/records/TAddDlg.h"
 #include "client/records/TViewDlg.h"
-#include "common/ForbiddenChars.h"
+#include "inventory/ForbiddenChars.h"
 #include "framework/db/TQorDbGrid.h"
 #include "platform/db/DbQuery.h"
 #include "tests/support/Devices.h"

@@ -2,8 +2,8 @@
 // by another user meanwhile.
 #include "client/records/DeviceStore.h"
 
-#include "common/DayCount.h"
-#include "common/DeviceImport.h"
+#include "inventory/DayCount.h"
+#include "inventory/DeviceImport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 #include "tests/support/Devices.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "client/records/TEditDlg.h"
-#include "common/Clock.h"
-#include "common/DayCount.h"
+#include "platform/machine/Clock.h"
+#include "inventory/DayCount.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "tests/support/Devices.h"

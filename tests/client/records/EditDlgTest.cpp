@@ -1,7 +1,7 @@
 #include "tests/client/records/EditDlgFixture.h"
 
 #include "client/records/ModalResult.h"
-#include "common/ForbiddenChars.h"
+#include "inventory/ForbiddenChars.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QCheckBox>

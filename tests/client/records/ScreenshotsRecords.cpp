@@ -4,8 +4,8 @@
 #include "client/records/TAddDlg.h"
 #include "client/records/TEditDlg.h"
 #include "client/records/TViewDlg.h"
-#include "common/Clock.h"
-#include "common/Inventory.h"
+#include "platform/machine/Clock.h"
+#include "inventory/Inventory.h"
 #include "tests/support/Devices.h"
 #include "tests/support/TempInventory.h"
 

@@ -1,8 +1,8 @@
 #include "client/report/TPrintForm.h"
 
-#include "common/Clock.h"
+#include "platform/machine/Clock.h"
 
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "platform/db/DbQuery.h"
 #include "tests/client/report/ReportFixture.h"
 #include "tests/support/PdfText.h"

@@ -2,7 +2,7 @@
 // at: the dialog as it opens, and the preview of its report.
 #include "client/report/TPrintForm.h"
 #include "client/report/TReportDlg.h"
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "platform/db/DbConnection.h"
 #include "tests/client/report/ReportFixture.h"
 #include "tests/support/TempInventory.h"

@@ -1,7 +1,7 @@
 #include "framework/app/TAppIni.h"
 
-#include "common/IniStore.h"
-#include "common/MachineIdentity.h"
+#include "settings/IniStore.h"
+#include "platform/machine/MachineIdentity.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "framework/app/TApplication.h"
 #include "framework/app/TLangFiler.h"

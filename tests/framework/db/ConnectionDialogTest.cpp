@@ -1,6 +1,6 @@
 #include "framework/db/TConnectionDialog.h"
 
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/ModalDriver.h"

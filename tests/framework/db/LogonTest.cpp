@@ -1,8 +1,8 @@
 #include "framework/db/TDbAppIni.h"
 
-#include "common/IniStore.h"
-#include "common/MachineIdentity.h"
-#include "common/Scramble.h"
+#include "settings/IniStore.h"
+#include "platform/machine/MachineIdentity.h"
+#include "settings/Scramble.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "framework/db/TADOLink.h"
 #include "framework/db/TConnectionDialog.h"

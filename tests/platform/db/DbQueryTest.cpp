@@ -1,6 +1,6 @@
 #include "platform/db/DbQuery.h"
 
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "tests/support/TempInventory.h"

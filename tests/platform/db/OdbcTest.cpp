@@ -1,4 +1,4 @@
-#include "common/Inventory.h"
+#include "inventory/Inventory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"

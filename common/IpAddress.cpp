@@ -1,8 +1,0 @@
-#include "common/IpAddress.h"
-
-#include "platform/icmp/HostAddress.h"
-
-quint32 IPAddressToValue(const QString& text)
-{
-    return HostAddress::Parse(text).ipv4();
-}

@@ -1,8 +1,0 @@
-#include "common/TConnectionLink.h"
-
-TConnectionLink::TConnectionLink(QObject* parent)
-    : QObject(parent)
-{
-}
-
-TConnectionLink::~TConnectionLink() = default;

@@ -1,0 +1,8 @@
+#include "framework/db/TConnectionLink.h"
+
+TConnectionLink::TConnectionLink(QObject* parent)
+    : QObject(parent)
+{
+}
+
+TConnectionLink::~TConnectionLink() = default;

@@ -1,0 +1,8 @@
+#include "inventory/IpAddress.h"
+
+#include "platform/icmp/HostAddress.h"
+
+quint32 IPAddressToValue(const QString& text)
+{
+    return HostAddress::Parse(text).ipv4();
+}
