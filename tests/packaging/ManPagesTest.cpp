@@ -173,8 +173,8 @@ TEST(ManPages, NameEveryCommandOfVigiloAdminWithItsOptions)
     }
 }
 
-// An entry for a command the program does not have is told, not failed: the page may describe
-// a command that another branch brings.
+// An entry for a command the program does not have is told (as a skip), not failed: a page may
+// be written ahead of its command.
 TEST(ManPages, DescribeOnlyCommandsOfVigiloAdmin)
 {
     const QStringList commands = AdminCommandNames();
