@@ -261,6 +261,17 @@ void TForm1::FormCreate()
     FUi->SrvPanel->setVisible(FServerMenuShown);
 }
 
+QStringList TForm1::PreferenceKeys()
+{
+    QStringList keys;
+    for (const TGridColumn& column : GridColumns)
+        if (column.key)
+            keys << QString::fromLatin1(column.key);
+    keys << AlertNotices::PreferenceKey;
+    // The window's objectName, as its form file gives it.
+    return keys + FormPlacementKeys(QStringLiteral("Form1"));
+}
+
 void TForm1::FormDestroy()
 {
     IniStore& ini = DbAppIni1->IniFile();

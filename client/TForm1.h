@@ -42,6 +42,8 @@ public:
     // Seconds between two re-reads of the list.
     static constexpr int RefreshTicks = 15;
     static const QString PreferencesSection; // "preferences"
+    // Every key of that section the window reads: column widths, notices, its placement.
+    static QStringList PreferenceKeys();
 
     // arguments: the command line without the program ("/IniFile" PATH picks the settings file);
     // programFolder: where the server program is looked for (the client's own folder when empty).

@@ -17,6 +17,8 @@ inline const QString CommandKey = QStringLiteral("Command");
 inline const QString TimeLimitKey = QStringLiteral("TimeLimit");
 // More changes than this in one pass go to one run with the event "many".
 inline const QString FloodKey = QStringLiteral("Flood");
+// Every key above: the man pages name each one, and a test holds them to it.
+inline const QStringList Keys {CommandKey, TimeLimitKey, FloodKey};
 
 constexpr int DefaultTimeLimit = 30;
 constexpr int MostTimeLimit = 3600;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -30,6 +31,10 @@ inline const QString SkipPromptKey = QStringLiteral("SkipPrompt");
 inline const QString MachineKey = QStringLiteral("HDS");
 inline const QString HelpFileKey = QStringLiteral("HelpFile");
 inline const QString LanguageKey = QStringLiteral("Language");
+// Every key above: the man pages name each one, and a test holds them to it.
+inline const QStringList Keys {ConnectionStringKey, UserNameKey, PasswordKey, PlainSecretsKey,
+    ClientNativeLogonKey, ServerNativeLoginKey, DoLogonKey, SingleSignOnKey, SaveLogonKey, SkipPromptKey,
+    MachineKey, HelpFileKey, LanguageKey};
 
 // The client's settings file: its program's path with the extension replaced by ".ini".
 QString ClientFileName(const QString& programPath);

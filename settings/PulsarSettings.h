@@ -19,6 +19,8 @@ inline const QString RateKey = QStringLiteral("Rate");
 // The SiteName values whose devices this server pings, separated by commas; a name with a comma
 // in it goes in double quotes.
 inline const QString SitesKey = QStringLiteral("Sites");
+// Every key above: the man pages name each one, and a test holds them to it.
+inline const QStringList Keys {ParallelKey, RateKey, SitesKey};
 
 constexpr int DefaultRate = 5000;
 // Requests in flight are told apart by a 16-bit sequence number.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class IniStore;
 class QWidget;
@@ -10,3 +11,5 @@ class QWidget;
 // earlier run survive; missing keys leave the window where it is.
 void SaveFormPlacement(const QString& section, QWidget* form, IniStore& store);
 void RestoreFormPlacement(const QString& section, QWidget* form, const IniStore& store);
+// The keys of the window named name, in the order above.
+QStringList FormPlacementKeys(const QString& name);

@@ -52,7 +52,8 @@ TEST(HelpDocument, TheShippedHelpFileHasATopicForEveryKeywordOfTheForms)
     for (const QString& keyword : {u"List"_s, u"General information"_s, u"Additional information"_s,
              u"Service"_s, u"View"_s, u"report"_s, u"Main window"_s, u"Menus"_s, u"Server menu"_s, u"Edit"_s,
              u"Add information"_s, u"Logon"_s, u"Database connection"_s, u"Select Helpfile"_s, u"About"_s,
-             u"Pulsar"_s, u"Settings file"_s, u"Language files"_s, u"vigilo-admin"_s})
+             u"Pulsar"_s, u"Settings file"_s, u"Language files"_s, u"vigilo-admin"_s, u"Welcome"_s,
+             u"import"_s, u"Round trip"_s, u"Latency chart"_s, u"Alerts"_s, u"Sites"_s})
         EXPECT_EQ(document.AnchorForKeyword(keyword), keyword);
     EXPECT_EQ(document.AnchorForKeyword(u"REPORT"_s), u"report"_s);
     EXPECT_EQ(document.AnchorForKeyword(u"no such thing"_s), u""_s);
