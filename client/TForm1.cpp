@@ -3,6 +3,7 @@
 #include "ui_TForm1.h"
 
 #include "client/AlertNotices.h"
+#include "client/ConnectionWatch.h"
 #include "client/DeviceActions.h"
 #include "client/DeviceFiles.h"
 #include "client/DeviceList.h"
@@ -19,13 +20,10 @@
 #include "framework/db/TDbAppIni.h"
 #include "framework/db/TQorPanel.h"
 #include "platform/db/DbConnection.h"
-#include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
-#include "platform/db/SQLiteFileWatch.h"
 
 #include <QApplication>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QTimer>
 
 #include <exception>
@@ -45,7 +43,6 @@ const QColor Lime(0, 255, 0);
 TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent)
     , FUi(std::make_unique<Ui::TForm1>())
-    , FDatabaseFile(std::make_unique<SQLiteFileWatch>())
 {
     // The title first: the settings component draws it into its default picture.
     TApplication::SetTitle(QStringLiteral("Vigilo Console"));
@@ -56,6 +53,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     FLink = new TADOLink(this);
     FLink->setObjectName(QStringLiteral("ADOLink1"));
     FLink->SetConnection(FConnection);
+    FConnectionWatch = std::make_unique<ConnectionWatch>(*FConnection, *FLink);
     FDbAppIni = new TDbAppIni(this, arguments);
     FDbAppIni->setObjectName(QStringLiteral("DbAppIni1"));
     FDbAppIni->SetConnection(FLink);
@@ -240,7 +238,7 @@ void TForm1::DbAppIni1Start()
 
 void TForm1::DbAppIni1Logon()
 {
-    FDatabaseFile->remember(*FConnection);
+    FConnectionWatch->remember();
     FList->logon();
     ShowServerState();
     FUi->Grid->setEnabled(true);
@@ -291,37 +289,16 @@ void TForm1::WMTimer()
 void TForm1::PeriodicRefresh()
 {
     try {
-        CheckInventoryFile();
+        FConnectionWatch->check();
         // A database that went away may have taken the connection with it (a restarted server).
         if (FCycle->readFailed())
-            Reconnect();
+            FConnectionWatch->reconnect();
         FList->refresh();
         FCycle->readDone();
     } catch (const std::exception& error) {
         if (FCycle->readFailedNow())
             ReportReadFailure(QString::fromUtf8(error.what()));
     }
-}
-
-// Opens the connection again without closing the list: the rows read last stay on screen, under
-// the red counter, until a re-read succeeds.
-void TForm1::Reconnect()
-{
-    const QSignalBlocker blocker(FConnection);
-    FLink->Connect();
-    FDatabaseFile->remember(*FConnection);
-}
-
-void TForm1::CheckInventoryFile()
-{
-    const QString changed = FDatabaseFile->changed(*FConnection);
-    if (changed.isEmpty())
-        return;
-    {
-        const QSignalBlocker blocker(FConnection);
-        FDatabaseFile->close(*FConnection);
-    }
-    throw DbError(changed);
 }
 
 // Shown from the event loop, not from inside the tick, and never while the last box is still

@@ -6,6 +6,7 @@
 #include <memory>
 
 class AlertNotices;
+class ConnectionWatch;
 class DbConnection;
 class DbQuery;
 class DeviceActions;
@@ -16,7 +17,6 @@ class QMenu;
 class QPainter;
 class RefreshCycle;
 class ServerSupervisor;
-class SQLiteFileWatch;
 class TADOLink;
 class TDbAppIni;
 class TQorPanel;
@@ -97,10 +97,6 @@ private:
     void ShowGridPopup(const QPoint& pos);
     void PeriodicRefresh();
     void ReportReadFailure(const QString& message);
-    void Reconnect();
-    // Throws when the SQLite file was deleted, replaced or truncated since the connection opened
-    // it, after closing the connection without writing its journal into what is there now.
-    void CheckInventoryFile();
     // The indicator as the server supervision reads the server.
     void ShowServerLook();
 
@@ -116,7 +112,7 @@ private:
     DeviceActions* FActions;
     DeviceFiles* FFiles;
     ServerSupervisor* FServer;
-    std::unique_ptr<SQLiteFileWatch> FDatabaseFile;
+    std::unique_ptr<ConnectionWatch> FConnectionWatch;
     bool FPopupEnabled = false;
     bool FQuitting = false;
     bool FErrorBoxOpen = false;
