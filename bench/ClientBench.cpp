@@ -5,6 +5,8 @@
 // tool running the same list statement. Prints the medians, their ratio and the peak resident
 // memory of this process. Not a test: it prints figures and asserts nothing.
 #include "bench/common/BenchFigures.h"
+#include "client/DeviceList.h"
+#include "client/RefreshCycle.h"
 #include "client/TForm1.h"
 #include "inventory/DayCount.h"
 #include "settings/IniStore.h"
@@ -109,14 +111,14 @@ Figures TimeTab(TForm1& form, const QString& file)
     for (int i = 0; i < Rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
-        form.RefreshList();
+        form.deviceList().refresh();
         grid->viewport()->repaint();
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     Figures figures;
     figures.window = BenchFigures::median(times);
-    figures.rows = form.GridData->recordCount();
-    figures.sqlite3 = TimeSqlite3(file, Literal({form.GridData->sql(), form.GridData->values()}));
+    figures.rows = form.GridData()->recordCount();
+    figures.sqlite3 = TimeSqlite3(file, Literal({form.GridData()->sql(), form.GridData()->values()}));
     return figures;
 }
 
@@ -154,7 +156,7 @@ bool Bench(int count, QString& lastLine)
         std::fprintf(stderr, "vigilo-bench: the window did not log on\n");
         return false;
     }
-    form.KillTimer1();
+    form.refreshCycle().stop();
     QCoreApplication::processEvents();
 
     QTabBar* tabs = form.findChild<QTabBar*>(QStringLiteral("TabControl1"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/RefreshCycle.h"
 #include "platform/db/DbQuery.h"
 
 // Sets the main window's busy flag for the length of a scope and clears it however the scope
@@ -8,11 +9,11 @@
 class TBusyScope
 {
 public:
-    explicit TBusyScope(bool& busy, DbQuery* query = nullptr)
-        : FBusy(busy)
+    explicit TBusyScope(RefreshCycle& cycle, DbQuery* query = nullptr)
+        : FCycle(cycle)
         , FQuery(query)
     {
-        FBusy = true;
+        FCycle.setBusy(true);
         if (FQuery)
             FQuery->disableControls();
     }
@@ -20,12 +21,12 @@ public:
     {
         if (FQuery)
             FQuery->enableControls();
-        FBusy = false;
+        FCycle.setBusy(false);
     }
     TBusyScope(const TBusyScope&) = delete;
     TBusyScope& operator=(const TBusyScope&) = delete;
 
 private:
-    bool& FBusy;
+    RefreshCycle& FCycle;
     DbQuery* FQuery;
 };

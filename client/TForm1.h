@@ -1,25 +1,22 @@
 #pragma once
 
-#include "framework/db/TQorDbGrid.h"
-
-#include <QBasicTimer>
 #include <QMainWindow>
-#include <QPoint>
-#include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <memory>
 
 class AlertNotices;
+class ConnectionWatch;
 class DbConnection;
 class DbQuery;
+class DeviceActions;
+class DeviceFiles;
+class DeviceList;
 class IcmpClient;
-struct IcmpReply;
 class QMenu;
 class QPainter;
-class ServerProbe;
-class SQLiteFileWatch;
+class RefreshCycle;
+class ServerSupervisor;
 class TADOLink;
 class TDbAppIni;
 class TQorPanel;
@@ -29,18 +26,17 @@ namespace Ui
 class TForm1;
 }
 
-// The client's main window: the device list on tabs by role with the "Alert" tab first, its
-// colours, sort and search, the re-read every 15 seconds with its counter, and the indicator and
-// menu of the ping server. It does its work in the logon and logoff events of its settings
-// component DbAppIni1, which opens the database through ADOLink1.
+// The client's main window: its components and the wiring of their events. The device list on
+// tabs by role (DeviceList), its re-read every RefreshTicks seconds with its counter
+// (RefreshCycle), the actions on its devices (DeviceActions, DeviceFiles) and the ping server's
+// indicator and menu (ServerSupervisor) do the work. The window does its own in the logon and
+// logoff events of its settings component DbAppIni1, which opens the database through ADOLink1.
 class TForm1 final : public QMainWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm1)
 
 public:
-    // Seconds between two re-reads of the list.
-    static constexpr int RefreshTicks = 15;
     static const QString PreferencesSection; // "preferences"
     // Every key of that section the window reads: column widths, notices, its placement.
     static QStringList PreferenceKeys();
@@ -51,78 +47,42 @@ public:
         const QStringList& arguments, const QString& programFolder = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The window's controls and menu items.
     Ui::TForm1& Controls() { return *FUi; }
+    // Its components without a window.
+    DbConnection* ADOConnection1() const { return FConnection; }
+    TDbAppIni* DbAppIni1() const { return FDbAppIni; }
+    DbQuery* GridData() const;
+    QMenu* PopupMenu1() const { return FPopupMenu; }
+    IcmpClient* Pinger() const;
 
-    // Components of the window, also used by the device actions and the dialogs.
-    DbConnection* ADOConnection1 = nullptr;
-    TADOLink* ADOLink1 = nullptr;
-    TDbAppIni* DbAppIni1 = nullptr;
-    DbQuery* GridData = nullptr; // the list
-    DbQuery* TabData = nullptr; // the distinct roles
-    QMenu* PopupMenu1 = nullptr;
-    std::unique_ptr<IcmpClient> Pinger;
-
-    // List operations, also used by the device actions.
-    void RebuildTabs();
-    void OpenList();
-    void RememberSelection();
-    void RestoreSelection();
-    void RefreshList();
-
-    // Timer 1 of the window: one tick a second while logged on.
-    void SetTimer1();
-    void KillTimer1();
-    bool Timer1Active() const { return FTimer1.isActive(); }
-    void WMTimer();
-
-    // Server supervision.
-    void ShowServerState();
-    bool ServerMenuShown() const { return FServerMenuShown; }
-    QString ServerProgram() const;
+    // What the window hands its work to.
+    DeviceList& deviceList() const { return *FList; }
+    RefreshCycle& refreshCycle() const { return *FCycle; }
+    ServerSupervisor& serverSupervisor() const { return *FServer; }
 
     // Events of the window and its controls.
+    void WMTimer();
+    void ShowServerState();
     void TabControl1Change();
     void SortComboCloseUp();
     void FindButtonClick();
-    void Server1Click();
-    void Restart1Click();
-    void Stop1Click();
-    void Close1Click();
-    void AutoStart1Click();
-    void StopAutoStart1Click();
     void GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, int dataCol, bool selected);
     void qorPanel1Paint(TQorPanel* sender, QPainter& canvas, const QRect& rect);
-    static QString FloatFieldGetText(const QVariant& value);
-    // The last round-trip time of a device, in milliseconds; empty when it never answered.
-    static QString RoundTripText(const QVariant& value);
-
-    // Device actions on the current row of the list (Record menu and the grid's pop-up menu).
     void Pingitonce1Click();
     void GridDblClick();
-    // Shows the answer of every ping of Pinger: the main window's, the edit dialog's and the
-    // notes view's.
-    void PingerReply(const IcmpReply& reply);
     void Runservice1Click();
     void New1Click();
     void Edit1Click();
     void Delete1Click();
     void View1Click();
     void Repport1Click();
-    // Devices in bulk: a CSV file previewed and imported, every device exported.
-    void ImportDevices1Click();
-    // safeForSpreadsheets: for a file to open in a spreadsheet program (see ExportDevices).
-    void ExportDevices1Click(bool safeForSpreadsheets = false);
-    // A double-click in the notes view: pings the note's text when it is an address.
-    void PingContent(TQorDbGrid* sender);
-
-    // State, read by the device actions and by tests.
-    bool FBusy = false; // a search or an action runs: the periodic re-read is skipped
-    int Ticks() const { return FTicks; }
-    // The last periodic re-read failed; it is tried again every RefreshTicks seconds.
-    bool ReadFailed() const { return FReadFailed; }
-
-protected:
-    void timerEvent(QTimerEvent* event) override;
+    void Server1Click();
+    void Restart1Click();
+    void Stop1Click();
+    void Close1Click();
+    void AutoStart1Click();
+    void StopAutoStart1Click();
 
 private:
     void FormCreate();
@@ -131,50 +91,31 @@ private:
     void DbAppIni1Logon();
     void DbAppIni1Logoff();
     void DbAppIni1Terminate(bool& canTerminate);
-    void GridDataAfterOpen();
+    void SetUpPanels();
+    void SetUpPopupMenu();
+    void ConnectMenus();
     // The controls that act on the list: usable only while logged on.
     void EnableListControls(bool enabled);
-    void ConnectMenus();
     void ShowGridPopup(const QPoint& pos);
     void PeriodicRefresh();
     void ReportReadFailure(const QString& message);
-    void Reconnect();
-    // Throws when the SQLite file was deleted, replaced or truncated since the connection opened
-    // it, after closing the connection without writing its journal into what is there now.
-    void CheckInventoryFile();
-    // The indicator from what the server probe learnt last.
-    void ShowProbedServerState();
-    // Hands a command to the running server; one that does not respond is offered to be ended.
-    // False when no server runs any more (none did, or the operator ended it).
-    bool SendServerCommand(int message);
-    // AutoInc of the current row of the list; 0 when there is none.
-    int CurrentDeviceKey() const;
-    // The edit dialog on a new device (key 0) or on the device with this AutoInc.
-    void OpenEditDialog(int key);
+    // The indicator as the server supervision reads the server.
+    void ShowServerLook();
 
     std::unique_ptr<Ui::TForm1> FUi;
-    QString FProgramFolder;
-    QString FOrderBy = QStringLiteral("IPValue");
-    // The role of the tab that was current (an invalid value: the "Alert" tab), the device and
-    // where the list was scrolled, when the selection was last remembered.
-    QVariant FSavedTab;
-    int FSavedId = 0;
-    QPoint FSavedScroll;
-    int FTicks = 0;
-    QBasicTimer FTimer1;
-    bool FServerMenuShown = false;
-    // Made at the first look at the server; a child of the window.
-    ServerProbe* FServerProbe = nullptr;
-    std::unique_ptr<SQLiteFileWatch> FDatabaseFile;
+    DbConnection* FConnection;
+    TADOLink* FLink;
+    TDbAppIni* FDbAppIni;
+    QMenu* FPopupMenu = nullptr;
     // A child of the window: the desktop notices of the "Alert" tab's changes.
-    AlertNotices* FAlertNotices = nullptr;
+    AlertNotices* FAlertNotices;
+    RefreshCycle* FCycle;
+    DeviceList* FList;
+    DeviceActions* FActions;
+    DeviceFiles* FFiles;
+    ServerSupervisor* FServer;
+    std::unique_ptr<ConnectionWatch> FConnectionWatch;
     bool FPopupEnabled = false;
     bool FQuitting = false;
-    bool FReadFailed = false;
-    // The inventory keeps the latency history: the list shows the last round-trip time and the
-    // view dialog the chart.
-    bool FHasHistory = false;
     bool FErrorBoxOpen = false;
-    QString FPingedDevice; // "name (address)" while the list's device is pinged once
-    int FFoundRow = 0; // record number of the last match of the search; 0 after a new list
 };

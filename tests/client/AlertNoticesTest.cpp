@@ -108,7 +108,7 @@ protected:
             methods << call.method;
         return methods;
     }
-    void ReRead() { Tick(TForm1::RefreshTicks + 1); }
+    void ReRead() { Tick(RefreshCycle::RefreshTicks + 1); }
 
     // Answered at its last attempt, or not.
     static Device Answering(const QString& name, bool answered, int number)
@@ -189,14 +189,14 @@ TEST_F(AlertNoticesTest, NoNoticeForDevicesThatAreNotDownNorForTheOperatorsOwnCh
         // The operator deletes a device that is down.
         [&] {
             ChooseTab(QStringLiteral("Alert"));
-            ASSERT_TRUE(form->GridData->locate(QStringLiteral("AutoInc"), down));
+            ASSERT_TRUE(form->GridData()->locate(QStringLiteral("AutoInc"), down));
             boxes.queueAnswer(QMessageBox::Yes);
             form->Delete1Click();
         },
         // The operator stops pinging a device that is down, in the edit dialog.
         [&] {
             ChooseTab(QStringLiteral("Alert"));
-            ASSERT_TRUE(form->GridData->locate(QStringLiteral("AutoInc"), edited));
+            ASSERT_TRUE(form->GridData()->locate(QStringLiteral("AutoInc"), edited));
             ModalDriver driver;
             driver.Expect(QStringLiteral("EditDlg"), [](QWidget* dialog) {
                 Child<QCheckBox>(dialog, "PingCheck")->click();

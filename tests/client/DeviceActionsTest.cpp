@@ -60,7 +60,7 @@ protected:
     int Count(const QString& sql) { return Devices::count(db(), sql); }
     void Select(const QString& name)
     {
-        ASSERT_TRUE(form->GridData->locate(QStringLiteral("DeviceName"), name)) << name.toStdString();
+        ASSERT_TRUE(form->GridData()->locate(QStringLiteral("DeviceName"), name)) << name.toStdString();
     }
     // Presses the dialog's Close button; a dialog that stays open fails the test and is ended, so
     // that the test does not hang on it.
@@ -117,7 +117,7 @@ TEST_F(DeviceActionsTest, PingOnceAnswersFromTheLoopbackWithTheDevicesTimeout)
 
     Select(QStringLiteral("slow"));
     ui().Pingitonce1->trigger();
-    EXPECT_EQ(form->Pinger->ReceiveTimeout, 500);
+    EXPECT_EQ(form->Pinger()->ReceiveTimeout, 500);
     ASSERT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("slow (127.0.0.2)"), Reply)});
     EXPECT_EQ(boxes.requests().at(0).icon, QMessageBox::Information);
     EXPECT_EQ(boxes.requests().at(0).title, QStringLiteral("Vigilo Console"));
@@ -129,20 +129,20 @@ TEST_F(DeviceActionsTest, PingOnceAnswersFromTheLoopbackWithTheDevicesTimeout)
     QTest::mouseClick(ui().Grid->viewport(), Qt::LeftButton, {}, RowRect(0).center());
     QTest::mouseDClick(ui().Grid->viewport(), Qt::LeftButton, {}, RowRect(0).center());
     EXPECT_EQ(Current(), QStringLiteral("quick"));
-    EXPECT_EQ(form->Pinger->Host, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(form->Pinger->ReceiveTimeout, 100);
+    EXPECT_EQ(form->Pinger()->Host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(form->Pinger()->ReceiveTimeout, 100);
     EXPECT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("quick (127.0.0.1)"), Reply)});
 
     boxes.clear();
     Select(QStringLiteral("slow"));
-    form->PopupMenu1->findChild<QAction*>(QStringLiteral("Pingitonce2"))->trigger();
-    EXPECT_EQ(form->Pinger->Host, QStringLiteral("127.0.0.2"));
+    form->PopupMenu1()->findChild<QAction*>(QStringLiteral("Pingitonce2"))->trigger();
+    EXPECT_EQ(form->Pinger()->Host, QStringLiteral("127.0.0.2"));
     EXPECT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("slow (127.0.0.2)"), Reply)});
 
     // The notes view of the slow device: its address note is pinged with the 500 ms left by the
     // last ping, the other note is no address.
     boxes.clear();
-    form->Pinger->ReceiveTimeout = 500;
+    form->Pinger()->ReceiveTimeout = 500;
     ModalDriver driver;
     driver.Expect(QStringLiteral("ViewDlg"), [&](QWidget* dialog) {
         auto* grid = static_cast<TViewDlg*>(dialog)->DBGrid1();
@@ -155,8 +155,8 @@ TEST_F(DeviceActionsTest, PingOnceAnswersFromTheLoopbackWithTheDevicesTimeout)
     });
     ui().View1->trigger();
     ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
-    EXPECT_EQ(form->Pinger->Host, QStringLiteral("127.0.0.3"));
-    EXPECT_EQ(form->Pinger->ReceiveTimeout, 500);
+    EXPECT_EQ(form->Pinger()->Host, QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(form->Pinger()->ReceiveTimeout, 500);
     QStringList expected {
         Answer(QStringLiteral("127.0.0.3"), Reply), QStringLiteral("phone 1234 is not an IP Address")};
     QStringList shown = boxes.texts();
@@ -190,8 +190,8 @@ TEST_F(DeviceActionsTest, PingOnceWithoutAnswerSaysWhy)
     // The echo client keeps the socket of its first ping: opened inside "here", every later ping
     // of the window goes out there.
     here.run([&] {
-        form->Pinger->Host = QStringLiteral("10.203.0.1");
-        form->Pinger->Ping();
+        form->Pinger()->Host = QStringLiteral("10.203.0.1");
+        form->Pinger()->Ping();
     });
     ASSERT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("10.203.0.1"), Reply)});
 
@@ -208,7 +208,7 @@ TEST_F(DeviceActionsTest, PingOnceWithoutAnswerSaysWhy)
         Select(c.device);
         form->Pingitonce1Click();
         EXPECT_EQ(boxes.texts(), QStringList {c.message}) << c.device.toStdString();
-        EXPECT_EQ(form->Pinger->ReceiveTimeout, c.timeout) << c.device.toStdString();
+        EXPECT_EQ(form->Pinger()->ReceiveTimeout, c.timeout) << c.device.toStdString();
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(DeviceActionsTest, RunServiceStartsTheProgramOrSaysThereIsNone)
     EXPECT_EQ(launches.waitForRecord(),
         (QStringList {script, QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("two words")}));
     Select(QStringLiteral("web"));
-    form->PopupMenu1->findChild<QAction*>(QStringLiteral("Runservice2"))->trigger();
+    form->PopupMenu1()->findChild<QAction*>(QStringLiteral("Runservice2"))->trigger();
     EXPECT_EQ(launches.waitForRecord(), (QStringList {script, QStringLiteral("http://10.0.0.2")}));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 
@@ -248,7 +248,7 @@ TEST_F(DeviceActionsTest, RunServiceStartsTheProgramOrSaysThereIsNone)
     // An empty list has no program either.
     boxes.clear();
     ChooseTab(QStringLiteral("Alert"));
-    ASSERT_EQ(form->GridData->recordCount(), 0);
+    ASSERT_EQ(form->GridData()->recordCount(), 0);
     form->Runservice1Click();
     EXPECT_EQ(boxes.texts(), QStringList {NoProgram});
 }
@@ -257,7 +257,7 @@ TEST_F(DeviceActionsTest, RunServiceStartsTheProgramOrSaysThereIsNone)
 TEST_F(DeviceActionsTest, ActionsOnAnEmptyListDoNothing)
 {
     Open();
-    ASSERT_EQ(form->GridData->recordCount(), 0);
+    ASSERT_EQ(form->GridData()->recordCount(), 0);
     // A driver of this test only: it must not outlive it and take a later test's dialog.
     ModalDriver driver(2000);
     driver.Expect({}, [](QWidget* dialog) { dialog->close(); });
@@ -265,7 +265,7 @@ TEST_F(DeviceActionsTest, ActionsOnAnEmptyListDoNothing)
         action->trigger();
     EXPECT_TRUE(driver.Seen().isEmpty());
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->refreshCycle().busy());
 }
 
 // The question names the device; No changes nothing; Yes removes the device and its notes and
@@ -292,10 +292,10 @@ TEST_P(DeviceActionsEngineTest, DeleteAsksThenRemovesTheDeviceWithItsNotes)
     EXPECT_EQ(question.defaultButton, QMessageBox::No); // Enter alone keeps the device
     EXPECT_EQ(Count(QStringLiteral("select count(*) from AssetList")), 3);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from AddInfo")), 3);
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->refreshCycle().busy());
 
     boxes.queueAnswer(QMessageBox::Yes);
-    form->PopupMenu1->findChild<QAction*>(QStringLiteral("Delete2"))->trigger();
+    form->PopupMenu1()->findChild<QAction*>(QStringLiteral("Delete2"))->trigger();
     EXPECT_EQ(boxes.requests().size(), 2);
     EXPECT_EQ(
         Count(QStringLiteral("select count(*) from AssetList where AutoInc = ") + QString::number(middle)),
@@ -306,7 +306,7 @@ TEST_P(DeviceActionsEngineTest, DeleteAsksThenRemovesTheDeviceWithItsNotes)
         Count(QStringLiteral("select count(*) from AddInfo where MainID = ") + QString::number(first)), 1);
     EXPECT_EQ(Listed(), (QStringList {QStringLiteral("first"), QStringLiteral("last")}));
     EXPECT_EQ(Current(), QStringLiteral("last"));
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->refreshCycle().busy());
 }
 
 // An action that fails gives the periodic re-read back and still reports its error; a device
@@ -329,16 +329,16 @@ TEST_P(DeviceActionsEngineTest, FailingActionsGiveBackTheBusyFlag)
 
     boxes.queueAnswer(QMessageBox::Yes);
     EXPECT_THROW(form->Delete1Click(), DbError);
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->refreshCycle().busy());
     EXPECT_EQ(Count(QStringLiteral("select count(*) from AddInfo")), 1);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from AssetList")), 1);
 
     // Without the notes table neither the edit dialog nor the notes view can be filled.
     db().execute(QStringLiteral("drop table AddInfo"));
     EXPECT_THROW(form->Edit1Click(), DbError);
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->refreshCycle().busy());
     EXPECT_THROW(form->View1Click(), DbError);
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->refreshCycle().busy());
 }
 
 // New: the role choices are the tabs' roles; a saved device is listed and the row that was
@@ -359,7 +359,7 @@ TEST_P(DeviceActionsEngineTest, NewEditAndViewOpenTheirDialogs)
 
     ModalDriver driver;
     driver.Expect(QStringLiteral("EditDlg"), [&](QWidget* dialog) {
-        EXPECT_TRUE(form->FBusy);
+        EXPECT_TRUE(form->refreshCycle().busy());
         auto* roles = Child<QComboBox>(dialog, "RoleCombo");
         QStringList items;
         for (int i = 0; i < roles->count(); ++i)
@@ -381,14 +381,14 @@ TEST_P(DeviceActionsEngineTest, NewEditAndViewOpenTheirDialogs)
     ui().New1->trigger();
     ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->refreshCycle().busy());
     EXPECT_EQ(ui().TabControl1->currentIndex(), lab);
     EXPECT_TRUE(Listed().contains(QStringLiteral("loopback")));
     EXPECT_EQ(Current(), QStringLiteral("web"));
 
     // The new device: pinged every 120 s, its service program the browser on its address.
     Select(QStringLiteral("loopback"));
-    EXPECT_EQ(form->GridData->asInteger(QStringLiteral("PingInterval")), 120);
+    EXPECT_EQ(form->GridData()->asInteger(QStringLiteral("PingInterval")), 120);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from AssetList where CreatedBy = 'operator'")), 1);
     LaunchRecorder launches;
     const QString script = QDir(inventory->folder()).filePath(QStringLiteral("browser"));
@@ -405,10 +405,10 @@ TEST_P(DeviceActionsEngineTest, NewEditAndViewOpenTheirDialogs)
         EXPECT_EQ(Child<QLineEdit>(dialog, "DeviceNameEdit")->text(), QStringLiteral("web"));
         CloseDialog(dialog);
     });
-    form->PopupMenu1->findChild<QAction*>(QStringLiteral("Edit2"))->trigger();
+    form->PopupMenu1()->findChild<QAction*>(QStringLiteral("Edit2"))->trigger();
     ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
     EXPECT_FALSE(Listed().contains(QStringLiteral("added elsewhere")));
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->refreshCycle().busy());
 
     // A saved change is read back, with the same device current.
     driver.Expect(QStringLiteral("EditDlg"), [&](QWidget* dialog) {
@@ -422,7 +422,7 @@ TEST_P(DeviceActionsEngineTest, NewEditAndViewOpenTheirDialogs)
     EXPECT_TRUE(Listed().contains(QStringLiteral("added elsewhere")));
 
     driver.Expect(QStringLiteral("ViewDlg"), [&](QWidget* dialog) {
-        EXPECT_TRUE(form->FBusy);
+        EXPECT_TRUE(form->refreshCycle().busy());
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("web server"));
         DbQuery* notes = static_cast<TViewDlg*>(dialog)->ADOQuery1();
         QStringList contents;
@@ -432,19 +432,19 @@ TEST_P(DeviceActionsEngineTest, NewEditAndViewOpenTheirDialogs)
         EXPECT_EQ(contents, (QStringList {QStringLiteral("10.0.0.8"), QStringLiteral("1234")}));
         Click(dialog, "CloseButton");
     });
-    form->PopupMenu1->findChild<QAction*>(QStringLiteral("View2"))->trigger();
+    form->PopupMenu1()->findChild<QAction*>(QStringLiteral("View2"))->trigger();
     ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->refreshCycle().busy());
 
     // Data > Repport opens the reports dialog on the window's connection, showing the first type.
     driver.Expect(QStringLiteral("ReportDlg"), [&](QWidget* dialog) {
-        EXPECT_TRUE(form->FBusy);
+        EXPECT_TRUE(form->refreshCycle().busy());
         EXPECT_GT(Child<QComboBox>(dialog, "ViewCombo")->count(), 0);
         Click(dialog, "CloseButton");
     });
     ui().Repport1->trigger();
     ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
-    EXPECT_FALSE(form->FBusy);
+    EXPECT_FALSE(form->refreshCycle().busy());
 }
 
 // The Record menu and the pop-up menu are there only while logged on; their items carry the
@@ -456,8 +456,8 @@ TEST_F(DeviceActionsTest, RecordMenuAndPopupFollowLogon)
     ChooseTab(QStringLiteral("Lab"));
     const auto popupShown = [&] {
         emit ui().Grid->customContextMenuRequested(RowRect(0).center());
-        const bool shown = form->PopupMenu1->isVisible();
-        form->PopupMenu1->hide();
+        const bool shown = form->PopupMenu1()->isVisible();
+        form->PopupMenu1()->hide();
         return shown;
     };
     EXPECT_TRUE(ui().Record1->isEnabled());
@@ -477,7 +477,7 @@ TEST_F(DeviceActionsTest, RecordMenuAndPopupFollowLogon)
         {ui().View1, "View2", "Ctrl+I"},
     };
     QStringList popupNames;
-    for (const QAction* action : form->PopupMenu1->actions())
+    for (const QAction* action : form->PopupMenu1()->actions())
         popupNames.append(action->objectName());
     EXPECT_EQ(popupNames,
         (QStringList {QStringLiteral("Pingitonce2"), QStringLiteral("Runservice2"), QStringLiteral("Edit2"),
@@ -486,7 +486,7 @@ TEST_F(DeviceActionsTest, RecordMenuAndPopupFollowLogon)
         EXPECT_TRUE(entry.item->isEnabled()) << entry.shortcut;
         EXPECT_EQ(entry.item->shortcut(), QKeySequence(QString::fromLatin1(entry.shortcut)));
         if (entry.popup) {
-            auto* twin = form->PopupMenu1->findChild<QAction*>(QString::fromLatin1(entry.popup));
+            auto* twin = form->PopupMenu1()->findChild<QAction*>(QString::fromLatin1(entry.popup));
             ASSERT_NE(twin, nullptr) << entry.popup;
             EXPECT_EQ(twin->text(), entry.item->text());
             EXPECT_TRUE(twin->isEnabled()) << entry.popup;
@@ -501,7 +501,7 @@ TEST_F(DeviceActionsTest, RecordMenuAndPopupFollowLogon)
     QTest::keyClick(ui().Grid, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(boxes.texts().size(), 1);
 
-    form->DbAppIni1->OnLogoff(form->DbAppIni1);
+    form->DbAppIni1()->OnLogoff(form->DbAppIni1());
     EXPECT_FALSE(ui().Record1->isEnabled());
     EXPECT_FALSE(popupShown());
     boxes.clear();
@@ -509,7 +509,7 @@ TEST_F(DeviceActionsTest, RecordMenuAndPopupFollowLogon)
     QTest::keyClick(form.get(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 
-    form->DbAppIni1->OnLogon(form->DbAppIni1);
+    form->DbAppIni1()->OnLogon(form->DbAppIni1());
     EXPECT_TRUE(ui().Record1->isEnabled());
     EXPECT_TRUE(popupShown());
 }
@@ -520,7 +520,7 @@ TEST_F(DeviceActionsTest, DataAndHelpMenuReachTheFramework)
 {
     Open();
     // The start-up screen of the logon goes first; the framework opens one form at a time.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DbAppIni1->CurrentForm() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DbAppIni1()->CurrentForm() == nullptr; }, 10000));
     ModalDriver driver;
     driver.Expect(QStringLiteral("StartupDialog"), [&](QWidget* dialog) {
         EXPECT_TRUE(Child<QWidget>(dialog, "SetupButton")->isVisible());
@@ -540,13 +540,13 @@ TEST_F(DeviceActionsTest, DataAndHelpMenuReachTheFramework)
 TEST_F(DeviceActionsTest, F1OpensTheHelpOfTheFocusedControl)
 {
     Open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DbAppIni1->CurrentForm() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DbAppIni1()->CurrentForm() == nullptr; }, 10000));
     TApplication::SetHelpFile(TestPaths::program(QStringLiteral("vigilo.hlp")));
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     ui().Grid->setFocus();
     QTest::keyClick(ui().Grid, Qt::Key_F1);
-    THelpViewer* viewer = form->DbAppIni1->HelpViewer();
+    THelpViewer* viewer = form->DbAppIni1()->HelpViewer();
     ASSERT_NE(viewer, nullptr) << boxes.texts().join(u'|').toStdString();
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->CurrentAnchor(), QStringLiteral("List"));

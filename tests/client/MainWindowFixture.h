@@ -1,6 +1,9 @@
 #pragma once
 
 #include "client/AlertNotices.h"
+#include "client/DeviceList.h"
+#include "client/RefreshCycle.h"
+#include "client/ServerSupervisor.h"
 #include "client/TForm1.h"
 #include "settings/IniStore.h"
 #include "framework/db/TConnectionLink.h"
@@ -51,7 +54,7 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return ui().Grid->isEnabled(); }, 20000))
             << boxes.texts().join(QLatin1Char('\n')).toStdString();
-        form->KillTimer1();
+        form->refreshCycle().stop();
     }
     void Close()
     {
@@ -86,14 +89,14 @@ protected:
     QStringList Listed()
     {
         QStringList names;
-        DbQuery* list = form->GridData;
+        DbQuery* list = form->GridData();
         const int at = list->recNo();
         for (list->first(); !list->eof(); list->next())
             names.append(list->asString(QStringLiteral("DeviceName")));
         list->setRecNo(at);
         return names;
     }
-    QString Current() { return form->GridData->asString(QStringLiteral("DeviceName")); }
+    QString Current() { return form->GridData()->asString(QStringLiteral("DeviceName")); }
 
     std::unique_ptr<TempInventory> inventory;
     QString iniPath;

@@ -89,7 +89,7 @@ TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
     // "Other" lists both kinds of device without a role, and a re-read stays on it.
     ChooseTab(QStringLiteral("Other"));
     EXPECT_EQ(Listed(), (QStringList {QStringLiteral("loose"), QStringLiteral("blank")}));
-    form->RefreshList();
+    form->deviceList().refresh();
     EXPECT_EQ(ui().TabControl1->tabText(ui().TabControl1->currentIndex()), QStringLiteral("Other"));
     EXPECT_EQ(Listed(), (QStringList {QStringLiteral("loose"), QStringLiteral("blank")}));
 
@@ -100,16 +100,16 @@ TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
     // Renaming a role keeps the tabs; one role more rebuilds them and opens "Alert".
     ChooseTab(QStringLiteral("Servers"));
     db().execute(QStringLiteral("update AssetList set Role = 'Hosts' where Role = 'Servers'"));
-    form->RebuildTabs();
+    form->deviceList().rebuildTabs();
     EXPECT_TRUE(Tabs().contains(QStringLiteral("Servers")));
     Add(Named(QStringLiteral("10.0.0.5"), QStringLiteral("cam"), QStringLiteral("Cameras")));
-    form->RefreshList();
+    form->deviceList().refresh();
     EXPECT_TRUE(Tabs().contains(QStringLiteral("Hosts")));
     EXPECT_TRUE(Tabs().contains(QStringLiteral("Cameras")));
     EXPECT_EQ(Tabs().size(), 5);
     // The remembered tab is gone: the window is on "Alert", with its list.
     EXPECT_EQ(ui().TabControl1->currentIndex(), 0);
-    EXPECT_TRUE(form->GridData->sql().contains(QStringLiteral("PingInterval > 0")));
+    EXPECT_TRUE(form->GridData()->sql().contains(QStringLiteral("PingInterval > 0")));
 }
 
 // The last round-trip time of each device, as the history holds it, in a column of its own; a
@@ -155,7 +155,7 @@ TEST_F(MainWindowEarlierInventoryTest, ListsWithoutTheRoundTripColumn)
     ChooseTab(QStringLiteral("Servers"));
     EXPECT_EQ(Listed(), QStringList {QStringLiteral("web")});
     EXPECT_TRUE(ui().Grid->isColumnHidden(6));
-    EXPECT_FALSE(form->GridData->sql().contains(QStringLiteral("PingHours")));
+    EXPECT_FALSE(form->GridData()->sql().contains(QStringLiteral("PingHours")));
 }
 
 TEST_P(MainWindowEngineTest, AlertListsMonitoredDevicesWithoutAnAnswerToTheLastAttempt)
@@ -203,7 +203,7 @@ TEST_F(MainWindowTest, LastPingCellColourFollowsTheAgeOfTheAnswer)
             c.interval, c.lastPing, c.pingedAt));
     Open();
     ChooseTab(QStringLiteral("All"));
-    ASSERT_EQ(form->GridData->recordCount(), int(std::size(cases)));
+    ASSERT_EQ(form->GridData()->recordCount(), int(std::size(cases)));
 
     const QRect cell(0, 0, 120, 20);
     const auto draw = [&](int row, int column, bool selected) {
@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, SortsByAddressNumericallyAndByAnswerNewestFirst)
     form->SortComboCloseUp();
     EXPECT_EQ(
         Listed(), (QStringList {QStringLiteral("hundred"), QStringLiteral("ten"), QStringLiteral("nine")}));
-    EXPECT_EQ(form->GridData->recNo(), 1);
+    EXPECT_EQ(form->GridData()->recNo(), 1);
 }
 
 // Newest first, and a time that never was last, as the oldest, whatever the engine's nulls do.
@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, SearchGoesForwardFromTheCurrentRowWithoutWrapping)
     Add(Named(QStringLiteral("10.0.0.4"), QStringLiteral("fax"), QStringLiteral("R")));
     Open();
     ChooseTab(QStringLiteral("R"));
-    form->GridData->last();
+    form->GridData()->last();
 
     Type(form.get(), "FindEdit", QStringLiteral("abc"));
     QTest::keyClick(ui().FindEdit, Qt::Key_Return); // a changed text starts at the first row
@@ -345,17 +345,17 @@ TEST_F(MainWindowTest, SearchGoesForwardFromTheCurrentRowWithoutWrapping)
     Click(form.get(), "FindButton");
     EXPECT_EQ(boxes.texts(), QStringList {QStringLiteral(" not found")});
     EXPECT_EQ(Current(), QStringLiteral("router"));
-    EXPECT_FALSE(form->FBusy);
-    EXPECT_FALSE(form->GridData->controlsDisabled());
+    EXPECT_FALSE(form->refreshCycle().busy());
+    EXPECT_FALSE(form->GridData()->controlsDisabled());
 }
 
 TEST_F(MainWindowTest, FailedSearchGivesBackBusyFlagAndGridUpdates)
 {
     Open();
-    form->GridData->close();
+    form->GridData()->close();
     EXPECT_THROW(form->FindButtonClick(), DbError);
-    EXPECT_FALSE(form->FBusy);
-    EXPECT_FALSE(form->GridData->controlsDisabled());
+    EXPECT_FALSE(form->refreshCycle().busy());
+    EXPECT_FALSE(form->GridData()->controlsDisabled());
 }
 
 TEST_F(MainWindowTest, ReReadEveryFifteenTicksKeepsTabAndDevice)
@@ -366,15 +366,15 @@ TEST_F(MainWindowTest, ReReadEveryFifteenTicksKeepsTabAndDevice)
     Add(Named(QStringLiteral("10.0.0.9"), QStringLiteral("other"), QStringLiteral("S")));
     Open();
     ChooseTab(QStringLiteral("R"));
-    form->GridData->locate(QStringLiteral("AutoInc"), b);
+    form->GridData()->locate(QStringLiteral("AutoInc"), b);
     EXPECT_EQ(ui().Grid->currentIndex().row(), 1);
     Add(Named(QStringLiteral("10.0.0.0"), QStringLiteral("first"), QStringLiteral("R")));
 
     Tick(15);
-    EXPECT_EQ(form->Ticks(), 15);
+    EXPECT_EQ(form->refreshCycle().ticks(), 15);
     EXPECT_EQ(Listed().size(), 3); // not yet
     Tick(1);
-    EXPECT_EQ(form->Ticks(), 1);
+    EXPECT_EQ(form->refreshCycle().ticks(), 1);
     EXPECT_EQ(Listed(),
         (QStringList {
             QStringLiteral("first"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
@@ -383,12 +383,12 @@ TEST_F(MainWindowTest, ReReadEveryFifteenTicksKeepsTabAndDevice)
     EXPECT_EQ(ui().Grid->currentIndex().row(), 2);
 
     // While an action runs the list stays as it is; the counter starts again all the same.
-    form->FBusy = true;
+    form->refreshCycle().setBusy(true);
     Add(Named(QStringLiteral("10.0.0.4"), QStringLiteral("d"), QStringLiteral("R")));
     Tick(44); // two re-reads skipped
     EXPECT_EQ(Listed().size(), 4);
-    EXPECT_EQ(form->Ticks(), 15);
-    form->FBusy = false;
+    EXPECT_EQ(form->refreshCycle().ticks(), 15);
+    form->refreshCycle().setBusy(false);
     Tick(1);
     EXPECT_EQ(Listed().size(), 5);
     EXPECT_EQ(Current(), QStringLiteral("b"));
@@ -408,7 +408,7 @@ TEST_F(MainWindowTest, ReReadKeepsTheScrollPositionAndTheSelection)
     Open();
     ChooseTab(QStringLiteral("R"));
     TQorDbGrid* grid = ui().Grid;
-    form->GridData->setRecNo(10);
+    form->GridData()->setRecNo(10);
     const QPointF inside(50, 50);
     QWheelEvent wheel(inside, grid->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120 * 20),
         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -418,7 +418,7 @@ TEST_F(MainWindowTest, ReReadKeepsTheScrollPositionAndTheSelection)
     EXPECT_EQ(Current(), QStringLiteral("device 010"));
 
     Tick(16);
-    EXPECT_EQ(form->Ticks(), 1); // read again
+    EXPECT_EQ(form->refreshCycle().ticks(), 1); // read again
     EXPECT_EQ(grid->verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(Current(), QStringLiteral("device 010"));
     EXPECT_EQ(grid->currentIndex().row(), 9);
@@ -459,21 +459,21 @@ TEST_P(MainWindowEngineTest, ReReadRecoversWhenTheDatabaseComesBack)
 
     Tick(16);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(form->ReadFailed());
+    EXPECT_TRUE(form->refreshCycle().readFailed());
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_EQ(Listed(), QStringList {QStringLiteral("a")}); // the last rows stay
     Tick(60); // four more attempts: no more boxes, the counter goes on
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes.texts().size(), 1);
-    EXPECT_EQ(form->Ticks(), 76);
+    EXPECT_EQ(form->refreshCycle().ticks(), 76);
 
     db().execute(QStringLiteral("alter table AssetListAway rename to AssetList"));
     Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("b"), QStringLiteral("R")));
     Tick(14);
-    EXPECT_TRUE(form->ReadFailed());
+    EXPECT_TRUE(form->refreshCycle().readFailed());
     Tick(1);
-    EXPECT_FALSE(form->ReadFailed());
-    EXPECT_EQ(form->Ticks(), 1);
+    EXPECT_FALSE(form->refreshCycle().readFailed());
+    EXPECT_EQ(form->refreshCycle().ticks(), 1);
     EXPECT_EQ(Listed(), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(ui().TabControl1->tabText(ui().TabControl1->currentIndex()), QStringLiteral("R"));
     EXPECT_EQ(boxes.texts().size(), 1);
@@ -484,7 +484,7 @@ TEST_F(MainWindowTest, LogoffEmptiesTheWindowAndLogonRebuildsIt)
     Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R"), 60, {}, at(1, 0, 0)));
     Open();
     ChooseTab(QStringLiteral("R"));
-    form->DbAppIni1->OnLogoff(form->DbAppIni1);
+    form->DbAppIni1()->OnLogoff(form->DbAppIni1());
     EXPECT_FALSE(ui().Grid->isEnabled());
     EXPECT_FALSE(ui().Record1->isEnabled());
     // Nothing to search or sort: the list's controls go with the grid.
@@ -494,10 +494,10 @@ TEST_F(MainWindowTest, LogoffEmptiesTheWindowAndLogonRebuildsIt)
     Click(form.get(), "FindButton");
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
     EXPECT_EQ(ui().TabControl1->count(), 0);
-    EXPECT_FALSE(form->GridData->isOpen());
-    EXPECT_EQ(form->Ticks(), 0);
-    EXPECT_FALSE(form->Timer1Active());
-    form->DbAppIni1->OnLogon(form->DbAppIni1);
+    EXPECT_FALSE(form->GridData()->isOpen());
+    EXPECT_EQ(form->refreshCycle().ticks(), 0);
+    EXPECT_FALSE(form->refreshCycle().isActive());
+    form->DbAppIni1()->OnLogon(form->DbAppIni1());
     EXPECT_TRUE(ui().Grid->isEnabled());
     EXPECT_TRUE(ui().FindEdit->isEnabled());
     EXPECT_TRUE(ui().FindButton->isEnabled());
@@ -569,7 +569,7 @@ TEST_F(MainWindowTest, AnEmptyInventorySaysHowToAddDevices)
     db().execute(QStringLiteral("delete from AssetList"));
     Tick(15);
     EXPECT_FALSE(ui().Grid->EmptyText().isEmpty());
-    form->DbAppIni1->OnLogoff(form->DbAppIni1);
+    form->DbAppIni1()->OnLogoff(form->DbAppIni1());
     EXPECT_FALSE(inked()); // logged off: no list and nothing to add to
 }
 
@@ -609,7 +609,7 @@ TEST_F(MainWindowTest, ReReadNoticesTheInventoryFileDeletedOrReplaced)
 
         Tick(16);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(form->ReadFailed());
+        EXPECT_TRUE(form->refreshCycle().readFailed());
         ASSERT_EQ(boxes.texts().size(), 1);
         EXPECT_TRUE(
             boxes.texts().first().contains(replaced ? QStringLiteral("replaced") : QStringLiteral("deleted")))
@@ -618,7 +618,7 @@ TEST_F(MainWindowTest, ReReadNoticesTheInventoryFileDeletedOrReplaced)
             ASSERT_TRUE(QFile::rename(other, file));
         }
         Tick(15);
-        EXPECT_FALSE(form->ReadFailed());
+        EXPECT_FALSE(form->refreshCycle().readFailed());
         EXPECT_EQ(Listed(), QStringList {QStringLiteral("z")});
         Close();
         boxes.clear();

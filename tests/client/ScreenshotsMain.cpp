@@ -2,6 +2,8 @@
 // "Alert" tab (main-window-alert.png) and on a role tab (main-window-role.png). The window logs on
 // through its settings file as the program does; the server beside it is started from its Server
 // menu, in a runtime folder of its own, and closed again at the end.
+#include "client/DeviceList.h"
+#include "client/RefreshCycle.h"
 #include "client/TForm1.h"
 #include "client/TImportDlg.h"
 #include "settings/IniStore.h"
@@ -103,10 +105,11 @@ int main(int argc, char** argv)
         },
         10000);
     // The start-up screen has gone; some seconds have passed since the last re-read.
-    WaitFor([&] { return QApplication::topLevelWidgets().size() <= 2 && form.Ticks() >= 4; }, 10000);
-    form.KillTimer1();
+    WaitFor([&] { return QApplication::topLevelWidgets().size() <= 2 && form.refreshCycle().ticks() >= 4; },
+        10000);
+    form.refreshCycle().stop();
 
-    form.GridData->setRecNo(2);
+    form.GridData()->setRecNo(2);
     WaitFor([] { return false; }, 200);
     if (!form.grab().save(out.filePath(QStringLiteral("main-window-alert.png"))))
         return Fail("cannot write main-window-alert.png");
@@ -115,7 +118,7 @@ int main(int argc, char** argv)
         if (ui.TabControl1->tabText(i) == QStringLiteral("Servers"))
             ui.TabControl1->setCurrentIndex(i);
     }
-    form.GridData->setRecNo(4);
+    form.GridData()->setRecNo(4);
     WaitFor([] { return false; }, 200);
     if (!form.grab().save(out.filePath(QStringLiteral("main-window-role.png"))))
         return Fail("cannot write main-window-role.png");
@@ -131,7 +134,7 @@ int main(int argc, char** argv)
                   "nas.example.org,Backup store,Basement,Servers,300,1\r\n");
     }
     TImportDlg import(
-        *form.ADOConnection1, folder.filePath(QStringLiteral("devices.csv")),
+        *form.ADOConnection1(), folder.filePath(QStringLiteral("devices.csv")),
         [] { return QStringLiteral("demo"); }, &form);
     import.Controls().UpdateCheck->setChecked(true);
     import.show();

@@ -96,7 +96,7 @@ protected:
 TEST_F(ServerSupervisionTest, WithoutServerBesideTheClientThereIsNoMenuNorIndicator)
 {
     Open(app);
-    EXPECT_FALSE(form->ServerMenuShown());
+    EXPECT_FALSE(form->serverSupervisor().offered());
     EXPECT_FALSE(ui().Server1->menuAction()->isVisible());
     EXPECT_FALSE(ui().SrvPanel->isVisible());
     form->ShowServerState();
@@ -107,7 +107,7 @@ TEST_F(ServerSupervisionTest, IndicatorFollowsARealServerStartedAndClosedFromThe
 {
     InstallServer();
     form = std::make_unique<TForm1>(QStringList {QStringLiteral("/IniFile"), iniPath}, app);
-    EXPECT_TRUE(form->ServerMenuShown());
+    EXPECT_TRUE(form->serverSupervisor().offered());
     EXPECT_EQ(Indicator(), QStringLiteral("Server is NOT running")); // until the first logon
     EXPECT_EQ(ui().SrvPanel->Color(), QColor(255, 255, 0));
     form.reset();

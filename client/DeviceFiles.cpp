@@ -1,19 +1,19 @@
-// The main window's devices in bulk: a CSV file of devices previewed and imported, and every
-// device exported to one.
-#include "client/TForm1.h"
+#include "client/DeviceFiles.h"
 
+#include "client/DeviceList.h"
 #include "client/TBusyScope.h"
 #include "client/TImportDlg.h"
 #include "text/Counted.h"
 #include "inventory/DeviceExport.h"
 #include "framework/app/FileDialog.h"
 #include "framework/app/MessageBox.h"
-#include "framework/db/TDbAppIni.h"
 #include "platform/files/AtomicFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <utility>
 
 namespace
 {
@@ -27,40 +27,51 @@ QString DocumentsFolder()
 
 } // namespace
 
-void TForm1::ImportDevices1Click()
+DeviceFiles::DeviceFiles(DbConnection& connection, DeviceList& list, RefreshCycle& cycle,
+    std::function<QString()> userName, QWidget* window)
+    : QObject(window)
+    , FConnection(connection)
+    , FList(list)
+    , FCycle(cycle)
+    , FUserName(std::move(userName))
+    , FWindow(window)
 {
-    const TBusyScope busy(FBusy);
+}
+
+void DeviceFiles::importDevices()
+{
+    const TBusyScope busy(FCycle);
     const QString file
-        = FileDialog::OpenFileName(this, QStringLiteral("Import devices"), DocumentsFolder(), CsvFilter);
+        = FileDialog::OpenFileName(FWindow, QStringLiteral("Import devices"), DocumentsFolder(), CsvFilter);
     if (file.isEmpty())
         return;
-    RememberSelection();
-    TImportDlg dialog(
-        *ADOConnection1, file, [this] { return DbAppIni1->CurrentUserName(); }, this);
+    FList.rememberSelection();
+    TImportDlg dialog(FConnection, file, FUserName, FWindow);
     if (dialog.exec() == QDialog::Accepted) {
-        RebuildTabs();
-        RestoreSelection();
+        FList.rebuildTabs();
+        FList.restoreSelection();
     }
 }
 
-void TForm1::ExportDevices1Click(bool safeForSpreadsheets)
+void DeviceFiles::exportDevices(bool safeForSpreadsheets)
 {
-    const TBusyScope busy(FBusy);
-    QString file = FileDialog::SaveFileName(this, QStringLiteral("Export devices"),
+    const TBusyScope busy(FCycle);
+    QString file = FileDialog::SaveFileName(FWindow, QStringLiteral("Export devices"),
         QDir(DocumentsFolder()).filePath(QStringLiteral("devices.csv")), CsvFilter);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".csv");
     try {
-        const QByteArray csv = ExportDevices(*ADOConnection1, safeForSpreadsheets);
+        const QByteArray csv = ExportDevices(FConnection, safeForSpreadsheets);
         WriteFileAtomically(file, csv, 0644);
         MessageBox::information(QStringLiteral("Wrote %1 to %2.")
                                     .arg(Counted(csv.count("\r\n") - 1, QStringLiteral("device")),
                                         QDir::toNativeSeparators(file)),
-            this);
+            FWindow);
     } catch (const FileWriteError& error) {
         MessageBox::error(
-            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), error.reason()), this);
+            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), error.reason()),
+            FWindow);
     }
 }

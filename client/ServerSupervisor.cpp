@@ -1,11 +1,7 @@
-// The main window's share of server supervision: the indicator and the Server menu.
-#include "client/TForm1.h"
-
-#include "ui_TForm1.h"
+#include "client/ServerSupervisor.h"
 
 #include "settings/InstallPaths.h"
 #include "framework/app/MessageBox.h"
-#include "framework/db/TQorPanel.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/control/ServerProbe.h"
@@ -57,93 +53,81 @@ void StartServer(const QString& program)
 
 } // namespace
 
-QString TForm1::ServerProgram() const
+ServerSupervisor::ServerSupervisor(const QString& programFolder, QWidget* window)
+    : QObject(window)
+    , FProgramFolder(programFolder)
+    , FWindow(window)
+    , FOffered(QFileInfo::exists(program()))
+{
+}
+
+QString ServerSupervisor::program() const
 {
     return QDir(FProgramFolder).filePath(ServerProgramName);
 }
 
-void TForm1::ShowServerState()
+void ServerSupervisor::refresh()
 {
-    if (!FServerMenuShown)
+    if (!FOffered)
         return;
-    // The look never waits: the answer of a living server comes back through the event loop and
-    // updates the indicator then.
-    if (!FServerProbe) {
-        FServerProbe = new ServerProbe(this);
-        connect(FServerProbe, &ServerProbe::stateChanged, this, &TForm1::ShowProbedServerState);
+    if (!FProbe) {
+        FProbe = new ServerProbe(this);
+        connect(FProbe, &ServerProbe::stateChanged, this, &ServerSupervisor::lookChanged);
     }
-    FServerProbe->refresh();
-    ShowProbedServerState();
+    FProbe->refresh();
+    emit lookChanged();
 }
 
-void TForm1::ShowProbedServerState()
+ServerSupervisor::Look ServerSupervisor::look() const
 {
-    struct Look {
-        QColor colour;
-        QString caption;
-        QString tip;
-    };
-    const qint64 process = FServerProbe->process();
+    if (!FProbe)
+        return {};
+    const qint64 process = FProbe->process();
     const QString which = process > 0 ? QStringLiteral(" (process %1)").arg(process) : QString();
-    Look look;
-    switch (FServerProbe->state()) {
+    switch (FProbe->state()) {
     case ServerProbe::State::NotRunning:
-        look = {QColor(255, 255, 0), QStringLiteral("Server is NOT Running"),
+        return {QColor(255, 255, 0), QStringLiteral("Server is NOT Running"),
             QStringLiteral("No ping server runs; Server > Restart starts one.")};
-        break;
     case ServerProbe::State::Pinging:
-        look = {QColor(0, 255, 0), QStringLiteral("Server is Running"),
+        return {QColor(0, 255, 0), QStringLiteral("Server is Running"),
             QStringLiteral("The ping server%1 runs and pings.").arg(which)};
-        break;
     case ServerProbe::State::Stopped:
-        look = {QColor(255, 255, 0), QStringLiteral("Server is Stopped"),
+        return {QColor(255, 255, 0), QStringLiteral("Server is Stopped"),
             QStringLiteral("The ping server%1 runs but does not ping; Server > Restart resumes.").arg(which)};
-        break;
     case ServerProbe::State::NotResponding:
-        look = {QColor(255, 96, 96), QStringLiteral("Server NOT Responding"),
+        return {QColor(255, 96, 96), QStringLiteral("Server NOT Responding"),
             QStringLiteral("The ping server%1 lives but does not answer; no second one is started "
                            "beside it. End it (kill) before starting another.")
                 .arg(which)};
-        break;
     }
-    FUi->SrvPanel->SetColor(look.colour);
-    FUi->SrvPanel->SetCaption(look.caption);
-    FUi->SrvPanel->setToolTip(look.tip);
+    return {};
 }
 
-void TForm1::Server1Click()
-{
-    const bool writable = Autostart::writable();
-    const bool exists = Autostart::exists();
-    FUi->AutoStart1->setEnabled(writable && !exists);
-    FUi->StopAutoStart1->setEnabled(writable && exists);
-}
-
-void TForm1::Restart1Click()
+void ServerSupervisor::restart()
 {
     // A server that lives keeps its place even when it does not answer: a second one beside it
     // would ping too, and could not be found once the first one ends. Only the operator may end it.
-    if (ControlChannel::serverProcess() == 0 || !SendServerCommand(ControlChannel::ServerRestart))
-        StartServer(ServerProgram());
+    if (ControlChannel::serverProcess() == 0 || !sendCommand(ControlChannel::ServerRestart))
+        StartServer(program());
 }
 
-void TForm1::Stop1Click()
+void ServerSupervisor::stop()
 {
-    SendServerCommand(ControlChannel::ServerStop);
+    sendCommand(ControlChannel::ServerStop);
 }
 
-void TForm1::Close1Click()
+void ServerSupervisor::close()
 {
-    SendServerCommand(ControlChannel::Close);
+    sendCommand(ControlChannel::Close);
 }
 
-bool TForm1::SendServerCommand(int message)
+bool ServerSupervisor::sendCommand(int message)
 {
     const ControlChannel::CommandResult result = ControlChannel::command(message);
     if (result == ControlChannel::CommandResult::NotRunning)
         return false;
     if (result == ControlChannel::CommandResult::Done) {
-        ShowServerState();
+        refresh();
         return true;
     }
     // Nothing is left waiting for the server: it drops the command when it goes on.
@@ -158,7 +142,7 @@ bool TForm1::SendServerCommand(int message)
                                         "and will not be when it goes on.")
                              .arg(pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString(), command);
     if (pid < 0) {
-        MessageBox::warning(told, this);
+        MessageBox::warning(told, FWindow);
         return true;
     }
     const QString question = told
@@ -166,25 +150,32 @@ bool TForm1::SendServerCommand(int message)
                          "%2 seconds.")
               .arg(restart ? QStringLiteral(" and start a new one") : QString())
               .arg(ServerTermination::GraceMs / 1000);
-    if (MessageBox::question(question, QMessageBox::Warning, this, QMessageBox::No) != QMessageBox::Yes)
+    if (MessageBox::question(question, QMessageBox::Warning, FWindow, QMessageBox::No) != QMessageBox::Yes)
         return true;
     const ServerTermination::Result ended = ServerTermination::end(pid);
     if (!ended.ended) {
         MessageBox::error(
             QStringLiteral("The ping server (process %1) was not ended: %2.").arg(pid).arg(ended.error),
-            this);
+            FWindow);
         return true;
     }
-    ShowServerState();
+    refresh();
     return false;
 }
 
-void TForm1::AutoStart1Click()
+ServerSupervisor::AutoStartItems ServerSupervisor::autoStartItems()
 {
-    Autostart::write(ServerProgram());
+    const bool writable = Autostart::writable();
+    const bool exists = Autostart::exists();
+    return {writable && !exists, writable && exists};
 }
 
-void TForm1::StopAutoStart1Click()
+void ServerSupervisor::autoStart() const
+{
+    Autostart::write(program());
+}
+
+void ServerSupervisor::stopAutoStart()
 {
     Autostart::remove();
 }

@@ -1,0 +1,264 @@
+#include "client/DeviceList.h"
+
+#include "client/AlertNotices.h"
+#include "inventory/DayCount.h"
+#include "settings/IniStore.h"
+#include "inventory/Inventory.h"
+#include "inventory/LatencyHistory.h"
+#include "framework/db/DbTableModel.h"
+#include "framework/db/TQorDbGrid.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbQuery.h"
+
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QTabBar>
+
+namespace
+{
+
+const QString AlertCaption = QStringLiteral("Alert");
+const QString OtherCaption = QStringLiteral("Other");
+const QString NeverText = QStringLiteral("never");
+const QString AutoIncField = QStringLiteral("AutoInc");
+
+// Shown on an inventory without devices, where the list would be an empty "Alert" tab.
+const QString EmptyInventoryText = QStringLiteral(
+    "The inventory has no devices yet.\n\nAdd one with Record > New (Ctrl+N), or many from a "
+    "CSV file with Data > Import devices...");
+
+QString DayCountText(const QVariant& value)
+{
+    // No time at all (day 0 is 30.12.1899): a device never pinged, or one that never answered.
+    const double dayCount = value.isNull() ? 0.0 : value.toDouble();
+    return dayCount == 0.0 ? NeverText : FormatDayCount(dayCount);
+}
+
+// The last round-trip time of a device, in milliseconds; empty when it never answered.
+QString RoundTripText(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    // As many decimals as make a difference: 0.05 ms on a LAN, 23.4 ms, 250 ms across the world.
+    const double ms = value.toDouble();
+    return QString::number(ms, 'f', ms < 10 ? 2 : ms < 100 ? 1 : 0) + QStringLiteral(" ms");
+}
+
+} // namespace
+
+DeviceList::DeviceList(
+    DbConnection& connection, QTabBar& tabs, TQorDbGrid& grid, AlertNotices& notices, QObject* parent)
+    : QObject(parent)
+    , FConnection(connection)
+    , FTabs(tabs)
+    , FGrid(grid)
+    , FNotices(notices)
+    , FGridData(new DbQuery(&connection, this))
+    , FTabData(new DbQuery(&connection, this))
+    , FOrderBy(ListColumns::info(ListColumn::IPAddress).orderBy)
+{
+    FGridData->setObjectName(QStringLiteral("GridData"));
+    FTabData->setObjectName(QStringLiteral("TabData"));
+    QList<TQorDbGrid::TColumn> columns;
+    for (const ListColumnInfo& column : ListColumns::all())
+        columns.append({column.field, column.title, column.width});
+    FGrid.SetColumns(columns);
+    FGrid.setColumnHidden(ListColumns::index(ListColumn::RoundTripMs), true);
+    FGrid.SetDataSet(FGridData);
+    connect(FGridData, &DbQuery::afterOpen, this, &DeviceList::listOpened);
+}
+
+QStringList DeviceList::roles() const
+{
+    QStringList roles;
+    for (FTabData->first(); !FTabData->eof(); FTabData->next())
+        roles.append(FTabData->asString(0));
+    return roles;
+}
+
+int DeviceList::currentKey() const
+{
+    if (!FGridData->isOpen() || FGridData->recNo() == 0)
+        return 0;
+    return FGridData->asInteger(AutoIncField);
+}
+
+void DeviceList::readWidths(const IniStore& ini, const QString& section)
+{
+    for (const ListColumnInfo& column : ListColumns::all()) {
+        if (column.widthKey.isEmpty())
+            continue;
+        const int width = ini.readInteger(section, column.widthKey, column.width);
+        FGrid.setColumnWidth(ListColumns::index(column.column), width > 0 ? width : column.width);
+    }
+}
+
+void DeviceList::writeWidths(IniStore& ini, const QString& section) const
+{
+    for (const ListColumnInfo& column : ListColumns::all()) {
+        if (!column.widthKey.isEmpty())
+            ini.writeInteger(section, column.widthKey, FGrid.columnWidth(ListColumns::index(column.column)));
+    }
+}
+
+void DeviceList::logon()
+{
+    // Asked once per logon: an inventory of an earlier installation lists as it always did.
+    FHasHistory = LatencyHistory::exists(FConnection);
+    FGrid.setColumnHidden(ListColumns::index(ListColumn::RoundTripMs), !FHasHistory);
+    rebuildTabs();
+    openList();
+}
+
+void DeviceList::clear()
+{
+    FGrid.SetEmptyText(QString());
+    FGridData->close();
+    const QSignalBlocker blocker(FTabs);
+    while (FTabs.count() > 0)
+        FTabs.removeTab(0);
+}
+
+void DeviceList::rebuildTabs()
+{
+    FTabData->close();
+    FTabData->setStatement(Inventory::selectRoles());
+    FTabData->open();
+    FGrid.SetEmptyText(FTabData->recordCount() == 0 ? EmptyInventoryText : QString());
+    if (FTabs.count() == FTabData->recordCount() + 1)
+        return;
+    const QSignalBlocker blocker(FTabs);
+    while (FTabs.count() > 0)
+        FTabs.removeTab(0);
+    // Each tab holds the role it lists ("" for the devices without one, none for "Alert"), so that
+    // a role spelt "Other" and the devices without a role stay apart.
+    FTabs.addTab(AlertCaption);
+    for (FTabData->first(); !FTabData->eof(); FTabData->next()) {
+        const QString role = FTabData->asString(0);
+        FTabs.setTabData(FTabs.addTab(role.isEmpty() ? OtherCaption : role), role);
+    }
+    FTabs.setCurrentIndex(0);
+}
+
+void DeviceList::openList()
+{
+    const int tab = FTabs.currentIndex();
+    if (tab < 0)
+        return;
+    // The role goes in as a bound value: a caption with a quote lists its devices.
+    const SqlStatement statement = tab == 0
+        ? Inventory::selectAlertList(FOrderBy, FHasHistory)
+        : Inventory::selectRoleList(FTabs.tabData(tab).toString(), tab == 1, FOrderBy, FHasHistory);
+    FGridData->close();
+    FGridData->setStatement(statement);
+    FGridData->open();
+}
+
+void DeviceList::sortBy(const QString& field)
+{
+    const std::optional<ListColumn> column = ListColumns::named(field);
+    if (column && !ListColumns::info(*column).orderBy.isEmpty())
+        FOrderBy = ListColumns::info(*column).orderBy;
+    openList();
+}
+
+void DeviceList::rememberSelection()
+{
+    const int tab = FTabs.currentIndex();
+    // Without a current tab the last remembered one stays: it is where the operator was.
+    if (tab >= 0)
+        FSavedTab = FTabs.tabData(tab);
+    FSavedId = FGridData->isOpen() ? FGridData->asInteger(AutoIncField) : 0;
+    FSavedScroll = FGrid.ScrollPosition();
+}
+
+void DeviceList::restoreSelection()
+{
+    int index = -1;
+    for (int i = 0; i < FTabs.count() && index < 0; ++i) {
+        if (FTabs.tabData(i) == FSavedTab)
+            index = i;
+    }
+    // A tab that is gone (its role renamed or removed) gives way to "Alert", so that a tab is
+    // always current and its list is the one shown.
+    const bool sameTab = index >= 0;
+    if (!sameTab && FTabs.count() > 0)
+        index = 0;
+    {
+        const QSignalBlocker blocker(FTabs);
+        FTabs.setCurrentIndex(index);
+    }
+    openList();
+    if (FGridData->isOpen())
+        FGridData->locate(AutoIncField, FSavedId);
+    // The same list read again stays where the operator scrolled it, wherever its current row is.
+    if (sameTab)
+        FGrid.SetScrollPosition(FSavedScroll);
+}
+
+void DeviceList::refresh()
+{
+    rememberSelection();
+    rebuildTabs();
+    restoreSelection();
+    FNotices.listRead(FConnection);
+}
+
+bool DeviceList::find(const QString& text, bool fromStart)
+{
+    const QString wanted = QLocale().toUpper(text);
+    const int start = FGridData->recNo();
+    // A repeated search goes on after the current row, also after a match on the first row
+    // (which leaves the list at its beginning as if nothing had been visited).
+    if (!FGridData->bof() || (FFoundRow > 0 && FGridData->recNo() == FFoundRow))
+        FGridData->next();
+    if (fromStart)
+        FGridData->first();
+    bool found = false;
+    while (!found && !FGridData->eof()) {
+        for (int i = 0; i < FGridData->fieldCount() && !found; ++i) {
+            // The stored text of each field: times as their day count, not as displayed.
+            if (!wanted.isEmpty() && QLocale().toUpper(FGridData->asString(i)).contains(wanted))
+                found = true;
+        }
+        if (!found)
+            FGridData->next();
+    }
+    if (found)
+        FFoundRow = FGridData->recNo();
+    else
+        FGridData->setRecNo(start);
+    return found;
+}
+
+DeviceList::CellLook DeviceList::cellLook(int row, ListColumn column) const
+{
+    const DbTableModel* model = FGrid.TableModel();
+    const auto read = [&](ListColumn field) {
+        const QVariant value = model->value(row, ListColumns::index(field));
+        return value.isNull() ? 0.0 : value.toDouble();
+    };
+    const int pingInterval = int(read(ListColumn::PingInterval));
+    CellLook look;
+    if (column == ListColumn::LastPing) {
+        const TLastPingState state
+            = LastPingState(read(ListColumn::LastPing), read(ListColumn::PingedAt), pingInterval);
+        if (state == TLastPingState::Late || state == TLastPingState::Lost)
+            look.state = state;
+    }
+    look.textShown = !ListColumns::info(column).aboutPings || pingInterval > 0;
+    return look;
+}
+
+void DeviceList::listOpened()
+{
+    FFoundRow = 0;
+    DbTableModel* model = FGrid.TableModel();
+    model->clearFieldTexts();
+    for (int i = 0; i < FGridData->fieldCount(); ++i) {
+        const QMetaType::Type type = FGridData->fieldType(i);
+        if (type == QMetaType::Double || type == QMetaType::Float)
+            model->setFieldText(FGridData->fieldName(i), &DayCountText);
+    }
+    model->setFieldText(ListColumns::info(ListColumn::RoundTripMs).field, &RoundTripText);
+}
