@@ -111,7 +111,7 @@ Figures TimeTab(TForm1& form, const QString& file)
     for (int i = 0; i < Rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
-        form.deviceList().refresh();
+        form.deviceList().RefreshList();
         grid->viewport()->repaint();
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }

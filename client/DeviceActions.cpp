@@ -102,7 +102,7 @@ void DeviceActions::openEditDialog(int key)
 {
     const TBusyScope busy(FContext.cycle);
     DeviceList& list = FContext.list;
-    list.rememberSelection();
+    list.RememberSelection();
     TEditDlg dialog(&FContext.connection, FWindow);
     // The role choices are the roles of the tabs, a missing role as an empty entry.
     dialog.AddRoles(list.roles());
@@ -114,8 +114,8 @@ void DeviceActions::openEditDialog(int key)
         dialog.LoadRecord(key);
     if (dialog.exec() == ModalResult::Ok) {
         // The list is read again on the same tab, on the device that was current before.
-        list.rebuildTabs();
-        list.restoreSelection();
+        list.RebuildTabs();
+        list.RestoreSelection();
         if (key != 0)
             FContext.notices.ownChange(FContext.connection, {key});
     }

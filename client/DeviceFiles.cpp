@@ -45,11 +45,11 @@ void DeviceFiles::importDevices()
         = FileDialog::OpenFileName(FWindow, QStringLiteral("Import devices"), DocumentsFolder(), CsvFilter);
     if (file.isEmpty())
         return;
-    FList.rememberSelection();
+    FList.RememberSelection();
     TImportDlg dialog(FConnection, file, FUserName, FWindow);
     if (dialog.exec() == QDialog::Accepted) {
-        FList.rebuildTabs();
-        FList.restoreSelection();
+        FList.RebuildTabs();
+        FList.RestoreSelection();
     }
 }
 

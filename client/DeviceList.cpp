@@ -106,8 +106,8 @@ void DeviceList::logon()
     // Asked once per logon: an inventory of an earlier installation lists as it always did.
     FHasHistory = LatencyHistory::exists(FConnection);
     FGrid.setColumnHidden(ListColumns::index(ListColumn::RoundTripMs), !FHasHistory);
-    rebuildTabs();
-    openList();
+    RebuildTabs();
+    OpenList();
 }
 
 void DeviceList::clear()
@@ -119,7 +119,7 @@ void DeviceList::clear()
         FTabs.removeTab(0);
 }
 
-void DeviceList::rebuildTabs()
+void DeviceList::RebuildTabs()
 {
     FTabData->close();
     FTabData->setStatement(Inventory::selectRoles());
@@ -140,7 +140,7 @@ void DeviceList::rebuildTabs()
     FTabs.setCurrentIndex(0);
 }
 
-void DeviceList::openList()
+void DeviceList::OpenList()
 {
     const int tab = FTabs.currentIndex();
     if (tab < 0)
@@ -159,10 +159,10 @@ void DeviceList::sortBy(const QString& field)
     const std::optional<ListColumn> column = ListColumns::named(field);
     if (column && !ListColumns::info(*column).orderBy.isEmpty())
         FOrderBy = ListColumns::info(*column).orderBy;
-    openList();
+    OpenList();
 }
 
-void DeviceList::rememberSelection()
+void DeviceList::RememberSelection()
 {
     const int tab = FTabs.currentIndex();
     // Without a current tab the last remembered one stays: it is where the operator was.
@@ -172,7 +172,7 @@ void DeviceList::rememberSelection()
     FSavedScroll = FGrid.ScrollPosition();
 }
 
-void DeviceList::restoreSelection()
+void DeviceList::RestoreSelection()
 {
     int index = -1;
     for (int i = 0; i < FTabs.count() && index < 0; ++i) {
@@ -188,7 +188,7 @@ void DeviceList::restoreSelection()
         const QSignalBlocker blocker(FTabs);
         FTabs.setCurrentIndex(index);
     }
-    openList();
+    OpenList();
     if (FGridData->isOpen())
         FGridData->locate(AutoIncField, FSavedId);
     // The same list read again stays where the operator scrolled it, wherever its current row is.
@@ -196,11 +196,11 @@ void DeviceList::restoreSelection()
         FGrid.SetScrollPosition(FSavedScroll);
 }
 
-void DeviceList::refresh()
+void DeviceList::RefreshList()
 {
-    rememberSelection();
-    rebuildTabs();
-    restoreSelection();
+    RememberSelection();
+    RebuildTabs();
+    RestoreSelection();
     FNotices.listRead(FConnection);
 }
 

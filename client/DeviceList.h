@@ -55,16 +55,16 @@ public:
     void clear();
 
     // Reloads the roles; the tabs are made again only when their number changed, on "Alert".
-    void rebuildTabs();
+    void RebuildTabs();
     // The list of the current tab, in the chosen order, from its first row.
-    void openList();
+    void OpenList();
     // The list in the order of the column of this field; no such column (or one that is no sort
     // choice) keeps the order.
     void sortBy(const QString& field);
-    void rememberSelection();
-    void restoreSelection();
+    void RememberSelection();
+    void RestoreSelection();
     // Reads the tabs and the list again where the operator was, and tells the notices.
-    void refresh();
+    void RefreshList();
 
     // Moves to the next row after the current one with the text in any of its stored fields,
     // without regard to case; fromStart: from the first row. False (and the row unchanged) when

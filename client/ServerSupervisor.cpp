@@ -66,7 +66,7 @@ QString ServerSupervisor::program() const
     return QDir(FProgramFolder).filePath(ServerProgramName);
 }
 
-void ServerSupervisor::refresh()
+void ServerSupervisor::ShowServerState()
 {
     if (!FOffered)
         return;
@@ -127,7 +127,7 @@ bool ServerSupervisor::sendCommand(int message)
     if (result == ControlChannel::CommandResult::NotRunning)
         return false;
     if (result == ControlChannel::CommandResult::Done) {
-        refresh();
+        ShowServerState();
         return true;
     }
     // Nothing is left waiting for the server: it drops the command when it goes on.
@@ -159,7 +159,7 @@ bool ServerSupervisor::sendCommand(int message)
             FWindow);
         return true;
     }
-    refresh();
+    ShowServerState();
     return false;
 }
 

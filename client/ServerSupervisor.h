@@ -37,7 +37,7 @@ public:
     // Looks at the server again (never waiting for it) and tells the look at once; the answer of
     // a living server comes back through the event loop and is told then. Nothing when the
     // server is not offered.
-    void refresh();
+    void ShowServerState();
     // The indicator for what the last look found.
     Look look() const;
 

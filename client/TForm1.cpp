@@ -260,7 +260,7 @@ void TForm1::DbAppIni1Logon()
     FCycle->start();
     FUi->Grid->setFocus();
     FAlertNotices->reset();
-    FList->refresh();
+    FList->RefreshList();
 }
 
 void TForm1::DbAppIni1Logoff()
@@ -305,7 +305,7 @@ void TForm1::PeriodicRefresh()
         // A database that went away may have taken the connection with it (a restarted server).
         if (FCycle->readFailed())
             FConnectionWatch->reconnect();
-        FList->refresh();
+        FList->RefreshList();
         FCycle->readDone();
     } catch (const std::exception& error) {
         if (FCycle->readFailedNow())
@@ -336,7 +336,7 @@ void TForm1::ReportReadFailure(const QString& message)
 
 void TForm1::TabControl1Change()
 {
-    FList->openList();
+    FList->OpenList();
 }
 
 void TForm1::SortComboCloseUp()
@@ -453,7 +453,7 @@ void TForm1::Repport1Click()
 
 void TForm1::ShowServerState()
 {
-    FServer->refresh();
+    FServer->ShowServerState();
 }
 
 void TForm1::ShowServerLook()

@@ -89,7 +89,7 @@ TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
     // "Other" lists both kinds of device without a role, and a re-read stays on it.
     ChooseTab(QStringLiteral("Other"));
     EXPECT_EQ(Listed(), (QStringList {QStringLiteral("loose"), QStringLiteral("blank")}));
-    form->deviceList().refresh();
+    form->deviceList().RefreshList();
     EXPECT_EQ(ui().TabControl1->tabText(ui().TabControl1->currentIndex()), QStringLiteral("Other"));
     EXPECT_EQ(Listed(), (QStringList {QStringLiteral("loose"), QStringLiteral("blank")}));
 
@@ -100,10 +100,10 @@ TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
     // Renaming a role keeps the tabs; one role more rebuilds them and opens "Alert".
     ChooseTab(QStringLiteral("Servers"));
     db().execute(QStringLiteral("update AssetList set Role = 'Hosts' where Role = 'Servers'"));
-    form->deviceList().rebuildTabs();
+    form->deviceList().RebuildTabs();
     EXPECT_TRUE(Tabs().contains(QStringLiteral("Servers")));
     Add(Named(QStringLiteral("10.0.0.5"), QStringLiteral("cam"), QStringLiteral("Cameras")));
-    form->deviceList().refresh();
+    form->deviceList().RefreshList();
     EXPECT_TRUE(Tabs().contains(QStringLiteral("Hosts")));
     EXPECT_TRUE(Tabs().contains(QStringLiteral("Cameras")));
     EXPECT_EQ(Tabs().size(), 5);
