@@ -24,8 +24,9 @@ const QString AutoIncField = QStringLiteral("AutoInc");
 
 // Shown on an inventory without devices, where the list would be an empty "Alert" tab.
 const QString EmptyInventoryText = QStringLiteral(
-    "The inventory has no devices yet.\n\nAdd one with Record > New (Ctrl+N), or many from a "
-    "CSV file with Data > Import devices...");
+    "The inventory has no devices yet.\n\nAdd one with Record > New (Ctrl+N) or vigilo-admin add, "
+    "or many from a CSV file with Data > Import devices...\n\n"
+    "A device with no ping interval is not pinged.");
 
 QString DayCountText(const QVariant& value)
 {

@@ -124,6 +124,21 @@ DeviceImport::DeviceImport(DbConnection& connection, const QByteArray& file, boo
     read(buffer);
 }
 
+DeviceImport::DeviceImport(
+    DbConnection& connection, const QStringList& columns, const QList<QStringList>& rows, bool updating)
+    : FConnection(connection)
+    , FUpdating(updating)
+    , FFromFile(false)
+{
+    if (readHeader(columns, 1)) {
+        QHash<QString, int> firstLines;
+        int line = 1;
+        for (const QStringList& row : rows)
+            readRow(row, ++line, firstLines);
+    }
+    checkRead();
+}
+
 void DeviceImport::read(QIODevice& file)
 {
     try {
@@ -133,6 +148,11 @@ void DeviceImport::read(QIODevice& file)
         FRows.clear();
         FRefusedLines.clear();
     }
+    checkRead();
+}
+
+void DeviceImport::checkRead()
+{
     FRows.squeeze();
     if (!FRows.isEmpty() || !FRefusedLines.isEmpty())
         checkAgainstInventory();
@@ -286,7 +306,8 @@ void DeviceImport::checkAgainstInventory()
     FRows.truncate(taken);
     // A line refused already is checked too, so that mending it reveals no second refusal.
     for (const RefusedLine& line : std::exchange(FRefusedLines, {}))
-        refusedByInventory(line.line, line.address, line.deviceName, stored.values(addressKey(line.address)), names);
+        refusedByInventory(
+            line.line, line.address, line.deviceName, stored.values(addressKey(line.address)), names);
 }
 
 bool DeviceImport::refusedByInventory(int line, const QString& address, const QString& deviceName,
@@ -298,9 +319,10 @@ bool DeviceImport::refusedByInventory(int line, const QString& address, const QS
     FLineName = deviceName;
     if (!FUpdating)
         problem(line, QStringLiteral("IPAddress"),
-            QStringLiteral("%1 is in the inventory already (device \"%2\"); import with updating "
-                           "(--update) to update that device")
-                .arg(address, names.value(keys.constFirst())));
+            QStringLiteral("%1 is in the inventory already (device \"%2\")%3")
+                .arg(address, names.value(keys.constFirst()),
+                    FFromFile ? QStringLiteral("; import with updating (--update) to update that device")
+                              : QString()));
     else
         problem(line, QStringLiteral("IPAddress"),
             QStringLiteral("%1 belongs to %2 devices in the inventory; it is not clear which one to update")

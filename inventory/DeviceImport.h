@@ -41,6 +41,10 @@ public:
     // Reads file as a stream (see CsvReader for its limits).
     DeviceImport(DbConnection& connection, QIODevice& file, bool updating);
     DeviceImport(DbConnection& connection, const QByteArray& file, bool updating);
+    // Checks devices given as texts (a command line) as the lines of a file with a header of
+    // columns: line 1 is the header, rows start at line 2.
+    DeviceImport(
+        DbConnection& connection, const QStringList& columns, const QList<QStringList>& rows, bool updating);
 
     // At most this many problems are kept; problemCount() counts them all.
     static constexpr int ProblemsKept = 50;
@@ -69,17 +73,20 @@ public:
 private:
     void read(QIODevice& file);
     void readFile(QIODevice& file);
+    void checkRead();
     bool readHeader(const QStringList& names, int line);
     void readRow(const QStringList& values, int line, QHash<QString, int>& firstLines);
     void checkAgainstInventory();
     // Whether the inventory's devices at keys refuse the line's address; says why when they do.
-    bool refusedByInventory(int line, const QString& address, const QString& deviceName, const QList<int>& keys,
-        const QHash<int, QString>& names);
+    bool refusedByInventory(int line, const QString& address, const QString& deviceName,
+        const QList<int>& keys, const QHash<int, QString>& names);
     void problem(int line, const QString& column, const QString& message);
     void writeRows(const QString& user, double now, const Progress& progress);
 
     DbConnection& FConnection;
     bool FUpdating;
+    // The values come from a file, which may be imported again with updating.
+    bool FFromFile = true;
     // Per field of the file: the column it fills, "" for a column that is not read (ping times).
     QStringList FFieldColumns;
     QStringList FColumns;

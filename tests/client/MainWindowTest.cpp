@@ -539,14 +539,15 @@ TEST_F(MainWindowEarlierInventoryTest, ColumnWidthsAndPlacementAreKeptInPreferen
     EXPECT_EQ(form->size(), QSize(700, 400));
 }
 
-// An inventory without devices says how to add one in place of an empty "Alert" list; the
-// window carries the program's icon.
+// An inventory without devices says how to add one, and that one without an interval is not
+// pinged, in place of an empty "Alert" list; the window carries the program's icon.
 TEST_F(MainWindowTest, AnEmptyInventorySaysHowToAddDevices)
 {
     Open();
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(Tabs(), QStringList {QStringLiteral("Alert")});
-    for (const QString& way : {QStringLiteral("Record > New"), QStringLiteral("Data > Import devices...")})
+    for (const QString& way : {QStringLiteral("Record > New"), QStringLiteral("vigilo-admin add"),
+             QStringLiteral("Data > Import devices..."), QStringLiteral("no ping interval is not pinged")})
         EXPECT_TRUE(ui().Grid->EmptyText().contains(way)) << ui().Grid->EmptyText().toStdString();
     const auto inked = [&] {
         const QImage image = ui().Grid->viewport()->grab().toImage();

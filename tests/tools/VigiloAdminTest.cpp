@@ -196,6 +196,7 @@ TEST(VigiloAdmin, HelpOnEveryCommand)
     for (const QStringList& arguments : {QStringList {QStringLiteral("--help")},
              QStringList {QStringLiteral("init"), QStringLiteral("--help")},
              QStringList {QStringLiteral("setup"), QStringLiteral("--help")},
+             QStringList {QStringLiteral("add"), QStringLiteral("--help")},
              QStringList {QStringLiteral("scramble"), QStringLiteral("--help")},
              QStringList {QStringLiteral("unscramble"), QStringLiteral("--help")},
              QStringList {QStringLiteral("report"), QStringLiteral("--help")},
@@ -453,6 +454,86 @@ TEST_P(VigiloAdminDevices, ExportImportExportGivesTheSameFile)
         << safe.out.toStdString();
     // Only those values change.
     EXPECT_EQ(safe.out.count(u'\''), 3) << safe.out.toStdString();
+}
+
+// One device from the command line, in order on one inventory: the values checked as the import
+// checks a line, the address read as the server reads it, the texts without the blanks around
+// them, the stamps of the user at the time of the run; whatever is refused writes nothing.
+TEST_P(VigiloAdminDevices, AddTakesOneDeviceAsTheImportTakesALine)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const QString connection = inventory.connectionString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NWUsername"), QStringLiteral("adder"));
+    const QString configuredUser = ConnectionString(connection).value(QStringLiteral("User ID"));
+    const QString user = configuredUser.isEmpty() ? QStringLiteral("adder") : configuredUser;
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString said;
+        int devices;
+    };
+    const Case cases[] = {
+        {{QStringLiteral(" 127.0.0.1 "), QStringLiteral(" This machine "), QStringLiteral("--interval"),
+             QStringLiteral("60"), QStringLiteral("--site"), QStringLiteral("Hall "),
+             QStringLiteral("--role"), QStringLiteral("Core")},
+            0, QStringLiteral("pinged every 60 seconds"), 1},
+        {{QStringLiteral("localhost"), QStringLiteral("Loop")}, 0,
+            QStringLiteral("with no ping interval is not pinged"), 2},
+        {{QStringLiteral("127.0.0.1"), QStringLiteral("again")}, 1,
+            QStringLiteral("ADDRESS 127.0.0.1 is in the inventory already (device \"This machine\")"), 2},
+        {{QStringLiteral("LOCALHOST"), QStringLiteral("again")}, 1,
+            QStringLiteral("in the inventory already"), 2},
+        {{QStringLiteral("10.0.0.300"), QStringLiteral("n")}, 1, QStringLiteral("ADDRESS is \"10.0.0.300\""),
+            2},
+        {{QStringLiteral("10.0.0.9"), QStringLiteral("it's")}, 1,
+            QStringLiteral("NAME holds the character '"), 2},
+        {{QStringLiteral("10.0.0.9"), QStringLiteral("   ")}, 1, QStringLiteral("NAME is empty"), 2},
+        {{QStringLiteral("10.0.0.9"), QStringLiteral("n"), QStringLiteral("--interval"),
+             QStringLiteral("-5")},
+            2, QStringLiteral("--interval is \"-5\""), 2},
+        {{QStringLiteral("10.0.0.9"), QStringLiteral("n"), QStringLiteral("--interval"),
+             QStringLiteral("soon")},
+            2, QStringLiteral("the interval is a whole number of seconds"), 2},
+        {{QStringLiteral("10.0.0.9"), QStringLiteral("n"), QStringLiteral("--ping")}, 2,
+            QStringLiteral("Unknown option 'ping'"), 2},
+        {{QStringLiteral("10.0.0.9"), QStringLiteral("n"), QStringLiteral("extra")}, 2,
+            QStringLiteral("Usage: vigilo-admin add"), 2},
+    };
+    const double before = NowDayCount();
+    for (const Case& c : cases) {
+        const AdminRun run
+            = admin(QStringList {QStringLiteral("add"), connection} + c.arguments, {}, environment);
+        const std::string name = c.arguments.join(u'|').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << name << ": " << run.err.toStdString();
+        EXPECT_TRUE((c.exitCode == 0 ? run.out : run.err).contains(c.said))
+            << name << ": " << QString(run.out + run.err).toStdString();
+        EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from AssetList")), c.devices) << name;
+    }
+    const double after = NowDayCount();
+
+    DbRows rows
+        = db.run(QStringLiteral("select IPAddress, IPValue, DeviceName, SiteName, Role, PingInterval, "
+                                "CreatedBy, ModifiedBy, CreatedDate, ModifiedDate from AssetList "
+                                "order by AutoInc"));
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(rows.value(1).toLongLong(), 2130706433);
+    EXPECT_EQ(rows.value(2).toString(), QStringLiteral("This machine"));
+    EXPECT_EQ(rows.value(3).toString(), QStringLiteral("Hall"));
+    EXPECT_EQ(rows.value(4).toString(), QStringLiteral("Core"));
+    EXPECT_EQ(rows.value(5).toInt(), 60);
+    EXPECT_EQ(rows.value(6).toString(), user);
+    EXPECT_EQ(rows.value(7).toString(), user);
+    EXPECT_GE(rows.value(8).toDouble(), before);
+    EXPECT_LE(rows.value(8).toDouble(), after);
+    EXPECT_EQ(rows.value(9).toDouble(), rows.value(8).toDouble());
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toString(), QStringLiteral("localhost"));
+    EXPECT_EQ(rows.value(5).toInt(), 0);
+    EXPECT_TRUE(rows.value(3).isNull() && rows.value(4).isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@ AdminCommand UnscrambleCommand();
 AdminCommand ReportCommand();
 AdminCommand ExportCommand();
 AdminCommand ImportCommand();
+AdminCommand AddCommand();
 AdminCommand BackupCommand();
 AdminCommand UpgradeCommand();
 AdminCommand LatencyCommand();
@@ -32,6 +33,7 @@ const QList<AdminCommand>& AdminCommands()
     static const QList<AdminCommand> commands {
         InitCommand(),
         SetupCommand(),
+        AddCommand(),
         ScrambleCommand(),
         UnscrambleCommand(),
         ReportCommand(),

@@ -2,13 +2,12 @@
 #include "text/Counted.h"
 #include "inventory/DayCount.h"
 #include "inventory/DeviceImport.h"
-#include "platform/machine/UserNames.h"
-#include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/files/InputFile.h"
 #include "tools/vigilo-admin/AdminCall.h"
 #include "tools/vigilo-admin/AdminCommand.h"
 #include "tools/vigilo-admin/AdminFailure.h"
+#include "tools/vigilo-admin/AdminStamp.h"
 
 #include <QFile>
 
@@ -17,12 +16,6 @@ namespace
 
 const QString UpdateOption = QStringLiteral("update");
 const QString DryRunOption = QStringLiteral("dry-run");
-
-QString StampUser(const QString& connectionString)
-{
-    const QString user = ConnectionString(connectionString).value(QStringLiteral("User ID"));
-    return user.isEmpty() ? UserNames::Current() : user;
-}
 
 int Import(AdminCall& call)
 {
@@ -43,7 +36,7 @@ int Import(AdminCall& call)
                  << import.updated() << "; nothing was written (--dry-run).\n";
         return 0;
     }
-    import.apply(StampUser(call.connection.connectionString()), NowDayCount());
+    import.apply(AdminStampUser(call.connection), NowDayCount());
     call.out << "Added " << Counted(import.added(), QStringLiteral("device")) << " and updated "
              << import.updated() << ".\n";
     return 0;

@@ -14,9 +14,10 @@ QString NextSteps(const QString& settingsFile)
         "Next steps:\n"
         "  1. Start the ping server, now and with every desktop session:\n"
         "       systemctl --user enable --now pulsar\n"
-        "  2. Add a device: in the client with Record > New, or from a CSV file with\n"
+        "  2. Add a device: in the client with Record > New, or here, pinged every 60 seconds:\n"
+        "       vigilo-admin add --ini %1 127.0.0.1 \"This machine\" --interval 60\n"
+        "     or many from a CSV file (\"vigilo-admin import --help\" tells its columns) with\n"
         "       vigilo-admin import --ini %1 devices.csv\n"
-        "     (\"vigilo-admin import --help\" tells its columns)\n"
         "  3. Open the client: Vigilo in the desktop's menu, or \"vigilo\" in a terminal.\n")
         .arg(settingsFile);
 }

@@ -135,8 +135,10 @@ TEST_P(EditDlgTest, AnUpdateWritesEveryFieldAndTheModifiedStampButNoServerColumn
     EXPECT_EQ(row.value(u"lastping"_s).toDouble(), 45001.25);
     EXPECT_EQ(row.value(u"nextping"_s).toDouble(), 45002.0);
 
-    // Pinging off stores interval 0 and keeps the slow-reply mark; blanked texts become NULL.
+    // Pinging off stores interval 0, which the check box's hint says is not pinged, and keeps the
+    // slow-reply mark; blanked texts become NULL.
     Child<QCheckBox>(dialog.get(), "PingCheck")->click();
+    EXPECT_TRUE(Child<QCheckBox>(dialog.get(), "PingCheck")->toolTip().contains(u"not pinged"_s));
     EXPECT_FALSE(Child<QCheckBox>(dialog.get(), "SlowCheckBox")->isEnabled());
     Type(dialog.get(), "SiteNameEdit", u"  "_s);
     Paste(dialog.get(), "ParamsEdit", QString());

@@ -1,0 +1,11 @@
+#include "tools/vigilo-admin/AdminStamp.h"
+
+#include "platform/machine/UserNames.h"
+#include "platform/db/ConnectionString.h"
+#include "platform/db/DbConnection.h"
+
+QString AdminStampUser(const DbConnection& connection)
+{
+    const QString user = ConnectionString(connection.connectionString()).value(QStringLiteral("User ID"));
+    return user.isEmpty() ? UserNames::Current() : user;
+}
