@@ -36,11 +36,20 @@ struct Pair {
     qint64 sqlite = -1;
 };
 
+// The round trips of a pass, as a range where the runs differ (the claims follow the pace).
+QString trips(std::vector<qint64> values)
+{
+    const auto [least, most] = std::minmax_element(values.begin(), values.end());
+    return *least == *most ? QString::number(*least) : QStringLiteral("%1-%2").arg(*least).arg(*most);
+}
+
 Pair pass(const QString& caption, int count, PassTimer::Pace pace)
 {
     const QStringList addresses = BenchDevices::answering(count);
     std::vector<qint64> postgres;
     std::vector<qint64> sqlite;
+    std::vector<qint64> postgresTrips;
+    std::vector<qint64> sqliteTrips;
     QString problem;
     for (int run = 0; run < Runs; ++run) {
         for (const DbEngine engine : {DbEngine::PostgreSQL, DbEngine::SQLite}) {
@@ -48,6 +57,7 @@ Pair pass(const QString& caption, int count, PassTimer::Pace pace)
             const PassTimer::Result result
                 = PassTimer::runFresh(inventory.folder(), inventory.connectionString(), addresses, pace);
             (engine == DbEngine::PostgreSQL ? postgres : sqlite).push_back(result.ms);
+            (engine == DbEngine::PostgreSQL ? postgresTrips : sqliteTrips).push_back(result.trips);
             problem = result.problem.isEmpty() ? problem : result.problem;
         }
     }
@@ -57,6 +67,8 @@ Pair pass(const QString& caption, int count, PassTimer::Pace pace)
              .arg(ms(figures.postgres), 9)
              .arg(ms(figures.sqlite), 9)
              .arg(ratio(figures.postgres, figures.sqlite)));
+    line(QStringLiteral("    round trips to the database a pass: PostgreSQL %1, SQLite %2")
+             .arg(trips(postgresTrips), trips(sqliteTrips)));
     if (!problem.isEmpty())
         line(QStringLiteral("    note: ") + problem);
     return figures;
