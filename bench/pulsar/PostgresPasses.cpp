@@ -74,7 +74,8 @@ Pair pass(const QString& caption, int count, PassTimer::Pace pace)
     return figures;
 }
 
-// The physical limit with the updates on PostgreSQL: what one statement a row costs there.
+// The physical limit with the updates on PostgreSQL, written in the engine's best form (arrays,
+// a thousand rows a statement, one transaction).
 void limit(int count, qint64 sqliteLimit)
 {
     const TempInventory database(DbEngine::PostgreSQL, TempInventory::Contents::Empty);
@@ -82,7 +83,7 @@ void limit(int count, qint64 sqliteLimit)
     BenchDevices::fillInventory(database.connectionString(), addresses);
     const EchoLimit::Result result = EchoLimit::echoAndUpdate(addresses, database.connectionString());
     line(QStringLiteral("  %1 PostgreSQL %2, SQLite %3, PostgreSQL / SQLite %4")
-             .arg(QStringLiteral("limit (b), a statement a row"), -40)
+             .arg(QStringLiteral("limit (b), arrays on PostgreSQL"), -40)
              .arg(ms(result.ms), 9)
              .arg(ms(sqliteLimit), 9)
              .arg(ratio(result.ms, sqliteLimit)));
