@@ -16,8 +16,8 @@ class PingWriter
 public:
     // Longest time a written row waits before readers can see it.
     static constexpr int BatchMs = 250;
-    // Rows in one statement.
-    static constexpr int ArrayRows = BatchWriter::rowsPerStatement(4);
+    // Rows in one statement on PostgreSQL.
+    static constexpr int ArrayRows = BatchWriter::MostRows;
 
     explicit PingWriter(DbConnection& connection);
     ~PingWriter();

@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -76,7 +77,15 @@ qsizetype BatchWriter::width() const
 
 int BatchWriter::rowsPerStatement() const
 {
-    return form() == Form::RowEach ? 1 : rowsPerStatement(width());
+    switch (form()) {
+    case Form::Arrays:
+        return MostRows;
+    case Form::RowEach:
+        return 1;
+    case Form::Rows:
+        break;
+    }
+    return int(std::clamp<qsizetype>(MostParameters / width(), 1, MostRows));
 }
 
 void BatchWriter::add(const QVariantList& row)
@@ -256,12 +265,17 @@ BatchWriter::Statement BatchWriter::sameStatement(const Same& same, const QVaria
     } else {
         statement.values += keys;
         match.append(QStringLiteral("%1 in (%2)").arg(last, placeholders(keys.size())));
-        statement.keep = keys.size() == MostRows;
+        statement.keep = keys.size() == sameKeys();
     }
     statement.sql
         = QStringLiteral("update %1 set %2 where %3")
               .arg(FTable.name, set.join(QStringLiteral(", ")), match.join(QStringLiteral(" and ")));
     return statement;
+}
+
+int BatchWriter::sameKeys() const
+{
+    return form() == Form::Arrays ? MostRows : int(std::max<qsizetype>(MostParameters - width(), 1));
 }
 
 QList<BatchWriter::Statement> BatchWriter::statements()
@@ -270,8 +284,8 @@ QList<BatchWriter::Statement> BatchWriter::statements()
     for (const QList<QVariantList>& rows : chunks())
         statements.append(rowsStatement(rows));
     for (const Same& same : std::as_const(FSame)) {
-        for (qsizetype from = 0; from < same.lastKeys.size(); from += MostRows)
-            statements.append(sameStatement(same, same.lastKeys.mid(from, MostRows)));
+        for (qsizetype from = 0; from < same.lastKeys.size(); from += sameKeys())
+            statements.append(sameStatement(same, same.lastKeys.mid(from, sameKeys())));
     }
     return statements;
 }

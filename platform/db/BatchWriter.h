@@ -23,16 +23,12 @@ class PreparedStatement;
 class BatchWriter
 {
 public:
-    // Rows of one statement: at most MostValues values (SQLite's limit of 32766 parameters bounds
-    // the rows it lists; the same bound keeps a statement of arrays on PostgreSQL at some hundred
-    // kilobytes), and at most MostRows rows, past which a statement a thousand rows saves nothing
-    // more.
+    // Rows of one statement: at most MostRows, past which a statement saves nothing more, and
+    // where each value is a parameter of its own (SQLite) at most MostParameters values: the
+    // driver finds each parameter by its name among all of the statement's, so binding costs grow
+    // with the square of their count. On PostgreSQL a column is one parameter whatever the rows.
     static constexpr int MostRows = 1000;
-    static constexpr int MostValues = 32000;
-    static constexpr int rowsPerStatement(qsizetype valuesPerRow)
-    {
-        return valuesPerRow >= MostValues / MostRows ? int(MostValues / valuesPerRow) : MostRows;
-    }
+    static constexpr int MostParameters = 256;
 
     // what names the work in messages ("Adding devices").
     BatchWriter(DbConnection& connection, BatchTable table, QString what);
@@ -73,6 +69,8 @@ private:
     qsizetype width() const;
     QList<Statement> statements();
     QList<QList<QVariantList>> chunks() const;
+    // Keys of one statement on a list of keys.
+    int sameKeys() const;
     Statement rowsStatement(const QList<QVariantList>& rows);
     Statement sameStatement(const Same& same, const QVariantList& keys);
     // "cast(? as <type>[])" for the columns, types as the table declares them (asked once).
