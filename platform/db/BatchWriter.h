@@ -23,11 +23,12 @@ class PreparedStatement;
 class BatchWriter
 {
 public:
-    // Rows of one statement: at most MostRows, past which a statement saves nothing more, and
-    // where each value is a parameter of its own (SQLite) at most MostParameters values: the
-    // driver finds each parameter by its name among all of the statement's, so binding costs grow
-    // with the square of their count. On PostgreSQL a column is one parameter whatever the rows.
-    static constexpr int MostRows = 1000;
+    // Rows of one statement: at most MostRows (a statement of arrays stays within a few hundred
+    // kilobytes, and a pass's batch is mostly one statement), and where each value is a parameter
+    // of its own (SQLite) at most MostParameters values: the driver finds each parameter by its
+    // name among all of the statement's, so binding costs grow with the square of their count.
+    // On PostgreSQL a column is one parameter whatever the rows.
+    static constexpr int MostRows = 5000;
     static constexpr int MostParameters = 256;
 
     // what names the work in messages ("Adding devices").
