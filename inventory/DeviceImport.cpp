@@ -3,8 +3,7 @@
 #include "text/CsvReader.h"
 #include "inventory/DeviceRules.h"
 #include "text/PrintableText.h"
-#include "platform/db/BulkInsert.h"
-#include "platform/db/BulkUpdate.h"
+#include "platform/db/BatchWriter.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/icmp/HostAddress.h"
@@ -364,32 +363,44 @@ void DeviceImport::apply(const QString& user, double now, const Progress& progre
 void DeviceImport::writeRows(const QString& user, double now, const Progress& progress)
 {
     const QStringList stamps {QStringLiteral("ModifiedBy"), QStringLiteral("ModifiedDate")};
-    BulkInsert inserts(FConnection, QStringLiteral("AssetList"),
-        DeviceFields::Columns() + stamps
-            + QStringList {QStringLiteral("CreatedBy"), QStringLiteral("CreatedDate")},
+    const auto columns = [](const QStringList& names) {
+        QList<BatchTable::Column> columns;
+        for (const QString& name : names)
+            columns.append({name});
+        return columns;
+    };
+    BatchWriter inserts(FConnection,
+        {QStringLiteral("AssetList"), BatchTable::Mode::Insert, {},
+            columns(DeviceFields::Columns() + stamps
+                + QStringList {QStringLiteral("CreatedBy"), QStringLiteral("CreatedDate")})},
         QStringLiteral("Adding devices"));
     // An update writes the file's columns only: what the file does not name stays as it is.
     QStringList updated;
     for (const QString& column : DeviceFields::Columns())
         if (FColumns.contains(column) || column == QLatin1String("IPValue"))
             updated.append(column);
-    BulkUpdate updates(FConnection, QStringLiteral("AssetList"), QStringLiteral("AutoInc"), updated + stamps,
+    BatchWriter updates(FConnection,
+        {QStringLiteral("AssetList"), BatchTable::Mode::Update, {QStringLiteral("AutoInc")},
+            columns(updated + stamps)},
         QStringLiteral("Updating devices"));
     const int total = static_cast<int>(FRows.size());
     for (int at = 0; at < total; ++at) {
         const DeviceImportRow& row = FRows.at(at);
         QVariantList values;
+        if (row.key != 0)
+            values.append(row.key);
         for (const QString& column : row.key == 0 ? DeviceFields::Columns() : updated)
             values.append(row.fields.stored(column));
         values << user << now;
-        if (row.key == 0)
-            inserts.add(values << user << now);
-        else
-            updates.add(values << row.key);
+        BatchWriter& writer = row.key == 0 ? inserts : updates;
+        writer.add(row.key == 0 ? values << user << now : values);
+        // A statement's rows at a time, inside the import's transaction.
+        if (writer.pending() >= writer.rowsPerStatement())
+            writer.write();
         if ((at + 1) % ProgressRows == 0)
             Report(progress, at + 1, total);
     }
-    inserts.finish();
-    updates.finish();
+    inserts.write();
+    updates.write();
     Report(progress, total, total);
 }

@@ -231,18 +231,16 @@ SqlStatement selectDueBatch(double passTime, const QStringList& sites, int count
         siteValues(sites)};
 }
 
-SqlStatement leaseDevices(const QList<qint64>& keys, double leaseEnd)
+BatchTable leases()
 {
-    return {QStringLiteral("update AssetList set NextPing = ? where AutoInc in (") + keyList(keys) + u')',
-        {leaseEnd}};
+    return {QStringLiteral("AssetList"), BatchTable::Mode::Update, {QStringLiteral("AutoInc")},
+        {{QStringLiteral("NextPing")}}};
 }
 
-SqlStatement moveClaims(const QList<qint64>& keys, double leaseEnd, const QVariant& next)
+BatchTable claimMoves()
 {
-    const QVariant value = next.isNull() ? QVariant(QMetaType(QMetaType::Double)) : next;
-    return {QStringLiteral("update AssetList set NextPing = ? where NextPing = ? and AutoInc in (")
-            + keyList(keys) + u')',
-        {value, leaseEnd}};
+    return {QStringLiteral("AssetList"), BatchTable::Mode::Update,
+        {QStringLiteral("NextPing"), QStringLiteral("AutoInc")}, {{QStringLiteral("NextPing")}}};
 }
 
 SqlStatement selectNotes(int deviceKey)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BatchTable.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/SqlStatement.h"
 
@@ -85,12 +86,13 @@ SqlStatement countDueDevices(double passTime, const QStringList& sites);
 SqlStatement claimDueDevices(double passTime, const QStringList& sites, int count, double leaseEnd);
 // SQLite, inside one write transaction: up to count due devices, then their lease.
 SqlStatement selectDueBatch(double passTime, const QStringList& sites, int count);
-SqlStatement leaseDevices(const QList<qint64>& keys, double leaseEnd);
-// Moves the NextPing of devices claimed until leaseEnd and not written since to next: the NextPing
-// they had before (a release; null or a day count), or a later lease end (a renewal). A device
-// whose NextPing is no longer leaseEnd has been written, or taken by another server after the
-// lease ended, and is left alone.
-SqlStatement moveClaims(const QList<qint64>& keys, double leaseEnd, const QVariant& next);
+// The lease of claimed devices, for a batch writer: rows (AutoInc, NextPing = the lease end).
+BatchTable leases();
+// Moves the NextPing of devices claimed until a lease end and not written since, for a batch
+// writer: rows (the lease end, AutoInc, NextPing = the NextPing they had before (a release; null
+// or a day count), or a later lease end (a renewal)). A device whose NextPing is no longer the
+// lease end has been written, or taken by another server after the lease ended, and is left alone.
+BatchTable claimMoves();
 
 // AddInfo
 

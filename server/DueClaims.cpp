@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <limits>
 #include <map>
-#include <optional>
 
 namespace
 {
@@ -42,13 +41,12 @@ DueClaims::Device DeviceOf(const DbRows& rows)
         rows.value(LastPing).toDouble(), rows.value(PingedAt).toDouble()};
 }
 
-// Keys a statement that moves claims names at most.
-constexpr qsizetype MovedKeys = 1000;
-
 } // namespace
 
 DueClaims::DueClaims(DbConnection& connection)
     : FConnection(connection)
+    , FLeases(connection, Inventory::leases(), QStringLiteral("Leasing the claimed devices"))
+    , FMoves(connection, Inventory::claimMoves(), QStringLiteral("Moving the leases of claimed devices"))
 {
 }
 
@@ -89,7 +87,7 @@ std::vector<DueClaims::Device> DueClaims::selectThenLease(double passTime, int c
         [&] {
             const SqlStatement due = Inventory::selectDueBatch(passTime, FSites, count);
             DbRows rows = FConnection.run(due.text, due.values);
-            QList<qint64> keys;
+            QVariantList keys;
             while (rows.next()) {
                 devices.push_back(DeviceOf(rows));
                 keys << devices.back().key;
@@ -98,8 +96,9 @@ std::vector<DueClaims::Device> DueClaims::selectThenLease(double passTime, int c
             rows.finish();
             if (keys.isEmpty())
                 return;
-            const SqlStatement lease = Inventory::leaseDevices(keys, leaseEnd);
-            FConnection.execute(lease.text, lease.values);
+            FLeases.discard();
+            FLeases.addSame({leaseEnd}, keys);
+            FLeases.write();
         },
         QStringLiteral("Claiming %1").arg(Counted(count, QStringLiteral("due device"))));
     FHeld.insert(claimed);
@@ -117,22 +116,15 @@ void DueClaims::release()
 {
     if (FHeld.isEmpty())
         return;
-    // Devices that had the same NextPing (or none) under the same lease go back together. A
-    // release that fails leaves them to their leases.
-    std::map<std::pair<double, std::optional<double>>, QList<qint64>> groups;
-    for (auto it = FHeld.cbegin(); it != FHeld.cend(); ++it) {
-        const std::optional<double> wasNext
-            = it->wasNext.isNull() ? std::nullopt : std::optional(it->wasNext.toDouble());
-        groups[{it->leaseEnd, wasNext}].append(it.key());
-    }
-    const qsizetype count = FHeld.size();
+    // Each device goes back to the NextPing it had, if its lease is still the one it got here.
+    // A release that fails leaves them to their leases.
+    FMoves.discard();
+    for (auto it = FHeld.cbegin(); it != FHeld.cend(); ++it)
+        FMoves.add({it->leaseEnd, it.key(),
+            it->wasNext.isNull() ? QVariant(QMetaType::fromType<double>())
+                                 : QVariant(it->wasNext.toDouble())});
     forget();
-    FConnection.inTransaction(
-        [&] {
-            for (const auto& [times, keys] : groups)
-                move(keys, times.first, times.second ? QVariant(*times.second) : QVariant());
-        },
-        QStringLiteral("Giving back %1").arg(Counted(count, QStringLiteral("claimed device"))));
+    FMoves.write();
 }
 
 void DueClaims::renew(double now, qint64 leaseSeconds)
@@ -141,36 +133,24 @@ void DueClaims::renew(double now, qint64 leaseSeconds)
     if (FHeld.isEmpty() || FEarliestEnd > soon)
         return;
     const double leaseEnd = AddSeconds(now, leaseSeconds);
-    std::map<double, QList<qint64>> ending;
-    qsizetype count = 0;
+    std::map<double, QVariantList> ending;
     for (auto it = FHeld.cbegin(); it != FHeld.cend(); ++it) {
-        if (it->leaseEnd <= soon) {
+        if (it->leaseEnd <= soon)
             ending[it->leaseEnd].append(it.key());
-            ++count;
-        }
     }
-    FConnection.inTransaction(
-        [&] {
-            for (const auto& [end, keys] : ending)
-                move(keys, end, leaseEnd);
-        },
-        QStringLiteral("Renewing the lease of %1").arg(Counted(count, QStringLiteral("claimed device"))));
+    // Devices under the same lease get the new one together.
+    FMoves.discard();
+    for (const auto& [end, keys] : ending)
+        FMoves.addSame({end, leaseEnd}, keys);
+    FMoves.write();
     // Only now: a renewal that failed leaves the old lease end, which a release still matches.
     for (const auto& [end, keys] : ending) {
-        for (const qint64 key : keys)
-            FHeld[key].leaseEnd = leaseEnd;
+        for (const QVariant& key : keys)
+            FHeld[key.toLongLong()].leaseEnd = leaseEnd;
     }
     FEarliestEnd = leaseEnd;
     for (const Held& held : std::as_const(FHeld))
         FEarliestEnd = std::min(FEarliestEnd, held.leaseEnd);
-}
-
-void DueClaims::move(const QList<qint64>& keys, double leaseEnd, const QVariant& next)
-{
-    for (qsizetype from = 0; from < keys.size(); from += MovedKeys) {
-        const SqlStatement statement = Inventory::moveClaims(keys.mid(from, MovedKeys), leaseEnd, next);
-        FConnection.execute(statement.text, statement.values);
-    }
 }
 
 void DueClaims::forget()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/BatchWriter.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -62,10 +64,9 @@ private:
     };
     std::vector<Device> claimTogether(double passTime, int count, double leaseEnd);
     std::vector<Device> selectThenLease(double passTime, int count, double leaseEnd);
-    // Moves the NextPing of the devices held until leaseEnd to next.
-    void move(const QList<qint64>& keys, double leaseEnd, const QVariant& next);
-
     DbConnection& FConnection;
+    BatchWriter FLeases;
+    BatchWriter FMoves;
     QStringList FSites;
     QHash<qint64, Held> FHeld;
     // No lease of the devices held ends before.

@@ -5,7 +5,6 @@
 #include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
-#include "platform/db/PgArrays.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -15,34 +14,17 @@
 namespace
 {
 
-// A later pass of the same hour adds to the hour; a time that is NULL (no answer yet) is taken
-// over by the other side's.
-const QString HourMerge
-    = QStringLiteral(" on conflict (DeviceID, UtcHour) do update set "
-                     "Sent = PingHours.Sent + excluded.Sent, "
-                     "Answered = PingHours.Answered + excluded.Answered, "
-                     "MinMs = case when excluded.MinMs is null or PingHours.MinMs <= excluded.MinMs "
-                     "then PingHours.MinMs else excluded.MinMs end, "
-                     "SumMs = PingHours.SumMs + excluded.SumMs, "
-                     "MaxMs = case when excluded.MaxMs is null or PingHours.MaxMs >= excluded.MaxMs "
-                     "then PingHours.MaxMs else excluded.MaxMs end, "
-                     "LastMs = coalesce(excluded.LastMs, PingHours.LastMs)");
-
-// rows: how many rows the statement takes.
-QString hourUpsert(int rows)
+// The rows of PingHours: a later pass of the same hour adds to the hour; a time that is NULL (no
+// answer yet) is taken over by the other side's.
+BatchTable Hours()
 {
-    const QStringList values(rows, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
-    return QStringLiteral(
-               "insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs) "
-               "values ")
-        + values.join(QStringLiteral(", ")) + HourMerge;
+    using Rule = BatchTable::Column::Rule;
+    return {QStringLiteral("PingHours"), BatchTable::Mode::Upsert,
+        {QStringLiteral("DeviceID"), QStringLiteral("UtcHour")},
+        {{QStringLiteral("Sent"), Rule::Add}, {QStringLiteral("Answered"), Rule::Add},
+            {QStringLiteral("MinMs"), Rule::Least}, {QStringLiteral("SumMs"), Rule::Add},
+            {QStringLiteral("MaxMs"), Rule::Greatest}, {QStringLiteral("LastMs"), Rule::SetUnlessNull}}};
 }
-const QString HourArrays
-    = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs) "
-                     "select * from unnest(?::integer[], ?::bigint[], ?::integer[], ?::integer[], "
-                     "?::double precision[], ?::double precision[], ?::double precision[], "
-                     "?::double precision[])")
-    + HourMerge;
 
 // The oldest rows, a batch at a time, by the engine's own row address (on PostgreSQL as an array,
 // which reads the rows by address instead of joining the whole table).
@@ -53,21 +35,9 @@ const QString PruneHoursPg = QStringLiteral(
     "delete from PingHours where ctid = any(array(select ctid from PingHours where UtcHour < ? limit %1))")
                                  .arg(HistoryWriter::PruneRows);
 
-// Rows in one statement on PostgreSQL, and on SQLite (a statement a row costs more in the driver
-// than in the engine).
-constexpr std::size_t ArrayRows = 1000;
-constexpr qsizetype ChunkRows = 100;
-// The values of an hour row.
-constexpr qsizetype Columns = 8;
-
 QVariant nullable(const std::optional<double>& value)
 {
     return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
-}
-
-QString arrayItem(const std::optional<double>& value)
-{
-    return value ? PgArrays::Number(*value) : QStringLiteral("NULL");
 }
 
 } // namespace
@@ -75,9 +45,7 @@ QString arrayItem(const std::optional<double>& value)
 HistoryWriter::HistoryWriter(DbConnection& connection, std::function<void(const QString&)> tell)
     : FConnection(connection)
     , FTell(std::move(tell))
-    , FHourUpsert(connection, hourUpsert(1))
-    , FHourChunk(connection, hourUpsert(ChunkRows))
-    , FHourArrays(connection, HourArrays)
+    , FRows(connection, Hours(), QStringLiteral("Writing the latency history"))
     , FPruneHours(connection, PruneHours)
     , FPruneHoursPg(connection, PruneHoursPg)
 {
@@ -126,71 +94,24 @@ void HistoryWriter::add(qint64 key, std::optional<double> roundTripMs)
 
 void HistoryWriter::write()
 {
+    if (BatchWriter* rows = staged())
+        rows->write();
+}
+
+BatchWriter* HistoryWriter::staged()
+{
     if (FHours.empty() || !enabled())
-        return;
-    FConnection.inTransaction(
-        [this] {
-            if (FConnection.engine() == DbEngine::PostgreSQL)
-                writeArrays();
-            else
-                writeEach();
-        },
-        QStringLiteral("The latency history of %1")
-            .arg(Counted(qint64(FHours.size()), QStringLiteral("device"))));
+        return nullptr;
+    FRows.discard();
+    for (const auto& [at, hour] : FHours)
+        FRows.add({at.first, at.second, hour.sent, hour.answered, nullable(hour.minMs), hour.sumMs,
+            nullable(hour.maxMs), nullable(hour.lastMs)});
+    return &FRows;
 }
 
 void HistoryWriter::clear()
 {
     FHours.clear();
-}
-
-void HistoryWriter::writeEach()
-{
-    const QString what = QStringLiteral("Writing the latency history of %1")
-                             .arg(Counted(qint64(FHours.size()), QStringLiteral("device")));
-    QVariantList values;
-    for (const auto& [at, hour] : FHours) {
-        values << at.first << at.second << hour.sent << hour.answered << nullable(hour.minMs) << hour.sumMs
-               << nullable(hour.maxMs) << nullable(hour.lastMs);
-        if (values.size() == ChunkRows * Columns) {
-            FHourChunk.execute(values, what);
-            values.clear();
-        }
-    }
-    // The rest a row a statement.
-    for (qsizetype at = 0; at < values.size(); at += Columns)
-        FHourUpsert.execute(values.mid(at, Columns), what);
-}
-
-void HistoryWriter::writeArrays()
-{
-    const QString what = QStringLiteral("Writing the latency history of %1")
-                             .arg(Counted(qint64(FHours.size()), QStringLiteral("device")));
-    QStringList keys, hours, sent, answered, minMs, sumMs, maxMs, lastMs;
-    const auto flush = [&] {
-        if (keys.isEmpty())
-            return;
-        FHourArrays.execute(
-            {PgArrays::Literal(keys), PgArrays::Literal(hours), PgArrays::Literal(sent),
-                PgArrays::Literal(answered), PgArrays::Literal(minMs), PgArrays::Literal(sumMs),
-                PgArrays::Literal(maxMs), PgArrays::Literal(lastMs)},
-            what);
-        for (QStringList* list : {&keys, &hours, &sent, &answered, &minMs, &sumMs, &maxMs, &lastMs})
-            list->clear();
-    };
-    for (const auto& [at, hour] : FHours) {
-        keys << QString::number(at.first);
-        hours << QString::number(at.second);
-        sent << QString::number(hour.sent);
-        answered << QString::number(hour.answered);
-        minMs << arrayItem(hour.minMs);
-        sumMs << PgArrays::Number(hour.sumMs);
-        maxMs << arrayItem(hour.maxMs);
-        lastMs << arrayItem(hour.lastMs);
-        if (std::size_t(keys.size()) >= ArrayRows)
-            flush();
-    }
-    flush();
 }
 
 int HistoryWriter::prune()

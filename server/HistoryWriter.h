@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BatchWriter.h"
 #include "platform/db/PreparedStatement.h"
 
 #include <QMetaObject>
@@ -15,9 +16,9 @@ class DbConnection;
 // Writes the latency history of the pass beside its rows: per device and hour the requests sent
 // and answered with their shortest, summed and longest round-trip time and the last answer's.
 // Attempts are added up in memory and written as one upsert per device and hour, inside the
-// transaction of the pass's batch (arrays of rows on PostgreSQL). Whether the inventory keeps a
-// history is asked once per connection; without its table nothing is written and that is said
-// once. Old hours go in small batches, so that no pass waits long for them.
+// transaction of the pass's batch (through the batch writer, with the pass's rows). Whether the inventory
+// keeps a history is asked once per connection; without its table nothing is written and that is said once.
+// Old hours go in small batches, so that no pass waits long for them.
 class HistoryWriter
 {
 public:
@@ -41,6 +42,9 @@ public:
     // Writes what was added, inside the caller's transaction (or one of its own). The rows stay
     // until clear(), so that a batch rolled back afterwards can be written again. Throws DbError.
     void write();
+    // What was added, as rows waiting in a batch writer to go with the pass's rows; nullptr when
+    // there is nothing to write.
+    BatchWriter* staged();
     void clear();
     // Removes the hours older than the kept days before the pass's, a batch at a time for at most
     // PruneMs; answers the rows removed. A failure is told, not thrown: it waits for the next pass.
@@ -55,8 +59,6 @@ private:
         std::optional<double> maxMs;
         std::optional<double> lastMs;
     };
-    void writeEach();
-    void writeArrays();
 
     DbConnection& FConnection;
     std::function<void(const QString&)> FTell;
@@ -68,9 +70,7 @@ private:
     std::optional<qint64> FPrunedBefore;
     // By device and hour.
     std::map<std::pair<qint64, qint64>, Hour> FHours;
-    PreparedStatement FHourUpsert;
-    PreparedStatement FHourChunk;
-    PreparedStatement FHourArrays;
+    BatchWriter FRows;
     PreparedStatement FPruneHours;
     PreparedStatement FPruneHoursPg;
 };

@@ -166,7 +166,7 @@ void PingPass::Flush()
 {
     // The history goes in the rows' transaction and is kept until the whole batch is in: a refused
     // batch is tried again with both.
-    FWriter.flush([this] { FHistory.write(); });
+    FWriter.flush(FHistory.staged());
     FHistory.clear();
     FAlerts.written();
 }

@@ -1,6 +1,7 @@
 #include "bench/pulsar/EchoLimit.h"
 
 #include "inventory/DayCount.h"
+#include "platform/db/BatchWriter.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PreparedStatement.h"
@@ -126,11 +127,22 @@ std::vector<qint64> keysOf(DbConnection& db)
     return keys;
 }
 
-// One prepared update per row, one transaction.
+// One prepared update per row, one transaction; on PostgreSQL, where a statement a row costs a
+// round trip a row, the engine's best form instead: the rows as arrays through the batch writer.
 void updateAll(DbConnection& db, const std::vector<qint64>& keys)
 {
     const double now = NowDayCount();
     const double next = now + 60.0 / 86400.0;
+    if (db.engine() == DbEngine::PostgreSQL) {
+        BatchWriter rows(db,
+            {QStringLiteral("AssetList"), BatchTable::Mode::Update, {QStringLiteral("AutoInc")},
+                {{QStringLiteral("PingedAt")}, {QStringLiteral("LastPing")}, {QStringLiteral("NextPing")}}},
+            QStringLiteral("The benchmark's updates"));
+        for (const qint64 key : keys)
+            rows.add({key, now, now, next});
+        rows.write();
+        return;
+    }
     db.inTransaction(
         [&] {
             // The pass time goes into PingedAt and LastPing: AssetList has no column of its own for it.

@@ -2,6 +2,7 @@
 
 #include "bench/pulsar/BenchDevices.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbRoundTrips.h"
 #include "server/TMainForm.h"
 
 #include <QDir>
@@ -50,16 +51,20 @@ void openConnection(TMainForm& form, const QString& connectionString)
 
 } // namespace
 
-qint64 time(const QString& iniFile, const QString& connectionString, QString& lastStatus)
+qint64 time(const QString& iniFile, const QString& connectionString, QString& lastStatus, qint64* trips)
 {
     TMainForm form(iniFile, QStringLiteral("pulsar-bench"));
     QObject::connect(&form, &TMainForm::StatusShown, [&](const QString& text) { lastStatus = text; });
     form.LoadSettings();
     openConnection(form, connectionString);
+    const qint64 tripsBefore = DbRoundTrips::count();
     QElapsedTimer timer;
     timer.start();
     form.PingDevices();
-    return timer.elapsed();
+    const qint64 elapsed = timer.elapsed();
+    if (trips)
+        *trips = DbRoundTrips::count() - tripsBefore;
+    return elapsed;
 }
 
 int countRows(const QString& connectionString, const QString& condition)
@@ -75,7 +80,7 @@ Result run(const QString& iniFile, const QString& connectionString, int expected
 {
     Result result;
     QString lastStatus;
-    result.ms = time(iniFile, connectionString, lastStatus);
+    result.ms = time(iniFile, connectionString, lastStatus, &result.trips);
     result.answered = countRows(connectionString, QStringLiteral("LastPing is not null"));
     if (result.answered != expected)
         result.problem = QStringLiteral("%1 of %2 answered; last status: %3")

@@ -21,6 +21,8 @@ QString writeSettings(const QString& folder, const QString& connectionString, Pa
 
 struct Result {
     qint64 ms = -1;
+    // Round trips to the database in the pass (DbRoundTrips).
+    qint64 trips = -1;
     int answered = 0;
     QString problem;
 };
@@ -33,8 +35,10 @@ Result run(const QString& iniFile, const QString& connectionString, int expected
 Result runFresh(const QString& folder, const QString& connectionString, const QStringList& addresses,
     Pace pace, bool withHistory = true);
 // Times one pass only (nothing is counted): the figure of a pass run inside the namespace. The
-// connection is open before the timer starts, as in a server between two passes.
-qint64 time(const QString& iniFile, const QString& connectionString, QString& lastStatus);
+// connection is open before the timer starts, as in a server between two passes. trips: where
+// given, the round trips to the database of the timed pass.
+qint64 time(
+    const QString& iniFile, const QString& connectionString, QString& lastStatus, qint64* trips = nullptr);
 
 // Rows of AssetList that meet the condition.
 int countRows(const QString& connectionString, const QString& condition);

@@ -36,11 +36,20 @@ struct Pair {
     qint64 sqlite = -1;
 };
 
+// The round trips of a pass, as a range where the runs differ (the claims follow the pace).
+QString trips(std::vector<qint64> values)
+{
+    const auto [least, most] = std::minmax_element(values.begin(), values.end());
+    return *least == *most ? QString::number(*least) : QStringLiteral("%1-%2").arg(*least).arg(*most);
+}
+
 Pair pass(const QString& caption, int count, PassTimer::Pace pace)
 {
     const QStringList addresses = BenchDevices::answering(count);
     std::vector<qint64> postgres;
     std::vector<qint64> sqlite;
+    std::vector<qint64> postgresTrips;
+    std::vector<qint64> sqliteTrips;
     QString problem;
     for (int run = 0; run < Runs; ++run) {
         for (const DbEngine engine : {DbEngine::PostgreSQL, DbEngine::SQLite}) {
@@ -48,6 +57,7 @@ Pair pass(const QString& caption, int count, PassTimer::Pace pace)
             const PassTimer::Result result
                 = PassTimer::runFresh(inventory.folder(), inventory.connectionString(), addresses, pace);
             (engine == DbEngine::PostgreSQL ? postgres : sqlite).push_back(result.ms);
+            (engine == DbEngine::PostgreSQL ? postgresTrips : sqliteTrips).push_back(result.trips);
             problem = result.problem.isEmpty() ? problem : result.problem;
         }
     }
@@ -57,12 +67,15 @@ Pair pass(const QString& caption, int count, PassTimer::Pace pace)
              .arg(ms(figures.postgres), 9)
              .arg(ms(figures.sqlite), 9)
              .arg(ratio(figures.postgres, figures.sqlite)));
+    line(QStringLiteral("    round trips to the database a pass: PostgreSQL %1, SQLite %2")
+             .arg(trips(postgresTrips), trips(sqliteTrips)));
     if (!problem.isEmpty())
         line(QStringLiteral("    note: ") + problem);
     return figures;
 }
 
-// The physical limit with the updates on PostgreSQL: what one statement a row costs there.
+// The physical limit with the updates on PostgreSQL, written in the engine's best form (arrays,
+// a thousand rows a statement, one transaction).
 void limit(int count, qint64 sqliteLimit)
 {
     const TempInventory database(DbEngine::PostgreSQL, TempInventory::Contents::Empty);
@@ -70,7 +83,7 @@ void limit(int count, qint64 sqliteLimit)
     BenchDevices::fillInventory(database.connectionString(), addresses);
     const EchoLimit::Result result = EchoLimit::echoAndUpdate(addresses, database.connectionString());
     line(QStringLiteral("  %1 PostgreSQL %2, SQLite %3, PostgreSQL / SQLite %4")
-             .arg(QStringLiteral("limit (b), a statement a row"), -40)
+             .arg(QStringLiteral("limit (b), arrays on PostgreSQL"), -40)
              .arg(ms(result.ms), 9)
              .arg(ms(sqliteLimit), 9)
              .arg(ratio(result.ms, sqliteLimit)));

@@ -2,6 +2,7 @@
 
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbRoundTrips.h"
 #include "platform/db/SQLiteSnapshot.h"
 #include "platform/db/internal/DbDriver.h"
 
@@ -203,6 +204,8 @@ void DbConnection::inTransaction(const std::function<void()>& work, const QStrin
     requireOpen();
     QSqlDatabase db = DbDriver::Database(*this);
     const bool own = db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions);
+    if (own)
+        DbRoundTrips::add();
     // A begin that fails would leave the work without its all-or-nothing promise.
     if (own && !db.transaction())
         throw DbError(QStringLiteral("Cannot begin a transaction for %1 on %2: %3")
@@ -213,11 +216,14 @@ void DbConnection::inTransaction(const std::function<void()>& work, const QStrin
     } catch (...) {
         if (own) {
             FInTransaction = false;
+            DbRoundTrips::add();
             db.rollback();
         }
         throw;
     }
     FInTransaction = false;
+    if (own)
+        DbRoundTrips::add();
     if (own && !db.commit()) {
         const QString error = DbDriver::ErrorText(db.lastError());
         db.rollback();
@@ -235,6 +241,7 @@ void DbConnection::inWriteTransaction(const std::function<void()>& work, const Q
     // The driver begins deferred transactions only: the immediate one is SQLite's own statement,
     // waited for like any other under the busy time-out.
     QSqlQuery control(DbDriver::Database(*this));
+    DbRoundTrips::add();
     if (!control.exec(QStringLiteral("begin immediate")))
         throw DbError(QStringLiteral("Cannot begin a transaction for %1 on %2: %3")
                           .arg(what, describe(), DbDriver::ErrorText(control.lastError())));
@@ -243,10 +250,12 @@ void DbConnection::inWriteTransaction(const std::function<void()>& work, const Q
         work();
     } catch (...) {
         FInTransaction = false;
+        DbRoundTrips::add();
         control.exec(QStringLiteral("rollback"));
         throw;
     }
     FInTransaction = false;
+    DbRoundTrips::add();
     if (!control.exec(QStringLiteral("commit"))) {
         const QString error = DbDriver::ErrorText(control.lastError());
         control.exec(QStringLiteral("rollback"));

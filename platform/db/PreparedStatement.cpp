@@ -2,6 +2,7 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbRoundTrips.h"
 #include "platform/db/internal/DbDriver.h"
 #include "platform/db/internal/DriverQuery.h"
 
@@ -35,6 +36,7 @@ int PreparedStatement::execute(const QVariantList& values, const QString& what)
     QSqlQuery& statement = prepared().query;
     for (int at = 0; at < values.size(); ++at)
         statement.bindValue(at, values.at(at));
+    DbRoundTrips::add();
     if (!statement.exec())
         throw DbError(QStringLiteral("%1 failed on %2: %3")
                           .arg(what, FConnection.describe(), DbDriver::ErrorText(statement.lastError())));

@@ -2,6 +2,7 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbRoundTrips.h"
 #include "platform/db/DbRows.h"
 #include "platform/db/internal/DriverQuery.h"
 
@@ -32,6 +33,8 @@ QSqlQuery DbDriver::Run(
     QSqlQuery query(Database(connection));
     query.setForwardOnly(forwardOnly);
     bool ok = false;
+    // A statement with values is prepared first: two trips.
+    DbRoundTrips::add(values.isEmpty() ? 1 : 2);
     if (values.isEmpty()) {
         ok = query.exec(sql);
     } else {
@@ -51,6 +54,7 @@ QSqlQuery DbDriver::Prepare(DbConnection& connection, const QString& sql)
 {
     connection.requireOpen();
     QSqlQuery query(Database(connection));
+    DbRoundTrips::add();
     if (!query.prepare(sql))
         throw statementFailed(connection, query, sql);
     return query;

@@ -2,36 +2,19 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
-#include "tests/support/ProcessRunner.h"
+#include "tests/support/OdbcDriver.h"
 #include "tests/support/TempInventory.h"
-
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-// The name under which unixODBC knows the SQLite 3 driver (Debian registers "SQLite3").
-QString sqliteOdbcDriver()
-{
-    const ProcessRunner::Result listed
-        = ProcessRunner::run(QStringLiteral("odbcinst"), {QStringLiteral("-q"), QStringLiteral("-d")}, 10000);
-    if (!listed.finished)
-        return {};
-    const QString drivers = QString::fromUtf8(listed.standardOutput);
-    for (QString line : drivers.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.compare(QLatin1String("[SQLite3]"), Qt::CaseInsensitive) == 0)
-            return line.mid(1, line.size() - 2);
-    }
-    return {};
-}
-
 // An SQLite inventory opened through unixODBC: the statements and the row writes of the
 // inventory work there too, with the key of a new row read back although ODBC cannot tell it.
 TEST(Odbc, OpensAnSQLiteInventoryThroughUnixOdbc)
 {
-    const QString driver = sqliteOdbcDriver();
+    const QString driver = SqliteOdbcDriver();
     ASSERT_FALSE(driver.isEmpty())
         << "no SQLite3 driver registered with unixODBC (scripts/install-deps installs "
            "libsqliteodbc)";
@@ -84,7 +67,7 @@ TEST(Odbc, OpensAnSQLiteInventoryThroughUnixOdbc)
 // directly and through ODBC (the driver that never reports a key itself).
 TEST(Odbc, InsertWhoseKeyNoOneTellsFailsAndKeepsNothing)
 {
-    const QString driver = sqliteOdbcDriver();
+    const QString driver = SqliteOdbcDriver();
     ASSERT_FALSE(driver.isEmpty());
     TempInventory inventory(DbEngine::SQLite);
     inventory.connection().execute(QStringLiteral(
