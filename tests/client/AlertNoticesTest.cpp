@@ -64,13 +64,7 @@ protected:
         if (!FBus->unavailableReason().isEmpty())
             GTEST_SKIP() << FBus->unavailableReason().toStdString();
         Prepare(DbEngine::SQLite);
-        SetPreference(QStringLiteral("1"));
-    }
-    void SetPreference(const QString& value)
-    {
-        IniStore ini(iniPath);
-        ini.writeString(TForm1::PreferencesSection, AlertNotices::PreferenceKey, value);
-        ini.updateFile();
+        WriteSettings(QStringLiteral("1"));
     }
     void TearDown() override
     {
@@ -225,7 +219,7 @@ TEST_F(AlertNoticesTest, NoNoticeForDevicesThatAreNotDownNorForTheOperatorsOwnCh
 TEST_F(AlertNoticesTest, ThePreferenceTurnsThemOff)
 {
     StartService();
-    SetPreference(QStringLiteral("0"));
+    WriteSettings(QStringLiteral("0"));
     const int router = Add(Answering(QStringLiteral("router"), true, 1));
     Open();
     SetAnswered(router, false);

@@ -8,6 +8,7 @@
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/SettingsFile.h"
 #include "tests/support/WidgetDriving.h"
 
 #include <QDir>
@@ -88,11 +89,8 @@ TEST_F(FirstRunTest, OfferedToAClientWithoutItsSettingsFile)
     for (const auto& c : cases) {
         QDir(FHome.path()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(path(u"copy"_s)));
-        if (c.existing) {
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(path(QLatin1String(c.existing))).absolutePath()));
-            QFile file(path(QLatin1String(c.existing)));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        }
+        if (c.existing)
+            SettingsFile::write(path(QLatin1String(c.existing)), {});
         bool created = false;
         EXPECT_EQ(offer(c.arguments, c.program, c.button, created), c.offered) << c.name;
         EXPECT_EQ(created, c.settings != nullptr) << c.name;

@@ -13,6 +13,7 @@
 #include "tests/client/Devices.h"
 #include "tests/support/Devices.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/SettingsFile.h"
 #include "tests/support/TempInventory.h"
 
 #include "ui_TForm1.h"
@@ -35,16 +36,19 @@ protected:
         QApplication::setQuitOnLastWindowClosed(false);
         inventory = std::make_unique<TempInventory>(engine, contents);
         iniPath = QDir(inventory->folder()).filePath(QStringLiteral("vigilo.ini"));
-        IniStore ini(iniPath);
-        const QString section = QStringLiteral("Connection");
-        ini.writeString(section, QStringLiteral("RCT"), QStringLiteral("1"));
-        ini.writeString(section, QStringLiteral("ConnectionString"), inventory->connectionString());
-        ini.writeString(section, QStringLiteral("NativeLogon"), QStringLiteral("1"));
-        ini.writeString(section, QStringLiteral("SkipPrompt"), QStringLiteral("1"));
-        ini.writeString(section, QStringLiteral("DoLogon"), QStringLiteral("1"));
         // Tests never reach the desktop of whoever runs them; the notices' own test turns them on.
-        ini.writeString(TForm1::PreferencesSection, AlertNotices::PreferenceKey, QStringLiteral("0"));
-        ini.updateFile();
+        WriteSettings(QStringLiteral("0"));
+    }
+    // The settings file: plain connection to the inventory, logon at once, notices on ("1") or off.
+    void WriteSettings(const QString& notices)
+    {
+        SettingsFile::write(iniPath,
+            SettingsFile::section(QStringLiteral("Connection"),
+                {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + inventory->connectionString(),
+                    QStringLiteral("NativeLogon=1"), QStringLiteral("SkipPrompt=1"),
+                    QStringLiteral("DoLogon=1")})
+                + SettingsFile::section(
+                    TForm1::PreferencesSection, {AlertNotices::PreferenceKey + u'=' + notices}));
     }
 
     // The window, logged on; programFolder: where it looks for the server (none by default).

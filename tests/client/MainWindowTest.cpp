@@ -597,8 +597,8 @@ TEST_F(MainWindowTest, ReReadNoticesTheInventoryFileDeletedOrReplaced)
         const QString file = inventory->sqliteFile();
         const QString other = file + QStringLiteral(".other");
         {
-            DbConnection db;
-            Devices::createInventoryAt(db, other);
+            TempInventory replacement(other);
+            DbConnection& db = replacement.connection();
             Devices::insert(db, Devices::Device {QStringLiteral("10.0.0.9")});
             db.execute(QStringLiteral("update AssetList set DeviceName = 'z', Role = 'R'"));
         }

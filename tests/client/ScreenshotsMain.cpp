@@ -13,34 +13,22 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "tests/client/Devices.h"
+#include "tests/support/SettingsFile.h"
+#include "tests/support/TempInventory.h"
 
 #include "ui_TForm1.h"
 #include "ui_TImportDlg.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <cstdio>
 
 namespace
 {
-
-bool WaitFor(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 int Fail(const char* what)
 {
@@ -73,44 +61,35 @@ int main(int argc, char** argv)
             QDir(binDir).filePath(QStringLiteral("pulsar")), folder.filePath(QStringLiteral("pulsar"))))
         return Fail("no build/bin/pulsar to put beside the client");
     {
-        DbConnection db;
-        db.setConnectionString(
-            QStringLiteral("Provider=SQLite;Data Source=") + folder.filePath(QStringLiteral("vigilo.db")));
-        db.openForCreate();
-        Inventory::create(db);
-        ClientDevices::fillDemo(db);
+        TempInventory demo(folder.filePath(QStringLiteral("vigilo.db")));
+        ClientDevices::fillDemo(demo.connection());
     }
-    const QString iniPath = folder.filePath(QStringLiteral("vigilo.ini"));
-    {
-        IniStore ini(iniPath);
-        const QString section = QStringLiteral("Connection");
-        ini.writeString(section, QStringLiteral("RCT"), QStringLiteral("1"));
-        ini.writeString(section, QStringLiteral("ConnectionString"),
-            QStringLiteral("Provider=SQLite;Data Source=vigilo.db"));
-        for (const char* key : {"NativeLogon", "NativeLogin", "DoLogon", "SkipPrompt"})
-            ini.writeString(section, QString::fromLatin1(key), QStringLiteral("1"));
-        ini.updateFile();
-    }
+    const QString iniPath = SettingsFile::write(folder.filePath(QStringLiteral("vigilo.ini")),
+        SettingsFile::section(QStringLiteral("Connection"),
+            {QStringLiteral("RCT=1"),
+                QStringLiteral("ConnectionString=Provider=SQLite;Data Source=vigilo.db"),
+                QStringLiteral("NativeLogon=1"), QStringLiteral("NativeLogin=1"), QStringLiteral("DoLogon=1"),
+                QStringLiteral("SkipPrompt=1")}));
 
     TForm1 form({QStringLiteral("/IniFile"), iniPath}, folder.path());
     form.show();
     Ui::TForm1& ui = form.Controls();
-    if (!WaitFor([&] { return ui.Grid->isEnabled(); }, 20000))
+    if (!QTest::qWaitFor([&] { return ui.Grid->isEnabled(); }, 20000))
         return Fail("the window did not log on");
     form.Restart1Click();
-    WaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             form.ShowServerState();
             return ui.SrvPanel->Caption() == QStringLiteral("Server is Running");
         },
         10000);
     // The start-up screen has gone; some seconds have passed since the last re-read.
-    WaitFor([&] { return QApplication::topLevelWidgets().size() <= 2 && form.refreshCycle().ticks() >= 4; },
-        10000);
+    (void)QTest::qWaitFor(
+        [&] { return QApplication::topLevelWidgets().size() <= 2 && form.refreshCycle().ticks() >= 4; }, 10000);
     form.refreshCycle().stop();
 
     form.GridData()->setRecNo(2);
-    WaitFor([] { return false; }, 200);
+    QTest::qWait(200); // the window paints before its picture is taken
     if (!form.grab().save(out.filePath(QStringLiteral("main-window-alert.png"))))
         return Fail("cannot write main-window-alert.png");
 
@@ -119,7 +98,7 @@ int main(int argc, char** argv)
             ui.TabControl1->setCurrentIndex(i);
     }
     form.GridData()->setRecNo(4);
-    WaitFor([] { return false; }, 200);
+    QTest::qWait(200); // the window paints before its picture is taken
     if (!form.grab().save(out.filePath(QStringLiteral("main-window-role.png"))))
         return Fail("cannot write main-window-role.png");
 
@@ -138,13 +117,13 @@ int main(int argc, char** argv)
         [] { return QStringLiteral("demo"); }, &form);
     import.Controls().UpdateCheck->setChecked(true);
     import.show();
-    WaitFor([] { return false; }, 200);
+    QTest::qWait(200); // the window paints before its picture is taken
     if (!import.grab().save(out.filePath(QStringLiteral("import-devices.png"))))
         return Fail("cannot write import-devices.png");
     import.close();
 
     form.Close1Click();
-    WaitFor([] { return !ControlChannel::serverRunning(); }, 10000);
+    (void)QTest::qWaitFor([] { return !ControlChannel::serverRunning(); }, 10000);
     std::printf("%s\n%s\n%s\n", qPrintable(out.filePath(QStringLiteral("main-window-alert.png"))),
         qPrintable(out.filePath(QStringLiteral("main-window-role.png"))),
         qPrintable(out.filePath(QStringLiteral("import-devices.png"))));

@@ -7,6 +7,7 @@
 #include "tests/server/ServerFolders.h"
 
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SettingsFile.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -71,9 +72,11 @@ protected:
     void InstallServer()
     {
         ASSERT_TRUE(folders.installProgram());
-        Devices::writeIni(QDir(app).filePath(QStringLiteral("vigilo.ini")),
-            {QStringLiteral("RCT=1"), QStringLiteral("NativeLogin=1"),
-                QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + inventory->sqliteFile()});
+        SettingsFile::write(QDir(app).filePath(QStringLiteral("vigilo.ini")),
+            SettingsFile::section(QStringLiteral("Connection"),
+                {QStringLiteral("RCT=1"), QStringLiteral("NativeLogin=1"),
+                    QStringLiteral("ConnectionString=Provider=SQLite;Data Source=")
+                        + inventory->sqliteFile()}));
     }
     QString Indicator() { return ui().SrvPanel->Caption(); }
     // The indicator as the timer updates it, until it reads caption (bounded).

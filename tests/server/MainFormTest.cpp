@@ -13,6 +13,7 @@
 #include "tests/support/TempInventory.h"
 
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SettingsFile.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -48,7 +49,10 @@ protected:
     // The settings file with the connection lines and the [Pulsar] lines, when there are any.
     void writeIni(const QStringList& connectionLines)
     {
-        Devices::writeIni(iniFile(), connectionLines, FPulsarLines);
+        SettingsFile::write(iniFile(),
+            SettingsFile::section(QStringLiteral("Connection"), connectionLines)
+                + (FPulsarLines.isEmpty() ? QByteArray()
+                                          : SettingsFile::section(QStringLiteral("Pulsar"), FPulsarLines)));
     }
 
     // A form whose settings open the inventory as written, with every status it shows.
@@ -250,7 +254,7 @@ TEST_F(MainFormTest, SettingsAreReadOnEveryRestart)
     };
     auto form = makeForm(QStringList());
     for (const auto& c : cases) {
-        Devices::writeIni(iniFile(), c.lines);
+        SettingsFile::write(iniFile(), SettingsFile::section(QStringLiteral("Connection"), c.lines));
         FStatuses.clear();
         form->WMServerRestart();
         EXPECT_EQ(form->LoadedLogin().userName, c.userName) << c.lines.join(u';').toStdString();
@@ -280,8 +284,8 @@ TEST_F(MainFormTest, UnreachableDatabaseIsRetriedAndComesBack)
     EXPECT_TRUE(form->TimerActive());
 
     ASSERT_TRUE(QDir().mkpath(QFileInfo(later).absolutePath()));
-    DbConnection db;
-    Devices::createInventoryAt(db, later);
+    TempInventory inventory(later);
+    DbConnection& db = inventory.connection();
     const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
 
     EXPECT_EQ(runPass(*form, 0), QStringLiteral("Pinging 1 Device(s)"));
@@ -657,9 +661,8 @@ TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
     enum class Change { Deleted, Replaced, Truncated, TruncatedThenReplaced };
     // A fresh inventory at the path with one due device; answers the device's key.
     const auto makeInventory = [&](const QString& path, const QString& address) {
-        DbConnection db;
-        Devices::createInventoryAt(db, path);
-        return Devices::insert(db, Device {address});
+        TempInventory inventory(path);
+        return Devices::insert(inventory.connection(), Device {address});
     };
     for (const Change change :
         {Change::Deleted, Change::Replaced, Change::Truncated, Change::TruncatedThenReplaced}) {
@@ -773,10 +776,10 @@ TEST_F(MainFormTest, DamagedInventoryFileIsSaidPlainly)
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("inventory.db"));
         {
-            DbConnection db;
-            Devices::createInventoryAt(db, file);
+            TempInventory inventory(file);
             for (int i = 1; i <= 200; ++i)
-                Devices::insert(db, Device {QStringLiteral("127.0.1.%1").arg(i % 250 + 1)});
+                Devices::insert(
+                    inventory.connection(), Device {QStringLiteral("127.0.1.%1").arg(i % 250 + 1)});
         }
         QFile damage(file);
         ASSERT_TRUE(damage.open(QIODevice::ReadWrite));

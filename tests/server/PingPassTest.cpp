@@ -13,8 +13,7 @@
 #include "tests/support/SilentPeer.h"
 #include "tests/support/TempInventory.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
+#include <QTest>
 
 #include <future>
 #include <utility>
@@ -376,11 +375,14 @@ TEST(PingPassTest, EqualServersShareDevicesWhoseQuickAnswersCameFirst)
         });
     };
     std::future<void> first = server(firstTime);
-    const QDeadlineTimer claimed(10000);
-    while (Devices::count(db, QStringLiteral("select count(*) from AssetList where NextPing is not null"))
-            < Quick
-        && !claimed.hasExpired())
-        QThread::msleep(1);
+    // The second starts once the first has claimed its answering devices, whether or not it did.
+    (void)QTest::qWaitFor(
+        [&] {
+            return Devices::count(
+                       db, QStringLiteral("select count(*) from AssetList where NextPing is not null"))
+                >= Quick;
+        },
+        10000);
     std::future<void> second = server(secondTime);
     first.get();
     second.get();

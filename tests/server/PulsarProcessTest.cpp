@@ -17,7 +17,8 @@
 #include "tests/support/TestPaths.h"
 
 #include "tests/support/ScopedEnv.h"
-#include <QDeadlineTimer>
+#include "tests/support/ServerStart.h"
+#include "tests/support/SettingsFile.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -74,48 +75,60 @@ protected:
     // An inventory beside the program, named relative to the settings file.
     DbConnection& createInventory(const QString& name = QStringLiteral("inventory.db"))
     {
-        FDb = std::make_unique<DbConnection>();
-        Devices::createInventoryAt(*FDb, QDir(FApp).filePath(name));
+        FInventory = std::make_unique<TempInventory>(QDir(FApp).filePath(name));
         writeSettings(name);
-        return *FDb;
+        return FInventory->connection();
     }
     // The settings in folder (the program's by default), with [Pulsar] lines when there are any.
     void writeSettings(
         const QString& dataSource, const QString& folder = {}, const QStringList& pulsarLines = {})
     {
-        Devices::writeIni(QDir(folder.isEmpty() ? FApp : folder).filePath(QStringLiteral("vigilo.ini")),
-            {QStringLiteral("RCT=1"),
-                QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + dataSource,
-                QStringLiteral("NativeLogin=1")},
-            pulsarLines);
+        writeSettingsOf(QStringLiteral("Provider=SQLite;Data Source=") + dataSource, folder, pulsarLines);
+    }
+    // The settings in folder (the program's by default) that open the inventory of this
+    // connection string, with [Pulsar] lines when there are any.
+    void writeSettingsOf(
+        const QString& connectionString, const QString& folder = {}, const QStringList& pulsarLines = {})
+    {
+        SettingsFile::write(QDir(folder.isEmpty() ? FApp : folder).filePath(QStringLiteral("vigilo.ini")),
+            SettingsFile::section(QStringLiteral("Connection"),
+                {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + connectionString,
+                    QStringLiteral("NativeLogin=1")})
+                + (pulsarLines.isEmpty() ? QByteArray()
+                                         : SettingsFile::section(QStringLiteral("Pulsar"), pulsarLines)));
     }
 
-    // Starts the server, inside the namespace when one is given (`ip netns exec` keeps the
-    // process id), and waits for its start line.
-    void start(ProcessRunner& runner, const QString& namespaceName = {}, const QStringList& prefix = {})
+    // Starts the program (the server beside its settings by default) with the test's environment.
+    void start(ProcessRunner& runner, const QString& namespaceName = {}, const QStringList& prefix = {},
+        const QString& copy = {})
     {
-        runner.setEnvironment(FEnvironment);
-        if (namespaceName.isEmpty() && prefix.isEmpty()) {
-            ASSERT_TRUE(runner.start(program(), {}, StartMs));
-        } else {
-            QStringList arguments;
-            if (!namespaceName.isEmpty())
-                arguments << QStringLiteral("netns") << QStringLiteral("exec") << namespaceName;
-            arguments << prefix << program();
-            ASSERT_TRUE(runner.start(
-                namespaceName.isEmpty() ? arguments.takeFirst() : QStringLiteral("ip"), arguments, StartMs));
-        }
+        ASSERT_TRUE(StartServer(
+            runner, copy.isEmpty() ? program() : copy, FEnvironment, namespaceName, prefix, StartMs));
     }
     void startServer(const QString& namespaceName = {})
     {
         start(FServer, namespaceName);
-        ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pulsar Service started"), StartMs))
+        ASSERT_TRUE(wrote(FServer, QStringLiteral("Pulsar Service started"), StartMs))
             << FServer.standardError().toStdString();
+    }
+    // Waits until the server's standard error from byte `from` on holds text; false when it did
+    // not within timeoutMs, or the server ended without writing it.
+    static bool wrote(ProcessRunner& server, const QString& text, int timeoutMs, qsizetype from = 0)
+    {
+        (void)QTest::qWaitFor(
+            [&] { return server.errorContains(text, from) || !server.isRunning(); }, timeoutMs);
+        return server.errorContains(text, from);
     }
     // Waits for a status line that comes after what the server has written so far.
     bool nextStatus(const QString& text, int timeoutMs = FirstPassMs)
     {
-        return FServer.waitForError(text, timeoutMs, FServer.standardError().size());
+        return wrote(FServer, text, timeoutMs, FServer.standardError().size());
+    }
+    // What "pulsar --status" answers, asking the test's server as a user would.
+    ProcessRunner::Result askStatus() const
+    {
+        return ProcessRunner::run(
+            program(), {QStringLiteral("--status")}, 2 * ServerProbe::AnswerTimeoutMs + 5000, FEnvironment);
     }
     static void post(int message) { ASSERT_TRUE(ControlChannel::post(message)); }
 
@@ -135,7 +148,7 @@ protected:
     QString FApp;
     ScopedEnv FRuntimeDir {"XDG_RUNTIME_DIR"};
     QProcessEnvironment FEnvironment;
-    std::unique_ptr<DbConnection> FDb;
+    std::unique_ptr<TempInventory> FInventory;
     ProcessRunner FServer;
 };
 
@@ -159,11 +172,11 @@ TEST_F(PulsarProcessTest, FirstPassAboutASecondAfterStart)
     QElapsedTimer sinceStart;
     sinceStart.start();
     start(FServer, space ? space->name() : QString());
-    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 2 Device(s)"), StartMs + FirstPassMs))
+    ASSERT_TRUE(wrote(FServer, QStringLiteral("Pinging 2 Device(s)"), StartMs + FirstPassMs))
         << FServer.standardError().toStdString();
     EXPECT_LT(sinceStart.elapsed(), FirstPassMs) << "the first pass runs on the first tick";
-    ASSERT_TRUE(FServer.waitForError(
-        QStringLiteral("Pinger: Cannot resolve host name \"no such device\""), FirstPassMs))
+    ASSERT_TRUE(
+        wrote(FServer, QStringLiteral("Pinger: Cannot resolve host name \"no such device\""), FirstPassMs))
         << FServer.standardError().toStdString();
 
     // SIGTERM ends the server like a close request: after the pass, with every row written.
@@ -214,7 +227,7 @@ TEST_F(PulsarProcessTest, StatusLinesIntoTheJournalCarryNoTimeOfTheirOwn)
         start(server, {},
             {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                 QStringLiteral("JOURNAL_STREAM=%1 exec \"$0\"").arg(QLatin1String(c.stream))});
-        ASSERT_TRUE(server.waitForError(QStringLiteral("Pulsar Service started"), StartMs))
+        ASSERT_TRUE(wrote(server, QStringLiteral("Pulsar Service started"), StartMs))
             << server.standardError().toStdString();
         const QString first = QString::fromUtf8(server.standardError()).section(u'\n', 0, 0);
         EXPECT_EQ(first.contains(dated), c.dated) << c.stream << ": " << first.toStdString();
@@ -233,7 +246,7 @@ TEST_F(PulsarProcessTest, UnansweredDeviceInANamespace)
         {Device {QStringLiteral("10.202.0.2"), 60, 0, {}, earlier},
             Device {QStringLiteral("10.202.0.1"), 60, 0, {}, earlier}},
         keys));
-    DbConnection& db = *FDb;
+    DbConnection& db = FInventory->connection();
     const int silent = keys.at(0);
     const int answering = keys.at(1);
     // Both rows are written once the pass is over; a close waits for that.
@@ -259,7 +272,7 @@ TEST_F(PulsarProcessTest, SigtermEndsALongPassAfterTheCurrentDevice)
     QList<int> keys;
     ASSERT_NO_FATAL_FAILURE(
         startBeside(network, QList<Device>(20, Device {QStringLiteral("10.203.0.2"), 60, 1}), keys));
-    DbConnection& db = *FDb;
+    DbConnection& db = FInventory->connection();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !Devices::read(db, keys.first()).pingedAt.isNull(); }, FirstPassMs));
     // Well before the pass could have ended.
@@ -279,7 +292,7 @@ TEST_F(PulsarProcessTest, SigtermEndsAParallelPassAtOnce)
     writeSettings(
         QStringLiteral("inventory.db"), {}, {QStringLiteral("Parallel=1000"), QStringLiteral("Rate=25")});
     startServer();
-    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 200 Device(s)"), FirstPassMs));
+    ASSERT_TRUE(wrote(FServer, QStringLiteral("Pinging 200 Device(s)"), FirstPassMs));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return Devices::count(
@@ -300,7 +313,7 @@ TEST_F(PulsarProcessTest, SecondCopyEndsWithoutTouchingTheDatabase)
     DbConnection& db = createInventory();
     Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     startServer();
-    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
+    ASSERT_TRUE(wrote(FServer, QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
 
     // The second copy's settings name an inventory that does not exist: opening it would create it.
     const QString second = QDir(FFolders.root.path()).filePath(QStringLiteral("second"));
@@ -308,8 +321,7 @@ TEST_F(PulsarProcessTest, SecondCopyEndsWithoutTouchingTheDatabase)
     ASSERT_TRUE(QFile::copy(program(), QDir(second).filePath(QStringLiteral("pulsar"))));
     writeSettings(QStringLiteral("second.db"), second);
     ProcessRunner copy;
-    copy.setEnvironment(FEnvironment);
-    ASSERT_TRUE(copy.start(QDir(second).filePath(QStringLiteral("pulsar")), {}, StartMs));
+    ASSERT_NO_FATAL_FAILURE(start(copy, {}, {}, QDir(second).filePath(QStringLiteral("pulsar"))));
     ASSERT_TRUE(copy.waitForExit(ExitMs)) << "the second copy should end by itself";
     EXPECT_EQ(copy.exitCode(), 0);
     EXPECT_TRUE(copy.standardError().contains("Pulsar Service is already running"))
@@ -332,8 +344,7 @@ TEST_F(PulsarProcessTest, SecondCopyEndsWhileTheFirstDoesNotAnswer)
     const FullQueue queue(ControlChannel::serverName());
     ASSERT_TRUE(queue.full);
     ProcessRunner copy;
-    copy.setEnvironment(FEnvironment);
-    ASSERT_TRUE(copy.start(program(), {}, StartMs));
+    ASSERT_NO_FATAL_FAILURE(start(copy));
     const bool ended = copy.waitForExit(ExitMs);
     ::kill(pid_t(FServer.pid()), SIGCONT);
     ASSERT_TRUE(ended) << "the second copy took the place of a server that lives";
@@ -355,12 +366,8 @@ TEST_F(PulsarProcessTest, SecondCopyEndsWhileTheFirstDoesNotAnswer)
 TEST_F(PulsarProcessTest, StatusOptionAsksTheRunningServer)
 {
     createInventory();
-    const auto status = [&] {
-        return ProcessRunner::run(
-            program(), {QStringLiteral("--status")}, 2 * ServerProbe::AnswerTimeoutMs + 5000, FEnvironment);
-    };
     const auto expect = [&](const QString& line, int exitCode) {
-        const ProcessRunner::Result result = status();
+        const ProcessRunner::Result result = askStatus();
         ASSERT_TRUE(result.finished) << line.toStdString();
         EXPECT_EQ(QString::fromUtf8(result.standardOutput).trimmed(), line);
         EXPECT_EQ(result.exitCode, exitCode) << line.toStdString();
@@ -393,10 +400,7 @@ TEST_F(PulsarProcessTest, LostDatabaseConnectionIsToldOnceEachWayWithoutDriverNo
     TempInventory inventory(DbEngine::PostgreSQL);
     DbConnection& db = inventory.connection();
     const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 1});
-    Devices::writeIni(QDir(FApp).filePath(QStringLiteral("vigilo.ini")),
-        {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + inventory.connectionString(),
-            QStringLiteral("NativeLogin=1")},
-        {});
+    writeSettingsOf(inventory.connectionString());
     startServer();
     const struct {
         const char* finder;
@@ -406,9 +410,8 @@ TEST_F(PulsarProcessTest, LostDatabaseConnectionIsToldOnceEachWayWithoutDriverNo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.finder);
         // A pass has written, so that the connection holds prepared statements.
-        const QDeadlineTimer written(3 * FirstPassMs);
-        while (Devices::read(db, key).pingedAt.toDouble() == pingedAt && !written.hasExpired())
-            QThread::msleep(50);
+        (void)QTest::qWaitFor(
+            [&] { return Devices::read(db, key).pingedAt.toDouble() != pingedAt; }, 3 * FirstPassMs);
         ASSERT_NE(Devices::read(db, key).pingedAt.toDouble(), pingedAt);
         pingedAt = Devices::read(db, key).pingedAt.toDouble();
         const qsizetype before = FServer.standardError().size();
@@ -416,9 +419,9 @@ TEST_F(PulsarProcessTest, LostDatabaseConnectionIsToldOnceEachWayWithoutDriverNo
                                   "where datname = current_database() and pid <> pg_backend_pid()"));
         if (c.restart)
             post(ControlChannel::ServerRestart);
-        ASSERT_TRUE(FServer.waitForError(QStringLiteral("Connected again"), 2 * FirstPassMs + 10000, before))
+        ASSERT_TRUE(wrote(FServer, QStringLiteral("Connected again"), 2 * FirstPassMs + 10000, before))
             << FServer.standardError().mid(before).toStdString();
-        ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging "), FirstPassMs,
+        ASSERT_TRUE(wrote(FServer, QStringLiteral("Pinging "), FirstPassMs,
             FServer.standardError().indexOf("Connected again", before)));
         const QByteArray log = FServer.standardError().mid(before);
         EXPECT_EQ(log.count("lost the connection to PostgreSQL database"), 1) << log.toStdString();
@@ -433,20 +436,20 @@ TEST_F(PulsarProcessTest, StopRestartWithNewSettingsAndClose)
     DbConnection& db = createInventory();
     const int first = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     startServer();
-    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
+    ASSERT_TRUE(wrote(FServer, QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
 
     post(ControlChannel::ServerStop);
     ASSERT_TRUE(nextStatus(QStringLiteral("Ping Server Stopped")));
     // Stopped: a device that is due again stays untouched.
     Devices::setNextPing(db, first, {});
     const qsizetype stoppedAt = FServer.standardError().size();
-    QThread::msleep(2500);
-    EXPECT_FALSE(FServer.waitForError(QStringLiteral("Pinging"), 0, stoppedAt));
+    QThread::msleep(2500); // proves that nothing happens: a running server would have begun a pass
+    EXPECT_FALSE(FServer.errorContains(QStringLiteral("Pinging"), stoppedAt));
     EXPECT_TRUE(Devices::read(db, first).nextPing.isNull());
 
     // Restart reads the settings again: now they name another inventory.
-    DbConnection other;
-    Devices::createInventoryAt(other, QDir(FApp).filePath(u"other.db"_s));
+    TempInventory otherInventory(QDir(FApp).filePath(u"other.db"_s));
+    DbConnection& other = otherInventory.connection();
     const int second = Devices::insert(other, Device {QStringLiteral("127.0.0.3"), 30, 0, {}, {}});
     Devices::insert(other, Device {QStringLiteral("127.0.0.4"), 30, 0, {}, {}});
     writeSettings(QStringLiteral("other.db"));
@@ -471,7 +474,7 @@ TEST_F(PulsarProcessTest, KilledServerLeavesAStaleSocketThatTheNextReplaces)
     EXPECT_FALSE(ControlChannel::serverRunning());
 
     startServer();
-    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
+    ASSERT_TRUE(wrote(FServer, QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
     EXPECT_TRUE(ControlChannel::serverRunning());
     post(ControlChannel::ServerRestart);
     EXPECT_TRUE(nextStatus(QStringLiteral("Pinging ")));
@@ -482,7 +485,7 @@ TEST_F(PulsarProcessTest, MalformedRecordsAreIgnored)
     DbConnection& db = createInventory();
     Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     startServer();
-    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
+    ASSERT_TRUE(wrote(FServer, QStringLiteral("Pinging 1 Device(s)"), FirstPassMs));
     const qsizetype before = FServer.standardError().size();
 
     QLocalSocket silent;
@@ -511,12 +514,12 @@ TEST_F(PulsarProcessTest, UnreachableDatabaseComesBackWithoutRestart)
     // The inventory's folder is missing: the first pass fails and is retried 15 ticks later.
     writeSettings(QStringLiteral("later/inventory.db"));
     startServer();
-    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Update: "), FirstPassMs))
+    ASSERT_TRUE(wrote(FServer, QStringLiteral("Update: "), FirstPassMs))
         << FServer.standardError().toStdString();
 
     ASSERT_TRUE(QDir(FApp).mkdir(QStringLiteral("later")));
-    DbConnection db;
-    Devices::createInventoryAt(db, QDir(FApp).filePath(u"later/inventory.db"_s));
+    TempInventory inventory(QDir(FApp).filePath(u"later/inventory.db"_s));
+    DbConnection& db = inventory.connection();
     const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     ASSERT_TRUE(nextStatus(QStringLiteral("Pinging 1 Device(s)"), 25000))
         << FServer.standardError().toStdString();
@@ -535,7 +538,7 @@ TEST_F(PulsarProcessTest, MissingPingPrivilegeIsExplained)
     here.setSysctl(QStringLiteral("net.ipv4.ping_group_range"), QStringLiteral("1 0"));
     DbConnection& db = createInventory();
     const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
-    FDb.reset();
+    FInventory.reset();
     for (const QString& path : {FFolders.root.path(), FApp})
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOther | QFile::ReadOther);
     const QString run = FFolders.run;
@@ -548,10 +551,9 @@ TEST_F(PulsarProcessTest, MissingPingPrivilegeIsExplained)
         {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(OtherUser::NobodyId),
             QStringLiteral("--regid=%1").arg(OtherUser::NobodyId), QStringLiteral("--clear-groups"),
             QStringLiteral("--")});
-    ASSERT_TRUE(FServer.waitForError(QStringLiteral("Pinger: "), StartMs + FirstPassMs))
+    ASSERT_TRUE(wrote(FServer, QStringLiteral("Pinger: "), StartMs + FirstPassMs))
         << FServer.standardError().toStdString();
-    ASSERT_TRUE(
-        FServer.waitForError(QStringLiteral("\n"), 1000, FServer.standardError().lastIndexOf("Pinger: ")));
+    ASSERT_TRUE(wrote(FServer, QStringLiteral("\n"), 1000, FServer.standardError().lastIndexOf("Pinger: ")));
     const QByteArray log = FServer.standardError();
     const QByteArray line = log.mid(log.lastIndexOf("Pinger: "));
     EXPECT_TRUE(line.contains("net.ipv4.ping_group_range")) << line.toStdString();
@@ -602,31 +604,30 @@ TEST_F(PulsarProcessTest, ClosedStatusPipeIsNotFatal)
         {QStringLiteral("env"), QStringLiteral("--default-signal=PIPE"), QStringLiteral("sh"),
             QStringLiteral("-c"), QStringLiteral("exec \"$1\" 2>\"$0\""), fifo});
     QByteArray log;
-    QElapsedTimer waited;
-    waited.start();
-    while (!log.contains("Pinging 1 Device(s)") && waited.elapsed() < StartMs + FirstPassMs) {
-        char buffer[4096];
-        const ssize_t got = ::read(reader, buffer, sizeof buffer);
-        if (got > 0)
-            log.append(buffer, got);
-        else
-            QThread::msleep(50);
-    }
+    (void)QTest::qWaitFor(
+        [&] {
+            char buffer[4096];
+            for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+                log.append(buffer, got);
+            return log.contains("Pinging 1 Device(s)");
+        },
+        StartMs + FirstPassMs);
     ASSERT_TRUE(log.contains("Pinging 1 Device(s)")) << log.toStdString();
     ::close(reader);
 
     // The stop writes a status into the closed pipe; the server must live on and obey.
     const double first = Devices::read(db, key).pingedAt.toDouble();
     post(ControlChannel::ServerStop);
-    QThread::msleep(500);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return askStatus().standardOutput.contains("Pulsar Service runs, its pinging stopped"); },
+        ExitMs))
+        << "the stop was not obeyed";
     EXPECT_TRUE(FServer.isRunning()) << "a failed status write ended the server";
     Devices::setNextPing(db, key, {});
-    QThread::msleep(1100);
+    // The stamps are whole seconds: the next pass's comes after the first's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NowDayCount() > first; }, 2000));
     post(ControlChannel::ServerRestart);
-    QElapsedTimer pass;
-    pass.start();
-    while (Devices::read(db, key).nextPing.isNull() && pass.elapsed() < FirstPassMs)
-        QThread::msleep(100);
+    (void)QTest::qWaitFor([&] { return !Devices::read(db, key).nextPing.isNull(); }, FirstPassMs);
     EXPECT_GT(Devices::read(db, key).pingedAt.toDouble(), first);
     EXPECT_TRUE(FServer.stop(ExitMs));
     EXPECT_FALSE(FServer.crashed());
@@ -736,7 +737,7 @@ TEST_F(PulsarProcessTest, LockedDatabaseWaitsTwiceAtMostAndYieldsToControl)
     stop.start();
     ASSERT_TRUE(nextStatus(QStringLiteral("Ping Server Stopped"), 20000));
     EXPECT_LT(stop.elapsed(), 7500) << "the stop waited for the error path";
-    QThread::msleep(500);
+    QThread::msleep(500); // proves that nothing happens: no error path follows the stop
     const QByteArray afterStop = FServer.standardError().mid(stopAt);
     EXPECT_FALSE(afterStop.contains("Update: ")) << afterStop.toStdString();
     EXPECT_TRUE(afterStop.trimmed().endsWith("Ping Server Stopped")) << afterStop.toStdString();
@@ -766,7 +767,7 @@ TEST_F(PulsarProcessTest, KilledServerLosesAtMostTheLastBatch)
     QList<int> keys;
     ASSERT_NO_FATAL_FAILURE(
         startBeside(network, QList<Device>(10, Device {QStringLiteral("10.205.0.2"), 60, 1}), keys));
-    DbConnection& db = *FDb;
+    DbConnection& db = FInventory->connection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Devices::read(db, keys[1]).pingedAt.isNull(); }, FirstPassMs));
     FServer.kill();
 

@@ -6,6 +6,7 @@
 #include "platform/machine/Clock.h"
 #include "tests/support/Devices.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/SettingsFile.h"
 #include "tests/support/TempInventory.h"
 
 #include <QEventLoop>
@@ -51,13 +52,12 @@ protected:
             "$VIGILO_LAST_ANSWER|$VIGILO_TIME\" >> \"$log\"\n"
             "fi\n");
         file.close();
-        Devices::writeIni(iniFile(),
-            {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + inventory.connectionString(),
-                QStringLiteral("NativeLogin=1")});
-        QFile ini(iniFile());
-        ASSERT_TRUE(ini.open(QIODevice::Append));
-        ini.write("[Alerts]\nCommand=/bin/sh \"" + script.toUtf8() + "\" \"" + logFile().toUtf8() + "\"\n"
-            + alertLines);
+        SettingsFile::write(iniFile(),
+            SettingsFile::section(QStringLiteral("Connection"),
+                {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + inventory.connectionString(),
+                    QStringLiteral("NativeLogin=1")})
+                + "[Alerts]\nCommand=/bin/sh \"" + script.toUtf8() + "\" \"" + logFile().toUtf8() + "\"\n"
+                + alertLines);
     }
 
     // A pass at the given seconds after PassTime, and the runs it started ended.

@@ -1,8 +1,8 @@
 // What the server says when its settings file gives it no connection: the file and the cause,
 // not the database layer's "names no Provider".
 #include "server/TMainForm.h"
+#include "tests/support/SettingsFile.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,12 +12,8 @@ namespace
 
 QString FirstPassStatus(const QString& iniFile, const QByteArray* content)
 {
-    if (content) {
-        QFile file(iniFile);
-        if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write the test's settings file");
-        file.write(*content);
-    }
+    if (content)
+        SettingsFile::write(iniFile, *content);
     TMainForm form(iniFile, QStringLiteral("/opt/pulsar/pulsar"));
     QString status;
     QObject::connect(&form, &TMainForm::StatusShown, [&status](const QString& text) { status = text; });
@@ -57,10 +53,7 @@ TEST(ServerSettingsFaults, PaceValuesThatCannotBeUsedAreToldOnEveryRestart)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("vigilo.ini"));
-    QFile file(ini);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Pulsar]\nParallel=abc\nRate=1e12\n[Alerts]\nCommand=true\nTimeLimit=0\n");
-    file.close();
+    SettingsFile::write(ini, "[Pulsar]\nParallel=abc\nRate=1e12\n[Alerts]\nCommand=true\nTimeLimit=0\n");
     TMainForm form(ini, QStringLiteral("/opt/pulsar/pulsar"));
     QStringList statuses;
     QObject::connect(&form, &TMainForm::StatusShown, [&statuses](const QString& text) { statuses << text; });

@@ -3,8 +3,8 @@
 
 #include "settings/IniStore.h"
 #include "settings/Scramble.h"
+#include "tests/support/SettingsFile.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,13 +13,9 @@ namespace
 {
 
 // The path of a settings file in dir holding text.
-QString SettingsFile(const QTemporaryDir& dir, const QByteArray& text)
+QString SettingsIn(const QTemporaryDir& dir, const QByteArray& text)
 {
-    const QString path = dir.filePath(QStringLiteral("vigilo.ini"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(text);
-    return path;
+    return SettingsFile::write(dir.filePath(QStringLiteral("vigilo.ini")), text);
 }
 
 struct ServerCase {
@@ -48,11 +44,8 @@ TEST(ConnectionSettings, ServerReadsTheConnectionOrSaysWhatIsWrongWithTheFile)
     for (const ServerCase& c : cases) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("vigilo.ini"));
-        if (c.file) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.file);
-        }
+        if (c.file)
+            SettingsFile::write(path, c.file);
         const QString expected = QString::fromUtf8(c.expected);
         try {
             const auto login = ConnectionSettings::ReadServerLogin(IniStore(path));
@@ -126,7 +119,7 @@ TEST(PulsarSettings, PaceComesFromThePulsarSection)
     for (const PaceCase& c : cases) {
         SCOPED_TRACE(c.file);
         QTemporaryDir dir;
-        const QString path = SettingsFile(dir, c.file);
+        const QString path = SettingsIn(dir, c.file);
         const PulsarSettings::Pace pace = PulsarSettings::ReadPace(IniStore(path));
         EXPECT_EQ(pace.parallel, c.parallel);
         EXPECT_EQ(pace.rate, c.rate);
@@ -172,7 +165,7 @@ TEST(PulsarSettings, SitesComeFromThePulsarSection)
     for (const SitesCase& c : cases) {
         SCOPED_TRACE(c.file);
         QTemporaryDir dir;
-        const QString path = SettingsFile(dir, c.file);
+        const QString path = SettingsIn(dir, c.file);
         const PulsarSettings::Sites sites = PulsarSettings::ReadSites(IniStore(path));
         EXPECT_EQ(sites.names, c.names);
         ASSERT_EQ(sites.problems.size(), c.told.isEmpty() ? 0 : 1);

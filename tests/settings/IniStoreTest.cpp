@@ -1,6 +1,7 @@
 #include "settings/IniStore.h"
 
 #include "tests/support/OtherUser.h"
+#include "tests/support/SettingsFile.h"
 
 #include <climits>
 #include <functional>
@@ -24,9 +25,7 @@ protected:
 
     void writeFile(const QByteArray& bytes, const QString& name = QStringLiteral("vigilo.ini")) const
     {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        SettingsFile::write(path(name), bytes);
     }
 
     QByteArray readFile(const QString& name = QStringLiteral("vigilo.ini")) const

@@ -1,6 +1,7 @@
 #include "settings/InstallPaths.h"
 
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,13 +23,7 @@ protected:
         FConfigDirs.set(QFile::encodeName(path("etc-a") + QStringLiteral(":relative:") + path("etc-b")));
     }
     QString path(const char* name) const { return FHome.filePath(QString::fromLatin1(name)); }
-    void make(const char* name) const
-    {
-        const QString file = path(name);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    }
+    void make(const char* name) const { SettingsFile::write(path(name), {}); }
 
     QTemporaryDir FHome;
     ScopedEnv FConfigHome {"XDG_CONFIG_HOME"};

@@ -5,9 +5,7 @@
 #include "inventory/IpAddress.h"
 #include "platform/db/DbConnection.h"
 
-#include <QFile>
 #include <QList>
-#include <QStringList>
 
 #include <stdexcept>
 
@@ -86,23 +84,6 @@ void setNextPing(DbConnection& connection, int key, const QVariant& nextPing)
 {
     connection.execute(QStringLiteral("update AssetList set NextPing = ? where AutoInc = ?"),
         {nextPing.isNull() ? QVariant(QMetaType(QMetaType::Double)) : nextPing, key});
-}
-
-void createInventoryAt(DbConnection& connection, const QString& path)
-{
-    connection.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + path);
-    connection.openForCreate();
-    Inventory::create(connection);
-}
-
-void writeIni(const QString& fileName, const QStringList& connectionLines, const QStringList& pulsarLines)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write " + fileName.toStdString());
-    file.write("[Connection]\n" + connectionLines.join(u'\n').toUtf8() + "\n");
-    if (!pulsarLines.isEmpty())
-        file.write("[Pulsar]\n" + pulsarLines.join(u'\n').toUtf8() + "\n");
 }
 
 } // namespace Devices

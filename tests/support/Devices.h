@@ -46,12 +46,4 @@ PingColumns read(DbConnection& connection, int key);
 int checkTriedAnswered(DbConnection& connection, const QList<int>& keys);
 void setNextPing(DbConnection& connection, int key, const QVariant& nextPing);
 
-// Opens (creating it when missing) the SQLite inventory at path and creates its tables.
-void createInventoryAt(DbConnection& connection, const QString& path);
-
-// Writes a settings file with a [Connection] section holding these lines ("Key=Value"), and a
-// [Pulsar] section with those when there are any.
-void writeIni(
-    const QString& fileName, const QStringList& connectionLines, const QStringList& pulsarLines = {});
-
 } // namespace Devices

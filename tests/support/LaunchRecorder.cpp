@@ -3,9 +3,8 @@
 #include <csignal>
 #include <sys/types.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
+#include <QTest>
 
 namespace
 {
@@ -42,9 +41,8 @@ bool LaunchRecorder::install(const QString& scriptPath, const QString& recordPat
 
 QStringList LaunchRecorder::waitForRecord(int msecs) const
 {
-    const QDeadlineTimer deadline(msecs);
-    while (!QFile::exists(FRecord) && !deadline.hasExpired())
-        QThread::msleep(20);
+    if (!QTest::qWaitFor([this] { return QFile::exists(FRecord); }, msecs))
+        return {};
     QFile file(FRecord);
     if (!file.open(QIODevice::ReadOnly))
         return {};

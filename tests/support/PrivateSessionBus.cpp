@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QTest>
 
 namespace
 {
@@ -43,7 +44,9 @@ PrivateSessionBus::PrivateSessionBus()
     if (!FDaemon.start(daemon,
             {QStringLiteral("--config-file=") + configFile, QStringLiteral("--nofork"),
                 QStringLiteral("--print-address=2")})
-        || !FDaemon.waitForError(QStringLiteral("\n"), 10000)) {
+        || !QTest::qWaitFor(
+            [&] { return FDaemon.errorContains(QStringLiteral("\n")) || !FDaemon.isRunning(); }, 10000)
+        || !FDaemon.errorContains(QStringLiteral("\n"))) {
         FUnavailable
             = QStringLiteral("dbus-daemon did not start: ") + QString::fromUtf8(FDaemon.standardError());
         return;

@@ -1,7 +1,5 @@
 #include "tests/support/ProcessRunner.h"
 
-#include <QDeadlineTimer>
-
 #include <csignal>
 #include <sys/types.h>
 
@@ -9,7 +7,6 @@ namespace
 {
 
 constexpr int KillWaitMs = 5000;
-constexpr int PollMs = 20;
 
 } // namespace
 
@@ -122,18 +119,10 @@ QByteArray ProcessRunner::standardError()
     return FError;
 }
 
-bool ProcessRunner::waitForError(const QString& text, int timeoutMs, qsizetype from)
+bool ProcessRunner::errorContains(const QString& text, qsizetype from)
 {
-    const QByteArray wanted = text.toUtf8();
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        collect();
-        if (FError.indexOf(wanted, from) >= 0)
-            return true;
-        if (!isRunning() || deadline.hasExpired())
-            return false;
-        FProcess.waitForReadyRead(int(qMin<qint64>(PollMs * 10, qMax<qint64>(1, deadline.remainingTime()))));
-    }
+    collect();
+    return FError.indexOf(text.toUtf8(), from) >= 0;
 }
 
 ProcessRunner::Result ProcessRunner::run(const QString& program, const QStringList& arguments, int timeoutMs,

@@ -43,9 +43,9 @@ public:
     // Everything the program wrote so far.
     QByteArray standardOutput();
     QByteArray standardError();
-    // Waits until the standard error written since byte `from` contains text; false when the
-    // time ran out or the program ended without writing it.
-    bool waitForError(const QString& text, int timeoutMs, qsizetype from = 0);
+    // Whether the standard error written since byte `from` contains text (a condition for
+    // QTest::qWaitFor).
+    bool errorContains(const QString& text, qsizetype from = 0);
 
     // Runs a program to its end within timeoutMs (killed by process id after that).
     struct Result {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -74,11 +75,12 @@ QString TempInventory::unavailableReason(DbEngine engine)
 
 TempInventory::TempInventory(DbEngine engine, Contents contents)
     : FEngine(engine)
+    , FFolder(std::make_unique<QTemporaryDir>())
 {
-    if (!FFolder.isValid())
-        throw DbError(QStringLiteral("Cannot create a temporary folder: %1").arg(FFolder.errorString()));
+    if (!FFolder->isValid())
+        throw DbError(QStringLiteral("Cannot create a temporary folder: %1").arg(FFolder->errorString()));
     if (engine == DbEngine::SQLite) {
-        FSqliteFile = QDir(FFolder.path()).filePath(QStringLiteral("inventory.db"));
+        FSqliteFile = QDir(FFolder->path()).filePath(QStringLiteral("inventory.db"));
         FConnectionString = ConnectionString::forSqliteFile(FSqliteFile);
     } else if (engine == DbEngine::PostgreSQL) {
         const QString reason = unavailableReason(engine);
@@ -93,6 +95,24 @@ TempInventory::TempInventory(DbEngine engine, Contents contents)
     } else {
         throw DbError(QStringLiteral("TempInventory makes SQLite and PostgreSQL inventories only"));
     }
+    fill(contents);
+}
+
+TempInventory::TempInventory(const QString& sqliteFile, Contents contents)
+    : FEngine(DbEngine::SQLite)
+    , FConnectionString(ConnectionString::forSqliteFile(sqliteFile))
+    , FSqliteFile(sqliteFile)
+{
+    fill(contents);
+}
+
+QString TempInventory::folder() const
+{
+    return FFolder ? FFolder->path() : QFileInfo(FSqliteFile).absolutePath();
+}
+
+void TempInventory::fill(Contents contents)
+{
     if (contents == Contents::Empty)
         return;
     FConnection = std::make_unique<DbConnection>();

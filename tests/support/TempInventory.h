@@ -20,12 +20,12 @@ struct TempInventoryEngineName {
     }
 };
 
-// A fresh inventory for one test or benchmark run: an SQLite file in its own temporary folder, or
-// a new PostgreSQL database created through the role of VIGILO_TEST_PG (it may create databases)
-// and dropped at the end. With Contents::Tables the inventory tables exist (with the latency
-// history); with Contents::EarlierTables only AssetList and AddInfo, as an installation made before
-// the history has them; with Contents::Empty the database is empty (for SQLite: the file does not
-// exist yet).
+// A fresh inventory for one test or benchmark run: an SQLite file in its own temporary folder (or
+// at a path the test chooses), or a new PostgreSQL database created through the role of
+// VIGILO_TEST_PG (it may create databases) and dropped at the end. With Contents::Tables the inventory tables
+// exist (with the latency history); with Contents::EarlierTables only AssetList and AddInfo, as an
+// installation made before the history has them; with Contents::Empty the database is empty (for SQLite: the
+// file does not exist yet).
 class TempInventory
 {
 public:
@@ -37,6 +37,9 @@ public:
     static void setDropFailureHandler(DropFailureHandler handler);
 
     explicit TempInventory(DbEngine engine, Contents contents = Contents::Tables);
+    // An SQLite inventory at sqliteFile, where a program's settings will look for it; the file (in
+    // a folder that exists) is the test's and stays at the end.
+    explicit TempInventory(const QString& sqliteFile, Contents contents = Contents::Tables);
     ~TempInventory();
     TempInventory(const TempInventory&) = delete;
     TempInventory& operator=(const TempInventory&) = delete;
@@ -52,8 +55,9 @@ public:
     DbEngine engine() const { return FEngine; }
     // The string that opens this inventory, credentials included.
     QString connectionString() const { return FConnectionString; }
-    // A folder of the test's own (settings files, extra files); removed at the end.
-    QString folder() const { return FFolder.path(); }
+    // A folder of the test's own (settings files, extra files); removed at the end. For an
+    // inventory at a chosen path: the folder of its file, which stays.
+    QString folder() const;
     // The SQLite file ("" for PostgreSQL).
     QString sqliteFile() const { return FSqliteFile; }
     // An open connection to the inventory. Only with tables, or after the test has
@@ -61,8 +65,10 @@ public:
     DbConnection& connection();
 
 private:
+    void fill(Contents contents);
+
     DbEngine FEngine;
-    QTemporaryDir FFolder;
+    std::unique_ptr<QTemporaryDir> FFolder;
     QString FConnectionString;
     QString FSqliteFile;
     QString FDatabaseName;

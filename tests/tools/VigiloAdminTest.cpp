@@ -4,6 +4,7 @@
 #include "settings/IniStore.h"
 #include "inventory/Inventory.h"
 #include "inventory/LatencyHistory.h"
+#include "settings/Scramble.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
@@ -12,6 +13,7 @@
 #include "tests/support/OtherUser.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ProcessRunner.h"
+#include "tests/support/SettingsFile.h"
 #include "tests/support/TempInventory.h"
 #include "tests/support/TestPaths.h"
 
@@ -826,11 +828,8 @@ TEST(VigiloAdmin, ReadingCommandsReadAnInventoryThatTheUserMayOnlyRead)
     const QString db = dir.filePath(QStringLiteral("inventory.db"));
     const QString connectionString = ConnectionString::forSqliteFile(db);
     {
-        DbConnection writer;
-        writer.setConnectionString(connectionString);
-        writer.openForCreate();
-        Inventory::create(writer);
-        LatencyHistory::create(writer);
+        TempInventory inventory(db);
+        DbConnection& writer = inventory.connection();
         const int key = Devices::insert(writer, {QStringLiteral("10.0.0.1")});
         writer.execute(
             QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
@@ -895,13 +894,11 @@ TEST(VigiloAdmin, TheConnectionComesFromTheSettingsFileStandardInputOrTheEnviron
     const QString folder = inventory.folder();
     // A relative Data Source is taken from the settings file's folder, as the programs take it.
     const QString ini = folder + QStringLiteral("/vigilo.ini");
-    {
-        IniStore store(ini);
-        ConnectionSettings::WriteSecret(store, ConnectionSettings::ConnectionStringKey,
-            QStringLiteral("Provider=SQLite;Data Source=inventory.db"));
-        store.writeBool(ConnectionSettings::Section, ConnectionSettings::ServerNativeLoginKey, true);
-        store.updateFile();
-    }
+    SettingsFile::write(ini,
+        SettingsFile::section(ConnectionSettings::Section,
+            {ConnectionSettings::ConnectionStringKey + u'='
+                    + ScrambleText(QStringLiteral("Provider=SQLite;Data Source=inventory.db")),
+                ConnectionSettings::ServerNativeLoginKey + QStringLiteral("=1")}));
     const QString other = folder + QStringLiteral("/elsewhere");
     ASSERT_TRUE(QDir().mkpath(other));
     QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
@@ -1070,14 +1067,11 @@ TEST_F(VigiloAdminPostgreSQL, ThePasswordComesFromTheSettingsFileOrPGPASSWORD)
     withoutPassword.remove(QStringLiteral("Password"));
     withoutPassword.remove(QStringLiteral("User ID"));
     const QString ini = inventory.folder() + QStringLiteral("/vigilo.ini");
-    {
-        IniStore store(ini);
-        ConnectionSettings::WriteSecret(
-            store, ConnectionSettings::ConnectionStringKey, withoutPassword.toString());
-        store.writeString(ConnectionSettings::Section, ConnectionSettings::UserNameKey, user);
-        ConnectionSettings::WriteSecret(store, ConnectionSettings::PasswordKey, password);
-        store.updateFile();
-    }
+    SettingsFile::write(ini,
+        SettingsFile::section(ConnectionSettings::Section,
+            {ConnectionSettings::ConnectionStringKey + u'=' + ScrambleText(withoutPassword.toString()),
+                ConnectionSettings::UserNameKey + u'=' + user,
+                ConnectionSettings::PasswordKey + u'=' + ScrambleText(password)}));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("PGPASSWORD"));
     const AdminRun fromIni

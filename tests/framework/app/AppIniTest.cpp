@@ -5,12 +5,13 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "framework/app/TApplication.h"
 #include "framework/app/TLangFiler.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ModalDriver.h"
-#include "tests/support/Screenshot.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/Screenshot.h"
 
 #include "tests/support/ScopedEnv.h"
-#include <QTest>
+#include "tests/support/SettingsFile.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -81,12 +83,7 @@ protected:
             arguments = QStringList {u"-x"_s, u"/IniFile"_s, iniPath};
         return new RecordingAppIni(owner.get(), arguments, log);
     }
-    void writeIni(const QByteArray& text)
-    {
-        QFile file(iniPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
+    void writeIni(const QByteArray& text) { SettingsFile::write(iniPath, text); }
     QString readIni() const
     {
         QFile file(iniPath);
@@ -137,7 +134,7 @@ TEST_F(AppIniTest, StartStepThenStartEventOnceTheWindowIsShown)
 
     owner->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return starts > 0; }, 5000));
-    QTest::qWait(50);
+    QTest::qWait(50); // proves that nothing happens: no second start follows
     EXPECT_EQ(log, QStringList({u"step"_s, u"start"_s}));
     EXPECT_EQ(starts, 1);
 
@@ -343,7 +340,8 @@ TEST_F(AppIniTest, SelectHelpFileListsTheFolderInLowerCase)
 
 TEST(AppIniEnvironment, UserNameFromTheFirstVariableSet)
 {
-    ScopedEnv variables[] = {ScopedEnv("NWUsername"), ScopedEnv("Username"), ScopedEnv("USERNAME"), ScopedEnv("USER")};
+    ScopedEnv variables[]
+        = {ScopedEnv("NWUsername"), ScopedEnv("Username"), ScopedEnv("USERNAME"), ScopedEnv("USER")};
     const struct {
         const char* values[4];
         const char* expected;

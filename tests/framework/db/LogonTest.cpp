@@ -4,18 +4,20 @@
 #include "platform/machine/MachineIdentity.h"
 #include "settings/Scramble.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "framework/app/TLangFiler.h"
 #include "framework/db/TADOLink.h"
 #include "framework/db/TConnectionDialog.h"
-#include "framework/app/TLangFiler.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
-#include "tests/support/QtPrinters.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/Screenshot.h"
-#include "tests/support/WidgetDriving.h"
 #include "tests/support/TempInventory.h"
+#include "tests/support/WidgetDriving.h"
 
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SettingsFile.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -36,10 +38,8 @@ namespace
 
 const QString Section = QStringLiteral("Connection");
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 20000)
-{
-    return QTest::qWaitFor(condition, ms);
-}
+// Long enough for a logon on a loaded machine.
+constexpr int LogonMs = 20000;
 
 // One run of a client: a window owning a connection, its link and the logon component, on a
 // settings file and an inventory of the test's own.
@@ -80,11 +80,10 @@ protected:
 
     void WriteIni(const QList<QPair<QString, QString>>& keys)
     {
-        QFile::remove(iniPath);
-        IniStore ini(iniPath);
+        QStringList lines;
         for (const auto& [key, value] : keys)
-            ini.writeString(Section, key, value);
-        ini.updateFile();
+            lines << key + u'=' + value;
+        SettingsFile::write(iniPath, SettingsFile::section(Section, lines));
     }
 
     void Start()
@@ -139,7 +138,8 @@ TEST_P(LogonEngineTest, StoredLogonOpensAtOnceBehindTheStartupScreen)
         {u"Password"_s, ScrambleText(password)}, {u"SaveLogon"_s, u"1"_s}, {u"SkipPrompt"_s, u"1"_s},
         {u"HDS"_s, MachineIdentity()}});
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 1; })) << boxes.texts().join(u'\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs))
+        << boxes.texts().join(u'\n').toStdString();
     EXPECT_TRUE(link->IsConnected());
     EXPECT_EQ(link->UserName, user);
     ASSERT_NE(appIni->CurrentForm(), nullptr);
@@ -165,7 +165,8 @@ TEST_P(LogonEngineTest, TypedLogonIsUsedAndStored)
         QTest::keyClick(Child<QLineEdit>(dialog, "PassWordEdit"), Qt::Key_Return);
     });
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 1; })) << boxes.texts().join(u'\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs))
+        << boxes.texts().join(u'\n').toStdString();
     EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
     EXPECT_EQ(log, QStringList({u"start"_s, u"logon"_s})); // OnStart fires while the dialog is open
     EXPECT_EQ(link->UserName, user);
@@ -196,7 +197,7 @@ TEST_P(LogonEngineTest, SingleSignOnTakesTheEnvironmentsUserName)
         Click(dialog, "OKButton");
     });
     Start();
-    const bool loggedOn = WaitFor([&] { return Count(u"logon"_s) == 1; });
+    const bool loggedOn = QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs);
     ASSERT_TRUE(loggedOn) << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(appIni->CurrentUserName(), user);
     EndRun();
@@ -221,8 +222,9 @@ TEST_F(LogonTest, AnotherMachinesIdentityDiscardsUserNameAndPassword)
         QTest::keyClick(Child<QLineEdit>(dialog, "UserNameEdit"), Qt::Key_Escape);
     });
     Start();
-    ASSERT_TRUE(WaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }));
-    QTest::qWait(50); // a logon would have been posted by now
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }, LogonMs));
+    // Proves that nothing happens: a logon would have been posted by now.
+    QTest::qWait(50);
     EXPECT_EQ(Count(u"logon"_s), 0);
     EXPECT_FALSE(link->IsConnected());
     EXPECT_EQ(link->ConnectionString, plain);
@@ -241,7 +243,8 @@ TEST_F(LogonTest, PlainCredentialsAreUsedAndStoredScrambledAfterTheRun)
         {u"Password"_s, u"p secret"_s}, {u"SaveLogon"_s, u"1"_s}, {u"SkipPrompt"_s, u"1"_s},
         {u"HDS"_s, MachineIdentity()}});
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 1; })) << boxes.texts().join(u'\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs))
+        << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(link->ConnectionString, plain);
     EXPECT_EQ(link->Password, u"p secret"_s);
     EndRun();
@@ -252,7 +255,7 @@ TEST_F(LogonTest, PlainCredentialsAreUsedAndStoredScrambledAfterTheRun)
 
     // The next run reads them scrambled.
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 2; }, LogonMs));
     EXPECT_EQ(link->ConnectionString, plain);
     EXPECT_EQ(link->Password, u"p secret"_s);
 }
@@ -273,7 +276,8 @@ TEST_F(LogonTest, WrongPasswordIsReportedAndTheCorrectedLogonSucceeds)
         Click(dialog, "OKButton");
     });
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 1; })) << driver.Failure().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs))
+        << driver.Failure().toStdString();
     ASSERT_EQ(boxes.texts().size(), 1);
     const QString message = boxes.texts().at(0);
     EXPECT_TRUE(message.endsWith(u"\nPlease try again"_s)) << message.toStdString();
@@ -306,7 +310,8 @@ TEST_F(LogonTest, SetupAfterAFailedLogonStoresTheNewConnectionString)
         Click(dialog, "OKButton");
     });
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Count(u"logon"_s) == 1; })) << driver.Failure().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs))
+        << driver.Failure().toStdString();
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().at(0).contains(dir.filePath(u"missing.db"_s)))
         << boxes.texts().at(0).toStdString();
@@ -339,7 +344,7 @@ TEST_F(LogonTest, DialogOpenedAtFullHeightKeepsBothAdvancedCaptions)
         Click(dialog, "CancelButton");
     });
     Start();
-    ASSERT_TRUE(WaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }, LogonMs))
         << driver.Failure().toStdString();
     EXPECT_EQ(LangFiler().Value(u"StartupDialog.AdvancedButton.Caption"_s), u"Advanced"_s);
     EXPECT_EQ(LangFiler().Value(u"StartUpDialog.Normal"_s), u"Normal"_s);
@@ -380,7 +385,7 @@ TEST_F(LogonTest, EveryFailedLogonSaysWhatFailedAndNeverThePassword)
                 reason = c.refusal;
             };
         }
-        ASSERT_TRUE(WaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }, LogonMs))
             << driver.Failure().toStdString();
         ASSERT_EQ(boxes.texts().size(), 1);
         const QString message = boxes.texts().at(0);
@@ -435,7 +440,7 @@ TEST_F(LogonTest, DialogReactionsAndBothHeights)
         Click(dialog, "CancelButton");
     });
     Start();
-    const bool closed = WaitFor([&] { return driver.Done() && !appIni->CurrentForm(); });
+    const bool closed = QTest::qWaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }, LogonMs);
     ASSERT_TRUE(closed) << driver.Failure().toStdString();
     // Cancel stores nothing and keeps the link's values.
     EXPECT_EQ(link->UserName, u"stored"_s);
@@ -450,7 +455,7 @@ TEST_F(LogonTest, EndingTheProgramAsksOnTerminateThenLogsOff)
     WriteIni({{u"DoLogon"_s, u"0"_s}});
     Start();
     // Without "DoLogon" the start shows the start-up screen and no dialog.
-    ASSERT_TRUE(WaitFor([&] { return appIni->CurrentForm() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return appIni->CurrentForm() != nullptr; }, 5000));
     EXPECT_EQ(appIni->CurrentForm()->objectName(), u"StartupScreen"_s);
     log.clear();
     bool allow = false;

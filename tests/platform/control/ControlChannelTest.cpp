@@ -117,7 +117,7 @@ TEST_F(ControlChannelTest, TempFolderTakenByAnotherUserIsPassedOver)
     // A client looking later finds the same socket.
     QSignalSpy received(&server, &ControlChannel::messageReceived);
     EXPECT_TRUE(ControlChannel::post(ControlChannel::ServerStop));
-    EXPECT_TRUE(received.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
 }
 
 TEST_F(ControlChannelTest, ServerReceivesKnownMessagesOnly)
@@ -141,7 +141,7 @@ TEST_F(ControlChannelTest, ServerReceivesKnownMessagesOnly)
         {ControlChannel::ServerRestart, 1000, ControlChannel::ServerStop, ControlChannel::Close})
         EXPECT_TRUE(ControlChannel::post(message, 7, 1)); // the parameters are not looked at
     EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, 5000));
-    QTest::qWait(100);
+    QTest::qWait(100); // proves that nothing happens: no fourth message follows
     ASSERT_EQ(received.size(), 3);
     EXPECT_EQ(received[0][0].toInt(), ControlChannel::ServerRestart);
     EXPECT_EQ(received[1][0].toInt(), ControlChannel::ServerStop);
@@ -163,7 +163,7 @@ TEST_F(ControlChannelTest, SecondServerFindsTheLiveOne)
     // The first one still gets the records.
     QSignalSpy received(&first, &ControlChannel::messageReceived);
     EXPECT_TRUE(ControlChannel::post(ControlChannel::ServerStop));
-    EXPECT_TRUE(received.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
 }
 
 TEST_F(ControlChannelTest, LiveServerHoldsItsPlaceAndAnswersStatusQueries)
@@ -235,7 +235,7 @@ TEST_F(ControlChannelTest, StaleSocketIsReplaced)
     ASSERT_EQ(server.listen(), ControlChannel::ListenResult::Listening) << server.errorString().toStdString();
     QSignalSpy received(&server, &ControlChannel::messageReceived);
     EXPECT_TRUE(ControlChannel::post(ControlChannel::ServerRestart));
-    EXPECT_TRUE(received.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
 }
 
 TEST_F(ControlChannelTest, MalformedRecordsAreIgnoredAndDoNotBlockTheNextOne)
@@ -261,11 +261,11 @@ TEST_F(ControlChannelTest, MalformedRecordsAreIgnoredAndDoNotBlockTheNextOne)
     };
     for (const QByteArray& bytes : garbage)
         send(bytes);
-    QTest::qWait(200);
+    QTest::qWait(200); // proves that nothing happens: none of it is taken for a message
     EXPECT_EQ(received.size(), 0);
 
     send("1325 0 0\n");
-    ASSERT_TRUE(received.wait(1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 1000));
     EXPECT_EQ(received.takeFirst()[0].toInt(), ControlChannel::ServerStop);
 
     // The silent client is dropped after its time.
@@ -285,9 +285,10 @@ TEST_F(ControlChannelTest, ManySilentClientsDoNotKeepARecordOut)
         silent.back()->connectToServer(ControlChannel::serverName());
         ASSERT_TRUE(silent.back()->waitForConnected(1000));
     }
+    // Lets the channel take the silent clients first; too short, it would prove less, never fail.
     QTest::qWait(100);
     send("1324 0 0\n");
-    ASSERT_TRUE(received.wait(1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 1000));
     EXPECT_EQ(received.takeFirst()[0].toInt(), ControlChannel::ServerRestart);
 }
 

@@ -5,7 +5,7 @@
 #include "platform/icmp/HostResolver.h"
 #include "tests/platform/icmp/PingOutcome.h"
 
-#include <QDeadlineTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -57,9 +57,13 @@ TEST(AddressResolution, TheServersRoundEndsThemUnsent)
     for (qint64 i = 0; i < count; ++i)
         round.Add(i, QString::fromLatin1(OtherReadings[i].text), 500);
     std::vector<EchoRound::Outcome> ended;
-    for (QDeadlineTimer bound(10000); !round.Finished() && !bound.hasExpired();)
-        for (EchoRound::Outcome& outcome : round.Step(10))
-            ended.push_back(std::move(outcome));
+    (void)QTest::qWaitFor(
+        [&] {
+            for (EchoRound::Outcome& outcome : round.Step(10))
+                ended.push_back(std::move(outcome));
+            return round.Finished();
+        },
+        10000);
     ASSERT_TRUE(round.Finished());
     ASSERT_EQ(qint64(ended.size()), count);
     for (const EchoRound::Outcome& outcome : ended) {

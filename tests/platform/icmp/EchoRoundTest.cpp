@@ -27,6 +27,8 @@ RoundResult RunRound(EchoRound& round, int boundMs = 30000)
     RoundResult result;
     result.slowestRate = round.Rate();
     try {
+        // Drives the round as a pass does, step after step with no pause between: its pace is
+        // what these tests look at.
         for (QDeadlineTimer bound(boundMs); !round.Finished() && !bound.hasExpired();) {
             for (EchoRound::Outcome& outcome : round.Step(10))
                 result.ended[outcome.tag].push_back(std::move(outcome));

@@ -3,6 +3,7 @@
 #include "tests/platform/icmp/PingOutcome.h"
 
 #include <QDeadlineTimer>
+#include <QTest>
 
 #include <atomic>
 #include <thread>
@@ -68,6 +69,7 @@ TEST(IcmpLoopback, BatchAnswersEachRequestOnceBesideAnotherPinger)
     std::vector<int> answered(Devices, 0);
     QString error;
     int next = 0;
+    // Drives the batch as a pass does, with no pause between steps, so that hundreds are in flight.
     for (QDeadlineTimer limit(20000); (next < Devices || batch.InFlight() > 0) && !limit.hasExpired();) {
         try {
             for (; next < Devices && batch.CanSend(); ++next)
@@ -109,19 +111,27 @@ TEST(IcmpLoopback, BatchJudgesAnswersByWhenTheyCameNotWhenRead)
     try {
         // The kernel starts stamping received packets a moment after the first socket asks
         // for it (later on a loaded machine); until then an answer counts from when it is read.
-        // So one answer first, and a few tries: reading by arrival must win at least once.
+        // So one answer first, then tries until reading by arrival wins (bounded).
         batch.Send(0, QStringLiteral("127.0.0.1"), 1000);
-        for (QDeadlineTimer limit(2000); batch.InFlight() > 0 && !limit.hasExpired();)
-            batch.Collect(100);
+        (void)QTest::qWaitFor(
+            [&] {
+                batch.Collect(100);
+                return batch.InFlight() == 0;
+            },
+            2000);
         std::vector<IcmpBatch::Outcome> outcomes;
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            batch.Send(attempt, QStringLiteral("127.0.0.1"), 100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            outcomes = batch.Collect(0);
-            ASSERT_EQ(outcomes.size(), 1u);
-            if (outcomes[0].reply.status == IcmpReply::EchoReply)
-                break;
-        }
+        int attempt = 0;
+        (void)QTest::qWaitFor(
+            [&] {
+                batch.Send(++attempt, QStringLiteral("127.0.0.1"), 100);
+                // The caller busy past the time-out: this sleep is the case under test, not a wait.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                // The time-out has passed, so the request has ended either way.
+                outcomes = batch.Collect(0);
+                return outcomes.size() != 1 || outcomes[0].reply.status == IcmpReply::EchoReply;
+            },
+            10000);
+        ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].reply.status, IcmpReply::EchoReply);
         EXPECT_EQ(outcomes[0].reply.fromAddress, QStringLiteral("127.0.0.1"));
         EXPECT_LT(outcomes[0].reply.roundTripMs, 100);

@@ -11,7 +11,7 @@
 #include "tests/support/NetNamespace.h"
 
 #include <QDeadlineTimer>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -333,8 +333,12 @@ TEST_P(PingLabModes, ForeignAndLateAnswersAreNotTakenForOurs)
                 try {
                     pinger.Send(qint64(i), SilentHost, 300);
                     std::vector<IcmpBatch::Outcome> done;
-                    for (QDeadlineTimer limit(2000); done.empty() && !limit.hasExpired();)
-                        done = pinger.Collect(50);
+                    (void)QTest::qWaitFor(
+                        [&] {
+                            done = pinger.Collect(50);
+                            return !done.empty();
+                        },
+                        2000);
                     outcome.calls = int(done.size());
                     if (!done.empty() && done.front().tag == qint64(i))
                         outcome.reply = done.front().reply;
@@ -380,16 +384,24 @@ TEST_P(PingLabModes, BatchTakesAnswersInAnyOrderAndLateOnesAsNone)
         try {
             IcmpBatch pinger(Requests, 1000);
             for (int i = 0; i < Requests; ++i) {
-                for (QDeadlineTimer limit(2000); !pinger.CanSend() && !limit.hasExpired();)
-                    pinger.Collect(pinger.MsUntilRateAllows());
+                (void)QTest::qWaitFor(
+                    [&] {
+                        if (!pinger.CanSend())
+                            pinger.Collect(pinger.MsUntilRateAllows());
+                        return pinger.CanSend();
+                    },
+                    2000);
                 pinger.Send(i, SilentHost, i == Late ? 150 : 2000);
             }
-            for (QDeadlineTimer limit(5000); pinger.InFlight() > 0 && !limit.hasExpired();) {
-                for (IcmpBatch::Outcome& outcome : pinger.Collect(50)) {
-                    lateEnded = lateEnded || outcome.tag == Late;
-                    done.push_back(std::move(outcome));
-                }
-            }
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (IcmpBatch::Outcome& outcome : pinger.Collect(50)) {
+                        lateEnded = lateEnded || outcome.tag == Late;
+                        done.push_back(std::move(outcome));
+                    }
+                    return pinger.InFlight() == 0;
+                },
+                5000);
         } catch (const IcmpError& e) {
             error = QString::fromUtf8(e.what());
         }
@@ -402,8 +414,7 @@ TEST_P(PingLabModes, BatchTakesAnswersInAnyOrderAndLateOnesAsNone)
     for (int i : {2, 0, 1})
         forger.Send(Forger::EchoReply(requests[std::size_t(i)]));
     // The last answer only once its request has been given up.
-    for (QDeadlineTimer limit(5000); !lateEnded && !limit.hasExpired();)
-        QThread::msleep(10);
+    (void)QTest::qWaitFor([&] { return bool(lateEnded); }, 5000);
     forger.Send(Forger::EchoReply(requests[Late]));
     client.get();
 
