@@ -204,6 +204,11 @@ SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys)
         {}};
 }
 
+SqlStatement countDevicesAt(const QString& address)
+{
+    return {QStringLiteral("select count(*) from AssetList where IPAddress = ?"), {address}};
+}
+
 SqlStatement countDueDevices(double passTime, const QStringList& sites)
 {
     return {QStringLiteral("select count(*) from AssetList where ") + dueCondition(passTime, sites),
@@ -241,6 +246,14 @@ BatchTable claimMoves()
 {
     return {QStringLiteral("AssetList"), BatchTable::Mode::Update,
         {QStringLiteral("NextPing"), QStringLiteral("AutoInc")}, {{QStringLiteral("NextPing")}}};
+}
+
+BatchTable outcomes()
+{
+    using Column = BatchTable::Column;
+    return {QStringLiteral("AssetList"), BatchTable::Mode::Update, {QStringLiteral("AutoInc")},
+        {{QStringLiteral("PingedAt")}, {QStringLiteral("NextPing")},
+            {QStringLiteral("LastPing"), Column::Rule::SetUnlessNull}}};
 }
 
 SqlStatement selectNotes(int deviceKey)

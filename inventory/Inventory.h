@@ -71,6 +71,8 @@ SqlStatement selectRoleList(
     const QString& role, bool withoutRole, const QString& orderBy, bool withRoundTrip = false);
 // The names of some devices by key (AutoInc, DeviceName, SiteName, Role), for the server's alerts.
 SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys);
+// How many devices have this address, as stored.
+SqlStatement countDevicesAt(const QString& address);
 
 // Claims: several servers share one inventory by moving the NextPing of the due devices each
 // takes to the end of a short lease, committed at once. sites limits a server to the devices of
@@ -93,6 +95,9 @@ BatchTable leases();
 // or a day count), or a later lease end (a renewal)). A device whose NextPing is no longer the
 // lease end has been written, or taken by another server after the lease ended, and is left alone.
 BatchTable claimMoves();
+// The outcome of a pass, for a batch writer: rows (AutoInc, PingedAt, NextPing, LastPing). An
+// attempt without an answer (LastPing null) leaves LastPing as it was.
+BatchTable outcomes();
 
 // AddInfo
 

@@ -131,4 +131,25 @@ QString roundTripJoin()
         "and Latest.LastMs is not null)");
 }
 
+BatchTable hours()
+{
+    using Rule = BatchTable::Column::Rule;
+    return {QStringLiteral("PingHours"), BatchTable::Mode::Upsert,
+        {QStringLiteral("DeviceID"), QStringLiteral("UtcHour")},
+        {{QStringLiteral("Sent"), Rule::Add}, {QStringLiteral("Answered"), Rule::Add},
+            {QStringLiteral("MinMs"), Rule::Least}, {QStringLiteral("SumMs"), Rule::Add},
+            {QStringLiteral("MaxMs"), Rule::Greatest}, {QStringLiteral("LastMs"), Rule::SetUnlessNull}}};
+}
+
+QString pruneHours(DbEngine engine, int rows)
+{
+    if (engine == DbEngine::PostgreSQL)
+        return QStringLiteral("delete from PingHours where ctid = any(array(select ctid from PingHours "
+                              "where UtcHour < ? limit %1))")
+            .arg(rows);
+    return QStringLiteral("delete from PingHours where rowid in (select rowid from PingHours where "
+                          "UtcHour < ? limit %1)")
+        .arg(rows);
+}
+
 } // namespace LatencyHistory

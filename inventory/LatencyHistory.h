@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BatchTable.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/SqlStatement.h"
 
@@ -47,6 +48,15 @@ QDateTime hourStart(qint64 hour);
 SqlStatement selectHours(qint64 deviceKey, qint64 fromHour);
 // The same for all devices with an address, added up per hour.
 SqlStatement selectHoursOfAddress(const QString& address, qint64 fromHour);
+
+// The rows of passes, for a batch writer: rows (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs,
+// MaxMs, LastMs). A later pass of the same hour adds to the hour; a time that is NULL (no answer
+// yet) is taken over by the other side's.
+BatchTable hours();
+// Removes up to rows of the oldest hours, those before the hour given as the one parameter, by the
+// engine's own row address (on PostgreSQL as an array, which reads the rows by address instead of
+// joining the whole table).
+QString pruneHours(DbEngine engine, int rows);
 
 // The column of the device list that holds the last round-trip time (RoundTripMs), and the join
 // that brings it: the device's latest hour with an answer.

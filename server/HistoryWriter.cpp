@@ -14,27 +14,6 @@
 namespace
 {
 
-// The rows of PingHours: a later pass of the same hour adds to the hour; a time that is NULL (no
-// answer yet) is taken over by the other side's.
-BatchTable Hours()
-{
-    using Rule = BatchTable::Column::Rule;
-    return {QStringLiteral("PingHours"), BatchTable::Mode::Upsert,
-        {QStringLiteral("DeviceID"), QStringLiteral("UtcHour")},
-        {{QStringLiteral("Sent"), Rule::Add}, {QStringLiteral("Answered"), Rule::Add},
-            {QStringLiteral("MinMs"), Rule::Least}, {QStringLiteral("SumMs"), Rule::Add},
-            {QStringLiteral("MaxMs"), Rule::Greatest}, {QStringLiteral("LastMs"), Rule::SetUnlessNull}}};
-}
-
-// The oldest rows, a batch at a time, by the engine's own row address (on PostgreSQL as an array,
-// which reads the rows by address instead of joining the whole table).
-const QString PruneHours = QStringLiteral(
-    "delete from PingHours where rowid in (select rowid from PingHours where UtcHour < ? limit %1)")
-                               .arg(HistoryWriter::PruneRows);
-const QString PruneHoursPg = QStringLiteral(
-    "delete from PingHours where ctid = any(array(select ctid from PingHours where UtcHour < ? limit %1))")
-                                 .arg(HistoryWriter::PruneRows);
-
 QVariant nullable(const std::optional<double>& value)
 {
     return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
@@ -45,9 +24,9 @@ QVariant nullable(const std::optional<double>& value)
 HistoryWriter::HistoryWriter(DbConnection& connection, std::function<void(const QString&)> tell)
     : FConnection(connection)
     , FTell(std::move(tell))
-    , FRows(connection, Hours(), QStringLiteral("Writing the latency history"))
-    , FPruneHours(connection, PruneHours)
-    , FPruneHoursPg(connection, PruneHoursPg)
+    , FRows(connection, LatencyHistory::hours(), QStringLiteral("Writing the latency history"))
+    , FPruneHours(connection, LatencyHistory::pruneHours(DbEngine::SQLite, PruneRows))
+    , FPruneHoursPg(connection, LatencyHistory::pruneHours(DbEngine::PostgreSQL, PruneRows))
 {
     // The next connection may point at another inventory: it is asked again.
     FClosing = QObject::connect(&FConnection, &DbConnection::aboutToClose, &FConnection, [this] {

@@ -1,25 +1,12 @@
 #include "server/PingWriter.h"
 
+#include "inventory/Inventory.h"
 #include "text/Counted.h"
 
 #include <QVariantList>
 
-namespace
-{
-
-BatchTable Outcomes()
-{
-    using Column = BatchTable::Column;
-    // An attempt without an answer leaves LastPing as it was.
-    return {QStringLiteral("AssetList"), BatchTable::Mode::Update, {QStringLiteral("AutoInc")},
-        {{QStringLiteral("PingedAt")}, {QStringLiteral("NextPing")},
-            {QStringLiteral("LastPing"), Column::Rule::SetUnlessNull}}};
-}
-
-} // namespace
-
 PingWriter::PingWriter(DbConnection& connection)
-    : FRows(connection, Outcomes(), QStringLiteral("Writing the outcome of the pass"))
+    : FRows(connection, Inventory::outcomes(), QStringLiteral("Writing the outcome of the pass"))
 {
 }
 

@@ -1,5 +1,6 @@
 // vigilo-admin latency: the latency history of one device as CSV.
 #include "platform/machine/Clock.h"
+#include "inventory/Inventory.h"
 #include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "tools/vigilo-admin/AdminCall.h"
@@ -35,8 +36,8 @@ QString Milliseconds(const QVariant& value)
 
 bool KnownAddress(DbConnection& connection, const QString& address)
 {
-    DbRows rows
-        = connection.run(QStringLiteral("select count(*) from AssetList where IPAddress = ?"), {address});
+    const SqlStatement count = Inventory::countDevicesAt(address);
+    DbRows rows = connection.run(count.text, count.values);
     return rows.next() && rows.value(0).toLongLong() > 0;
 }
 
