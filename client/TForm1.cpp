@@ -11,6 +11,7 @@
 #include "common/Inventory.h"
 #include "common/LastPingState.h"
 #include "common/LatencyHistory.h"
+#include "common/PulsarSettings.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TApplication.h"
 #include "framework/db/DbTableModel.h"
@@ -252,6 +253,9 @@ void TForm1::FormCreate()
         const int width = ini.readInteger(PreferencesSection, QString::fromLatin1(column.key), column.width);
         FUi->Grid->setColumnWidth(i, width > 0 ? width : column.width);
     }
+    // The single ping takes a name's address as the server does.
+    QStringList familyProblems;
+    Pinger->Family = PulsarSettings::ReadAddressFamily(ini, familyProblems);
     FAlertNotices = new AlertNotices(this);
     FAlertNotices->setEnabled(ini.readBool(PreferencesSection, AlertNotices::PreferenceKey, true));
 
