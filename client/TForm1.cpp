@@ -67,7 +67,7 @@ constexpr int RoundTripColumn = int(std::size(GridColumns));
 // The sort expression of each sort choice, in the order of the columns. A time that never was
 // sorts as the oldest on every engine (PostgreSQL would put its nulls first).
 const QString SortOrders[] = {
-    QStringLiteral("IPValue"),
+    Inventory::addressOrder(),
     QStringLiteral("DeviceName"),
     QStringLiteral("SiteName"),
     QStringLiteral("coalesce(LastPing, 0) Desc"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Inventory.h"
 #include "framework/db/TQorDbGrid.h"
 
 #include <QBasicTimer>
@@ -152,7 +153,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> FUi;
     QString FProgramFolder;
-    QString FOrderBy = QStringLiteral("IPValue");
+    QString FOrderBy = Inventory::addressOrder();
     // The role of the tab that was current (an invalid value: the "Alert" tab), the device and
     // where the list was scrolled, when the selection was last remembered.
     QVariant FSavedTab;
