@@ -1,5 +1,7 @@
 #include "client/ListColumns.h"
 
+#include "inventory/Inventory.h"
+
 namespace ListColumns
 {
 
@@ -9,7 +11,7 @@ const QList<ListColumnInfo>& all()
     // first).
     static const QList<ListColumnInfo> columns = {
         {ListColumn::IPAddress, QStringLiteral("IPAddress"), {}, 120, QStringLiteral("IPAddressWidth"),
-            QStringLiteral("IPValue"), false},
+            Inventory::addressOrder(), false},
         {ListColumn::DeviceName, QStringLiteral("DeviceName"), {}, 150, QStringLiteral("DeviceNameWidth"),
             QStringLiteral("DeviceName"), false},
         {ListColumn::SiteName, QStringLiteral("SiteName"), {}, 180, QStringLiteral("SiteNameWidth"),

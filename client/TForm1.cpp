@@ -14,6 +14,7 @@
 #include "client/VigiloIcon.h"
 #include "framework/app/FormPlacement.h"
 #include "settings/IniStore.h"
+#include "settings/PulsarSettings.h"
 #include "framework/app/MessageBox.h"
 #include "framework/app/TApplication.h"
 #include "framework/db/DbTableModel.h"
@@ -215,6 +216,9 @@ void TForm1::FormCreate()
     const IniStore& ini = FDbAppIni->IniFile();
     FList->readWidths(ini, PreferencesSection);
     FAlertNotices->setEnabled(ini.readBool(PreferencesSection, AlertNotices::PreferenceKey, true));
+    // The single ping takes a name's address as the server does.
+    QStringList familyProblems;
+    Pinger()->Family = PulsarSettings::ReadAddressFamily(ini, familyProblems);
 
     FUi->Server1->menuAction()->setVisible(FServer->offered());
     FUi->SrvPanel->setVisible(FServer->offered());

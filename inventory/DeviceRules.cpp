@@ -42,10 +42,12 @@ QString TextProblem(const TextRule& rule, const QString& text)
         return QStringLiteral("has %1 characters; the inventory holds at most %2")
             .arg(text.size())
             .arg(rule.width);
-    for (const QChar c : text) {
+    const bool address = &rule == &TextRules().constFirst();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("holds a line break or another control character");
-        if (rule.filtered && IsForbiddenChar(c))
+        if (rule.filtered && (address ? IsForbiddenInAddress(text, at) : IsForbiddenChar(c)))
             return QStringLiteral(
                 "holds the character %1, which the inventory does not take here (none of %2)")
                 .arg(c, ForbiddenChars());

@@ -11,3 +11,11 @@ bool IsForbiddenChar(QChar c)
 {
     return ForbiddenChars().contains(c);
 }
+
+bool IsForbiddenInAddress(const QString& text, qsizetype at)
+{
+    if (text[at] != u'%')
+        return IsForbiddenChar(text[at]);
+    const QStringView before = QStringView(text).first(at);
+    return !before.contains(u':') || before.contains(u'%');
+}

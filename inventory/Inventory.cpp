@@ -177,6 +177,12 @@ QString listColumns(bool withRoundTrip)
         + QLatin1String(" from AssetList") + LatencyHistory::roundTripJoin();
 }
 
+QString addressOrder()
+{
+    return QStringLiteral("case when IPValue > 0 or IPAddress = '0.0.0.0' then 0 when IPAddress like '%:%' "
+                          "then 1 else 2 end, IPValue, IPAddress");
+}
+
 SqlStatement selectAlertList(const QString& orderBy, bool withRoundTrip)
 {
     return {withOrder(listColumns(withRoundTrip)

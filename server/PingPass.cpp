@@ -31,7 +31,9 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
     FClaimError = nullptr;
     FHistory.begin(pingTime);
     const bool parallel = pace.isParallel();
-    EchoRound Pinger(parallel ? pace.parallel : 1, parallel ? pace.rate : PulsarSettings::MostRate, {});
+    EchoRound::Limits limits;
+    limits.family = pace.family;
+    EchoRound Pinger(parallel ? pace.parallel : 1, parallel ? pace.rate : PulsarSettings::MostRate, limits);
     const ClaimSizer sizer(pace);
     ClaimMore(claims, Pinger, sizer);
     // Leases last tens of seconds: a look at them once a second is plenty.

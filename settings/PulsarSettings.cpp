@@ -70,7 +70,20 @@ Pace ReadPace(const IniStore& ini)
     // 0 and 1 both mean one device at a time.
     pace.parallel = std::max(ReadBounded(ini, Section, ParallelKey, 1, 0, MostParallel, pace.problems), 1);
     pace.rate = ReadBounded(ini, Section, RateKey, DefaultRate, 1, MostRate, pace.problems);
+    pace.family = ReadAddressFamily(ini, pace.problems);
     return pace;
+}
+
+AddressFamily ReadAddressFamily(const IniStore& ini, QStringList& problems)
+{
+    const QString written = ini.readString(Section, AddressFamilyKey, QString()).trimmed();
+    AddressFamily family = AddressFamily::Any;
+    if (!written.isEmpty() && !ParseAddressFamily(written, family))
+        problems << QStringLiteral(
+            "%1=%2 in section [%3] of the settings file %4 is none of any, ipv4 and ipv6; "
+            "any is used")
+                        .arg(AddressFamilyKey, written, Section, ini.fileName());
+    return family;
 }
 
 Sites ReadSites(const IniStore& ini)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/icmp/AddressFamily.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +21,10 @@ inline const QString RateKey = QStringLiteral("Rate");
 // The SiteName values whose devices this server pings, separated by commas; a name with a comma
 // in it goes in double quotes.
 inline const QString SitesKey = QStringLiteral("Sites");
+// Which address a host name with both kinds is pinged at: any (the system's first), ipv4 or ipv6.
+inline const QString AddressFamilyKey = QStringLiteral("AddressFamily");
 // Every key above: the man pages name each one, and a test holds them to it.
-inline const QStringList Keys {ParallelKey, RateKey, SitesKey};
+inline const QStringList Keys {ParallelKey, RateKey, SitesKey, AddressFamilyKey};
 
 constexpr int DefaultRate = 5000;
 // Requests in flight are told apart by a 16-bit sequence number.
@@ -30,6 +34,8 @@ constexpr int MostRate = 1000000;
 struct Pace {
     int parallel = 1;
     int rate = DefaultRate;
+    // The address a host name gets, by the same settings.
+    AddressFamily family = AddressFamily::Any;
     // One sentence for each value the file gives that cannot be used as written: the key, the
     // file and what is used instead.
     QStringList problems;
@@ -38,8 +44,11 @@ struct Pace {
 
 // The pace the file asks for. A missing value gives the one-at-a-time pace or the default rate;
 // a value that is no whole number does too, and one out of range gives the nearest limit; both
-// are told in problems.
+// are told in problems. The address family is read with it.
 Pace ReadPace(const IniStore& ini);
+// The address family the file asks for (the server's and the client's single ping); any when
+// missing, and when it is none of the three, which is told in problems.
+AddressFamily ReadAddressFamily(const IniStore& ini, QStringList& problems);
 
 // The value of key in section: fallback when missing, else the whole number written, kept between
 // low and high; what cannot be used as written is told in problems. Every section the server

@@ -29,9 +29,9 @@ constexpr int ReadsPerWake = 4096;
 constexpr int GiveUpMs = 100;
 const QString Host = QStringLiteral("the benchmark's devices");
 
-std::vector<quint32> resolve(const QStringList& addresses)
+std::vector<PeerAddress> resolve(const QStringList& addresses)
 {
-    std::vector<quint32> targets;
+    std::vector<PeerAddress> targets;
     targets.reserve(std::size_t(addresses.size()));
     for (const QString& address : addresses)
         targets.push_back(IcmpClient::ResolveHost(address));
@@ -48,7 +48,7 @@ public:
         , FWaiting(65536, false)
     {
     }
-    IcmpPacket::Request& add(std::size_t index, quint32 target)
+    IcmpPacket::Request& add(std::size_t index, const PeerAddress& target)
     {
         IcmpPacket::Request& request = FRequests[index & 0xFFFF];
         request = {target, FIdentifier, quint16(index), IcmpPacket::Token(index) + ' '};
@@ -91,9 +91,11 @@ bool waitReadable(int descriptor)
 }
 
 // The bare loop: returns how many answered. Throws IcmpError.
-int echoLoop(const std::vector<quint32>& targets)
+int echoLoop(const std::vector<PeerAddress>& targets)
 {
-    const std::unique_ptr<IcmpSocket> socket = IcmpSocket::Open();
+    // One family per list: the benchmark's lists are all IPv4 or all IPv6.
+    const std::unique_ptr<IcmpSocket> socket
+        = IcmpSocket::Open(targets.empty() ? AF_INET : targets.front().family());
     socket->SetReceiveBuffer(ReceiveBufferBytes);
     const quint16 requested = quint16(QRandomGenerator::system()->generate());
     InFlight inFlight(requested);
@@ -161,7 +163,7 @@ Result echoOnly(const QStringList& addresses)
 {
     Result result;
     try {
-        const std::vector<quint32> targets = resolve(addresses);
+        const std::vector<PeerAddress> targets = resolve(addresses);
         QElapsedTimer timer;
         timer.start();
         result.answered = echoLoop(targets);
@@ -176,7 +178,7 @@ Result echoAndUpdate(const QStringList& addresses, const QString& connectionStri
 {
     Result result;
     try {
-        const std::vector<quint32> targets = resolve(addresses);
+        const std::vector<PeerAddress> targets = resolve(addresses);
         DbConnection db;
         db.setConnectionString(connectionString);
         db.open();

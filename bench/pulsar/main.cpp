@@ -19,6 +19,7 @@
 #include "bench/pulsar/BenchOutput.h"
 #include "bench/pulsar/Goals.h"
 #include "bench/pulsar/HistoryCost.h"
+#include "bench/pulsar/Ipv6Devices.h"
 #include "bench/pulsar/NamedDevices.h"
 #include "bench/pulsar/PostgresPasses.h"
 #include "bench/pulsar/ServerMemory.h"
@@ -92,9 +93,11 @@ int main(int argc, char** argv)
     if (options->namespaces) {
         SilentDevices::run(largest, goals);
         NamedDevices::run(std::min(largest, 1000), goals);
+        Ipv6Devices::run(largest, options->rate, options->fping, goals);
     } else {
         skipped(goals, QStringLiteral("10% silent"), QStringLiteral("--no-namespace"));
         skipped(goals, QStringLiteral("names with a silent name server"), QStringLiteral("--no-namespace"));
+        skipped(goals, QStringLiteral("IPv6 devices"), QStringLiteral("--no-namespace"));
     }
     if (options->postgres)
         PostgresPasses::run(largest, options->rate, figures.limit, goals);

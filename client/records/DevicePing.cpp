@@ -30,7 +30,10 @@ void ShowReply(const IcmpReply& reply, QWidget* parent)
 void PingAddressText(IcmpClient& pinger, const QString& text, QWidget* parent)
 {
     const HostAddress address = HostAddress::Parse(text);
-    if (address.ipv4() == 0) {
+    // 0.0.0.0 has always counted as no address.
+    const bool pinged = address.kind() == HostAddress::Kind::IPv6
+        || (address.kind() == HostAddress::Kind::IPv4 && address.ipv4() != 0);
+    if (!pinged) {
         // A refused text says why, so that 010.0.0.1 is not simply taken for no address.
         MessageBox::information(text + QStringLiteral(" is not an IP Address")
                 + (address.refused() ? QStringLiteral(": ") + address.problem() : QString()),

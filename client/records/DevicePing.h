@@ -18,10 +18,10 @@ QString ReplyText(int status);
 // Shows the answer in an information box (the reply handler of an echo client).
 void ShowReply(const IcmpReply& reply, QWidget* parent = nullptr);
 
-// Pings text when it is an IPv4 address as HostAddress reads it (one request, data " ", sequence 1, the
-// client's time-out as it stands; the client's reply handler shows the answer); otherwise tells the operator
-// that text is no address, and why when it is refused. An error of the echo client (no socket, nothing sent)
-// is shown as an error; it is not passed on.
+// Pings text when it is an IPv4 or IPv6 address as HostAddress reads it (one request, data " ", sequence 1,
+// the client's time-out as it stands; the client's reply handler shows the answer); otherwise tells the
+// operator that text is no address, and why when it is refused. An error of the echo client (no socket,
+// nothing sent) is shown as an error; it is not passed on.
 void PingAddressText(IcmpClient& pinger, const QString& text, QWidget* parent = nullptr);
 
 } // namespace DevicePing

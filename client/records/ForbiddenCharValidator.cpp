@@ -2,8 +2,9 @@
 
 #include "inventory/ForbiddenChars.h"
 
-ForbiddenCharValidator::ForbiddenCharValidator(QObject* parent)
+ForbiddenCharValidator::ForbiddenCharValidator(QObject* parent, bool address)
     : QValidator(parent)
+    , FAddress(address)
 {
 }
 
@@ -15,7 +16,8 @@ QValidator::State ForbiddenCharValidator::validate(QString& input, int& pos) con
     kept.reserve(input.size());
     int keptPos = 0;
     for (qsizetype i = 0; i < input.size(); ++i) {
-        if (IsForbiddenChar(input[i]))
+        // An address is judged by what is kept so far with this character after it.
+        if (FAddress ? IsForbiddenInAddress(kept + input[i], kept.size()) : IsForbiddenChar(input[i]))
             continue;
         kept += input[i];
         if (i < pos)

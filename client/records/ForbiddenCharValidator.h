@@ -9,7 +9,11 @@ class ForbiddenCharValidator final : public QValidator
 {
     Q_OBJECT
 public:
-    explicit ForbiddenCharValidator(QObject* parent = nullptr);
+    // address: the field of a device's address, which takes the "%" of a link-local IPv6 address.
+    explicit ForbiddenCharValidator(QObject* parent = nullptr, bool address = false);
 
     State validate(QString& input, int& pos) const override;
+
+private:
+    bool FAddress = false;
 };

@@ -25,6 +25,13 @@ void ForbiddenKeyFilter::Watch(QObject* watched)
         edit->setValidator(new ForbiddenCharValidator(edit));
 }
 
+void ForbiddenKeyFilter::WatchAddress(QLineEdit* address)
+{
+    FAddress = address;
+    address->setValidator(new ForbiddenCharValidator(address, true));
+    Watch(address);
+}
+
 bool ForbiddenKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -45,5 +52,16 @@ bool ForbiddenKeyFilter::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (OnCharacter)
         OnCharacter();
+    if (watched == FAddress) {
+        // The text as it would stand with the typed characters in place of the selection.
+        QString typed = FAddress->text();
+        const int from
+            = FAddress->hasSelectedText() ? FAddress->selectionStart() : FAddress->cursorPosition();
+        typed.replace(from, FAddress->selectedText().size(), text);
+        for (qsizetype at = from; at < from + text.size(); ++at)
+            if (IsForbiddenInAddress(typed, at))
+                return true;
+        return false;
+    }
     return std::any_of(text.cbegin(), text.cend(), IsForbiddenChar);
 }

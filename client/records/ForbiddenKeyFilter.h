@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QLineEdit;
+
 // The key filter of the record dialogs' fields: a typed character of ForbiddenChars is swallowed
 // before the field sees it. OnCharacter is told of every typed character, swallowed or not (the
 // edit dialog marks itself modified); Tab, Enter and Escape belong to the dialog and are no
@@ -17,9 +19,14 @@ public:
     // Filters the keys typed into watched (a line edit, a spin box's or combo box's own edit); a
     // line edit also gets a ForbiddenCharValidator for the text that comes in other ways.
     void Watch(QObject* watched);
+    // The same for the address field, which takes the "%" of a link-local IPv6 address.
+    void WatchAddress(QLineEdit* address);
 
     std::function<void()> OnCharacter;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* FAddress = nullptr;
 };

@@ -74,7 +74,8 @@ TEditDlg::TEditDlg(DbConnection* connection, QWidget* parent)
 
     // The key filter of the device fields; every typed character counts as a change.
     FKeyFilter->OnCharacter = [this] { SetModified(true); };
-    for (QWidget* field : {static_cast<QWidget*>(FUi->IPEdit), static_cast<QWidget*>(FUi->DeviceNameEdit),
+    FKeyFilter->WatchAddress(FUi->IPEdit);
+    for (QWidget* field : {static_cast<QWidget*>(FUi->DeviceNameEdit),
              static_cast<QWidget*>(FUi->SiteNameEdit), static_cast<QWidget*>(FUi->RoleCombo),
              static_cast<QWidget*>(FUi->RoleCombo->lineEdit()), static_cast<QWidget*>(FUi->IntervalEdit),
              static_cast<QWidget*>(FUi->IntervalEdit->findChild<QLineEdit*>()),

@@ -22,7 +22,7 @@ constexpr int LookupPollMs = 10;
 EchoRound::EchoRound(int parallel, int ratePerSecond, Limits limits)
     : FLimits(limits)
     , FBatch(parallel, ratePerSecond)
-    , FResolver(limits.resolveTime)
+    , FResolver(limits.resolveTime, limits.family)
     , FFullRate(std::max(ratePerSecond, 1))
     , FRate(FFullRate)
 {
@@ -33,7 +33,7 @@ EchoRound::~EchoRound() = default;
 
 void EchoRound::Add(qint64 tag, const QString& host, int timeoutMs)
 {
-    Request request {tag, HostAddress::Trimmed(host), timeoutMs, 0, std::nullopt};
+    Request request {tag, HostAddress::Trimmed(host), timeoutMs, {}, std::nullopt};
     // A dotted address is answered at once; a name's lookup starts now and is taken on a step.
     if (!Placed(request, FResolver.Lookup(request.host)))
         FLookingUp.push_back(std::move(request));

@@ -29,6 +29,8 @@ public:
         std::chrono::milliseconds resolveTime {3000};
         // The socket's send buffer; 0 sizes it for the rate.
         int sendBufferBytes = 0;
+        // Which address a host name with both kinds is pinged at.
+        AddressFamily family = AddressFamily::Any;
     };
 
     enum class Failure { None, NotResolved, NotSent };
@@ -70,7 +72,7 @@ private:
         qint64 tag = 0;
         QString host;
         int timeoutMs = 0;
-        quint32 address = 0;
+        PeerAddress address;
         // The first time the kernel had no room for it.
         std::optional<Clock::time_point> firstRefused;
     };

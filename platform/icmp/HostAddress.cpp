@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringView>
 
+#include <algorithm>
 #include <arpa/inet.h>
 
 namespace
@@ -12,6 +13,18 @@ bool IsBlank(QChar c)
 {
     // Zero-width spaces and the byte-order mark come along with text copied from documents.
     return c.isSpace() || c == QChar(0x200B) || c == QChar(0xFEFF);
+}
+
+// An interface name as the kernel allows it (at most 15 bytes), kept to the characters that are
+// safe everywhere an address goes; an interface index is all digits.
+bool IsZone(const QString& zone)
+{
+    if (zone.isEmpty() || zone.size() > 15)
+        return false;
+    for (const QChar c : zone)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'.' && c != u'-' && c != u'_')
+            return false;
+    return true;
 }
 
 enum class Part { Decimal, LeadingZero, Hexadecimal, Other };
@@ -99,30 +112,56 @@ QString HostAddress::Trimmed(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+HostAddress HostAddress::ParseIPv6(const QString& text)
+{
+    const qsizetype percent = text.indexOf(QLatin1Char('%'));
+    const QString zone = percent < 0 ? QString() : text.mid(percent + 1);
+    in6_addr address {};
+    if (inet_pton(AF_INET6, text.first(percent < 0 ? text.size() : percent).toUtf8().constData(), &address)
+        != 1)
+        return {Kind::Refused, text,
+            QStringLiteral("it holds a colon but is no IPv6 address; a host name holds no colon")};
+    if (IN6_IS_ADDR_V4MAPPED(&address)) {
+        const QString ipv4 = QStringLiteral("%1.%2.%3.%4")
+                                 .arg(address.s6_addr[12])
+                                 .arg(address.s6_addr[13])
+                                 .arg(address.s6_addr[14])
+                                 .arg(address.s6_addr[15]);
+        return {Kind::Refused, text,
+            QStringLiteral("it is the IPv4 address %1 written as IPv6; write it as %1").arg(ipv4)};
+    }
+    char shortForm[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &address, shortForm, sizeof shortForm);
+    // A link-local address exists once on every link: without the interface it is no one device.
+    const bool linkLocal = IN6_IS_ADDR_LINKLOCAL(&address) || IN6_IS_ADDR_MC_LINKLOCAL(&address);
+    if (linkLocal && percent < 0)
+        return {Kind::Refused, text,
+            QStringLiteral(
+                "a link-local address needs the interface it is reached through after %, as %1%eth0")
+                .arg(QString::fromLatin1(shortForm))};
+    if (!linkLocal && percent >= 0)
+        return {Kind::Refused, text,
+            QStringLiteral("only a link-local address (fe80::/10) takes an interface after %; write %1")
+                .arg(QString::fromLatin1(shortForm))};
+    if (percent >= 0 && !IsZone(zone))
+        return {Kind::Refused, text,
+            QStringLiteral(
+                "\"%1\" is no interface name (letters, digits, \".\", \"-\" and \"_\", at most 15)")
+                .arg(zone)};
+    HostAddress result(Kind::IPv6, QString::fromLatin1(shortForm) + (percent < 0 ? QString() : u'%' + zone));
+    std::copy(std::begin(address.s6_addr), std::end(address.s6_addr), result.FIPv6.begin());
+    result.FZone = zone;
+    return result;
+}
+
 HostAddress HostAddress::Parse(const QString& given)
 {
     const QString text = Trimmed(given);
     if (text.isEmpty())
         return {Kind::Refused, text, QStringLiteral("no address given")};
 
-    if (text.contains(QLatin1Char(':'))) {
-        in6_addr address {};
-        if (inet_pton(AF_INET6, text.toUtf8().constData(), &address) != 1)
-            return {Kind::Refused, text,
-                QStringLiteral("it holds a colon but is no IPv6 address; a host name holds no colon")};
-        char shortForm[INET6_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET6, &address, shortForm, sizeof shortForm);
-        if (IN6_IS_ADDR_V4MAPPED(&address)) {
-            const QString ipv4 = QStringLiteral("%1.%2.%3.%4")
-                                     .arg(address.s6_addr[12])
-                                     .arg(address.s6_addr[13])
-                                     .arg(address.s6_addr[14])
-                                     .arg(address.s6_addr[15]);
-            return {Kind::Refused, text,
-                QStringLiteral("it is the IPv4 address %1 written as IPv6; write it as %1").arg(ipv4)};
-        }
-        return {Kind::IPv6, QString::fromLatin1(shortForm)};
-    }
+    if (text.contains(QLatin1Char(':')))
+        return ParseIPv6(text);
 
     // Some name lookups read a number up to the first blank and ignore the rest.
     QStringView head(text);

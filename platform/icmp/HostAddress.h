@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
+
 // What the text of a device's address means, decided in one place for everything that stores,
 // sorts, compares or pings it: an IPv4 address (four decimal parts, nothing else), an IPv6
 // address, a host name to look up, or refused. A text that a name lookup would read as a number
@@ -21,21 +23,28 @@ public:
 
     Kind kind() const { return FKind; }
     bool refused() const { return FKind == Kind::Refused; }
-    // The form to store and show: an IPv6 address in its short lower-case form, anything else
-    // as given, trimmed.
+    // The form to store and show: an IPv6 address in its short lower-case form (with its zone
+    // after "%" as given), anything else as given, trimmed.
     const QString& text() const { return FText; }
     // Two texts name the same device when their keys are equal: host names in any case.
     QString key() const { return FText.toLower(); }
     // The IPv4 address as a number (10.0.0.1 gives 167772161); 0 for anything else.
     quint32 ipv4() const { return FIPv4; }
+    // The 16 bytes of an IPv6 address; zeros for anything else.
+    const std::array<uchar, 16>& ipv6() const { return FIPv6; }
+    // The zone of a link-local IPv6 address: an interface name or index; "" for anything else.
+    const QString& zone() const { return FZone; }
     // Why the text is refused, as a clause to follow the text; "" when it is not.
     const QString& problem() const { return FProblem; }
 
 private:
     HostAddress(Kind kind, const QString& text, const QString& problem = {}, quint32 ipv4 = 0);
+    static HostAddress ParseIPv6(const QString& text);
 
     Kind FKind;
     QString FText;
     QString FProblem;
     quint32 FIPv4;
+    std::array<uchar, 16> FIPv6 {};
+    QString FZone;
 };

@@ -31,11 +31,11 @@ Registry& Lookups()
     return *registry;
 }
 
-HostResolver::Answer Resolve(const QString& name)
+HostResolver::Answer Resolve(const QString& name, AddressFamily family)
 {
     HostResolver::Answer answer;
     try {
-        answer.address = IcmpClient::ResolveHost(name);
+        answer.address = IcmpClient::ResolveHost(name, family);
         answer.state = HostResolver::Answer::Resolved;
     } catch (const IcmpError& error) {
         answer.state = HostResolver::Answer::Failed;
@@ -44,13 +44,20 @@ HostResolver::Answer Resolve(const QString& name)
     return answer;
 }
 
+// The registry's key of a lookup: the same name asked for another family is another lookup.
+QString RegistryKey(const QString& name, AddressFamily family)
+{
+    return AddressFamilyName(family) + u' ' + name;
+}
+
 // Runs the lookup on a thread of its own; called with the registry locked.
-std::shared_ptr<HostResolver::Running> Start(Registry& registry, const QString& name)
+std::shared_ptr<HostResolver::Running> Start(Registry& registry, const QString& name, AddressFamily family)
 {
     auto running = std::make_shared<HostResolver::Running>();
+    const QString key = RegistryKey(name, family);
     try {
-        std::thread([running, name] {
-            HostResolver::Answer answer = Resolve(name);
+        std::thread([running, name, family, key] {
+            HostResolver::Answer answer = Resolve(name, family);
             {
                 const std::lock_guard lock(running->mutex);
                 running->answer = std::move(answer);
@@ -58,7 +65,7 @@ std::shared_ptr<HostResolver::Running> Start(Registry& registry, const QString& 
             }
             Registry& lookups = Lookups();
             const std::lock_guard lock(lookups.mutex);
-            lookups.running.remove(name);
+            lookups.running.remove(key);
         }).detach();
     } catch (const std::system_error& error) {
         running->done = true;
@@ -67,14 +74,15 @@ std::shared_ptr<HostResolver::Running> Start(Registry& registry, const QString& 
                                     .arg(name, QString::fromLocal8Bit(error.what()));
         return running;
     }
-    registry.running.insert(name, running);
+    registry.running.insert(key, running);
     return running;
 }
 
 } // namespace
 
-HostResolver::HostResolver(std::chrono::milliseconds timeLimit)
+HostResolver::HostResolver(std::chrono::milliseconds timeLimit, AddressFamily family)
     : FTimeLimit(timeLimit)
+    , FFamily(family)
 {
 }
 
@@ -85,7 +93,7 @@ HostResolver::Answer HostResolver::Lookup(const QString& host)
     const QString name = HostAddress::Trimmed(host);
     // Addresses, and texts refused before any lookup, are answered at once.
     if (HostAddress::Parse(name).kind() != HostAddress::Kind::HostName)
-        return Resolve(name);
+        return Resolve(name, FFamily);
 
     if (!FEntries.contains(name)) {
         Entry entry;
@@ -135,11 +143,11 @@ void HostResolver::StartWaiting()
         Entry& entry = FEntries[name];
         if (entry.answer.state == Answer::Waiting && !FNameServerSilent) {
             // A lookup of the name that an earlier resolver left running is waited for.
-            entry.running = lookups.running.value(name);
+            entry.running = lookups.running.value(RegistryKey(name, FFamily));
             if (!entry.running) {
                 if (lookups.running.size() >= MostLookups)
                     return;
-                entry.running = Start(lookups, name);
+                entry.running = Start(lookups, name, FFamily);
             }
             entry.deadline = Clock::now() + FTimeLimit;
         }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/icmp/AddressFamily.h"
+#include "platform/icmp/PeerAddress.h"
+
 #include <QHash>
 #include <QString>
 
@@ -22,14 +25,15 @@ public:
     // Lookups running at once in the process, over all resolvers.
     static constexpr int MostLookups = 8;
 
-    explicit HostResolver(std::chrono::milliseconds timeLimit);
+    // family: which address a name with both kinds gets.
+    explicit HostResolver(std::chrono::milliseconds timeLimit, AddressFamily family = AddressFamily::Any);
     ~HostResolver();
     HostResolver(const HostResolver&) = delete;
     HostResolver& operator=(const HostResolver&) = delete;
 
     struct Answer {
         enum State { Waiting, Resolved, Failed } state = Waiting;
-        quint32 address = 0; // network byte order, when resolved
+        PeerAddress address; // when resolved
         QString error; // why not, when failed
     };
     // Starts the lookup of host if it is new and answers what is known of it now. Its time limit
@@ -50,6 +54,7 @@ private:
     void StartWaiting();
 
     std::chrono::milliseconds FTimeLimit;
+    AddressFamily FFamily;
     QHash<QString, Entry> FEntries;
     std::deque<QString> FWaiting;
     // A lookup of this resolver had no answer in time.

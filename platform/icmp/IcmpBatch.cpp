@@ -51,7 +51,8 @@ IcmpBatch::IcmpBatch(int parallel, int ratePerSecond)
     , FNextSend(Clock::now())
 {
     QRandomGenerator* random = QRandomGenerator::system();
-    FIdentifier = quint16(random->generate());
+    for (FamilySocket& family : FFamilies)
+        family.identifier = quint16(random->generate());
     FNextSequence = quint16(random->generate());
     FNextToken = random->generate64();
 }
@@ -73,11 +74,32 @@ int IcmpBatch::MsUntilRateAllows() const
 bool IcmpBatch::Send(qint64 tag, const QString& host, int timeoutMs, const QByteArray& data)
 {
     const QString name = host.trimmed();
-    const quint32 address = IcmpClient::ResolveHost(name);
+    const PeerAddress address = IcmpClient::ResolveHost(name);
     return Send(tag, address, name, timeoutMs, data);
 }
 
-bool IcmpBatch::Send(qint64 tag, quint32 address, const QString& host, int timeoutMs, const QByteArray& data)
+IcmpSocket& IcmpBatch::SocketFor(const PeerAddress& address)
+{
+    FamilySocket& family = FFamilies[address.isIPv6() ? 1 : 0];
+    if (family.socket)
+        return *family.socket;
+    if (!family.openError.empty())
+        throw IcmpError(family.openError);
+    try {
+        family.socket = IcmpSocket::Open(address.family());
+    } catch (const IcmpError& error) {
+        family.openError
+            = (address.isIPv6() ? "IPv6 devices are not pinged: " : "IPv4 devices are not pinged: ")
+            + std::string(error.what());
+        throw IcmpError(family.openError);
+    }
+    family.socket->SetReceiveBuffer(ReceiveBufferBytes);
+    family.socket->SetSendBuffer(FSendBufferBytes > 0 ? FSendBufferBytes : SendBufferFor(FSendInterval));
+    return *family.socket;
+}
+
+bool IcmpBatch::Send(
+    qint64 tag, const PeerAddress& address, const QString& host, int timeoutMs, const QByteArray& data)
 {
     const Clock::time_point now = Clock::now();
     // A request that cannot go still takes its turn, so that a list of bad names or a kernel
@@ -87,20 +109,19 @@ bool IcmpBatch::Send(qint64 tag, quint32 address, const QString& host, int timeo
     Pending pending;
     pending.tag = tag;
     pending.request.target = address;
-    if (!FSocket) {
-        FSocket = IcmpSocket::Open();
-        FSocket->SetReceiveBuffer(ReceiveBufferBytes);
-        FSocket->SetSendBuffer(FSendBufferBytes > 0 ? FSendBufferBytes : SendBufferFor(FSendInterval));
-    }
-    pending.request.identifier = FIdentifier;
+    IcmpSocket& socket = SocketFor(address);
+    FamilySocket& family = FFamilies[address.isIPv6() ? 1 : 0];
+    pending.request.identifier = family.identifier;
     pending.request.sequence = FreeSequence();
     pending.request.payload = IcmpPacket::Token(FNextToken++) + data;
     pending.sent = Clock::now();
-    if (!FSocket->Send(pending.request, host))
+    if (!socket.Send(pending.request, host)) {
+        FRefused = &socket;
         return false;
+    }
     // On a datagram socket the kernel puts its own identifier into the request.
-    FIdentifier = FSocket->AnswerIdentifier(FIdentifier, host);
-    pending.request.identifier = FIdentifier;
+    family.identifier = socket.AnswerIdentifier(family.identifier, host);
+    pending.request.identifier = family.identifier;
     pending.deadline = pending.sent + std::chrono::milliseconds(std::max(timeoutMs, 0));
     FPending.emplace(pending.request.sequence, std::move(pending));
     return true;
@@ -108,7 +129,7 @@ bool IcmpBatch::Send(qint64 tag, quint32 address, const QString& host, int timeo
 
 QString IcmpBatch::BackPressureText() const
 {
-    return FSocket ? FSocket->BackPressureText() : QString();
+    return FRefused ? FRefused->BackPressureText() : QString();
 }
 
 void IcmpBatch::SetRate(int ratePerSecond)
@@ -137,15 +158,21 @@ std::vector<IcmpBatch::Outcome> IcmpBatch::Collect(int waitMs)
     for (const auto& entry : FPending)
         wake = std::min(wake, entry.second.deadline);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
-    pollfd wait {FSocket->descriptor(), POLLIN, 0};
-    if (::poll(&wait, 1, int(std::max<qint64>(left, 0))) < 0 && errno != EINTR)
+    pollfd waits[2] {};
+    nfds_t open = 0;
+    for (const FamilySocket& family : FFamilies)
+        if (family.socket)
+            waits[open++] = {family.socket->descriptor(), POLLIN, 0};
+    if (::poll(waits, open, int(std::max<qint64>(left, 0))) < 0 && errno != EINTR)
         throw IcmpError(QStringLiteral("Cannot wait for echo replies: %1")
                             .arg(QString::fromLocal8Bit(std::strerror(errno)))
                             .toStdString());
 
     // Everything waiting in the socket is read before any request is given up, so that an
     // answer that came in time is never counted late for having waited behind others.
-    ReadAnswers(done);
+    for (FamilySocket& family : FFamilies)
+        if (family.socket)
+            ReadAnswers(family, done);
     // What has not come by its time-out is not waited for any longer.
     const Clock::time_point now = Clock::now();
     for (auto it = FPending.begin(); it != FPending.end();) {
@@ -160,16 +187,20 @@ std::vector<IcmpBatch::Outcome> IcmpBatch::Collect(int waitMs)
     return done;
 }
 
-void IcmpBatch::ReadAnswers(std::vector<Outcome>& done)
+void IcmpBatch::ReadAnswers(FamilySocket& family, std::vector<Outcome>& done)
 {
-    const IcmpSocket::Lookup lookup = [this](IcmpPacket::Key key) -> const IcmpPacket::Request* {
-        if (key.identifier != FIdentifier)
+    // Both families share the sequence numbers: a request of the other family is no match.
+    const bool ipv6 = family.socket->isIPv6();
+    const IcmpSocket::Lookup lookup
+        = [this, &family, ipv6](IcmpPacket::Key key) -> const IcmpPacket::Request* {
+        if (key.identifier != family.identifier)
             return nullptr;
         const auto it = FPending.find(key.sequence);
-        return it == FPending.end() ? nullptr : &it->second.request;
+        return it == FPending.end() || it->second.request.target.isIPv6() != ipv6 ? nullptr
+                                                                                  : &it->second.request;
     };
     const std::vector<IcmpSocket::Match> found
-        = FSocket->ReadMatching(lookup, QStringLiteral("the devices pinged"), ReadsPerCollect);
+        = family.socket->ReadMatching(lookup, QStringLiteral("the devices pinged"), ReadsPerCollect);
     // Keys first: the matches point into the requests that are erased below.
     struct Arrived {
         quint16 sequence = 0;
@@ -199,5 +230,11 @@ void IcmpBatch::ReadAnswers(std::vector<Outcome>& done)
 
 IcmpSocketKind IcmpBatch::socketKind() const
 {
-    return FSocket ? FSocket->kind() : IcmpSocketKind::None;
+    return FFamilies[0].socket ? socketKind(false) : socketKind(true);
+}
+
+IcmpSocketKind IcmpBatch::socketKind(bool ipv6) const
+{
+    const FamilySocket& family = FFamilies[ipv6 ? 1 : 0];
+    return family.socket ? family.socket->kind() : IcmpSocketKind::None;
 }

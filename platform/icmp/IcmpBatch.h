@@ -9,14 +9,15 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
-// Many echo requests in flight on one ICMP socket: at most a given number at a time, sent no
-// faster than a given rate, each with its own host and time-out. Every request gets a sequence
-// number of its own among those in flight and a token of its own in its data, so an answer is
-// taken only for the request it repeats; another program's traffic, and an answer that comes
-// after its request's time-out, count for nothing.
+// Many echo requests in flight on one ICMP socket and one ICMPv6 socket: at most a given number at a time,
+// sent no faster than a given rate, each with its own host and time-out. Every request gets a sequence number
+// of its own among those in flight and a token of its own in its data, so an answer is taken only for the
+// request it repeats; another program's traffic, and an answer that comes after its request's time-out, count
+// for nothing.
 class IcmpBatch
 {
 public:
@@ -48,8 +49,10 @@ public:
     // cannot be sent; the request is then not in flight either.
     bool Send(
         qint64 tag, const QString& host, int timeoutMs, const QByteArray& data = QByteArrayLiteral(" "));
-    // The same for a host whose address is known (network byte order).
-    bool Send(qint64 tag, quint32 address, const QString& host, int timeoutMs,
+    // The same for a host whose address is known. The socket of its family opens with its first
+    // request; a family whose socket cannot open fails each of its requests with the same reason,
+    // and the other family is pinged all the same.
+    bool Send(qint64 tag, const PeerAddress& address, const QString& host, int timeoutMs,
         const QByteArray& data = QByteArrayLiteral(" "));
     // Why the last send that returned false found no room, as text.
     QString BackPressureText() const;
@@ -61,7 +64,9 @@ public:
     // request that was answered or whose time-out has passed.
     std::vector<Outcome> Collect(int waitMs);
 
+    // The kind of the IPv4 socket, else of the IPv6 one; None while neither is open.
     IcmpSocketKind socketKind() const;
+    IcmpSocketKind socketKind(bool ipv6) const;
 
 private:
     struct Pending {
@@ -70,15 +75,25 @@ private:
         Clock::time_point sent;
         Clock::time_point deadline;
     };
+    // The socket of one family with the identifier its answers carry.
+    struct FamilySocket {
+        std::unique_ptr<IcmpSocket> socket;
+        quint16 identifier = 0;
+        // Why it cannot open, once it failed: not tried again for every request.
+        std::string openError;
+    };
+    IcmpSocket& SocketFor(const PeerAddress& address);
     quint16 FreeSequence();
-    void ReadAnswers(std::vector<Outcome>& done);
+    void ReadAnswers(FamilySocket& family, std::vector<Outcome>& done);
 
     int FParallel = 1;
     int FSendBufferBytes = 0;
     Clock::duration FSendInterval;
     Clock::time_point FNextSend;
-    std::unique_ptr<IcmpSocket> FSocket;
-    quint16 FIdentifier = 0;
+    // IPv4, IPv6.
+    FamilySocket FFamilies[2];
+    // The socket whose last send found no room.
+    const IcmpSocket* FRefused = nullptr;
     quint16 FNextSequence = 0;
     quint64 FNextToken = 0;
     // By sequence number.

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <net/if.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -21,12 +22,14 @@ void IcmpClient::Ping(const QByteArray& data, quint16 sequence)
 {
     const QString host = HostAddress::Trimmed(Host);
     IcmpPacket::Request request;
-    request.target = ResolveHost(host);
+    request.target = ResolveHost(host, Family);
     // Each request starts its payload with a token of its own, so that a late answer to an
     // earlier request (the server always uses sequence 1) or another program's ping with the same
     // identifier and sequence is never taken for the current one.
-    if (!FSocket)
-        FSocket = IcmpSocket::Open();
+    std::unique_ptr<IcmpSocket>& socket = FSockets[request.target.isIPv6() ? 1 : 0];
+    if (!socket)
+        socket = IcmpSocket::Open(request.target.family());
+    FLastSocket = socket.get();
 
     const quint64 token = FNextToken++;
     request.payload = IcmpPacket::Token(token) + data;
@@ -35,29 +38,93 @@ void IcmpClient::Ping(const QByteArray& data, quint16 sequence)
     request.identifier = quint16(token ^ (token >> 16) ^ (token >> 32) ^ (token >> 48));
     request.sequence = sequence;
 
-    const IcmpReply reply = FSocket->Exchange(request, host, ReceiveTimeout);
+    const IcmpReply reply = socket->Exchange(request, host, ReceiveTimeout);
     if (OnReply)
         OnReply(reply);
 }
 
 IcmpSocketKind IcmpClient::socketKind() const
 {
-    return FSocket ? FSocket->kind() : IcmpSocketKind::None;
+    return FLastSocket ? FLastSocket->kind() : IcmpSocketKind::None;
 }
 
-quint32 IcmpClient::ResolveHost(const QString& host)
+namespace
+{
+
+int SystemFamily(AddressFamily family)
+{
+    switch (family) {
+    case AddressFamily::IPv4:
+        return AF_INET;
+    case AddressFamily::IPv6:
+        return AF_INET6;
+    case AddressFamily::Any:
+        break;
+    }
+    return AF_UNSPEC;
+}
+
+QString LookupError(int error)
+{
+    return error == EAI_SYSTEM ? QString::fromStdString(std::generic_category().message(errno))
+                               : QString::fromLocal8Bit(gai_strerror(error));
+}
+
+// The addresses of name in the system's order of preference; the error code of the lookup.
+int LookUp(const QByteArray& name, int family, addrinfo** found)
+{
+    addrinfo hints {};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_RAW;
+    return getaddrinfo(name.constData(), nullptr, &hints, found);
+}
+
+// Why a name that has no address of the family asked for fails: when it has one of the other
+// family, that is what the operator needs to know, not the lookup's "no address".
+QString MissingFamilyText(const QByteArray& name, AddressFamily family, int error)
+{
+    // A name found in the hosts file for the other family only goes on to the name server, which
+    // may not be reachable: that is EAI_AGAIN, not "no such name".
+    if (family == AddressFamily::Any
+        || (error != EAI_NONAME && error != EAI_NODATA && error != EAI_ADDRFAMILY && error != EAI_AGAIN))
+        return LookupError(error);
+    addrinfo* other = nullptr;
+    if (LookUp(name, family == AddressFamily::IPv4 ? AF_INET6 : AF_INET, &other) != 0 || !other)
+        return LookupError(error);
+    freeaddrinfo(other);
+    return family == AddressFamily::IPv4
+        ? QStringLiteral(
+            "it has only IPv6 addresses, and AddressFamily=ipv4 in section [Pulsar] asks for IPv4")
+        : QStringLiteral(
+            "it has only IPv4 addresses, and AddressFamily=ipv6 in section [Pulsar] asks for IPv6");
+}
+
+PeerAddress LinkAddress(const HostAddress& address)
+{
+    if (address.zone().isEmpty())
+        return PeerAddress::FromIPv6(address.ipv6().data());
+    bool number = false;
+    quint32 index = address.zone().toUInt(&number);
+    if (!number)
+        index = if_nametoindex(address.zone().toLocal8Bit().constData());
+    if (index == 0)
+        throw IcmpError(QStringLiteral("Cannot ping \"%1\": this machine has no network interface \"%2\"")
+                            .arg(address.text(), address.zone())
+                            .toStdString());
+    return PeerAddress::FromIPv6(address.ipv6().data(), index);
+}
+
+} // namespace
+
+PeerAddress IcmpClient::ResolveHost(const QString& host, AddressFamily family)
 {
     const HostAddress address = HostAddress::Parse(host);
     switch (address.kind()) {
     case HostAddress::Kind::IPv4:
-        return htonl(address.ipv4());
+        return PeerAddress::FromIPv4(htonl(address.ipv4()));
     case HostAddress::Kind::IPv6:
         // Never handed to the lookup, which might map it to some IPv4 address.
-        throw IcmpError(QStringLiteral("Cannot resolve host name \"%1\": it is an IPv6 address, which is "
-                                       "not pinged yet; give the device its IPv4 address or a host name "
-                                       "that has one")
-                            .arg(address.text())
-                            .toStdString());
+        return LinkAddress(address);
     case HostAddress::Kind::Refused:
         if (address.text().isEmpty())
             throw IcmpError("Cannot resolve host name \"\": no host name given");
@@ -68,19 +135,15 @@ quint32 IcmpClient::ResolveHost(const QString& host)
     }
     // Only a text that no name lookup takes for a number gets here.
     const QByteArray name = address.text().toUtf8();
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_RAW;
     addrinfo* found = nullptr;
-    const int error = getaddrinfo(name.constData(), nullptr, &hints, &found);
-    if (error != 0 || !found) {
-        const QString reason = error == EAI_SYSTEM
-            ? QString::fromStdString(std::generic_category().message(errno))
-            : QString::fromLocal8Bit(gai_strerror(error));
+    const int error = LookUp(name, SystemFamily(family), &found);
+    if (error != 0 || !found)
         throw IcmpError(
-            QStringLiteral("Cannot resolve host name \"%1\": %2").arg(address.text(), reason).toStdString());
-    }
-    const quint32 result = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+            QStringLiteral("Cannot resolve host name \"%1\": %2")
+                .arg(address.text(), MissingFamilyText(name, family, error == 0 ? EAI_NONAME : error))
+                .toStdString());
+    // The first address is the one the system's address selection prefers.
+    PeerAddress result = PeerAddress::FromSockaddr(found->ai_addr);
     freeaddrinfo(found);
     return result;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/icmp/AddressFamily.h"
 #include "platform/icmp/IcmpError.h"
 #include "platform/icmp/IcmpReply.h"
 #include "platform/icmp/IcmpSocket.h"
+#include "platform/icmp/PeerAddress.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-// Synchronous ICMP echo client: one request at a time to Host, answer through OnReply.
-// The socket is opened by the first ping and kept for the following ones.
+// Synchronous ICMP and ICMPv6 echo client: one request at a time to Host, answer through OnReply.
+// The socket of a family is opened by its first ping and kept for the following ones.
 class IcmpClient
 {
 public:
@@ -25,6 +27,8 @@ public:
     // Milliseconds to wait for the answer; negative values count as 0.
     int ReceiveTimeout = 5000;
     std::function<void(const IcmpReply&)> OnReply;
+    // Which address a host name with both kinds is pinged at.
+    AddressFamily Family = AddressFamily::Any;
 
     // Sends one echo request carrying data and sequence and calls OnReply exactly once with the
     // echo reply, the ICMP error that came back or the time-out. Throws IcmpError (and does not
@@ -32,19 +36,21 @@ public:
     // On the wire the echo data is an 8-byte token of this request followed by data.
     void Ping(const QByteArray& data = QByteArrayLiteral(" "), quint16 sequence = 1);
 
-    // Kind of the open socket; None until the first ping opened one.
+    // Kind of the socket the last ping used; None until the first ping opened one.
     IcmpSocketKind socketKind() const;
 
-    // The IPv4 address of a dotted address or a host name, in network byte order. Throws
-    // IcmpError saying why when it does not resolve, or when HostAddress refuses the text or
-    // finds an IPv6 address: a text is never looked up as a name when a lookup could read it as
-    // a number.
-    static quint32 ResolveHost(const QString& host);
+    // The address of an IPv4 or IPv6 address (a link-local one with its interface) or of a host
+    // name, the name's of the family asked for. Throws IcmpError saying why when it does not
+    // resolve, has no address of that family, or when HostAddress refuses the text: a text is
+    // never looked up as a name when a lookup could read it as a number.
+    static PeerAddress ResolveHost(const QString& host, AddressFamily family = AddressFamily::Any);
     // The address of an IPv4 address as HostAddress reads it, in network byte order; nothing
     // for anything else.
     static std::optional<quint32> DottedAddress(const QString& host);
 
 private:
-    std::unique_ptr<IcmpSocket> FSocket;
+    // One per family, IPv4 first.
+    std::unique_ptr<IcmpSocket> FSockets[2];
+    IcmpSocket* FLastSocket = nullptr;
     quint64 FNextToken = 0;
 };

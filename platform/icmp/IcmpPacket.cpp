@@ -13,6 +13,7 @@ namespace
 
 constexpr int MinIpHeaderSize = 20;
 constexpr quint8 IcmpProtocol = 1;
+constexpr quint8 Icmp6Protocol = 58;
 
 quint16 Read16(const uchar* p)
 {
@@ -35,20 +36,45 @@ std::size_t IcmpIpHeaderSize(const uchar* ip, std::size_t size)
     return headerSize >= std::size_t(MinIpHeaderSize) && headerSize <= size ? headerSize : 0;
 }
 
-bool IsErrorType(quint8 type)
+bool IsErrorType(quint8 type, bool ipv6 = false)
 {
-    return type == DestinationUnreachableType || type == TimeExceededType || type == ParameterProblemType;
+    return IsFinalError(type, ipv6);
+}
+
+quint8 RequestType(const Request& request)
+{
+    return request.target.isIPv6() ? EchoRequest6Type : EchoRequestType;
 }
 
 } // namespace
 
-QString AddressText(quint32 address)
+Meaning MeaningOf(quint8 type, bool ipv6)
 {
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr value {};
-    value.s_addr = address;
-    inet_ntop(AF_INET, &value, text, sizeof text);
-    return QString::fromLatin1(text);
+    if (ipv6) {
+        switch (type) {
+        case EchoReply6Type:
+            return Meaning::EchoReply;
+        case TimeExceeded6Type:
+            return Meaning::TimeExceeded;
+        case DestinationUnreachable6Type:
+        case PacketTooBig6Type:
+        case ParameterProblem6Type:
+            return Meaning::Unreachable;
+        default:
+            return Meaning::None;
+        }
+    }
+    switch (type) {
+    case EchoReplyType:
+        return Meaning::EchoReply;
+    case TimeExceededType:
+        return Meaning::TimeExceeded;
+    case DestinationUnreachableType:
+    case ParameterProblemType:
+        return Meaning::Unreachable;
+    default:
+        return Meaning::None;
+    }
 }
 
 QByteArray Token(quint64 value)
@@ -71,15 +97,17 @@ quint16 Checksum(const uchar* data, std::size_t size)
     return quint16(~sum);
 }
 
-QByteArray EchoRequest(quint16 identifier, quint16 sequence, const QByteArray& payload)
+QByteArray EchoRequest(quint16 identifier, quint16 sequence, const QByteArray& payload, bool ipv6)
 {
     QByteArray packet(HeaderSize, '\0');
-    packet[0] = char(EchoRequestType);
+    packet[0] = char(ipv6 ? EchoRequest6Type : EchoRequestType);
     packet[4] = char(identifier >> 8);
     packet[5] = char(identifier);
     packet[6] = char(sequence >> 8);
     packet[7] = char(sequence);
     packet += payload;
+    if (ipv6)
+        return packet;
     const quint16 sum
         = Checksum(reinterpret_cast<const uchar*>(packet.constData()), std::size_t(packet.size()));
     packet[2] = char(sum >> 8);
@@ -89,16 +117,17 @@ QByteArray EchoRequest(quint16 identifier, quint16 sequence, const QByteArray& p
 
 bool IsEchoReplyTo(const uchar* icmp, std::size_t size, const Request& request)
 {
-    return size == HeaderSize + std::size_t(request.payload.size()) && icmp[0] == EchoReplyType
-        && icmp[1] == 0 && Read16(icmp + 4) == request.identifier && Read16(icmp + 6) == request.sequence
+    const quint8 replyType = request.target.isIPv6() ? EchoReply6Type : EchoReplyType;
+    return size == HeaderSize + std::size_t(request.payload.size()) && icmp[0] == replyType && icmp[1] == 0
+        && Read16(icmp + 4) == request.identifier && Read16(icmp + 6) == request.sequence
         && std::memcmp(icmp + HeaderSize, request.payload.constData(), std::size_t(request.payload.size()))
         == 0;
 }
 
 bool QuotesRequest(const uchar* icmp, std::size_t size, const Request& request)
 {
-    if (size < std::size_t(HeaderSize) || icmp[0] != EchoRequestType || Read16(icmp + 4) != request.identifier
-        || Read16(icmp + 6) != request.sequence)
+    if (size < std::size_t(HeaderSize) || icmp[0] != RequestType(request)
+        || Read16(icmp + 4) != request.identifier || Read16(icmp + 6) != request.sequence)
         return false;
     const std::size_t quoted = std::min(size - HeaderSize, std::size_t(request.payload.size()));
     return std::memcmp(icmp + HeaderSize, request.payload.constData(), quoted) == 0;
@@ -137,7 +166,7 @@ std::optional<Answer> MatchRawPacket(const uchar* packet, std::size_t size, cons
         return std::nullopt;
     const uchar* icmp = packet + ipSize;
     const std::size_t icmpSize = size - ipSize;
-    const Answer answer {icmp[0], icmp[1], ReadAddress(packet + 12)};
+    const Answer answer {icmp[0], icmp[1], PeerAddress::FromIPv4(ReadAddress(packet + 12))};
 
     if (answer.type == EchoReplyType) {
         // Raw sockets get packets before the kernel checks them, so the checksum is ours to test.
@@ -152,9 +181,59 @@ std::optional<Answer> MatchRawPacket(const uchar* packet, std::size_t size, cons
     const uchar* quotedIp = icmp + HeaderSize;
     const std::size_t quotedSize = icmpSize - HeaderSize;
     const std::size_t quotedIpSize = IcmpIpHeaderSize(quotedIp, quotedSize);
-    if (quotedIpSize == 0 || ReadAddress(quotedIp + 16) != request.target)
+    if (quotedIpSize == 0 || PeerAddress::FromIPv4(ReadAddress(quotedIp + 16)) != request.target)
         return std::nullopt;
     if (!QuotesRequest(quotedIp + quotedIpSize, quotedSize - quotedIpSize, request))
+        return std::nullopt;
+    return answer;
+}
+
+namespace
+{
+
+// The quoted IPv6 packet of an ICMPv6 error when it carries ICMPv6 right after its header (our
+// requests have no extension headers), or null.
+const uchar* QuotedIcmp6(const uchar* icmp, std::size_t size)
+{
+    if (size < std::size_t(HeaderSize + IPv6HeaderSize + HeaderSize))
+        return nullptr;
+    const uchar* quotedIp = icmp + HeaderSize;
+    return (quotedIp[0] >> 4) == 6 && quotedIp[6] == Icmp6Protocol ? quotedIp : nullptr;
+}
+
+} // namespace
+
+std::optional<Key> RawPacketKey6(const uchar* icmp, std::size_t size)
+{
+    if (size < std::size_t(HeaderSize))
+        return std::nullopt;
+    if (icmp[0] == EchoReply6Type)
+        return EchoKey(icmp, size);
+    if (!IsErrorType(icmp[0], true))
+        return std::nullopt;
+    const uchar* quotedIp = QuotedIcmp6(icmp, size);
+    if (!quotedIp)
+        return std::nullopt;
+    return EchoKey(quotedIp + IPv6HeaderSize, size - HeaderSize - IPv6HeaderSize);
+}
+
+std::optional<Answer> MatchRawPacket6(
+    const uchar* icmp, std::size_t size, const PeerAddress& from, const Request& request)
+{
+    if (size < std::size_t(HeaderSize))
+        return std::nullopt;
+    const Answer answer {icmp[0], icmp[1], from};
+    if (answer.type == EchoReply6Type) {
+        if (request.target.sameHost(from) && IsEchoReplyTo(icmp, size, request))
+            return answer;
+        return std::nullopt;
+    }
+    if (!IsErrorType(answer.type, true))
+        return std::nullopt;
+    const uchar* quotedIp = QuotedIcmp6(icmp, size);
+    if (!quotedIp || !request.target.sameHost(PeerAddress::FromIPv6(quotedIp + 24)))
+        return std::nullopt;
+    if (!QuotesRequest(quotedIp + IPv6HeaderSize, size - HeaderSize - IPv6HeaderSize, request))
         return std::nullopt;
     return answer;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/icmp/PeerAddress.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -7,8 +9,7 @@
 #include <cstddef>
 #include <optional>
 
-// Building echo requests and recognising what comes back for them. Addresses are IPv4 in network
-// byte order, as they come out of the socket API.
+// Building echo requests and recognising what comes back for them, for ICMP (IPv4) and ICMPv6.
 namespace IcmpPacket
 {
 
@@ -19,9 +20,29 @@ constexpr quint8 TimeExceededType = 11;
 constexpr quint8 ParameterProblemType = 12;
 constexpr int HeaderSize = 8;
 
+// ICMPv6 has other numbers for the same messages; packet too big is IPv4's "fragmentation needed",
+// a destination unreachable there.
+constexpr quint8 DestinationUnreachable6Type = 1;
+constexpr quint8 PacketTooBig6Type = 2;
+constexpr quint8 TimeExceeded6Type = 3;
+constexpr quint8 ParameterProblem6Type = 4;
+constexpr quint8 EchoRequest6Type = 128;
+constexpr quint8 EchoReply6Type = 129;
+constexpr int IPv6HeaderSize = 40;
+
+// What a message of the family means for the request it answers.
+enum class Meaning { EchoReply, TimeExceeded, Unreachable, None };
+Meaning MeaningOf(quint8 type, bool ipv6);
+// An error that ends the wait for a request; redirects and source quenches only advise.
+inline bool IsFinalError(quint8 type, bool ipv6)
+{
+    const Meaning meaning = MeaningOf(type, ipv6);
+    return meaning == Meaning::TimeExceeded || meaning == Meaning::Unreachable;
+}
+
 // The request whose answer is awaited: everything an answer must repeat.
 struct Request {
-    quint32 target = 0;
+    PeerAddress target;
     quint16 identifier = 0;
     quint16 sequence = 0;
     QByteArray payload;
@@ -31,7 +52,7 @@ struct Request {
 struct Answer {
     quint8 type = 0;
     quint8 code = 0;
-    quint32 from = 0;
+    PeerAddress from;
 };
 
 // Identifier and sequence of a request, or of the request an answer is about.
@@ -45,11 +66,10 @@ struct Key {
 constexpr int TokenSize = 8;
 QByteArray Token(quint64 value);
 
-// Dotted text of an address.
-QString AddressText(quint32 address);
-
 quint16 Checksum(const uchar* data, std::size_t size);
-QByteArray EchoRequest(quint16 identifier, quint16 sequence, const QByteArray& payload);
+// An ICMPv6 request goes without its checksum: the kernel computes it over the IPv6 pseudo-header
+// on both kinds of socket.
+QByteArray EchoRequest(quint16 identifier, quint16 sequence, const QByteArray& payload, bool ipv6 = false);
 
 // An echo reply (ICMP header onwards) carrying the request's identifier, sequence and payload.
 bool IsEchoReplyTo(const uchar* icmp, std::size_t size, const Request& request);
@@ -64,5 +84,10 @@ std::optional<Key> EchoKey(const uchar* icmp, std::size_t size);
 // of the request an ICMP error quotes. Nothing for packets that cannot answer a request.
 std::optional<Key> RawPacketKey(const uchar* packet, std::size_t size);
 std::optional<Answer> MatchRawPacket(const uchar* packet, std::size_t size, const Request& request);
+// The same for an ICMPv6 raw socket, which hands over the ICMPv6 message without the IPv6 header
+// (the sender comes with the message's address) and has checked its checksum already.
+std::optional<Key> RawPacketKey6(const uchar* icmp, std::size_t size);
+std::optional<Answer> MatchRawPacket6(
+    const uchar* icmp, std::size_t size, const PeerAddress& from, const Request& request);
 
 } // namespace IcmpPacket

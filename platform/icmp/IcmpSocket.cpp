@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <linux/errqueue.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -68,22 +69,57 @@ bool IsBackPressure(int error)
     return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS || error == ENOMEM;
 }
 
-// Errors that end the wait for a request; redirects and source quenches only advise.
-bool IsFinalErrorType(quint8 type)
+[[noreturn]] void ThrowCannotOpen(int family, int datagramError, int rawError)
 {
-    return type == IcmpPacket::DestinationUnreachableType || type == IcmpPacket::TimeExceededType
-        || type == IcmpPacket::ParameterProblemType;
+    const QString protocol = family == AF_INET6 ? QStringLiteral("ICMPv6") : QStringLiteral("ICMP");
+    if (datagramError == EAFNOSUPPORT && rawError == EAFNOSUPPORT)
+        throw IcmpError(QStringLiteral("Cannot open an %1 socket: this system has IPv6 turned off (%2)")
+                            .arg(protocol, ErrorText(rawError))
+                            .toStdString());
+    // The one group range of net.ipv4 allows the datagram sockets of both families.
+    throw IcmpError(
+        QStringLiteral("Cannot open an %1 socket: unprivileged %1 sockets are not allowed for the groups of "
+                       "this process (%2) and a raw %1 socket needs root or the CAP_NET_RAW capability (%3). "
+                       "Allow one of them as root: sysctl -w net.ipv4.ping_group_range=\"0 2147483647\" "
+                       "(add it to /etc/sysctl.d to keep it) or setcap cap_net_raw+ep %4")
+            .arg(protocol, ErrorText(datagramError), ErrorText(rawError), ExecutablePath())
+            .toStdString());
 }
 
-[[noreturn]] void ThrowCannotOpen(int datagramError, int rawError)
+// The parts of the socket API that differ between the families.
+struct FamilyOptions {
+    int level;
+    int protocol;
+    int receiveErrors;
+    quint8 errorOrigin;
+};
+
+FamilyOptions OptionsOf(int family)
 {
-    throw IcmpError(QStringLiteral(
-        "Cannot open an ICMP socket: unprivileged ICMP sockets are not allowed for the groups of "
-        "this process (%1) and a raw ICMP socket needs root or the CAP_NET_RAW capability (%2). "
-        "Allow one of them as root: sysctl -w net.ipv4.ping_group_range=\"0 2147483647\" "
-        "(add it to /etc/sysctl.d to keep it) or setcap cap_net_raw+ep %3")
-                        .arg(ErrorText(datagramError), ErrorText(rawError), ExecutablePath())
-                        .toStdString());
+    if (family == AF_INET6)
+        return {IPPROTO_IPV6, IPPROTO_ICMPV6, IPV6_RECVERR, SO_EE_ORIGIN_ICMP6};
+    return {IPPROTO_IP, IPPROTO_ICMP, IP_RECVERR, SO_EE_ORIGIN_ICMP};
+}
+
+// A raw socket gets a copy of every ICMP packet the host receives; let through only the types
+// that can answer a request (for ICMPv6 that keeps out neighbour discovery). Without the filter
+// the matching still holds, only slower.
+void FilterRawSocket(int fd, int family)
+{
+    if (family == AF_INET6) {
+        icmp6_filter filter;
+        ICMP6_FILTER_SETBLOCKALL(&filter);
+        for (const quint8 type : {IcmpPacket::EchoReply6Type, IcmpPacket::DestinationUnreachable6Type,
+                 IcmpPacket::PacketTooBig6Type, IcmpPacket::TimeExceeded6Type,
+                 IcmpPacket::ParameterProblem6Type})
+            ICMP6_FILTER_SETPASS(type, &filter);
+        ::setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+        return;
+    }
+    const quint32 blocked
+        = ~((1u << IcmpPacket::EchoReplyType) | (1u << IcmpPacket::DestinationUnreachableType)
+            | (1u << IcmpPacket::TimeExceededType) | (1u << IcmpPacket::ParameterProblemType));
+    ::setsockopt(fd, SOL_RAW, IcmpFilterOption, &blocked, sizeof blocked);
 }
 
 // The steady-clock time of the kernel's receive time stamp (wall clock) of a message, or now when
@@ -123,7 +159,7 @@ struct Message {
     Message(const Message&) = delete;
     Message& operator=(const Message&) = delete;
 
-    sockaddr_in address {};
+    sockaddr_storage address {};
     iovec data;
     alignas(cmsghdr) char control[512];
     msghdr header {};
@@ -137,38 +173,36 @@ std::vector<uchar>& Buffer()
 
 } // namespace
 
-std::unique_ptr<IcmpSocket> IcmpSocket::Open()
+std::unique_ptr<IcmpSocket> IcmpSocket::Open(int family)
 {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    const FamilyOptions options = OptionsOf(family);
+    int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, options.protocol);
     if (fd >= 0) {
         // ICMP errors about our requests go to the error queue instead of being dropped.
         const int on = 1;
-        if (::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on) != 0) {
+        if (::setsockopt(fd, options.level, options.receiveErrors, &on, sizeof on) != 0) {
             const int error = errno;
             ::close(fd);
             throw IcmpError(QStringLiteral("Cannot enable ICMP error reports on the ICMP socket: %1")
                                 .arg(ErrorText(error))
                                 .toStdString());
         }
-        return std::unique_ptr<IcmpSocket>(new IcmpSocket(fd, IcmpSocketKind::Datagram));
+        return std::unique_ptr<IcmpSocket>(new IcmpSocket(fd, IcmpSocketKind::Datagram, family));
     }
     const int datagramError = errno;
 
-    fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    // The kernel computes and checks the checksum of every ICMPv6 raw socket itself.
+    fd = ::socket(family, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, options.protocol);
     if (fd < 0)
-        ThrowCannotOpen(datagramError, errno);
-    // A raw socket gets a copy of every ICMP packet the host receives; let through only the
-    // types that can answer a request. Without the filter the matching still holds, only slower.
-    const quint32 blocked
-        = ~((1u << IcmpPacket::EchoReplyType) | (1u << IcmpPacket::DestinationUnreachableType)
-            | (1u << IcmpPacket::TimeExceededType) | (1u << IcmpPacket::ParameterProblemType));
-    ::setsockopt(fd, SOL_RAW, IcmpFilterOption, &blocked, sizeof blocked);
-    return std::unique_ptr<IcmpSocket>(new IcmpSocket(fd, IcmpSocketKind::Raw));
+        ThrowCannotOpen(family, datagramError, errno);
+    FilterRawSocket(fd, family);
+    return std::unique_ptr<IcmpSocket>(new IcmpSocket(fd, IcmpSocketKind::Raw, family));
 }
 
-IcmpSocket::IcmpSocket(int fd, IcmpSocketKind kind)
+IcmpSocket::IcmpSocket(int fd, IcmpSocketKind kind, int family)
     : FSocket(fd)
     , FKind(kind)
+    , FFamily(family)
 {
     // Receive time stamps, so that an answer read late is still judged by when it came. Without
     // them (and for a moment after the first such socket of the system opens, while the kernel
@@ -234,12 +268,12 @@ IcmpReply IcmpSocket::ReplyOf(quint16 sequence, Clock::duration roundTrip, const
                             .count();
     if (!answer)
         return reply;
-    reply.fromAddress = IcmpPacket::AddressText(answer->from);
-    switch (answer->type) {
-    case IcmpPacket::EchoReplyType:
+    reply.fromAddress = answer->from.text();
+    switch (IcmpPacket::MeaningOf(answer->type, answer->from.isIPv6())) {
+    case IcmpPacket::Meaning::EchoReply:
         reply.status = IcmpReply::EchoReply;
         break;
-    case IcmpPacket::TimeExceededType:
+    case IcmpPacket::Meaning::TimeExceeded:
         reply.status = IcmpReply::TimeExceeded;
         break;
     default:
@@ -270,17 +304,22 @@ void IcmpSocket::Drain()
 
 bool IcmpSocket::Send(const IcmpPacket::Request& request, const QString& host)
 {
-    const QByteArray packet = IcmpPacket::EchoRequest(request.identifier, request.sequence, request.payload);
-    sockaddr_in target {};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = request.target;
+    if (request.target.family() != FFamily)
+        throw IcmpError(
+            QStringLiteral("Cannot send the echo request to %1: the socket is of the other address family")
+                .arg(host)
+                .toStdString());
+    const QByteArray packet
+        = IcmpPacket::EchoRequest(request.identifier, request.sequence, request.payload, isIPv6());
+    sockaddr_storage target {};
+    const socklen_t targetSize = request.target.ToSockaddr(target);
     // An ICMP error about an earlier request (a neighbour that never answered its address
     // lookup, say) leaves a socket error that the next send reports and clears; that error is
     // not this request's, so the send is tried once more.
     int tries = FKind == IcmpSocketKind::Datagram ? 2 : 1;
     for (;;) {
         const ssize_t sent = ::sendto(FSocket, packet.constData(), std::size_t(packet.size()), 0,
-            reinterpret_cast<const sockaddr*>(&target), sizeof target);
+            reinterpret_cast<const sockaddr*>(&target), targetSize);
         if (sent == packet.size())
             return true;
         if (sent >= 0)
@@ -314,13 +353,15 @@ QString IcmpSocket::BackPressureText() const
 // socket's life.
 quint16 IcmpSocket::SocketIdentifier(const QString& host) const
 {
-    sockaddr_in local {};
+    sockaddr_storage local {};
     socklen_t size = sizeof local;
     if (::getsockname(FSocket, reinterpret_cast<sockaddr*>(&local), &size) != 0)
         throw IcmpError(QStringLiteral("Cannot read the identifier of the ICMP socket for %1: %2")
                             .arg(host, ErrorText(errno))
                             .toStdString());
-    return ntohs(local.sin_port);
+    if (local.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
 }
 
 quint16 IcmpSocket::AnswerIdentifier(quint16 requested, const QString& host)
@@ -356,7 +397,6 @@ std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(
     for (int i = 0; i < maxReads; ++i) {
         Message received(buffer);
         msghdr& message = received.header;
-        const sockaddr_in& from = received.address;
         const ssize_t size = ::recvmsg(FSocket, &message, MSG_DONTWAIT);
         if (size < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -371,7 +411,16 @@ std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(
                                 .arg(host, ErrorText(errno))
                                 .toStdString());
         }
-        if (FKind == IcmpSocketKind::Raw) {
+        const PeerAddress from
+            = PeerAddress::FromSockaddr(reinterpret_cast<const sockaddr*>(&received.address));
+        if (FKind == IcmpSocketKind::Raw && isIPv6()) {
+            const auto key = IcmpPacket::RawPacketKey6(buffer.data(), std::size_t(size));
+            const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
+            if (!request)
+                continue;
+            if (auto answer = IcmpPacket::MatchRawPacket6(buffer.data(), std::size_t(size), from, *request))
+                found.push_back({request, *answer, ArrivalTime(message, Clock::now())});
+        } else if (FKind == IcmpSocketKind::Raw) {
             const auto key = IcmpPacket::RawPacketKey(buffer.data(), std::size_t(size));
             const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
             if (!request)
@@ -381,9 +430,9 @@ std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(
         } else {
             const auto key = IcmpPacket::EchoKey(buffer.data(), std::size_t(size));
             const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
-            if (request && from.sin_addr.s_addr == request->target
+            if (request && request->target.sameHost(from)
                 && IcmpPacket::IsEchoReplyTo(buffer.data(), std::size_t(size), *request))
-                found.push_back({request, IcmpPacket::Answer {IcmpPacket::EchoReplyType, 0, request->target},
+                found.push_back({request, IcmpPacket::Answer {buffer[0], 0, request->target},
                     ArrivalTime(message, Clock::now())});
         }
     }
@@ -394,11 +443,11 @@ std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(
 // original destination as address and the reporting router as offender.
 void IcmpSocket::ReadErrorQueue(const Lookup& lookup, std::vector<Match>& found, int maxReads)
 {
+    const FamilyOptions options = OptionsOf(FFamily);
     std::vector<uchar>& buffer = Buffer();
     for (int i = 0; i < maxReads; ++i) {
         Message received(buffer);
         msghdr& message = received.header;
-        const sockaddr_in& destination = received.address;
         const ssize_t size = ::recvmsg(FSocket, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (size < 0) {
             if (errno == EINTR)
@@ -407,18 +456,22 @@ void IcmpSocket::ReadErrorQueue(const Lookup& lookup, std::vector<Match>& found,
         }
         const sock_extended_err* error = nullptr;
         for (cmsghdr* item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
-            if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_RECVERR)
+            if (item->cmsg_level == options.level && item->cmsg_type == options.receiveErrors)
                 error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(item));
         }
-        if (!error || error->ee_origin != SO_EE_ORIGIN_ICMP || !IsFinalErrorType(error->ee_type))
+        if (!error || error->ee_origin != options.errorOrigin
+            || !IcmpPacket::IsFinalError(error->ee_type, isIPv6()))
             continue;
         const auto key = IcmpPacket::EchoKey(buffer.data(), std::size_t(size));
         const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
-        if (!request || destination.sin_addr.s_addr != request->target
+        const PeerAddress destination
+            = PeerAddress::FromSockaddr(reinterpret_cast<const sockaddr*>(&received.address));
+        if (!request || !request->target.sameHost(destination)
             || !IcmpPacket::QuotesRequest(buffer.data(), std::size_t(size), *request))
             continue;
-        const auto* offender = reinterpret_cast<const sockaddr_in*>(SO_EE_OFFENDER(error));
-        const quint32 from = offender->sin_family == AF_INET ? offender->sin_addr.s_addr : request->target;
+        const auto* offender = SO_EE_OFFENDER(error);
+        const PeerAddress from
+            = offender->sa_family == FFamily ? PeerAddress::FromSockaddr(offender) : request->target;
         found.push_back({request, IcmpPacket::Answer {error->ee_type, error->ee_code, from},
             ArrivalTime(message, Clock::now())});
     }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -13,18 +15,20 @@
 
 enum class IcmpSocketKind { None, Datagram, Raw };
 
-// One open ICMP socket and the exchange of a single echo request over it.
+// One open ICMP (IPv4) or ICMPv6 socket and the exchange of a single echo request over it.
 class IcmpSocket
 {
 public:
     // Prefers the unprivileged datagram socket, falls back to a raw one; throws IcmpError saying
-    // how to allow either when neither opens.
-    static std::unique_ptr<IcmpSocket> Open();
+    // how to allow either when neither opens. family: AF_INET or AF_INET6.
+    static std::unique_ptr<IcmpSocket> Open(int family = AF_INET);
     ~IcmpSocket();
     IcmpSocket(const IcmpSocket&) = delete;
     IcmpSocket& operator=(const IcmpSocket&) = delete;
 
     IcmpSocketKind kind() const { return FKind; }
+    int family() const { return FFamily; }
+    bool isIPv6() const { return FFamily == AF_INET6; }
 
     // Sends the echo request and waits up to timeoutMs for its answer. On a datagram socket the
     // kernel owns the identifier, so request.identifier is replaced by the socket's own.
@@ -49,8 +53,8 @@ public:
     int descriptor() const { return FSocket; }
 
     // The reply to a request: no answer (timed out) when answer is null, else its status and
-    // sender. Every ICMP error that ends a request (unreachable, parameter problem) but the
-    // time-exceeded one counts as unreachable.
+    // sender. Every ICMP error that ends a request (unreachable, parameter problem, an ICMPv6
+    // packet too big) but the time-exceeded one counts as unreachable.
     static IcmpReply ReplyOf(
         quint16 sequence, std::chrono::steady_clock::duration roundTrip, const IcmpPacket::Answer* answer);
 
@@ -70,7 +74,7 @@ public:
     std::vector<Match> ReadMatching(const Lookup& lookup, const QString& host, int maxReads);
 
 private:
-    IcmpSocket(int fd, IcmpSocketKind kind);
+    IcmpSocket(int fd, IcmpSocketKind kind, int family);
 
     void Drain();
     quint16 SocketIdentifier(const QString& host) const;
@@ -79,6 +83,7 @@ private:
 
     int FSocket = -1;
     IcmpSocketKind FKind = IcmpSocketKind::None;
+    int FFamily = AF_INET;
     std::optional<quint16> FIdentifier;
     int FBackPressure = 0;
 };

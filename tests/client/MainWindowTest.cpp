@@ -284,15 +284,20 @@ TEST_F(MainWindowTest, SortsByAddressNumericallyAndByAnswerNewestFirst)
     Add(Named(QStringLiteral("10.0.0.9"), QStringLiteral("nine"), QStringLiteral("R"), 60, at(9, 0, 0)));
     Add(Named(
         QStringLiteral("10.0.0.100"), QStringLiteral("hundred"), QStringLiteral("R"), 60, at(11, 0, 0)));
+    // IPv6 after IPv4, host names last.
+    Add(Named(QStringLiteral("anyhost"), QStringLiteral("name"), QStringLiteral("R")));
+    Add(Named(QStringLiteral("2001:db8::2"), QStringLiteral("six-2"), QStringLiteral("R")));
+    Add(Named(QStringLiteral("2001:db8::1"), QStringLiteral("six-1"), QStringLiteral("R")));
     Open();
     ChooseTab(QStringLiteral("R"));
-    EXPECT_EQ(
-        Listed(), (QStringList {QStringLiteral("nine"), QStringLiteral("ten"), QStringLiteral("hundred")}));
+    EXPECT_EQ(Listed(),
+        (QStringList {QStringLiteral("nine"), QStringLiteral("ten"), QStringLiteral("hundred"),
+            QStringLiteral("six-1"), QStringLiteral("six-2"), QStringLiteral("name")}));
     EXPECT_EQ(ui().SortCombo->count(), 6);
     ui().SortCombo->setCurrentIndex(3);
     form->SortComboCloseUp();
-    EXPECT_EQ(
-        Listed(), (QStringList {QStringLiteral("hundred"), QStringLiteral("ten"), QStringLiteral("nine")}));
+    EXPECT_EQ(Listed().mid(0, 3),
+        (QStringList {QStringLiteral("hundred"), QStringLiteral("ten"), QStringLiteral("nine")}));
     EXPECT_EQ(form->GridData()->recNo(), 1);
 }
 

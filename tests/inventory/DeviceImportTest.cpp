@@ -114,6 +114,11 @@ TEST_P(DeviceImportTest, RefusesEachBadValueNamingLineAndColumnAndWritesNothing)
         {"10.0.0.2,Name,,,," + QByteArray("x"), "line 3: has 6 fields; the header names 7"},
         {"10.0.0.2,Name,,," + QByteArray(256, 'p') + ",0,0", "line 3, column ServiceProgram: has 256"},
         {",Name,,,,0,0", "line 3, column IPAddress: is empty"},
+        {"2001:db8::1::2,Name,,,,0,0", "line 3, column IPAddress: is \"2001:db8::1::2\"; it holds a colon"},
+        {"fe80::1,Name,,,,0,0", "line 3, column IPAddress: is \"fe80::1\"; a link-local address needs"},
+        {"2001:db8::1%eth0,Name,,,,0,0",
+            "line 3, column IPAddress: is \"2001:db8::1%eth0\"; only a link-local"},
+        {"10.0.0.2%eth0,Name,,,,0,0", "line 3, column IPAddress: holds the character %"},
         {"10.0.0.2,,,,,0,0", "line 3, column DeviceName: is empty"},
         {"10.0.0.2,Name,,,,abc,0", "line 3, column PingInterval: is \"abc\""},
         {"10.0.0.2,Name,,,,-1,0", "line 3, column PingInterval: is \"-1\""},
@@ -216,6 +221,7 @@ TEST_P(DeviceImportTest, UpdatesTheDeviceAtTheSameAddressInAnySpelling)
         {"10.0.0.1", "\"10.0.0.1 \",New\n", "10.0.0.1|New"},
         {"10.0.0.1 ", "10.0.0.1,New\n", "10.0.0.1|New"},
         {"2001:db8::1", "2001:DB8:0::1,New\n", "2001:db8::1|New"},
+        {"fe80::1%eth0", "FE80::0:1%eth0,New\n", "fe80::1%eth0|New"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

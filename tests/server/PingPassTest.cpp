@@ -183,6 +183,47 @@ TEST(PingPassTest, StoredTextsReadAsAnotherAddressAreRefusedNotPinged)
     EXPECT_EQ(Devices::checkTriedAnswered(db, {sound}), 1);
 }
 
+// IPv4 and IPv6 devices in one inventory, at both paces, in a namespace whose kernel answers every
+// address of fd00:99::/64: each answering device of either family is written as answered, and a
+// link-local address without its interface is refused by its own status, not pinged.
+TEST(PingPassTest, OnePassServesBothFamilies)
+{
+    SKIP_UNLESS_NAMESPACES();
+    const NetNamespace here;
+    here.ip({QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("local"),
+        QStringLiteral("fd00:99::/64"), QStringLiteral("dev"), QStringLiteral("lo")});
+    TempInventory inventory(DbEngine::SQLite);
+    DbConnection& db = inventory.connection();
+    QList<int> answering;
+    for (int i = 0; i < 50; ++i) {
+        answering << Devices::insert(db, Device {QStringLiteral("fd00:99::%1").arg(i + 1, 0, 16)});
+        answering << Devices::insert(db, Device {QStringLiteral("127.0.3.%1").arg(i + 1)});
+    }
+    answering << Devices::insert(db, Device {QStringLiteral("::1")});
+    const int linkLocal = Devices::insert(db, Device {QStringLiteral("fe80::1")});
+    for (const PulsarSettings::Pace& pace : {PulsarSettings::Pace(), Parallel()}) {
+        SCOPED_TRACE(pace.parallel);
+        db.execute(QStringLiteral("update AssetList set NextPing = null, PingedAt = null, LastPing = null"));
+        QStringList statuses;
+        here.run([&] {
+            DbConnection own;
+            own.setConnectionString(inventory.connectionString());
+            own.open();
+            PassRun pass(own);
+            pass.run(NowDayCount(), pace);
+            statuses = pass.statuses;
+        });
+        EXPECT_EQ(Devices::checkTriedAnswered(db, answering), answering.size());
+        const Devices::PingColumns refused = Devices::read(db, linkLocal);
+        EXPECT_FALSE(refused.pingedAt.isNull());
+        EXPECT_TRUE(refused.lastPing.isNull());
+        ASSERT_EQ(statuses.size(), 1) << statuses.join(u'|').toStdString();
+        EXPECT_TRUE(
+            statuses[0].startsWith(QStringLiteral("Pinger: Cannot ping \"fe80::1\": a link-local address")))
+            << statuses[0].toStdString();
+    }
+}
+
 // The owner ends the pass after its first round: what ended by then is written, the rest is given
 // back, due again in the next pass.
 TEST(PingPassTest, AnEndedPassWritesWhatItHasAndLeavesTheRestDue)

@@ -131,6 +131,36 @@ TEST(PulsarSettings, PaceComesFromThePulsarSection)
     }
 }
 
+// Which address a name gets: the three words in any case; anything else is told and means any.
+TEST(PulsarSettings, AddressFamilyComesFromThePulsarSection)
+{
+    const struct {
+        const char* file;
+        AddressFamily family;
+        bool told;
+    } cases[] = {
+        {"", AddressFamily::Any, false},
+        {"[Pulsar]\nAddressFamily=any\n", AddressFamily::Any, false},
+        {"[Pulsar]\nAddressFamily=IPv4\n", AddressFamily::IPv4, false},
+        {"[Pulsar]\nAddressFamily= ipv6 \n", AddressFamily::IPv6, false},
+        {"[Pulsar]\nAddressFamily=inet6\n", AddressFamily::Any, true},
+        {"[Connection]\nAddressFamily=ipv6\n", AddressFamily::Any, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString path = SettingsFile(dir, c.file);
+        const PulsarSettings::Pace pace = PulsarSettings::ReadPace(IniStore(path));
+        EXPECT_EQ(pace.family, c.family);
+        EXPECT_EQ(pace.problems,
+            c.told ? QStringList {QStringLiteral(
+                "AddressFamily=inet6 in section [Pulsar] of the settings file %1 "
+                "is none of any, ipv4 and ipv6; any is used")
+                                      .arg(path)}
+                   : QStringList());
+    }
+}
+
 } // namespace
 
 namespace

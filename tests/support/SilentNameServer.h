@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QTemporaryDir>
+#include "tests/support/PrivateEtcFile.h"
+
+#include <memory>
 
 // A name server that never answers, for the calling thread and the threads it starts: a UDP
 // socket on 127.0.0.53 port 53 of the thread's network namespace that reads nothing, and an
@@ -16,6 +18,6 @@ public:
     SilentNameServer& operator=(const SilentNameServer&) = delete;
 
 private:
-    QTemporaryDir FFolder;
     int FSocket = -1;
+    std::unique_ptr<PrivateEtcFile> FResolvConf;
 };

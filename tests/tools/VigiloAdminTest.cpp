@@ -429,6 +429,10 @@ TEST_P(VigiloAdminDevices, ExportImportExportGivesTheSameFile)
     formulas.serviceProgram = QStringLiteral("@prog");
     formulas.parameters = QStringLiteral("=HYPERLINK(\"http://x/\";\"+1\")");
     Devices::insert(source.connection(), formulas);
+    Devices::insert(source.connection(), {QStringLiteral("2001:db8::1"), 60});
+    Devices::Device linkLocal {QStringLiteral("fe80::1%eth0"), 60};
+    linkLocal.name = QStringLiteral("switch eth0");
+    Devices::insert(source.connection(), linkLocal);
 
     const QString first = source.folder() + QStringLiteral("/devices.csv");
     const AdminRun exported = admin({QStringLiteral("export"), source.connectionString(), first});
@@ -437,10 +441,11 @@ TEST_P(VigiloAdminDevices, ExportImportExportGivesTheSameFile)
     EXPECT_TRUE(file.startsWith("IPAddress,DeviceName,SiteName,Role,ServiceProgram,Parametres,PingInterval,"
                                 "AcceptSlow,LastPing,PingedAt,NextPing\r\n"));
     EXPECT_TRUE(file.contains("\r\n10.0.0.3,10.0.0.3,,,,,4000,1,,,\r\n")) << file.toStdString();
+    EXPECT_TRUE(file.contains("\r\nfe80::1%eth0,switch eth0,,,,,60,0,,,\r\n")) << file.toStdString();
 
     const AdminRun imported = admin({QStringLiteral("import"), target.connectionString(), first});
     ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
-    EXPECT_EQ(imported.out, QStringLiteral("Added 4 devices and updated 0.\n"));
+    EXPECT_EQ(imported.out, QStringLiteral("Added 6 devices and updated 0.\n"));
     const AdminRun again = admin({QStringLiteral("export"), target.connectionString(), QStringLiteral("-")});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(again.out.toUtf8(), file);
@@ -762,6 +767,16 @@ TEST_P(VigiloAdminHistory, LatencyPrintsTheHoursOfADeviceAsCsv)
     EXPECT_EQ(longer.exitCode, 0) << longer.err.toStdString();
     EXPECT_TRUE(longer.out.contains(hour(now - 30) + QStringLiteral(",240,240,1.000,2.000,3.000\n")))
         << longer.out.toStdString();
+
+    // An IPv6 device is found by any spelling of its address.
+    const int six = Devices::insert(db, {QStringLiteral("2001:db8::1")});
+    db.execute(insert, {six, now, 4, 4, 0.5, 2.0, 0.5});
+    const AdminRun spelled = admin({QStringLiteral("latency"), inventory.connectionString(),
+        QStringLiteral("2001:DB8:0:0::0001"), QStringLiteral("--hours"), QStringLiteral("1")});
+    EXPECT_EQ(spelled.exitCode, 0) << spelled.err.toStdString();
+    EXPECT_EQ(spelled.out,
+        QStringLiteral("hour,sent,answered,min_ms,avg_ms,max_ms\n") + hour(now)
+            + QStringLiteral(",4,4,0.500,0.500,0.500\n"));
 }
 
 // What latency refuses, with the reason and the exit status.

@@ -3,6 +3,7 @@
 #include "inventory/Inventory.h"
 #include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
+#include "platform/icmp/HostAddress.h"
 #include "tools/vigilo-admin/AdminCall.h"
 #include "tools/vigilo-admin/AdminCommand.h"
 #include "tools/vigilo-admin/AdminFailure.h"
@@ -59,7 +60,8 @@ void PrintHours(QTextStream& out, DbConnection& connection, const QString& addre
 
 int Latency(AdminCall& call)
 {
-    const QString address = call.arguments[0].trimmed();
+    // As stored: an IPv6 address in its short lower-case form, whatever the spelling given.
+    const QString address = HostAddress::Parse(call.arguments[0]).text();
     const QString unusable = LatencyHistory::unusableReason(call.connection);
     if (!unusable.isEmpty())
         throw AdminFailure(unusable);

@@ -290,13 +290,25 @@ protected:
 
 TEST_F(EditDlgActionsTest, ANoteLineIsPingedWhenItIsAnAddress)
 {
-    auto dialog = ShowNote(u"127.0.0.1\nphone 1234"_s);
-    DoubleClickLine(Memo(dialog.get()), 0);
-    EXPECT_EQ(boxes.texts(), QStringList {u"Reply from device"_s});
-    EXPECT_EQ(boxes.requests().constFirst().icon, QMessageBox::Information);
-    boxes.clear();
-    DoubleClickLine(Memo(dialog.get()), 1);
-    EXPECT_EQ(boxes.texts(), QStringList {u"phone 1234 is not an IP Address"_s});
+    auto dialog = ShowNote(u"127.0.0.1\nphone 1234\n ::1\nfe80::1"_s);
+    const struct {
+        int line;
+        QString box;
+    } lines[] = {
+        {0, u"Reply from device"_s},
+        {1, u"phone 1234 is not an IP Address"_s},
+        {2, u"Reply from device"_s},
+        {3,
+            u"fe80::1 is not an IP Address: a link-local address needs the interface it is reached through "
+            "after %, as fe80::1%eth0"_s},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.line);
+        boxes.clear();
+        DoubleClickLine(Memo(dialog.get()), line.line);
+        EXPECT_EQ(boxes.texts(), QStringList {line.box});
+        EXPECT_EQ(boxes.requests().constFirst().icon, QMessageBox::Information);
+    }
 
     // The main window's echo client, when handed over, pings and answers through its own handler.
     IcmpClient pinger;

@@ -259,6 +259,9 @@ TEST_P(EditDlgTest, IpValueFollowsTheAddressOnEverySave)
             u"The IP address is \"1.2.3\"; a name lookup would read it"_s},
         {u"::ffff:10.0.0.8"_s, u"10.0.0.7"_s, 167772167.0, u"write it as 10.0.0.8"_s},
         {u"2001:DB8::1"_s, u"2001:db8::1"_s, 0.0, {}},
+        // The "%" of a link-local address is typed through the filter that keeps it out elsewhere.
+        {u"FE80:0::1%eth0"_s, u"fe80::1%eth0"_s, 0.0, {}},
+        {u"fe80::2"_s, u"fe80::1%eth0"_s, 0.0, u"needs the interface"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -370,6 +373,12 @@ TEST_P(EditDlgTest, ForbiddenCharactersAreKeptOutOfTheFilteredFieldsHoweverTheyC
         const QVariantMap row = Row(key);
         for (const QString& column : {u"ipaddress"_s, u"devicename"_s, u"sitename"_s, u"role"_s})
             EXPECT_EQ(row.value(column), kept) << column.toStdString();
+
+        // The address takes one "%" after a colon: the interface of a link-local IPv6 address.
+        auto* address = Child<QLineEdit>(dialog.get(), "IPEdit");
+        address->clear();
+        way.enter(address, u"%fe80::1%e%th0"_s);
+        EXPECT_EQ(address->text(), u"fe80::1%eth0"_s);
     }
 }
 

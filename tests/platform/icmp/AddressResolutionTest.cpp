@@ -23,8 +23,10 @@ const Reading OtherReadings[] = {
     {"127.1", "Cannot ping \"127.1\": "}, // fewer parts
     {"0177.0.0.1 x", "Cannot ping \"0177.0.0.1 x\": "}, // a number before a blank
     {"::ffff:127.0.0.1", "Cannot ping \"::ffff:127.0.0.1\": "}, // IPv4 written as IPv6
-    // IPv6 is not pinged yet, nor taken for an IPv4 address.
-    {"::1", "Cannot resolve host name \"::1\": it is an IPv6 address"},
+    // A link-local address is no one device without its interface.
+    {"fe80::1", "Cannot ping \"fe80::1\": "},
+    {"fd00::1%lo", "Cannot ping \"fd00::1%lo\": "}, // a zone on a global address
+    {"fe80::1%no-such-if", "Cannot ping \"fe80::1%no-such-if\": "},
 };
 
 TEST(AddressResolution, TextsReadAsAnotherAddressAreRefusedBeforeAnyLookup)

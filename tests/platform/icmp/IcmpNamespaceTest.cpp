@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(Sockets, PingLabModes,
 TEST_F(PingLabTest, NamesThatDoNotResolveRaiseWithoutReply)
 {
     BuildLab(IcmpSocketKind::Raw);
-    const QString hosts[] = {QStringLiteral("no-such-host.invalid"), QStringLiteral("::1"), QString()};
+    const QString hosts[] = {QStringLiteral("no-such-host.invalid"), QString()};
     std::vector<PingOutcome> outcomes;
     A->run([&] {
         IcmpClient client;

@@ -1,0 +1,25 @@
+#include "platform/icmp/AddressFamily.h"
+
+bool ParseAddressFamily(const QString& text, AddressFamily& family)
+{
+    for (const AddressFamily each : {AddressFamily::Any, AddressFamily::IPv4, AddressFamily::IPv6}) {
+        if (text.trimmed().compare(AddressFamilyName(each), Qt::CaseInsensitive) == 0) {
+            family = each;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString AddressFamilyName(AddressFamily family)
+{
+    switch (family) {
+    case AddressFamily::IPv4:
+        return QStringLiteral("ipv4");
+    case AddressFamily::IPv6:
+        return QStringLiteral("ipv6");
+    case AddressFamily::Any:
+        break;
+    }
+    return QStringLiteral("any");
+}
