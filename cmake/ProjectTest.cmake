@@ -12,7 +12,11 @@ function(add_project_test name)
   endif()
   add_library(${name} OBJECT ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC project_options test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
-  project_test_precompile(${name} ${ARG_GUI})
+  project_links_widgets(widgets ${ARG_LIBS})
+  if(ARG_GUI)
+    set(widgets TRUE)
+  endif()
+  project_precompile(${name} ${widgets} TRUE)
 
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" layer "${folder}")
@@ -46,7 +50,4 @@ function(discover_project_tests exe)
       DISCOVERY_TIMEOUT 60
       DISCOVERY_MODE PRE_TEST
       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
-endfunction()
-
-function(project_test_precompile target)
 endfunction()
