@@ -23,6 +23,7 @@
 #include "framework/db/TQorPanel.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "platform/icmp/IcmpClient.h"
 
 #include <QApplication>
 #include <QPainter>

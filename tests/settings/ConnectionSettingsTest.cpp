@@ -149,7 +149,7 @@ TEST(PulsarSettings, AddressFamilyComesFromThePulsarSection)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         QTemporaryDir dir;
-        const QString path = SettingsFile(dir, c.file);
+        const QString path = SettingsIn(dir, c.file);
         const PulsarSettings::Pace pace = PulsarSettings::ReadPace(IniStore(path));
         EXPECT_EQ(pace.family, c.family);
         EXPECT_EQ(pace.problems,
