@@ -44,10 +44,10 @@ endfunction()
 
 function(discover_project_tests exe)
   get_property(timeout TARGET ${exe} PROPERTY project_test_timeout)
-  set(env "VIGILO_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "VIGILO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-          "QT_QPA_PLATFORM=offscreen")
+  # One variable only: gtest_discover_tests flattens a list given to PROPERTIES. The offscreen
+  # platform is set by the test mains themselves.
   gtest_discover_tests(${exe}
       DISCOVERY_TIMEOUT 60
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
+      PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "VIGILO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()

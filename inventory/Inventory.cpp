@@ -4,6 +4,7 @@
 #include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/icmp/HostAddress.h"
 
 namespace
 {
@@ -183,24 +184,37 @@ QString addressOrder()
                           "then 1 else 2 end, IPValue, IPAddress");
 }
 
+namespace {
+
+// A list of devices in orderBy's order; the address order is finished in the program, since SQL
+// has no numeric order for IPv6 addresses on every engine.
+SqlStatement listed(const QString& text, const QVariantList& values, const QString& orderBy)
+{
+    SqlStatement statement {withOrder(text, orderBy), values, devices()};
+    if (orderBy == addressOrder())
+        statement.order = {QStringLiteral("IPAddress"),
+            [](const QVariant& address) { return HostAddress::Parse(address.toString()).sortKey(); }};
+    return statement;
+}
+
+} // namespace
+
 SqlStatement selectAlertList(const QString& orderBy, bool withRoundTrip)
 {
-    return {withOrder(listColumns(withRoundTrip)
-                    + QLatin1String(" where PingInterval > 0 and (LastPing < PingedAt or LastPing is null)"),
-                orderBy),
-        {}, devices()};
+    return listed(listColumns(withRoundTrip)
+            + QLatin1String(" where PingInterval > 0 and (LastPing < PingedAt or LastPing is null)"),
+        {}, orderBy);
 }
 
 SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString& orderBy, bool withRoundTrip)
 {
     const QLatin1String noRole(" Role is null or Role = ''");
     if (role.isEmpty())
-        return {
-            withOrder(listColumns(withRoundTrip) + QLatin1String(" where") + noRole, orderBy), {}, devices()};
+        return listed(listColumns(withRoundTrip) + QLatin1String(" where") + noRole, {}, orderBy);
     QString text = listColumns(withRoundTrip) + QLatin1String(" where Role = ?");
     if (withoutRole)
         text += QLatin1String(" or") + noRole;
-    return {withOrder(text, orderBy), {role}, devices()};
+    return listed(text, {role}, orderBy);
 }
 
 SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys)

@@ -62,8 +62,9 @@ SqlStatement selectRoles();
 // The columns of the device list; withRoundTrip adds RoundTripMs, the last round-trip time of the
 // latency history (the inventory must have it).
 QString listColumns(bool withRoundTrip = false);
-// The list's order by address: IPv4 addresses by their number, then IPv6 addresses (by their stored
-// short form: IPValue holds no number for them), then host names.
+// The list's order by address: IPv4 addresses by their number, then IPv6 addresses by their number,
+// then host names. SQL orders IPv6 addresses only by their stored text (IPValue holds no number for
+// them): the lists below finish the order as they read their rows.
 QString addressOrder();
 // Row source: the "Alert" list, pinged devices whose last attempt went unanswered or that never
 // answered. orderBy is the list's sort expression, a program text such as "IPValue".

@@ -85,6 +85,7 @@ void DbQuery::setStatement(const SqlStatement& statement)
     FSql = statement.text;
     FValues = statement.values;
     FTarget = statement.target;
+    FOrder = statement.order;
 }
 
 QString DbQuery::where() const
@@ -119,7 +120,7 @@ void DbQuery::open()
         FFieldNames.append(record.fieldName(i));
         FFieldTypes.append(record.field(i).metaType());
     }
-    FRows = rows;
+    FRows = ordered(std::move(rows));
     FOpen = true;
     FCurrent = FRows.isEmpty() ? -1 : 0;
     FBof = true;
@@ -127,6 +128,24 @@ void DbQuery::open()
     emit afterOpen();
     notifyData();
     notifyCurrent();
+}
+
+QList<QVariantList> DbQuery::ordered(QList<QVariantList> rows) const
+{
+    if (!FOrder.key)
+        return rows;
+    const int field = fieldIndex(FOrder.field);
+    if (field < 0)
+        throw DbError(QStringLiteral("The result has no field \"%1\" to order its rows by: %2").arg(FOrder.field, FSql));
+    QList<std::pair<QByteArray, QVariantList>> keyed;
+    keyed.reserve(rows.size());
+    for (QVariantList& row : rows)
+        keyed.append({FOrder.key(row.at(field)), std::move(row)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    rows.clear();
+    for (auto& [key, row] : keyed)
+        rows.append(std::move(row));
+    return rows;
 }
 
 void DbQuery::close()

@@ -128,11 +128,14 @@ private:
     void notifyData();
     void notifyCurrent();
     QString where() const;
+    // The rows read, in the statement's row order where it has one.
+    QList<QVariantList> ordered(QList<QVariantList> rows) const;
 
     QPointer<DbConnection> FConnection;
     QString FSql;
     QVariantList FValues;
     WriteTarget FTarget;
+    RowOrder FOrder;
     bool FOpen = false;
     // The result's fields: their names and the types the result declares.
     QStringList FFieldNames;

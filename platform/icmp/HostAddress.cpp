@@ -154,6 +154,26 @@ HostAddress HostAddress::ParseIPv6(const QString& text)
     return result;
 }
 
+QByteArray HostAddress::sortKey() const
+{
+    QByteArray key;
+    switch (FKind) {
+    case Kind::IPv4:
+        key.append('\0');
+        for (int shift = 24; shift >= 0; shift -= 8)
+            key.append(static_cast<char>((FIPv4 >> shift) & 0xff));
+        break;
+    case Kind::IPv6:
+        key.append('\1');
+        key.append(reinterpret_cast<const char*>(FIPv6.data()), static_cast<qsizetype>(FIPv6.size()));
+        key.append(FZone.toUtf8());
+        break;
+    default:
+        key.append('\2');
+    }
+    return key;
+}
+
 HostAddress HostAddress::Parse(const QString& given)
 {
     const QString text = Trimmed(given);

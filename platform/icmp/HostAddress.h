@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -36,6 +37,9 @@ public:
     const QString& zone() const { return FZone; }
     // Why the text is refused, as a clause to follow the text; "" when it is not.
     const QString& problem() const { return FProblem; }
+    // Compared byte by byte, keys give the list's order by address: IPv4 addresses by number,
+    // then IPv6 addresses by number (a zone after its address), then everything else, all equal.
+    QByteArray sortKey() const;
 
 private:
     HostAddress(Kind kind, const QString& text, const QString& problem = {}, quint32 ipv4 = 0);

@@ -1,6 +1,7 @@
 #include "inventory/Inventory.h"
 
 #include "inventory/DayCount.h"
+#include "inventory/IpAddress.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
@@ -349,6 +350,43 @@ TEST_P(InventorySchema, ValuesKeepTheirFullRangeAndPrecision)
     query.setStatement(Inventory::selectNotes(key));
     query.open();
     EXPECT_EQ(query.asString(QStringLiteral("Content")), content);
+}
+
+// The list's address order on both engines: IPv4 by number, IPv6 by number (SQL alone would put
+// ::10 before ::9 and 2001:db8::1:0 before 2001:db8::2), then host names.
+TEST_P(InventorySchema, AddressOrderIsNumericForBothFamilies)
+{
+    TempInventory inventory(GetParam(), TempInventory::Contents::Empty);
+    DbConnection& connection = inventory.connection();
+    ASSERT_TRUE(Inventory::create(connection));
+    const QStringList expected {u"10.0.0.9"_s, u"10.0.0.10"_s, u"192.168.1.1"_s, u"::1"_s, u"2001:db8::2"_s,
+        u"2001:db8::9"_s, u"2001:db8::10"_s, u"2001:db8::1:0"_s, u"fe80::1%eth0"_s, u"fe80::1%eth1"_s,
+        u"fe80::a%eth0"_s, u"gateway"_s, u"printer"_s};
+    DbQuery query(&connection);
+    query.setStatement(Inventory::selectNewDevice());
+    query.open();
+    for (qsizetype i = expected.size() - 1; i >= 0; --i) {
+        query.append();
+        query.setValue(QStringLiteral("IPAddress"), expected.at(i));
+        query.setValue(QStringLiteral("IPValue"), double(IPAddressToValue(expected.at(i))));
+        query.setValue(QStringLiteral("DeviceName"), QStringLiteral("device %1").arg(i));
+        for (const char* stamp : {"CreatedDate", "ModifiedDate"})
+            query.setValue(QString::fromLatin1(stamp), passTime());
+        for (const char* user : {"CreatedBy", "ModifiedBy"})
+            query.setValue(QString::fromLatin1(user), QStringLiteral("admin"));
+        query.setValue(QStringLiteral("PingInterval"), 60);
+        query.post();
+    }
+
+    for (const SqlStatement& statement : {Inventory::selectRoleList({}, false, Inventory::addressOrder()),
+             Inventory::selectAlertList(Inventory::addressOrder())}) {
+        query.setStatement(statement);
+        query.open();
+        QStringList addresses;
+        for (query.first(); !query.eof(); query.next())
+            addresses.append(query.asString(QStringLiteral("IPAddress")));
+        EXPECT_EQ(addresses, expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

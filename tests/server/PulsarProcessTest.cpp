@@ -19,6 +19,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ServerStart.h"
 #include "tests/support/SettingsFile.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -567,6 +568,31 @@ TEST_F(PulsarProcessTest, MissingPingPrivilegeIsExplained)
     const auto row = Devices::read(check, key);
     EXPECT_FALSE(row.pingedAt.isNull());
     EXPECT_TRUE(row.lastPing.isNull());
+}
+
+// On a system with IPv6 turned off the server says which family is off and why, and pings the
+// IPv4 devices all the same; the IPv6 device is tried (PingedAt) and never answered.
+TEST_F(PulsarProcessTest, FamilyWithoutASocketIsToldAndTheOtherIsPinged)
+{
+    DbConnection& db = createInventory();
+    const int ipv4 = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
+    const int ipv6 = Devices::insert(db, Device {QStringLiteral("::1")});
+    const auto space = optionalNamespace();
+    start(FServer, space ? space->name() : QString(),
+        {QDir(QCoreApplication::applicationDirPath()).filePath(u"without_ipv6"_s)});
+    ASSERT_TRUE(wrote(FServer, QStringLiteral("IPv6 devices are not pinged"), StartMs + FirstPassMs))
+        << FServer.standardError().toStdString();
+    ASSERT_TRUE(FServer.stop(ExitMs));
+
+    const QString log = QString::fromUtf8(FServer.standardError());
+    EXPECT_TRUE(log.contains(u"Cannot open an ICMPv6 socket: this system has IPv6 turned off"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"IPv4 devices are not pinged"_s)) << log.toStdString();
+    const auto answered = Devices::read(db, ipv4);
+    EXPECT_FALSE(answered.lastPing.isNull());
+    EXPECT_EQ(answered.lastPing, answered.pingedAt);
+    const auto refused = Devices::read(db, ipv6);
+    EXPECT_FALSE(refused.pingedAt.isNull());
+    EXPECT_TRUE(refused.lastPing.isNull());
 }
 
 TEST_F(PulsarProcessTest, NoControlSocketMeansNoServer)

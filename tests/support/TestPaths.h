@@ -2,9 +2,8 @@
 
 #include <QString>
 
-// Where the build put the programs and where the sources are, as ctest hands them to tests.
+// Where the build put the programs, as ctest hands it to tests.
 namespace TestPaths {
 QString binDir();
-QString sourceDir();
 QString program(const QString& name);
 } // namespace TestPaths
