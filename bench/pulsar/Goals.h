@@ -5,7 +5,7 @@
 
 #include <optional>
 
-// The goals with the figure measured for each, printed as one block at the end.
+// The goals with the figure measured for each, printed as one block at the end.
 class Goals
 {
 public:

@@ -93,7 +93,9 @@ int main(int argc, char** argv)
     if (options->namespaces) {
         SilentDevices::run(largest, goals);
         NamedDevices::run(std::min(largest, 1000), goals);
-        Ipv6Devices::run(largest, options->rate, options->fping, goals);
+        // IPv6 at every size asked for: its goals are judged at each.
+        for (const int count : options->counts)
+            Ipv6Devices::run(count, options->rate, options->fping, goals);
     } else {
         skipped(goals, QStringLiteral("10% silent"), QStringLiteral("--no-namespace"));
         skipped(goals, QStringLiteral("names with a silent name server"), QStringLiteral("--no-namespace"));
