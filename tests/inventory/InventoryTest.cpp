@@ -356,9 +356,8 @@ TEST_P(InventorySchema, ValuesKeepTheirFullRangeAndPrecision)
 // ::10 before ::9 and 2001:db8::1:0 before 2001:db8::2), then host names.
 TEST_P(InventorySchema, AddressOrderIsNumericForBothFamilies)
 {
-    TempInventory inventory(GetParam(), TempInventory::Contents::Empty);
+    TempInventory inventory(GetParam());
     DbConnection& connection = inventory.connection();
-    ASSERT_TRUE(Inventory::create(connection));
     const QStringList expected {u"10.0.0.9"_s, u"10.0.0.10"_s, u"192.168.1.1"_s, u"::1"_s, u"2001:db8::2"_s,
         u"2001:db8::9"_s, u"2001:db8::10"_s, u"2001:db8::1:0"_s, u"fe80::1%eth0"_s, u"fe80::1%eth1"_s,
         u"fe80::a%eth0"_s, u"gateway"_s, u"printer"_s};
