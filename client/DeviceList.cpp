@@ -9,6 +9,7 @@
 #include "framework/db/TQorDbGrid.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "text/RoundTripText.h"
 
 #include <QLocale>
 #include <QSignalBlocker>
@@ -36,13 +37,11 @@ QString DayCountText(const QVariant& value)
 }
 
 // The last round-trip time of a device, in milliseconds; empty when it never answered.
-QString RoundTripText(const QVariant& value)
+QString RoundTripCell(const QVariant& value)
 {
     if (value.isNull())
         return {};
-    // As many decimals as make a difference: 0.05 ms on a LAN, 23.4 ms, 250 ms across the world.
-    const double ms = value.toDouble();
-    return QString::number(ms, 'f', ms < 10 ? 2 : ms < 100 ? 1 : 0) + QStringLiteral(" ms");
+    return RoundTripText(value.toDouble());
 }
 
 } // namespace
@@ -261,5 +260,5 @@ void DeviceList::listOpened()
         if (type == QMetaType::Double || type == QMetaType::Float)
             model->setFieldText(FGridData->fieldName(i), &DayCountText);
     }
-    model->setFieldText(ListColumns::info(ListColumn::RoundTripMs).field, &RoundTripText);
+    model->setFieldText(ListColumns::info(ListColumn::RoundTripMs).field, &RoundTripCell);
 }

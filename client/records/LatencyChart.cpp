@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -91,13 +92,16 @@ LatencyBuckets::Period LatencyChart::CurrentPeriod() const
 void LatencyChart::Draw(const std::vector<LatencyBuckets::Bucket>& buckets, LatencyBuckets::Period period)
 {
     auto* chart = new QChart;
+    // The series drawn against time and round trip.
+    QList<QAbstractSeries*> pointSeries;
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->legend()->setAlignment(Qt::AlignBottom);
     auto* lowest = NewLine(QString(), BandColour, 1);
     auto* highest = NewLine(QString(), BandColour, 1);
     auto* average = NewLine(QStringLiteral("average"), AverageColour, 2);
     auto* loss = NewLine(QStringLiteral("loss %"), LossColour, 1);
-    double top = 1;
+    double top = 0;
+    int answeredBuckets = 0;
     for (const LatencyBuckets::Bucket& bucket : buckets) {
         // Each bucket in its middle.
         const qreal at
@@ -109,16 +113,34 @@ void LatencyChart::Draw(const std::vector<LatencyBuckets::Bucket>& buckets, Late
         highest->append(at, *bucket.maxMs);
         average->append(at, *bucket.averageMs);
         top = std::max(top, *bucket.maxMs);
+        ++answeredBuckets;
     }
-    auto* band = new QAreaSeries(highest, lowest);
-    // The band does not own its edges, and the chart knows only the band: it takes them along.
-    lowest->setParent(band);
-    highest->setParent(band);
-    band->setName(QStringLiteral("shortest to longest"));
-    band->setColor(BandColour);
-    band->setBorderColor(BandColour.darker(120));
-    chart->addSeries(band);
-    chart->addSeries(average);
+    if (answeredBuckets == 1) {
+        // One point draws no band and no line: a marker with a bar from shortest to longest.
+        auto* bar = NewLine(QStringLiteral("shortest to longest"), BandColour.darker(150), 3);
+        bar->append(lowest->at(0));
+        bar->append(highest->at(0));
+        auto* marker = new QScatterSeries;
+        marker->setName(QStringLiteral("average"));
+        marker->setColor(AverageColour);
+        marker->setMarkerSize(9);
+        marker->append(average->at(0));
+        delete lowest;
+        delete highest;
+        delete average;
+        pointSeries << bar << marker;
+    } else {
+        auto* band = new QAreaSeries(highest, lowest);
+        // The band does not own its edges, and the chart knows only the band: it takes them along.
+        lowest->setParent(band);
+        highest->setParent(band);
+        band->setName(QStringLiteral("shortest to longest"));
+        band->setColor(BandColour);
+        band->setBorderColor(BandColour.darker(120));
+        pointSeries << band << average;
+    }
+    for (QAbstractSeries* series : std::as_const(pointSeries))
+        chart->addSeries(series);
     chart->addSeries(loss);
 
     const QDateTime end = LatencyHistory::hourStart(LatencyHistory::hourOf(Clock::now()) + 1);
@@ -129,7 +151,8 @@ void LatencyChart::Draw(const std::vector<LatencyBuckets::Bucket>& buckets, Late
     time->setTickCount(period == LatencyBuckets::Period::Week ? 8 : 7);
     auto* ms = new QValueAxis;
     ms->setTitleText(QStringLiteral("ms"));
-    ms->setRange(0, top * 1.1);
+    // Answers under a millisecond get an axis of their own size, not one of 0 to 1 ms.
+    ms->setRange(0, top > 0 ? top * 1.1 : 1);
     ms->setLabelFormat(QStringLiteral("%g"));
     ms->applyNiceNumbers();
     auto* percent = new QValueAxis;
@@ -139,15 +162,14 @@ void LatencyChart::Draw(const std::vector<LatencyBuckets::Bucket>& buckets, Late
     chart->addAxis(time, Qt::AlignBottom);
     chart->addAxis(ms, Qt::AlignLeft);
     chart->addAxis(percent, Qt::AlignRight);
-    for (QAbstractSeries* series :
-        {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(average)}) {
+    for (QAbstractSeries* series : std::as_const(pointSeries)) {
         series->attachAxis(time);
         series->attachAxis(ms);
     }
     loss->attachAxis(time);
     loss->attachAxis(percent);
     if (buckets.empty())
-        chart->setTitle(QStringLiteral("Nothing recorded in this period"));
+        chart->setTitle(QStringLiteral("No history for this period yet"));
     // The view owns its chart and lets go of the old one.
     QChart* old = FView->chart();
     FView->setChart(chart);

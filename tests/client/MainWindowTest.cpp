@@ -121,7 +121,7 @@ TEST_P(MainWindowEngineTest, RoundTripColumnShowsTheLastAnswersTime)
     Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("silent"), QStringLiteral("R")));
     // The last answer of the latest hour with one: an hour without any since does not hide it.
     db().execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, LastMs) values "
-                                "(?, 490000, 1, 1, 7.0), (?, 490001, 1, 1, 0.05), (?, 490002, 1, 0, null), "
+                                "(?, 490000, 1, 1, 7.0), (?, 490001, 1, 1, 0.042), (?, 490002, 1, 0, null), "
                                 "(?, 490001, 1, 1, 123.0)"),
         {lan, lan, lan, far});
     Open();
@@ -132,7 +132,7 @@ TEST_P(MainWindowEngineTest, RoundTripColumnShowsTheLastAnswersTime)
     EXPECT_FALSE(ui().Grid->isColumnHidden(RoundTrip));
     const DbTableModel* model = ui().Grid->TableModel();
     EXPECT_EQ(model->headerData(RoundTrip, Qt::Horizontal).toString(), QStringLiteral("Round trip"));
-    EXPECT_EQ(model->text(0, RoundTrip), QStringLiteral("0.05 ms"));
+    EXPECT_EQ(model->text(0, RoundTrip), QStringLiteral("0.042 ms"));
     EXPECT_EQ(model->text(1, RoundTrip), QStringLiteral("123 ms"));
     EXPECT_EQ(model->text(2, RoundTrip), QString());
     form->resize(1000, form->height());

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDateTimeAxis>
 #include <QLineSeries>
+#include <QScatterSeries>
+#include <QValueAxis>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,7 +157,46 @@ TEST_P(LatencyChartTest, ADeviceWithoutHistorySaysSo)
     LatencyChart chart;
     chart.Open(&inventory->connection(), key);
     EXPECT_EQ(SeriesNamed(chart.Chart(), u"average"_s)->count(), 0);
-    EXPECT_EQ(chart.Chart()->title(), u"Nothing recorded in this period"_s);
+    EXPECT_EQ(chart.Chart()->title(), u"No history for this period yet"_s);
+}
+
+// A device in its first hour has one point: a marker on a bar from its shortest to its longest
+// answer, on a round-trip axis of its own size (a LAN's answers, under a millisecond).
+TEST_P(LatencyChartTest, TheFirstHourShowsAsAMarkerOnItsBar)
+{
+    const int key = Devices::insert(inventory->connection(), {u"10.0.0.3"_s});
+    inventory->connection().execute(u"insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                                    "values (?, ?, 4, 4, 0.02, 0.2, 0.08)"_s,
+        {key, LatencyHistory::hourOf(Clock::now())});
+    LatencyChart chart;
+    chart.Open(&inventory->connection(), key);
+    QChart* drawn = chart.Chart();
+    EXPECT_EQ(drawn->title(), QString());
+    QScatterSeries* marker = nullptr;
+    QLineSeries* bar = nullptr;
+    for (QAbstractSeries* series : drawn->series()) {
+        if (series->name() == u"average"_s)
+            marker = qobject_cast<QScatterSeries*>(series);
+        if (series->name() == u"shortest to longest"_s)
+            bar = qobject_cast<QLineSeries*>(series);
+    }
+    ASSERT_TRUE(marker);
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(marker->count(), 1);
+    EXPECT_DOUBLE_EQ(marker->at(0).y(), 0.05);
+    ASSERT_EQ(bar->count(), 2);
+    EXPECT_DOUBLE_EQ(bar->at(0).y(), 0.02);
+    EXPECT_DOUBLE_EQ(bar->at(1).y(), 0.08);
+    EXPECT_EQ(bar->at(0).x(), marker->at(0).x());
+    QValueAxis* ms = nullptr;
+    for (QAbstractAxis* axis : drawn->axes(Qt::Vertical))
+        if (axis->titleText() == u"ms"_s)
+            ms = qobject_cast<QValueAxis*>(axis);
+    ASSERT_TRUE(ms);
+    EXPECT_GE(ms->max(), 0.08);
+    EXPECT_LT(ms->max(), 0.5);
+    chart.resize(640, 300);
+    SaveScreenshot(&chart, u"latency-first-hour.png"_s);
 }
 
 } // namespace
