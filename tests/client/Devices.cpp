@@ -4,6 +4,8 @@
 #include "platform/db/DbConnection.h"
 #include "tests/support/Devices.h"
 
+#include <string_view>
+
 namespace ClientDevices
 {
 
@@ -34,6 +36,9 @@ void fillDemo(DbConnection& db)
         for (int i = 1; i <= role.count; ++i, ++host) {
             Devices::Device device;
             device.address = QStringLiteral("127.0.%1.%2").arg(host / 50).arg(host % 50 + 1);
+            // The routers are dual-stack: some are watched by their IPv6 address.
+            if (role.prefix == std::string_view("rtr") && i % 2 == 1)
+                device.address = QStringLiteral("2001:db8:10::%1").arg(i);
             device.name = QStringLiteral("%1-%2").arg(QString::fromLatin1(role.prefix)).arg(i, 2, 10, QLatin1Char('0'));
             device.site = QString::fromLatin1(role.site);
             device.role = QString::fromLatin1(role.name);
