@@ -38,11 +38,7 @@ QString DayCountText(const QVariant& value)
 // The last round-trip time of a device, in milliseconds; empty when it never answered.
 QString RoundTripText(const QVariant& value)
 {
-    if (value.isNull())
-        return {};
-    // As many decimals as make a difference: 0.05 ms on a LAN, 23.4 ms, 250 ms across the world.
-    const double ms = value.toDouble();
-    return QString::number(ms, 'f', ms < 10 ? 2 : ms < 100 ? 1 : 0) + QStringLiteral(" ms");
+    return value.isNull() ? QString() : LatencyHistory::roundTripText(value.toDouble());
 }
 
 } // namespace

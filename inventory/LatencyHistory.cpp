@@ -131,6 +131,13 @@ QString roundTripJoin()
         "and Latest.LastMs is not null)");
 }
 
+QString roundTripText(double milliseconds)
+{
+    // As many decimals as make a difference: 0.05 ms on a LAN, 23.4 ms, 250 ms across the world.
+    const int decimals = milliseconds < 10 ? 2 : milliseconds < 100 ? 1 : 0;
+    return QString::number(milliseconds, 'f', decimals) + QStringLiteral(" ms");
+}
+
 BatchTable hours()
 {
     using Rule = BatchTable::Column::Rule;

@@ -63,4 +63,7 @@ QString pruneHours(DbEngine engine, int rows);
 QString roundTripColumn();
 QString roundTripJoin();
 
+// A round-trip time as the programs show it: "0.05 ms", "23.4 ms", "250 ms".
+QString roundTripText(double milliseconds);
+
 } // namespace LatencyHistory
