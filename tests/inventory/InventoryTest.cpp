@@ -357,7 +357,10 @@ TEST_P(InventorySchema, ValuesKeepTheirFullRangeAndPrecision)
 TEST_P(InventorySchema, AddressOrderIsNumericForBothFamilies)
 {
     TempInventory inventory(GetParam(), TempInventory::Contents::Empty);
-    DbConnection& connection = inventory.connection();
+    // An empty SQLite inventory is a file not made yet.
+    DbConnection connection;
+    connection.setConnectionString(inventory.connectionString());
+    connection.openForCreate();
     ASSERT_TRUE(Inventory::create(connection));
     const QStringList expected {u"10.0.0.9"_s, u"10.0.0.10"_s, u"192.168.1.1"_s, u"::1"_s, u"2001:db8::2"_s,
         u"2001:db8::9"_s, u"2001:db8::10"_s, u"2001:db8::1:0"_s, u"fe80::1%eth0"_s, u"fe80::1%eth1"_s,
