@@ -217,6 +217,20 @@ SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString
     return listed(text, {role}, orderBy);
 }
 
+SqlStatement selectDeviceStates(bool withRoundTrip)
+{
+    QString text = QStringLiteral(
+        "select AutoInc, IPAddress, DeviceName, SiteName, Role, PingInterval, PingedAt, LastPing");
+    if (withRoundTrip)
+        text += QLatin1String(", ") + LatencyHistory::roundTripColumn() + QLatin1String(" from AssetList")
+            + LatencyHistory::roundTripJoin();
+    else
+        text += QLatin1String(" from AssetList");
+    SqlStatement statement = listed(text, {}, addressOrder());
+    statement.target = {};
+    return statement;
+}
+
 SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys)
 {
     return {QStringLiteral("select AutoInc, DeviceName, SiteName, Role from AssetList where AutoInc in (")

@@ -73,6 +73,10 @@ SqlStatement selectAlertList(const QString& orderBy, bool withRoundTrip = false)
 // role tab). An empty role lists the devices without a role (null or the empty text).
 SqlStatement selectRoleList(
     const QString& role, bool withoutRole, const QString& orderBy, bool withRoundTrip = false);
+// Row source: every device with what the server's web view shows of it (AutoInc, IPAddress,
+// DeviceName, SiteName, Role, PingInterval, PingedAt, LastPing; withRoundTrip adds RoundTripMs), in
+// the list's address order. Read-only.
+SqlStatement selectDeviceStates(bool withRoundTrip);
 // The names of some devices by key (AutoInc, DeviceName, SiteName, Role), for the server's alerts.
 SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys);
 // How many devices have this address, as stored.

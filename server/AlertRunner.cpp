@@ -162,6 +162,7 @@ void AlertRunner::Start(const Run& run)
     auto* process = new LimitedProcess(this);
     FProcesses.append(process);
     ++FRunning;
+    ++FStarted;
     const QString prefix = QStringLiteral("Alert %1: ").arg(run.label);
     connect(process, &LimitedProcess::outputLine, this,
         [this, prefix](const QString& line) { FReports.writeDetail(prefix + line); });

@@ -47,6 +47,8 @@ public:
     // No run going and none waiting.
     bool idle() const { return FRunning == 0 && FWaiting.empty(); }
     int running() const { return FRunning; }
+    // Runs started since the runner was made.
+    qint64 started() const { return FStarted; }
 
 private:
     struct Run {
@@ -71,5 +73,6 @@ private:
     int FFlood = AlertSettings::DefaultFlood;
     std::deque<Run> FWaiting;
     int FRunning = 0;
+    qint64 FStarted = 0;
     QList<LimitedProcess*> FProcesses;
 };

@@ -26,6 +26,7 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
     FCommitFailed = false;
     FDevices.clear();
     FEnded = 0;
+    FFailed = 0;
     FClaiming = true;
     FClaimFailed = false;
     FClaimError = nullptr;
@@ -148,6 +149,7 @@ void PingPass::GiveBack(DueClaims& claims)
 void PingPass::PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures)
 {
     if (outcome.failure != EchoRound::Failure::None) {
+        ++FFailed;
         const QString status = QStringLiteral("Pinger: ") + outcome.error;
         if (failures.add(outcome.failure, device.host, outcome.error))
             FOwner.showStatus(status);

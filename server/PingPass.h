@@ -53,6 +53,10 @@ public:
     void discard();
     // The devices whose state changed in the rows written since the last call.
     QList<AlertChange> takeAlerts() { return FAlerts.take(); }
+    // The devices whose request ended in the last pass (or the one running), and those of them
+    // that could not be tried.
+    qint64 devicesEnded() const { return FEnded; }
+    qint64 devicesFailed() const { return FFailed; }
 
 private:
     using Due = DueClaims::Device;
@@ -83,6 +87,7 @@ private:
     // The devices claimed in this pass, by the tag of their request.
     std::vector<Due> FDevices;
     qint64 FEnded = 0;
+    qint64 FFailed = 0;
     bool FClaiming = false;
     bool FClaimFailed = false;
     // The failed claim, to be reported once what the pass holds is written.

@@ -4,6 +4,7 @@
 #include "inventory/DayCount.h"
 #include "settings/IniStore.h"
 #include "settings/InstallPaths.h"
+#include "settings/WebSettings.h"
 #include "inventory/Inventory.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/db/DbError.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QTimerEvent>
@@ -138,6 +140,7 @@ void TMainForm::ShowStatus(const QString& text)
     // without end.
     const QString shown = PrintableStatus(text);
     FLastStatus = shown;
+    FWeb.setStatus(shown);
     SetHint(WrapText(shown, StatusColumns));
     WriteStatusLine(shown);
     emit StatusShown(shown);
@@ -184,6 +187,8 @@ void TMainForm::WMTimer()
 void TMainForm::PingDevices()
 {
     FStopRequested = false;
+    QElapsedTimer passTime;
+    passTime.start();
     try {
         PingTime = NowDayCount();
         if (!FSettingsError.isEmpty())
@@ -225,6 +230,14 @@ void TMainForm::PingDevices()
         CloseConnection();
     }
     SendAlerts();
+    ServerFigures figures = FWeb.figures();
+    figures.passed = true;
+    figures.passEnded = QDateTime::currentDateTime();
+    figures.passSeconds = double(passTime.nsecsElapsed()) / 1e9;
+    figures.passDevices = FPass.devicesEnded();
+    figures.passFailures = FPass.devicesFailed();
+    figures.alertRuns = FAlertRunner.started();
+    FWeb.setFigures(figures);
     // A stop handled during the pass has the last word: the cycle is stopped.
     if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
         ShowStatus(StoppedStatus());
@@ -269,6 +282,7 @@ void TMainForm::ShowQuietStatus(const QString& text)
     // While the connection is lost each pass fails to open it again: the tray shows why, the log
     // has said so once already.
     FLastStatus = PrintableStatus(text);
+    FWeb.setStatus(FLastStatus);
     SetHint(WrapText(FLastStatus, StatusColumns));
 }
 
@@ -345,8 +359,9 @@ void TMainForm::LoadSettings()
     FClaims.setSites(sites.names);
     for (const QString& problem : sites.problems)
         ShowStatus(problem);
+    ConnectionSettings::ServerLogin login;
     try {
-        const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(ini, UserName);
+        login = ConnectionSettings::ReadServerLogin(ini, UserName);
         ADOConnection1.setConnectionString(login.connectionString);
         UserName = login.userName;
         Password = login.password;
@@ -356,6 +371,22 @@ void TMainForm::LoadSettings()
         FSettingsError = ErrorText(error);
         ADOConnection1.setConnectionString(QString());
     }
+    startWeb(ini, login);
+}
+
+void TMainForm::startWeb(const IniStore& ini, const ConnectionSettings::ServerLogin& login)
+{
+    // Like every other value the server cannot use, a bad one is told and the server pings on.
+    const WebSettings::Web web = WebSettings::ReadWeb(ini);
+    for (const QString& problem : web.problems)
+        ShowStatus(problem);
+    const QString error = FWeb.start(web, login, FSettingsError, ADOConnection1.baseFolder());
+    if (!error.isEmpty())
+        ShowStatus(QStringLiteral("Web view: %1; it is off").arg(error));
+    else if (web.enabled())
+        WriteStatusLine(QStringLiteral("Web view on http://%1/ (metrics at /metrics, JSON at /api/devices)%2")
+                            .arg(web.authority(),
+                                web.token.isEmpty() ? QString() : QStringLiteral(", token required")));
 }
 
 void TMainForm::WMServerStop()

@@ -8,8 +8,10 @@
 #include "server/AlertRunner.h"
 #include "server/DueClaims.h"
 #include "server/PingPass.h"
+#include "web/WebEndpoint.h"
 
 #include <QBasicTimer>
+
 #include <QObject>
 #include <QString>
 
@@ -21,6 +23,8 @@
 // for its title, loads the connection settings, runs the ping cycle on its one-second timer and
 // reports every status. It needs no widgets; TMainFormTray shows its status and menu in the
 // notification area.
+class IniStore;
+
 class TMainForm : public QObject
 {
     Q_OBJECT
@@ -90,6 +94,7 @@ public:
     QString Hint() const { return FHint; }
     QString ExecutablePath() const { return FExecutablePath; }
     const AlertRunner& Alerts() const { return FAlertRunner; }
+    const WebEndpoint& web() const { return FWeb; }
 
     // State of the cycle.
     int CountDown = 0;
@@ -134,6 +139,8 @@ private:
     bool PassInterrupted(bool afterFailedWrite) const;
     static QString StoppedStatus();
     void SetHint(const QString& hint);
+    // Reads [Web] and starts the web view as it asks (after stopping the one running).
+    void startWeb(const IniStore& ini, const ConnectionSettings::ServerLogin& login);
 
     // The logon read by the last restart.
     QString UserName;
@@ -162,4 +169,6 @@ private:
     PingPass FPass;
     AlertRunner FAlertRunner;
     SQLiteFileWatch FDatabaseFile;
+    // The read-only web view, when the settings ask for one.
+    WebEndpoint FWeb;
 };

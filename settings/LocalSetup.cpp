@@ -5,6 +5,7 @@
 #include "settings/InstallPaths.h"
 #include "inventory/InventoryCreation.h"
 #include "settings/PulsarSettings.h"
+#include "settings/WebSettings.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
@@ -33,7 +34,7 @@ bool CreateInventory(const QString& file)
 
 // The same choices as the settings file of a developer's first start: log on at once without
 // user name and password (the file is the user's own), and ping many devices side by side.
-void WriteSettings(const QString& settingsFile, const QString& inventoryFile)
+void WriteSettings(const QString& settingsFile, const QString& inventoryFile, const QString& webListen)
 {
     using namespace ConnectionSettings;
     IniStore ini(settingsFile);
@@ -44,6 +45,8 @@ void WriteSettings(const QString& settingsFile, const QString& inventoryFile)
     ini.writeBool(Section, DoLogonKey, true);
     ini.writeBool(Section, SkipPromptKey, true);
     ini.writeInteger(PulsarSettings::Section, PulsarSettings::ParallelKey, 1000);
+    if (!webListen.isEmpty())
+        ini.writeString(WebSettings::Section, WebSettings::ListenKey, webListen);
     try {
         ini.updateFile();
     } catch (const std::exception& error) {
@@ -68,12 +71,13 @@ QString LocalSetup::InventoryFile()
     return InstallPaths::UserDataFolder() + QStringLiteral("/vigilo.db");
 }
 
-LocalSetup::Result LocalSetup::Create()
+LocalSetup::Result LocalSetup::Create(const QString& webListen)
 {
-    return Create(SettingsFile(), InventoryFile());
+    return Create(SettingsFile(), InventoryFile(), webListen);
 }
 
-LocalSetup::Result LocalSetup::Create(const QString& settingsFile, const QString& inventoryFile)
+LocalSetup::Result LocalSetup::Create(
+    const QString& settingsFile, const QString& inventoryFile, const QString& webListen)
 {
     Result result {settingsFile, inventoryFile};
     if (QFileInfo::exists(result.settingsFile))
@@ -81,7 +85,7 @@ LocalSetup::Result LocalSetup::Create(const QString& settingsFile, const QString
     const bool newFile = !QFileInfo::exists(result.inventoryFile);
     result.inventoryCreated = CreateInventory(result.inventoryFile);
     try {
-        WriteSettings(result.settingsFile, result.inventoryFile);
+        WriteSettings(result.settingsFile, result.inventoryFile, webListen);
     } catch (const LocalSetupError&) {
         if (newFile)
             QFile::remove(result.inventoryFile);

@@ -26,11 +26,13 @@ public:
 
     // Creates the inventory and then the settings file. An existing settings file is never
     // written over: nothing is done then. Throws LocalSetupError naming what failed; a new
-    // inventory file is then removed again and no settings file is left.
-    static Result Create();
+    // inventory file is then removed again and no settings file is left. A webListen
+    // ("127.0.0.1:9100") turns the server's web view on there.
+    static Result Create(const QString& webListen = QString());
     // The same with the two files chosen by the caller (a client copied into a folder of its own
     // keeps both beside it).
-    static Result Create(const QString& settingsFile, const QString& inventoryFile);
+    static Result Create(
+        const QString& settingsFile, const QString& inventoryFile, const QString& webListen = QString());
 };
 
 class LocalSetupError : public std::runtime_error

@@ -5,6 +5,7 @@
 #include "settings/AlertSettings.h"
 #include "settings/ConnectionSettings.h"
 #include "settings/PulsarSettings.h"
+#include "settings/WebSettings.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TestPaths.h"
 
@@ -195,6 +196,7 @@ TEST(ManPages, NameEverySettingsKeyTheProgramsRead)
         {ConnectionSettings::Section, ConnectionSettings::Keys},
         {PulsarSettings::Section, PulsarSettings::Keys},
         {AlertSettings::Section, AlertSettings::Keys},
+        {WebSettings::Section, WebSettings::Keys},
         {TForm1::PreferencesSection, TForm1::PreferenceKeys()},
     };
     const QSet<QString> bold

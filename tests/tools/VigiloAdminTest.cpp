@@ -1,4 +1,5 @@
 #include "settings/ConnectionSettings.h"
+#include "settings/WebSettings.h"
 #include "inventory/DayCount.h"
 #include "inventory/DeviceImport.h"
 #include "settings/IniStore.h"
@@ -163,6 +164,23 @@ TEST(VigiloAdmin, SetupGivesTheUserALocalInventoryAndSettingsFileOnce)
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.err.contains(blocker.fileName())) << failed.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("other/vigilo/vigilo.ini"))));
+}
+
+// With --web the settings turn the server's web view on, on loopback and a port free at the time,
+// and the next steps name its address.
+TEST(VigiloAdmin, SetupWithWebListensOnLoopback)
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    const AdminRun created = admin({QStringLiteral("setup"), QStringLiteral("--web")}, QString(), environment);
+    ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+    const WebSettings::Web web
+        = WebSettings::ReadWeb(IniStore(home.filePath(QStringLiteral("config/vigilo/vigilo.ini"))));
+    ASSERT_TRUE(web.enabled() && web.problems.isEmpty());
+    EXPECT_TRUE(web.address.isLoopback());
+    EXPECT_TRUE(created.out.contains(QStringLiteral("http://%1/").arg(web.authority()))) << created.out.toStdString();
 }
 
 TEST(VigiloAdmin, ScrambleAndUnscrambleRoundTrip)

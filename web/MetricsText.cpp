@@ -1,0 +1,95 @@
+#include "web/MetricsText.h"
+
+#include "inventory/DayCount.h"
+
+namespace
+{
+
+// A label value: backslash, double quote and line feed escaped, as the format requires.
+QByteArray labelValue(const QString& value)
+{
+    QByteArray escaped;
+    const QByteArray utf8 = value.toUtf8();
+    escaped.reserve(utf8.size());
+    for (const char c : utf8) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '"')
+            escaped += "\\\"";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+QByteArray number(double value)
+{
+    return QByteArray::number(value, 'g', 15);
+}
+
+// HELP and TYPE of one metric family.
+void family(QByteArray& out, const char* name, const char* type, const char* help)
+{
+    out += QByteArray("# HELP ") + name + ' ' + help + "\n# TYPE " + name + ' ' + type + '\n';
+}
+
+QByteArray deviceLabels(const WebDevice& device)
+{
+    return "{address=\"" + labelValue(device.address) + "\",name=\"" + labelValue(device.name) + "\",site=\""
+        + labelValue(device.site) + "\",role=\"" + labelValue(device.role) + "\"}";
+}
+
+} // namespace
+
+QString buildVersion()
+{
+    return QStringLiteral(VIGILO_VERSION);
+}
+
+QByteArray metricsText(const QList<WebDevice>& devices, const ServerFigures& server)
+{
+    QByteArray out;
+    // About 250 bytes a device for the three families.
+    out.reserve(1024 + devices.size() * 300);
+    QList<QByteArray> labels;
+    labels.reserve(devices.size());
+    for (const WebDevice& device : devices)
+        labels << (device.monitored() ? deviceLabels(device) : QByteArray());
+
+    family(out, "vigilo_device_up", "gauge",
+        "1 when the device answers or is only late, 0 when it is down (red in the client)");
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (devices[i].monitored())
+            out += "vigilo_device_up" + labels[i] + (devices[i].down() ? " 0\n" : " 1\n");
+    }
+    family(out, "vigilo_device_last_answer_timestamp_seconds", "gauge",
+        "Time of the device's last answer, in seconds since 1970");
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (devices[i].monitored() && devices[i].lastPing != 0)
+            out += "vigilo_device_last_answer_timestamp_seconds" + labels[i] + ' '
+                + QByteArray::number(FromDayCount(devices[i].lastPing).toSecsSinceEpoch()) + '\n';
+    }
+    family(out, "vigilo_device_round_trip_seconds", "gauge", "Round-trip time of the device's last answer");
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (devices[i].monitored() && devices[i].roundTripMs)
+            out += "vigilo_device_round_trip_seconds" + labels[i] + ' '
+                + number(*devices[i].roundTripMs / 1000.0) + '\n';
+    }
+
+    if (server.passed) {
+        family(out, "pulsar_pass_duration_seconds", "gauge", "How long the server's last ping pass took");
+        out += "pulsar_pass_duration_seconds " + number(server.passSeconds) + '\n';
+        family(out, "pulsar_pass_devices", "gauge", "Devices pinged in the server's last pass");
+        out += "pulsar_pass_devices " + QByteArray::number(server.passDevices) + '\n';
+        family(out, "pulsar_pass_failures", "gauge",
+            "Devices of the last pass that could not be tried (name not resolved, request not sent)");
+        out += "pulsar_pass_failures " + QByteArray::number(server.passFailures) + '\n';
+    }
+    family(out, "pulsar_alert_runs_total", "counter", "Alert command runs started since the server started");
+    out += "pulsar_alert_runs_total " + QByteArray::number(server.alertRuns) + '\n';
+    family(out, "pulsar_build_info", "gauge", "The server's version");
+    out += "pulsar_build_info{version=\"" + labelValue(buildVersion()) + "\"} 1\n";
+    return out;
+}

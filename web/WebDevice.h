@@ -1,0 +1,39 @@
+#pragma once
+
+#include "inventory/LastPingState.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class DbConnection;
+
+// One device as the web view shows it: what the inventory holds of it, read by the endpoint on a
+// connection of its own.
+struct WebDevice {
+    qint64 key = 0;
+    QString address;
+    QString name;
+    QString site;
+    QString role;
+    int pingInterval = 0;
+    // Day counts, 0 when null (never tried, never answered).
+    double pingedAt = 0;
+    double lastPing = 0;
+    // The last answer's round trip, where the inventory keeps latency history.
+    std::optional<double> roundTripMs;
+
+    bool monitored() const { return pingInterval > 0; }
+    // The client's colour of the last answer.
+    TLastPingState state() const { return LastPingState(lastPing, pingedAt, pingInterval); }
+    // Down by the one rule of the client's notices and the server's alerts (red).
+    bool down() const { return IsDown(lastPing, pingedAt, pingInterval); }
+    // In the client's "Alert" list: pinged, and the last attempt went unanswered or it never
+    // answered (the condition of Inventory::selectAlertList).
+    bool inAlertList() const { return monitored() && (lastPing == 0 || lastPing < pingedAt); }
+};
+
+// Every device of the inventory in the list's address order, with round trips where the inventory
+// keeps latency history. Throws DbError.
+QList<WebDevice> readWebDevices(DbConnection& connection);
