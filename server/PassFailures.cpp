@@ -10,15 +10,20 @@ void PassFailures::Kind::add(const QString& host, const QString& error)
         examples << host;
 }
 
-bool PassFailures::add(EchoRound::Failure failure, const QString& host, const QString& error)
+PassFailures::Told PassFailures::add(EchoRound::Failure failure, const QString& host, const QString& error)
 {
     if (failure == EchoRound::Failure::NotResolved) {
         FNotResolved.add(host, error);
-        return FNotResolved.count <= Shown;
+        if (FNotResolved.count <= Shown)
+            return Told::Status;
+    } else {
+        // A kernel without room fails many devices at once: they are only counted.
+        FNotSent.add(host, error);
     }
-    // A kernel without room fails many devices at once: they are only counted.
-    FNotSent.add(host, error);
-    return false;
+    if (FDetailed.contains(error))
+        return Told::Counted;
+    FDetailed.insert(error);
+    return Told::Detail;
 }
 
 QString PassFailures::summary() const
@@ -35,7 +40,7 @@ QString PassFailures::summary() const
         parts << QStringLiteral("%1 not resolved (first: %2)")
                      .arg(notResolved)
                      .arg(FNotResolved.examples.join(QStringLiteral(", ")));
-    return QStringLiteral("Pinger: %1 could not be tried: %2; each one is on standard error")
+    return QStringLiteral("Pinger: %1 could not be tried: %2; each different failure is on standard error")
         .arg(Counted(FNotSent.count + notResolved, QStringLiteral("device")),
             parts.join(QStringLiteral("; ")));
 }

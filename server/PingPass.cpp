@@ -151,10 +151,16 @@ void PingPass::PingerReply(const Due& device, const EchoRound::Outcome& outcome,
     if (outcome.failure != EchoRound::Failure::None) {
         ++FFailed;
         const QString status = QStringLiteral("Pinger: ") + outcome.error;
-        if (failures.add(outcome.failure, device.host, outcome.error))
+        switch (failures.add(outcome.failure, device.host, outcome.error)) {
+        case PassFailures::Told::Status:
             FOwner.showStatus(status);
-        else
+            break;
+        case PassFailures::Told::Detail:
             FOwner.writeDetail(status);
+            break;
+        case PassFailures::Told::Counted:
+            break;
+        }
     }
     const bool answered
         = outcome.failure == EchoRound::Failure::None && outcome.reply.status == IcmpReply::EchoReply;

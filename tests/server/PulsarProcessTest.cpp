@@ -570,13 +570,16 @@ TEST_F(PulsarProcessTest, MissingPingPrivilegeIsExplained)
     EXPECT_TRUE(row.lastPing.isNull());
 }
 
-// On a system with IPv6 turned off the server says which family is off and why, and pings the
-// IPv4 devices all the same; the IPv6 device is tried (PingedAt) and never answered.
+// On a system with IPv6 turned off the server says which family is off and why, once a pass
+// however many IPv6 devices there are, and pings the IPv4 devices all the same; the IPv6 devices
+// are tried (PingedAt) and never answered.
 TEST_F(PulsarProcessTest, FamilyWithoutASocketIsToldAndTheOtherIsPinged)
 {
     DbConnection& db = createInventory();
     const int ipv4 = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     const int ipv6 = Devices::insert(db, Device {QStringLiteral("::1")});
+    for (const QString& other : {u"::2"_s, u"2001:db8::7"_s})
+        Devices::insert(db, Device {other});
     const auto space = optionalNamespace();
     start(FServer, space ? space->name() : QString(),
         {QDir(QCoreApplication::applicationDirPath()).filePath(u"without_ipv6"_s)});
@@ -587,6 +590,9 @@ TEST_F(PulsarProcessTest, FamilyWithoutASocketIsToldAndTheOtherIsPinged)
     const QString log = QString::fromUtf8(FServer.standardError());
     EXPECT_TRUE(log.contains(u"Cannot open an ICMPv6 socket: this system has IPv6 turned off"_s)) << log.toStdString();
     EXPECT_FALSE(log.contains(u"IPv4 devices are not pinged"_s)) << log.toStdString();
+    EXPECT_EQ(log.count(u"Pinger: IPv6 devices are not pinged"_s), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"3 devices could not be tried: 3 not sent (IPv6 devices are not pinged"_s))
+        << log.toStdString();
     const auto answered = Devices::read(db, ipv4);
     EXPECT_FALSE(answered.lastPing.isNull());
     EXPECT_EQ(answered.lastPing, answered.pingedAt);
