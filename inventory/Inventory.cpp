@@ -167,15 +167,24 @@ SqlStatement selectRoles()
     return {QStringLiteral("select distinct nullif(Role, '') as Role from AssetList"), {}};
 }
 
+namespace {
+
+// "select columns from AssetList", with the last round trip of the latency history when asked.
+QString selectFromDevices(const QString& columns, bool withRoundTrip)
+{
+    if (!withRoundTrip)
+        return QStringLiteral("select ") + columns + QLatin1String(" from AssetList");
+    return QStringLiteral("select ") + columns + QLatin1String(", ") + LatencyHistory::roundTripColumn()
+        + QLatin1String(" from AssetList") + LatencyHistory::roundTripJoin();
+}
+
+} // namespace
+
 QString listColumns(bool withRoundTrip)
 {
-    const QString columns = QStringLiteral(
-        "select AutoInc, IPAddress, IPValue, DeviceName, SiteName, ServiceProgram, Parametres, "
-        "LastPing, PingInterval, PingedAt, AcceptSlow");
-    if (!withRoundTrip)
-        return columns + QLatin1String(" from AssetList");
-    return columns + QLatin1String(", ") + LatencyHistory::roundTripColumn()
-        + QLatin1String(" from AssetList") + LatencyHistory::roundTripJoin();
+    return selectFromDevices(QStringLiteral("AutoInc, IPAddress, IPValue, DeviceName, SiteName, ServiceProgram, "
+                                            "Parametres, LastPing, PingInterval, PingedAt, AcceptSlow"),
+        withRoundTrip);
 }
 
 QString addressOrder()
@@ -219,14 +228,11 @@ SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString
 
 SqlStatement selectDeviceStates(bool withRoundTrip)
 {
-    QString text = QStringLiteral(
-        "select AutoInc, IPAddress, DeviceName, SiteName, Role, PingInterval, PingedAt, LastPing");
-    if (withRoundTrip)
-        text += QLatin1String(", ") + LatencyHistory::roundTripColumn() + QLatin1String(" from AssetList")
-            + LatencyHistory::roundTripJoin();
-    else
-        text += QLatin1String(" from AssetList");
-    SqlStatement statement = listed(text, {}, addressOrder());
+    SqlStatement statement = listed(
+        selectFromDevices(
+            QStringLiteral("AutoInc, IPAddress, DeviceName, SiteName, Role, PingInterval, PingedAt, LastPing"),
+            withRoundTrip),
+        {}, addressOrder());
     statement.target = {};
     return statement;
 }
