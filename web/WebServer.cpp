@@ -1,5 +1,6 @@
 #include "web/WebServer.h"
 
+#include "web/BoundedTcpServer.h"
 #include "web/MetricsText.h"
 #include "web/StatusPage.h"
 #include "web/WebDevice.h"
@@ -50,7 +51,7 @@ WebServer::~WebServer() = default;
 
 QString WebServer::start()
 {
-    auto* server = new QTcpServer(this);
+    auto* server = new BoundedTcpServer(this);
     if (!server->listen(FSetup.web.address, FSetup.web.port)) {
         const QString why = server->errorString();
         delete server;

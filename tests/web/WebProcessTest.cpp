@@ -23,7 +23,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -159,6 +161,42 @@ TEST_F(WebProcessTest, AnswersGetAndHeadOfItsThreePagesAndNothingElse)
               .toArray();
     ASSERT_EQ(devices.size(), 1);
     EXPECT_EQ(devices[0].toObject().value(QStringLiteral("up")), QJsonValue(true));
+}
+
+// A client that sends an endless request line (the toolkit's parser would keep it all) is cut
+// off after a bounded number of bytes; the server stays small and answers the next request.
+TEST_F(WebProcessTest, AnEndlessRequestIsCutOffAndTheServerStaysSmall)
+{
+    const quint16 port = freeTcpPort();
+    ASSERT_NE(port, 0);
+    writeSettings({QStringLiteral("Listen=127.0.0.1:%1").arg(port)});
+    ASSERT_NO_FATAL_FAILURE(startServer({}, QStringLiteral("Web view on http://127.0.0.1:%1/").arg(port)));
+
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(client.waitForConnected(5000)) << client.errorString().toStdString();
+    client.write("GET /");
+    const QByteArray chunk(64 * 1024, 'a');
+    qint64 sent = 0;
+    // Sixty-four times what one connection may send: the server must close it well before.
+    constexpr qint64 Endless = 64 * 1024 * 1024;
+    QElapsedTimer bound;
+    bound.start();
+    while (client.state() == QAbstractSocket::ConnectedState && sent < Endless && bound.elapsed() < 30000) {
+        if (client.bytesToWrite() < 4 * chunk.size())
+            sent += client.write(chunk);
+        client.waitForBytesWritten(50);
+    }
+    EXPECT_NE(client.state(), QAbstractSocket::ConnectedState) << sent << " bytes sent";
+    EXPECT_LT(sent, Endless);
+
+    QFile status(QStringLiteral("/proc/%1/status").arg(FServer.pid()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch rss
+        = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
+    ASSERT_TRUE(rss.hasMatch());
+    EXPECT_LT(rss.captured(1).toLongLong(), 200 * 1024) << "kB resident after the endless request";
+    EXPECT_EQ(httpRequest(QStringLiteral("127.0.0.1"), port, "GET", "/metrics").status, 200);
 }
 
 TEST_F(WebProcessTest, APortInUseIsToldAndPingingGoesOn)
