@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <exception>
+
 namespace
 {
 
@@ -78,7 +80,68 @@ void ServerSupervisor::ShowServerState()
     emit lookChanged();
 }
 
+void ServerSupervisor::readRoll(DbConnection& connection)
+{
+    try {
+        FRoll = ServerRoll::read(connection);
+        FRollError.clear();
+    } catch (const std::exception& error) {
+        FRollError = QString::fromUtf8(error.what()).trimmed();
+    }
+    emit lookChanged();
+}
+
 ServerSupervisor::Look ServerSupervisor::look() const
+{
+    return withRoll(localLook());
+}
+
+ServerSupervisor::Look ServerSupervisor::withRoll(Look local) const
+{
+    if (FRoll.isEmpty() && FRollError.isEmpty())
+        return local;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList lines;
+    if (!local.tip.isEmpty())
+        lines << local.tip;
+    if (!FRollError.isEmpty())
+        lines << QStringLiteral("The inventory's servers cannot be read: ") + FRollError;
+    if (!FRoll.isEmpty())
+        lines << QStringLiteral("The inventory is served by %1 (silent: no pass for %2 s):")
+                     .arg(FRoll.summary(now))
+                     .arg(FRoll.silentAfterSeconds());
+    for (const PingServers::Server& server : FRoll.servers()) {
+        const QString last = server.lastPass.isValid()
+            ? server.lastPass.toLocalTime().toString(QStringLiteral("dd.MM.yy hh:mm:ss"))
+            : QStringLiteral("none yet");
+        lines << QStringLiteral("  %1: %2, last pass %3").arg(ServerRoll::describe(server), FRoll.stateOf(server, now), last);
+    }
+    if (FRoll.alertsDiffer(now))
+        lines << QStringLiteral("Their [Alerts] settings differ: a device's alerts depend on which server pings it.");
+    Look look {local.colour, local.caption, lines.join(u'\n')};
+    // The server beside the client speaks first when it is not pinging: the menu acts on it.
+    const bool localTrouble = FProbe && FProbe->state() != ServerProbe::State::Pinging;
+    if (localTrouble || FRoll.isEmpty())
+        return look;
+    const int silent = FRoll.silentCount(now);
+    const qsizetype count = FRoll.servers().size();
+    if (silent > 0) {
+        look.colour = QColor(255, 96, 96);
+        look.caption = QStringLiteral("%1 of %2 Servers Silent").arg(silent).arg(count);
+    } else if (FRoll.alertsDiffer(now)) {
+        look.colour = QColor(255, 255, 0);
+        look.caption = QStringLiteral("Servers Alert Differently");
+    } else if (count > 1) {
+        look.colour = QColor(0, 255, 0);
+        look.caption = QStringLiteral("%1 Servers Running").arg(count);
+    } else if (!FProbe) {
+        look.colour = QColor(0, 255, 0);
+        look.caption = QStringLiteral("Server is Running");
+    }
+    return look;
+}
+
+ServerSupervisor::Look ServerSupervisor::localLook() const
 {
     if (!FProbe)
         return {};

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "inventory/ServerRoll.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
 
+class DbConnection;
 class QWidget;
 class ServerProbe;
 
@@ -38,7 +41,14 @@ public:
     // a living server comes back through the event loop and is told then. Nothing when the
     // server is not offered.
     void ShowServerState();
-    // The indicator for what the last look found.
+    // Reads the inventory's servers again (never throws: a failure is told in the tip).
+    void readRoll(DbConnection& connection);
+    const ServerRoll& roll() const { return FRoll; }
+    // Whether the indicator has anything to show: a server beside the client, or servers listed
+    // on the inventory.
+    bool shown() const { return FOffered || !FRoll.isEmpty(); }
+    // The indicator for what the last looks found: the server beside the client first, then the
+    // inventory's servers (how many, which are silent, whether their alerts differ).
     Look look() const;
 
     void restart();
@@ -54,6 +64,9 @@ signals:
     void lookChanged();
 
 private:
+    Look localLook() const;
+    Look withRoll(Look local) const;
+
     // Hands a command to the running server; one that does not respond is offered to be ended.
     // False when no server runs any more (none did, or the operator ended it).
     bool sendCommand(int message);
@@ -63,4 +76,6 @@ private:
     bool FOffered;
     // Made at the first look at the server.
     ServerProbe* FProbe = nullptr;
+    ServerRoll FRoll;
+    QString FRollError;
 };

@@ -266,6 +266,7 @@ void TForm1::DbAppIni1Logon()
     FUi->Grid->setFocus();
     FAlertNotices->reset();
     FList->RefreshList();
+    FServer->readRoll(*FConnection);
 }
 
 void TForm1::DbAppIni1Logoff()
@@ -311,6 +312,7 @@ void TForm1::PeriodicRefresh()
         if (FCycle->readFailed())
             FConnectionWatch->reconnect();
         FList->RefreshList();
+        FServer->readRoll(*FConnection);
         FCycle->readDone();
     } catch (const std::exception& error) {
         if (FCycle->readFailedNow())
@@ -464,6 +466,9 @@ void TForm1::ShowServerState()
 void TForm1::ShowServerLook()
 {
     const ServerSupervisor::Look look = FServer->look();
+    FUi->SrvPanel->setVisible(FServer->shown());
+    if (!FServer->shown())
+        return;
     FUi->SrvPanel->SetColor(look.colour);
     FUi->SrvPanel->SetCaption(look.caption);
     FUi->SrvPanel->setToolTip(look.tip);

@@ -2,6 +2,7 @@
 
 #include "inventory/DayCount.h"
 #include "inventory/LatencyHistory.h"
+#include "inventory/PingServers.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/icmp/HostAddress.h"
@@ -143,9 +144,10 @@ bool create(DbConnection& connection)
                     assets ? QStringLiteral("AddInfo") : QStringLiteral("AssetList")));
     connection.inTransaction(
         [&connection] {
-            // A new inventory keeps its latency history from the start.
+            // A new inventory keeps its latency history and lists its servers from the start.
             for (const QString& statement : schemaStatements(connection.dialect())
-                    + LatencyHistory::schemaStatements(connection.dialect()))
+                    + LatencyHistory::schemaStatements(connection.dialect())
+                    + PingServers::schemaStatements(connection.dialect()))
                 connection.execute(statement);
         },
         QStringLiteral("Creating the inventory tables"));

@@ -64,6 +64,7 @@ TMainForm::~TMainForm()
 {
     FTimer.stop();
     CommitBeforeClose();
+    FPresence.leave(ADOConnection1);
     CloseConnection();
     if (FConnectionLost)
         DriverNoise::setConnectionLost(false);
@@ -189,6 +190,7 @@ void TMainForm::PingDevices()
     FStopRequested = false;
     QElapsedTimer passTime;
     passTime.start();
+    bool ranItsCourse = false;
     try {
         PingTime = NowDayCount();
         if (!FSettingsError.isEmpty())
@@ -214,6 +216,7 @@ void TMainForm::PingDevices()
         // The devices due for this server; with other servers on the inventory it pings its share.
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(FClaims.countDue(PingTime)));
         FPass.run(FClaims, PingTime, FPace);
+        ranItsCourse = true;
     } catch (const std::exception& error) {
         // The rows not written are due again in the next pass. That pass opens the connection
         // again, so that a database that went away and came back is found without a restart.
@@ -230,6 +233,14 @@ void TMainForm::PingDevices()
         CloseConnection();
     }
     SendAlerts();
+    passFigures(passTime, ranItsCourse);
+    // A stop handled during the pass has the last word: the cycle is stopped.
+    if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
+        ShowStatus(StoppedStatus());
+}
+
+void TMainForm::passFigures(const QElapsedTimer& passTime, bool ranItsCourse)
+{
     ServerFigures figures = FWeb.figures();
     figures.passed = true;
     figures.passEnded = QDateTime::currentDateTime();
@@ -238,9 +249,31 @@ void TMainForm::PingDevices()
     figures.passFailures = FPass.devicesFailed();
     figures.alertRuns = FAlertRunner.started();
     FWeb.setFigures(figures);
-    // A stop handled during the pass has the last word: the cycle is stopped.
-    if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
-        ShowStatus(StoppedStatus());
+    // A pass that failed has told why; its row keeps the last pass that ran, so that a server
+    // that cannot do its work turns silent for the others. A stop in the pass has marked it; a
+    // server that ends does not wait for one more write.
+    if (!ranItsCourse)
+        FPresence.passFailed();
+    else if (!FStopRequested && !FClosing && ADOConnection1.isOpen())
+        listServer(figures);
+}
+
+void TMainForm::listServer(ServerFigures figures)
+{
+    // A connection the database dropped after the pass is closed as lost, without driver noise.
+    if (!ADOConnection1.answers()) {
+        CloseLostConnection(QStringLiteral("it no longer answers"));
+        return;
+    }
+    const ServerPresence::Report report = FPresence.passEnded(ADOConnection1, figures);
+    if (!report.failure.isEmpty() && !ADOConnection1.answers()) {
+        CloseLostConnection(report.failure);
+        return;
+    }
+    if (!report.news.isEmpty())
+        ShowStatus(report.news);
+    figures.roll = report.roll;
+    FWeb.setFigures(figures);
 }
 
 void TMainForm::CloseConnection()
@@ -359,6 +392,7 @@ void TMainForm::LoadSettings()
     FClaims.setSites(sites.names);
     for (const QString& problem : sites.problems)
         ShowStatus(problem);
+    FPresence.configure(FIniFileName, sites.names, AlertSettings::Digest(alerts));
     ConnectionSettings::ServerLogin login;
     try {
         login = ConnectionSettings::ReadServerLogin(ini, UserName);
@@ -396,6 +430,7 @@ void TMainForm::WMServerStop()
     FControl.setPinging(false);
     FStopRequested = true;
     CommitBeforeClose();
+    FPresence.stopped(ADOConnection1, StoppedStatus());
     CloseConnection();
     ShowStatus(StoppedStatus());
 }

@@ -8,9 +8,11 @@
 #include "server/AlertRunner.h"
 #include "server/DueClaims.h"
 #include "server/PingPass.h"
+#include "server/ServerPresence.h"
 #include "web/WebEndpoint.h"
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 
 #include <QObject>
 #include <QString>
@@ -139,6 +141,11 @@ private:
     bool PassInterrupted(bool afterFailedWrite) const;
     static QString StoppedStatus();
     void SetHint(const QString& hint);
+    // Hands the web view the pass's figures and, after a pass that ran its course, writes this
+    // server's row.
+    void passFigures(const QElapsedTimer& passTime, bool ranItsCourse);
+    // Writes this server's row and hands the web view the inventory's servers.
+    void listServer(ServerFigures figures);
     // Reads [Web] and starts the web view as it asks (after stopping the one running).
     void startWeb(const IniStore& ini, const ConnectionSettings::ServerLogin& login);
 
@@ -171,4 +178,6 @@ private:
     SQLiteFileWatch FDatabaseFile;
     // The read-only web view, when the settings ask for one.
     WebEndpoint FWeb;
+    // This server's row among the inventory's servers.
+    ServerPresence FPresence;
 };

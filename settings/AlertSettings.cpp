@@ -3,6 +3,8 @@
 #include "settings/IniStore.h"
 #include "settings/PulsarSettings.h"
 
+#include <QCryptographicHash>
+
 namespace AlertSettings
 {
 
@@ -18,3 +20,11 @@ Alerts ReadAlerts(const IniStore& ini)
 }
 
 } // namespace AlertSettings
+
+QString AlertSettings::Digest(const Alerts& alerts)
+{
+    const QString values = alerts.command + u'\n' + QString::number(alerts.timeLimit) + u'\n'
+        + QString::number(alerts.flood);
+    return QString::fromLatin1(
+        QCryptographicHash::hash(values.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}

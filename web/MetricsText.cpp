@@ -41,6 +41,36 @@ QByteArray deviceLabels(const WebDevice& device)
         + labelValue(device.site) + "\",role=\"" + labelValue(device.role) + "\"}";
 }
 
+QByteArray serverLabels(const PingServers::Server& server)
+{
+    return "{server=\"" + labelValue(server.key) + "\",host=\"" + labelValue(server.host) + "\",sites=\""
+        + labelValue(server.sites.join(u',')) + "\"}";
+}
+
+// Every server of the inventory as its table lists them, judged now.
+void serverRoll(QByteArray& out, const ServerRoll& roll)
+{
+    if (roll.isEmpty())
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    family(out, "pulsar_servers", "gauge", "Servers that ping this inventory, silent ones included");
+    out += "pulsar_servers " + QByteArray::number(roll.servers().size()) + '\n';
+    family(out, "pulsar_server_up", "gauge",
+        "1 while the server ends its passes, 0 when it has gone silent or its operator stopped it");
+    for (const PingServers::Server& server : roll.servers())
+        out += "pulsar_server_up" + serverLabels(server) + (roll.stateOf(server, now) == u"pinging" ? " 1\n" : " 0\n");
+    family(out, "pulsar_server_last_pass_timestamp_seconds", "gauge",
+        "When the server's last pass ended, in seconds since 1970");
+    for (const PingServers::Server& server : roll.servers()) {
+        if (server.lastPass.isValid())
+            out += "pulsar_server_last_pass_timestamp_seconds" + serverLabels(server) + ' '
+                + QByteArray::number(server.lastPass.toSecsSinceEpoch()) + '\n';
+    }
+    family(out, "pulsar_servers_alerts_differ", "gauge",
+        "1 when servers that ping now run by different [Alerts] settings");
+    out += QByteArray("pulsar_servers_alerts_differ ") + (roll.alertsDiffer(now) ? "1\n" : "0\n");
+}
+
 } // namespace
 
 QString buildVersion()
@@ -91,5 +121,6 @@ QByteArray metricsText(const QList<WebDevice>& devices, const ServerFigures& ser
     out += "pulsar_alert_runs_total " + QByteArray::number(server.alertRuns) + '\n';
     family(out, "pulsar_build_info", "gauge", "The server's version");
     out += "pulsar_build_info{version=\"" + labelValue(buildVersion()) + "\"} 1\n";
+    serverRoll(out, server.roll);
     return out;
 }

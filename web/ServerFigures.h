@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inventory/ServerRoll.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -17,4 +19,6 @@ struct ServerFigures {
     qint64 passFailures = 0;
     // Alert command runs started since the server started.
     qint64 alertRuns = 0;
+    // The inventory's servers as read after the last pass (empty without the table of servers).
+    ServerRoll roll;
 };

@@ -52,7 +52,7 @@ const char Script[] = R"(
 (function(){
 var f=document.getElementById('filter');
 function apply(){var q=f.value.trim().toLowerCase();
-document.querySelectorAll('tbody tr').forEach(function(r){r.hidden=q!==''&&r.textContent.toLowerCase().indexOf(q)<0;});}
+document.querySelectorAll('tbody tr:not(.server)').forEach(function(r){r.hidden=q!==''&&r.textContent.toLowerCase().indexOf(q)<0;});}
 try{history.scrollRestoration='manual';var s=sessionStorage;
 if(f.value===''&&s.getItem('filter'))f.value=s.getItem('filter');
 var y=s.getItem('scroll');if(y)window.scrollTo(0,+y);}catch(e){}
@@ -123,6 +123,38 @@ void table(QString& out, const QList<const WebDevice*>& devices, const QString& 
     out += QStringLiteral("</tbody></table></div>\n");
 }
 
+QString lastPassText(const PingServers::Server& server)
+{
+    if (!server.lastPass.isValid())
+        return QStringLiteral("none yet");
+    return server.lastPass.toLocalTime().toString(QStringLiteral("dd.MM.yy hh:mm:ss"));
+}
+
+// The inventory's servers: each with its state, the silent ones in red.
+void servers(QString& out, const ServerRoll& roll)
+{
+    if (roll.isEmpty())
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    out += QStringLiteral("<section id=\"servers\"><h2>Servers (%1)</h2>\n").arg(roll.servers().size());
+    if (roll.alertsDiffer(now))
+        out += QStringLiteral("<p class=\"empty\"><span class=\"lost\">Servers alert differently:</span> "
+                              "their [Alerts] settings differ, so a device's alerts depend on which "
+                              "server pings it.</p>\n");
+    out += QStringLiteral("<div class=\"scroll\"><table><thead><tr><th>Server</th><th>State</th>"
+                          "<th>Last pass</th><th class=\"rtt\">Devices</th><th class=\"site\">Version</th>"
+                          "</tr></thead><tbody>\n");
+    for (const PingServers::Server& server : roll.servers()) {
+        const QString state = roll.stateOf(server, now);
+        out += QStringLiteral("<tr class=\"server\"><td class=\"name\">") + esc(ServerRoll::describe(server))
+            + (state == u"pinging" ? QStringLiteral("</td><td>") : QStringLiteral("</td><td class=\"lost\">"))
+            + esc(state) + QStringLiteral("</td><td>") + esc(lastPassText(server))
+            + QStringLiteral("</td><td class=\"rtt\">") + QString::number(server.passDevices)
+            + QStringLiteral("</td><td class=\"site\">") + esc(server.version) + QStringLiteral("</td></tr>\n");
+    }
+    out += QStringLiteral("</tbody></table></div></section>\n");
+}
+
 QString serverLine(const ServerFigures& server)
 {
     QString line = server.status;
@@ -131,6 +163,9 @@ QString serverLine(const ServerFigures& server)
                     .arg(server.passEnded.toString(QStringLiteral("dd.MM.yy hh:mm:ss")),
                         Counted(server.passDevices, QStringLiteral("device")),
                         QString::number(server.passSeconds, 'f', 1));
+    const QString servers = server.roll.summary(QDateTime::currentDateTimeUtc());
+    if (!servers.isEmpty())
+        line += QStringLiteral(" \u00B7 ") + servers;
     return line;
 }
 
@@ -158,6 +193,31 @@ QString tail()
 {
     return QStringLiteral("</main>\n<script>") + QString::fromLatin1(Script).arg(RefreshSeconds * 1000)
         + QStringLiteral("</script>\n</body></html>\n");
+}
+
+QJsonObject serversJson(const ServerRoll& roll)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QJsonArray list;
+    for (const PingServers::Server& server : roll.servers()) {
+        list << QJsonObject {
+            {QStringLiteral("server"), server.key},
+            {QStringLiteral("host"), server.host},
+            {QStringLiteral("processId"), server.processId},
+            {QStringLiteral("sites"), QJsonArray::fromStringList(server.sites)},
+            {QStringLiteral("version"), server.version},
+            {QStringLiteral("alertsDigest"), server.alertsDigest},
+            {QStringLiteral("state"), roll.stateOf(server, now)},
+            {QStringLiteral("started"), server.started.toString(Qt::ISODate)},
+            {QStringLiteral("lastPass"),
+                server.lastPass.isValid() ? QJsonValue(server.lastPass.toString(Qt::ISODate)) : QJsonValue()},
+            {QStringLiteral("passDevices"), server.passDevices},
+            {QStringLiteral("passFailures"), server.passFailures},
+            {QStringLiteral("status"), server.status},
+        };
+    }
+    return {{QStringLiteral("silentAfterSeconds"), roll.silentAfterSeconds()},
+        {QStringLiteral("alertsDiffer"), roll.alertsDiffer(now)}, {QStringLiteral("list"), list}};
 }
 
 } // namespace
@@ -197,6 +257,7 @@ QByteArray statusPage(
         section(role, byRole[role]);
     if (devices.isEmpty())
         out += QStringLiteral("<p class=\"empty\">The inventory holds no device.</p>\n");
+    servers(out, server.roll);
     out += tail();
     return out.toUtf8();
 }
@@ -245,6 +306,8 @@ QByteArray devicesJson(const QList<WebDevice>& devices, const ServerFigures& ser
                 {QStringLiteral("devices"), server.passDevices},
                 {QStringLiteral("failures"), server.passFailures},
             });
-    return QJsonDocument(QJsonObject {{QStringLiteral("server"), about}, {QStringLiteral("devices"), list}})
-        .toJson(QJsonDocument::Compact);
+    QJsonObject document {{QStringLiteral("server"), about}, {QStringLiteral("devices"), list}};
+    if (!server.roll.isEmpty())
+        document.insert(QStringLiteral("servers"), serversJson(server.roll));
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }

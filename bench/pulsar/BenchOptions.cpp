@@ -19,6 +19,8 @@ bool* flagOf(BenchOptions& options, const QString& argument)
         return &options.postgres;
     if (argument == QStringLiteral("--no-shared"))
         return &options.shared;
+    if (argument == QStringLiteral("--no-web"))
+        return &options.web;
     return nullptr;
 }
 
@@ -51,7 +53,7 @@ std::optional<BenchOptions> BenchOptions::parse(const QStringList& arguments)
 QString BenchOptions::usage()
 {
     return QStringLiteral("usage: pulsar-bench [--no-fping] [--no-server] [--no-namespace] [--no-postgres] "
-                          "[--no-shared] "
+                          "[--no-shared] [--no-web] "
                           "[--rate R (1..%1, default 1000000)] [N (1..%2) ...]\n")
         .arg(PulsarSettings::MostRate)
         .arg(BenchDevices::MaxDevices);

@@ -14,6 +14,8 @@ struct BenchOptions {
     bool postgres = true;
     // Several servers on one PostgreSQL inventory.
     bool shared = true;
+    // The real server's web view under requests.
+    bool web = true;
     // The Rate of the parallel pass that is compared with the physical limit.
     int rate = 1000000;
     QList<int> counts;

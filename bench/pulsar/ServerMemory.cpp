@@ -19,9 +19,6 @@
 namespace ServerMemory
 {
 
-namespace
-{
-
 qint64 statusKiB(qint64 pid, const char* field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -34,6 +31,12 @@ qint64 statusKiB(qint64 pid, const char* field)
     return -1;
 }
 
+bool resetPeak(qint64 pid)
+{
+    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 void stop(QProcess& server)
 {
     ControlChannel::post(ControlChannel::Close);
@@ -42,8 +45,6 @@ void stop(QProcess& server)
     ::kill(pid_t(server.processId()), SIGKILL);
     server.waitForFinished(5000);
 }
-
-} // namespace
 
 Result measure(int count, int parallel)
 {

@@ -9,7 +9,8 @@
 // ones behind ARP off and ARP on, a pass over 1000 addresses and 20 names whose name server never
 // answers, the passes on PostgreSQL (when VIGILO_TEST_PG is set, see scripts/with-postgres), and
 // the peak memory of the real pulsar program, 1 to 3 real servers sharing one PostgreSQL inventory
-// (one of them killed in the middle of a pass), and ends with the goals met or not. The latency
+// (one of them killed in the middle of a pass), the real server's web view under a scrape every
+// second at each N, and ends with the goals met or not. The latency
 // history's cost is timed too: the uncapped pass with it against without, and its bytes per
 // device-hour. Only
 // 127.0.0.0/8 is pinged outside those namespaces.
@@ -25,6 +26,7 @@
 #include "bench/pulsar/ServerMemory.h"
 #include "bench/pulsar/SharedServers.h"
 #include "bench/pulsar/SilentDevices.h"
+#include "bench/pulsar/WebScrapes.h"
 
 #include <QCoreApplication>
 
@@ -114,6 +116,13 @@ int main(int argc, char** argv)
         measureServer(largest, goals);
     else
         skipped(goals, QStringLiteral("peak memory of pulsar < 40 MB"), QStringLiteral("--no-server"));
+    // The web view at every size asked for: its goals are set for 10,000 and 60,000 devices.
+    if (options->web) {
+        for (const int count : options->counts)
+            WebScrapes::run(count, goals);
+    } else {
+        skipped(goals, QStringLiteral("web view"), QStringLiteral("--no-web"));
+    }
     goals.print(largest);
     return 0;
 }

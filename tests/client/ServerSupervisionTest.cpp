@@ -1,7 +1,9 @@
 // The server indicator and the Server menu against a real server program beside the client.
 #include "tests/client/MainWindowFixture.h"
 
+#include "client/RefreshCycle.h"
 #include "framework/db/TQorPanel.h"
+#include "inventory/PingServers.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/control/ControlChannel.h"
 #include "tests/server/ServerFolders.h"
@@ -104,6 +106,50 @@ TEST_F(ServerSupervisionTest, WithoutServerBesideTheClientThereIsNoMenuNorIndica
     EXPECT_FALSE(ui().SrvPanel->isVisible());
     form->ShowServerState();
     EXPECT_EQ(Indicator(), QStringLiteral("Server is NOT running"));
+}
+
+// Without a server beside the client the inventory's servers make the indicator: how many, which
+// are silent, whether their alerts differ; the tip lists each. The list's re-read reads them again.
+TEST_F(ServerSupervisionTest, IndicatorCountsTheInventorysServersAndTheSilentOnes)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    PingServers::Server alpha;
+    alpha.key = QStringLiteral("ops@alpha:/etc/vigilo/vigilo.ini");
+    alpha.host = QStringLiteral("alpha");
+    alpha.started = now.addDays(-1);
+    alpha.lastPass = now.addSecs(-5);
+    alpha.alertsDigest = QStringLiteral("same");
+    PingServers::Server bravo = alpha;
+    bravo.key = QStringLiteral("ops@bravo:/etc/vigilo/vigilo.ini");
+    bravo.host = QStringLiteral("bravo");
+    bravo.sites = {QStringLiteral("South")};
+    bravo.lastPass = now.addSecs(-3600);
+    PingServers::write(db(), alpha);
+    PingServers::write(db(), bravo);
+    Open(app);
+    EXPECT_FALSE(form->serverSupervisor().offered());
+    EXPECT_TRUE(ui().SrvPanel->isVisible());
+    EXPECT_EQ(Indicator(), QStringLiteral("1 of 2 Servers Silent"));
+    EXPECT_EQ(ui().SrvPanel->Color(), QColor(255, 96, 96));
+    const QString tip = ui().SrvPanel->toolTip();
+    EXPECT_TRUE(tip.contains(QStringLiteral("alpha (every site; process 0): pinging"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("bravo (site South; process 0): silent"))) << tip.toStdString();
+
+    // The first re-read comes on the tick after a whole cycle.
+    const auto reread = [&] {
+        for (int tick = 0; tick <= RefreshCycle::RefreshTicks; ++tick)
+            form->WMTimer();
+    };
+    bravo.lastPass = now;
+    bravo.alertsDigest = QStringLiteral("other");
+    PingServers::write(db(), bravo);
+    reread();
+    EXPECT_EQ(Indicator(), QStringLiteral("Servers Alert Differently"));
+    bravo.alertsDigest = alpha.alertsDigest;
+    PingServers::write(db(), bravo);
+    reread();
+    EXPECT_EQ(Indicator(), QStringLiteral("2 Servers Running"));
+    EXPECT_EQ(ui().SrvPanel->Color(), QColor(0, 255, 0));
 }
 
 TEST_F(ServerSupervisionTest, IndicatorFollowsARealServerStartedAndClosedFromTheMenu)

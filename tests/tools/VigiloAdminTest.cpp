@@ -5,6 +5,7 @@
 #include "settings/IniStore.h"
 #include "inventory/Inventory.h"
 #include "inventory/LatencyHistory.h"
+#include "inventory/PingServers.h"
 #include "settings/Scramble.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
@@ -745,6 +746,7 @@ TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
     EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
     EXPECT_TRUE(upgraded.out.contains(QLatin1String("Added"))) << upgraded.out.toStdString();
     EXPECT_TRUE(LatencyHistory::exists(db));
+    EXPECT_TRUE(PingServers::exists(db));
     EXPECT_EQ(tableText(db, QStringLiteral("AssetList")), devices);
     EXPECT_EQ(tableText(db, QStringLiteral("AddInfo")), notes);
 

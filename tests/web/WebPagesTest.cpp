@@ -58,6 +58,24 @@ protected:
         FServer.passDevices = 4;
         FServer.passFailures = 1;
         FServer.alertRuns = 3;
+        FServer.roll = ServerRoll({server(QStringLiteral("alpha"), 20, QStringLiteral("d1")),
+                                      server(QStringLiteral("bravo"), 40, QStringLiteral("d2")),
+                                      server(QStringLiteral("<i>charlie</i>"), 3600, QStringLiteral("d1"))},
+            60);
+    }
+    // A server of the inventory whose last pass ended that long ago.
+    static PingServers::Server server(const QString& host, int secondsAgo, const QString& digest)
+    {
+        PingServers::Server s;
+        s.key = QStringLiteral("ops@") + host + QStringLiteral(":/etc/vigilo/vigilo.ini");
+        s.host = host;
+        s.processId = 100 + secondsAgo;
+        s.sites = {QStringLiteral("Nord")};
+        s.started = QDateTime::currentDateTimeUtc().addDays(-1);
+        s.lastPass = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+        s.alertsDigest = digest;
+        s.version = QStringLiteral("9.9");
+        return s;
     }
 
     TempInventory FInventory {DbEngine::SQLite};
@@ -141,6 +159,36 @@ TEST_F(WebPagesTest, PageListsTheAlertListFirstThenRolesWithEveryTextEscaped)
     const qsizetype edge = page.indexOf(QLatin1String("<h2>edge (1)</h2>"));
     EXPECT_TRUE(roles <= none && none < core && core < edge) << page.toStdString();
     EXPECT_TRUE(page.contains(QLatin1String("<td class=\"rtt\">12.5 ms</td>")));
+}
+
+// Every server of the inventory in each format: the silent one marked, differing alerts said.
+TEST_F(WebPagesTest, EveryServerIsShownWithTheSilentOneMarked)
+{
+    const QString metrics = QString::fromUtf8(metricsText(FDevices, FServer));
+    const QStringList lines = metrics.split(u'\n');
+    for (const QString& line : {QStringLiteral("pulsar_servers 3"),
+             QStringLiteral("pulsar_server_up{server=\"ops@alpha:/etc/vigilo/vigilo.ini\",host=\"alpha\",sites=\"Nord\"} 1"),
+             QStringLiteral("pulsar_server_up{server=\"ops@<i>charlie</i>:/etc/vigilo/vigilo.ini\",host=\"<i>charlie</i>\","
+                            "sites=\"Nord\"} 0"),
+             QStringLiteral("pulsar_servers_alerts_differ 1")})
+        EXPECT_TRUE(lines.contains(line)) << "missing: " << line.toStdString() << "\n" << metrics.toStdString();
+
+    const QString page = QString::fromUtf8(statusPage(FDevices, FServer, QStringLiteral("host"), {}));
+    EXPECT_TRUE(page.contains(QLatin1String("3 servers, 1 silent"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QLatin1String("&lt;i&gt;charlie&lt;/i&gt; (site Nord; process 3700)</td><td class=\"lost\">silent")))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QLatin1String("Servers alert differently"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QLatin1String("<i>charlie"))) << page.toStdString();
+
+    const QJsonObject servers = QJsonDocument::fromJson(devicesJson(FDevices, FServer, QStringLiteral("host")))
+                                    .object()
+                                    .value(QStringLiteral("servers"))
+                                    .toObject();
+    EXPECT_TRUE(servers.value(QStringLiteral("alertsDiffer")).toBool());
+    QStringList states;
+    for (const QJsonValue& server : servers.value(QStringLiteral("list")).toArray())
+        states << server.toObject().value(QStringLiteral("state")).toString();
+    EXPECT_EQ(states, (QStringList {QStringLiteral("pinging"), QStringLiteral("pinging"), QStringLiteral("silent")}));
 }
 
 TEST_F(WebPagesTest, JsonGivesTheSameStates)

@@ -2,6 +2,7 @@
 // scrapes it, a headless browser that shows its page. Whatever reaches beyond loopback runs in
 // network namespaces the test makes.
 #include "inventory/DayCount.h"
+#include "inventory/ServerRoll.h"
 #include "platform/db/DbConnection.h"
 #include "tests/server/ServerFolders.h"
 #include "tests/support/Devices.h"
@@ -32,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using Devices::Device;
 
 namespace
@@ -61,14 +64,19 @@ protected:
     void TearDown() override { FServer.stop(); }
 
     DbConnection& db() { return FInventory->connection(); }
-    void writeSettings(const QStringList& webLines)
+    void writeSettings(const QStringList& webLines, const QByteArray& more = {})
     {
-        SettingsFile::write(QDir(FFolders.app).filePath(QStringLiteral("vigilo.ini")),
+        writeSettingsOf(FFolders, webLines, more);
+    }
+    // A settings file for a server in those folders, on the test's inventory.
+    void writeSettingsOf(const ServerFolders& folders, const QStringList& webLines, const QByteArray& more)
+    {
+        SettingsFile::write(QDir(folders.app).filePath(QStringLiteral("vigilo.ini")),
             SettingsFile::section(QStringLiteral("Connection"),
                 {QStringLiteral("RCT=1"),
-                    QStringLiteral("ConnectionString=Provider=SQLite;Data Source=inventory.db"),
+                    QStringLiteral("ConnectionString=Provider=SQLite;Data Source=") + FInventory->sqliteFile(),
                     QStringLiteral("NativeLogin=1")})
-                + SettingsFile::section(QStringLiteral("Web"), webLines));
+                + SettingsFile::section(QStringLiteral("Web"), webLines) + more);
     }
     // Starts the server (in the namespace when one is named) and waits for the status line.
     void startServer(const QString& namespaceName, const QString& line)
@@ -161,6 +169,65 @@ TEST_F(WebProcessTest, AnswersGetAndHeadOfItsThreePagesAndNothingElse)
               .toArray();
     ASSERT_EQ(devices.size(), 1);
     EXPECT_EQ(devices[0].toObject().value(QStringLiteral("up")), QJsonValue(true));
+}
+
+// Two servers on one inventory list themselves: the second tells that its [Alerts] differ from the
+// first's; killed, it stays listed and is shown silent once its last pass lies long enough ago.
+TEST_F(WebProcessTest, TwoServersAreListedAndAKilledOneTurnsSilent)
+{
+    Devices::insert(db(), Device {QStringLiteral("127.0.0.1")});
+    const quint16 port = freeTcpPort();
+    ASSERT_NE(port, 0);
+    writeSettings({QStringLiteral("Listen=127.0.0.1:%1").arg(port)},
+        SettingsFile::section(QStringLiteral("Alerts"), {QStringLiteral("Command=/bin/true")}));
+    ASSERT_NO_FATAL_FAILURE(startServer({}, QStringLiteral("Web view on http://127.0.0.1:%1/").arg(port)));
+
+    ServerFolders secondFolders;
+    ASSERT_TRUE(secondFolders.make());
+    ASSERT_TRUE(secondFolders.installProgram());
+    writeSettingsOf(secondFolders, {}, SettingsFile::section(QStringLiteral("Alerts"), {QStringLiteral("Command=/bin/echo")}));
+    QProcessEnvironment environment = FEnvironment;
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), secondFolders.run);
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), secondFolders.xdg);
+    ProcessRunner second;
+    ASSERT_TRUE(StartServer(second, secondFolders.program(), environment, {}, {}, StartMs));
+    (void)QTest::qWaitFor([&] { return second.errorContains(QStringLiteral("Alerts: the [Alerts] settings")); }, PassMs);
+    EXPECT_TRUE(second.errorContains(QStringLiteral("Alerts: the [Alerts] settings of this server differ from those of ")))
+        << second.standardError().toStdString();
+
+    ServerRoll roll = ServerRoll::read(db());
+    ASSERT_EQ(roll.servers().size(), 2);
+    EXPECT_EQ(roll.silentCount(QDateTime::currentDateTimeUtc()), 0);
+    EXPECT_TRUE(roll.alertsDiffer(QDateTime::currentDateTimeUtc()));
+
+    // Killed: no goodbye. Its last pass is then made an hour old, as if the time had passed.
+    second.kill();
+    db().execute(QStringLiteral("update PingServers set LastPass = LastPass - 3600, Started = Started - 3600 "
+                                "where ProcessId = ?"),
+        {second.pid()});
+    const auto states = [&] {
+        QStringList list;
+        const QJsonObject servers
+            = QJsonDocument::fromJson(httpRequest(QStringLiteral("127.0.0.1"), port, "GET", "/api/devices").body)
+                  .object()
+                  .value(QStringLiteral("servers"))
+                  .toObject();
+        for (const QJsonValue& server : servers.value(QStringLiteral("list")).toArray())
+            list << server.toObject().value(QStringLiteral("state")).toString();
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const QStringList expected {QStringLiteral("pinging"), QStringLiteral("silent")};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return states() == expected; }, PassMs + 5000)) << states().join(u' ').toStdString();
+    const HttpReply metrics = httpRequest(QStringLiteral("127.0.0.1"), port, "GET", "/metrics");
+    EXPECT_TRUE(metrics.body.contains("\npulsar_servers 2\n")) << metrics.body.toStdString();
+    EXPECT_TRUE(metrics.body.contains("\npulsar_servers_alerts_differ 0\n")) << metrics.body.toStdString();
+
+    // The first one ends cleanly and takes its row away; the killed one's stays.
+    EXPECT_TRUE(FServer.stop());
+    roll = ServerRoll::read(db());
+    ASSERT_EQ(roll.servers().size(), 1);
+    EXPECT_EQ(roll.servers().first().processId, second.pid());
 }
 
 // A client that sends an endless request line (the toolkit's parser would keep it all) is cut

@@ -15,7 +15,8 @@ int Init(AdminCall& call)
         return 0;
     }
     call.out
-        << "Created the inventory tables AssetList and AddInfo and the latency history table PingHours in "
+        << "Created the inventory tables AssetList and AddInfo, the latency history table PingHours and "
+           "the table of servers PingServers in "
         << call.connection.describe() << ".\n";
     return 0;
 }
@@ -28,14 +29,15 @@ AdminCommand InitCommand()
     command.name = QStringLiteral("init");
     command.summary = QStringLiteral("create the inventory tables in an empty database");
     command.description = QStringLiteral(
-        "Creates the inventory tables AssetList and AddInfo, and the latency history table\n"
-        "PingHours, in an empty database.\n"
+        "Creates the inventory tables AssetList and AddInfo, the latency history table\n"
+        "PingHours and the table PingServers, where the servers list themselves, in an empty\n"
+        "database.\n"
         "An SQLite file is created when it does not exist. Connection strings look like:\n"
         "  \"Provider=SQLite;Data Source=/srv/vigilo/inventory.db\"\n"
         "  \"Provider=PostgreSQL;Server=dbhost;Port=5432;Database=vigilo;User ID=vigilo\"\n"
         "  \"Provider=ODBC;DSN=vigilo\"\n"
         "A database that already holds the tables is left as it is (\"vigilo-admin upgrade\"\n"
-        "adds the latency history to an inventory made before it).\n");
+        "adds the later tables to an inventory made before them).\n");
     command.database = AdminCommand::Database::Configured;
     command.done = QStringLiteral("created or already there");
     command.failed = QStringLiteral("failure");
