@@ -30,7 +30,7 @@ QByteArray number(double value)
 }
 
 // HELP and TYPE of one metric family.
-void family(QByteArray& out, const char* name, const char* type, const char* help)
+void family(ResponseBody& out, const char* name, const char* type, const char* help)
 {
     out += QByteArray("# HELP ") + name + ' ' + help + "\n# TYPE " + name + ' ' + type + '\n';
 }
@@ -48,7 +48,7 @@ QByteArray serverLabels(const PingServers::Server& server)
 }
 
 // Every server of the inventory as its table lists them, judged now.
-void serverRoll(QByteArray& out, const ServerRoll& roll)
+void serverRoll(ResponseBody& out, const ServerRoll& roll)
 {
     if (roll.isEmpty())
         return;
@@ -80,32 +80,33 @@ QString buildVersion()
 
 QByteArray metricsText(const QList<WebDevice>& devices, const ServerFigures& server)
 {
-    QByteArray out;
-    // About 250 bytes a device for the three families.
-    out.reserve(1024 + devices.size() * 300);
-    QList<QByteArray> labels;
-    labels.reserve(devices.size());
-    for (const WebDevice& device : devices)
-        labels << (device.monitored() ? deviceLabels(device) : QByteArray());
+    ResponseBody body;
+    writeMetrics(body, devices, server);
+    return body.finish();
+}
 
+void writeMetrics(ResponseBody& out, const QList<WebDevice>& devices, const ServerFigures& server)
+{
+    // A device's labels are made again for each family rather than kept for all devices: the
+    // answer for a large inventory stays small while it is made.
     family(out, "vigilo_device_up", "gauge",
         "1 when the device answers or is only late, 0 when it is down (red in the client)");
-    for (qsizetype i = 0; i < devices.size(); ++i) {
-        if (devices[i].monitored())
-            out += "vigilo_device_up" + labels[i] + (devices[i].down() ? " 0\n" : " 1\n");
+    for (const WebDevice& device : devices) {
+        if (device.monitored())
+            out += "vigilo_device_up" + deviceLabels(device) + (device.down() ? " 0\n" : " 1\n");
     }
     family(out, "vigilo_device_last_answer_timestamp_seconds", "gauge",
         "Time of the device's last answer, in seconds since 1970");
-    for (qsizetype i = 0; i < devices.size(); ++i) {
-        if (devices[i].monitored() && devices[i].lastPing != 0)
-            out += "vigilo_device_last_answer_timestamp_seconds" + labels[i] + ' '
-                + QByteArray::number(FromDayCount(devices[i].lastPing).toSecsSinceEpoch()) + '\n';
+    for (const WebDevice& device : devices) {
+        if (device.monitored() && device.lastPing != 0)
+            out += "vigilo_device_last_answer_timestamp_seconds" + deviceLabels(device) + ' '
+                + QByteArray::number(FromDayCount(device.lastPing).toSecsSinceEpoch()) + '\n';
     }
     family(out, "vigilo_device_round_trip_seconds", "gauge", "Round-trip time of the device's last answer");
-    for (qsizetype i = 0; i < devices.size(); ++i) {
-        if (devices[i].monitored() && devices[i].roundTripMs)
-            out += "vigilo_device_round_trip_seconds" + labels[i] + ' '
-                + number(*devices[i].roundTripMs / 1000.0) + '\n';
+    for (const WebDevice& device : devices) {
+        if (device.monitored() && device.roundTripMs)
+            out += "vigilo_device_round_trip_seconds" + deviceLabels(device) + ' '
+                + number(*device.roundTripMs / 1000.0) + '\n';
     }
 
     if (server.passed) {
@@ -122,5 +123,4 @@ QByteArray metricsText(const QList<WebDevice>& devices, const ServerFigures& ser
     family(out, "pulsar_build_info", "gauge", "The server's version");
     out += "pulsar_build_info{version=\"" + labelValue(buildVersion()) + "\"} 1\n";
     serverRoll(out, server.roll);
-    return out;
 }

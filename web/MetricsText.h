@@ -1,5 +1,6 @@
 #pragma once
 
+#include "web/ResponseBody.h"
 #include "web/ServerFigures.h"
 #include "web/WebDevice.h"
 
@@ -11,6 +12,8 @@
 // the time of its last answer and its last round trip, labelled address, name, site and role; per
 // server the last pass's figures, the alert runs and the build.
 QByteArray metricsText(const QList<WebDevice>& devices, const ServerFigures& server);
+// The same, made into a body as it goes.
+void writeMetrics(ResponseBody& body, const QList<WebDevice>& devices, const ServerFigures& server);
 
 // The content type of that text.
 inline constexpr char MetricsContentType[] = "text/plain; version=0.0.4; charset=utf-8";

@@ -102,7 +102,7 @@ QString roundTrip(const WebDevice& device)
                                                     : QString();
 }
 
-void table(QString& out, const QList<const WebDevice*>& devices, const QString& emptyText)
+void table(ResponseBody& out, const QList<const WebDevice*>& devices, const QString& emptyText)
 {
     if (devices.isEmpty()) {
         out += QStringLiteral("<p class=\"empty\">") + esc(emptyText) + QStringLiteral("</p>\n");
@@ -131,7 +131,7 @@ QString lastPassText(const PingServers::Server& server)
 }
 
 // The inventory's servers: each with its state, the silent ones in red.
-void servers(QString& out, const ServerRoll& roll)
+void servers(ResponseBody& out, const ServerRoll& roll)
 {
     if (roll.isEmpty())
         return;
@@ -195,6 +195,30 @@ QString tail()
         + QStringLiteral("</script>\n</body></html>\n");
 }
 
+QJsonValue jsonTime(double dayCount)
+{
+    return dayCount == 0 ? QJsonValue() : QJsonValue(FromDayCount(dayCount).toString(Qt::ISODate));
+}
+
+QJsonObject deviceJson(const WebDevice& device)
+{
+    QJsonObject item {
+        {QStringLiteral("address"), device.address},
+        {QStringLiteral("name"), device.name},
+        {QStringLiteral("site"), device.site},
+        {QStringLiteral("role"), device.role},
+        {QStringLiteral("pingInterval"), device.pingInterval},
+        {QStringLiteral("state"), stateName(device)},
+        {QStringLiteral("alert"), device.inAlertList()},
+        {QStringLiteral("lastAnswer"), device.monitored() ? jsonTime(device.lastPing) : QJsonValue()},
+        {QStringLiteral("lastTry"), device.monitored() ? jsonTime(device.pingedAt) : QJsonValue()},
+        {QStringLiteral("roundTripMs"),
+            device.monitored() && device.roundTripMs ? QJsonValue(*device.roundTripMs) : QJsonValue()},
+    };
+    item.insert(QStringLiteral("up"), device.monitored() ? QJsonValue(!device.down()) : QJsonValue());
+    return item;
+}
+
 QJsonObject serversJson(const ServerRoll& roll)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -225,7 +249,15 @@ QJsonObject serversJson(const ServerRoll& roll)
 QByteArray statusPage(
     const QList<WebDevice>& devices, const ServerFigures& server, const QString& host, const QString& filter)
 {
-    QString out = head(server, host, filter);
+    ResponseBody body;
+    writeStatusPage(body, devices, server, host, filter);
+    return body.finish();
+}
+
+void writeStatusPage(ResponseBody& out, const QList<WebDevice>& devices, const ServerFigures& server,
+    const QString& host, const QString& filter)
+{
+    out += head(server, host, filter);
     QList<const WebDevice*> alerts;
     // By role, the devices without one first, as the client's first tab has them.
     QMap<QString, QList<const WebDevice*>> byRole;
@@ -259,7 +291,6 @@ QByteArray statusPage(
         out += QStringLiteral("<p class=\"empty\">The inventory holds no device.</p>\n");
     servers(out, server.roll);
     out += tail();
-    return out.toUtf8();
 }
 
 QByteArray unavailablePage(const QString& reason, const ServerFigures& server, const QString& host)
@@ -271,27 +302,14 @@ QByteArray unavailablePage(const QString& reason, const ServerFigures& server, c
 
 QByteArray devicesJson(const QList<WebDevice>& devices, const ServerFigures& server, const QString& host)
 {
-    const auto time = [](double dayCount) {
-        return dayCount == 0 ? QJsonValue() : QJsonValue(FromDayCount(dayCount).toString(Qt::ISODate));
-    };
-    QJsonArray list;
-    for (const WebDevice& device : devices) {
-        QJsonObject item {
-            {QStringLiteral("address"), device.address},
-            {QStringLiteral("name"), device.name},
-            {QStringLiteral("site"), device.site},
-            {QStringLiteral("role"), device.role},
-            {QStringLiteral("pingInterval"), device.pingInterval},
-            {QStringLiteral("state"), stateName(device)},
-            {QStringLiteral("alert"), device.inAlertList()},
-            {QStringLiteral("lastAnswer"), device.monitored() ? time(device.lastPing) : QJsonValue()},
-            {QStringLiteral("lastTry"), device.monitored() ? time(device.pingedAt) : QJsonValue()},
-            {QStringLiteral("roundTripMs"),
-                device.monitored() && device.roundTripMs ? QJsonValue(*device.roundTripMs) : QJsonValue()},
-        };
-        item.insert(QStringLiteral("up"), device.monitored() ? QJsonValue(!device.down()) : QJsonValue());
-        list << item;
-    }
+    ResponseBody body;
+    writeDevicesJson(body, devices, server, host);
+    return body.finish();
+}
+
+void writeDevicesJson(
+    ResponseBody& out, const QList<WebDevice>& devices, const ServerFigures& server, const QString& host)
+{
     QJsonObject about {
         {QStringLiteral("host"), host},
         {QStringLiteral("version"), buildVersion()},
@@ -306,8 +324,18 @@ QByteArray devicesJson(const QList<WebDevice>& devices, const ServerFigures& ser
                 {QStringLiteral("devices"), server.passDevices},
                 {QStringLiteral("failures"), server.passFailures},
             });
-    QJsonObject document {{QStringLiteral("server"), about}, {QStringLiteral("devices"), list}};
+    QJsonObject document {{QStringLiteral("server"), about}};
     if (!server.roll.isEmpty())
         document.insert(QStringLiteral("servers"), serversJson(server.roll));
-    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+    // The devices one object at a time into the document's last member, so that the list of a
+    // large inventory is never held as one JSON tree.
+    QByteArray opening = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    opening.chop(1);
+    out += opening + QByteArray(",\"devices\":[");
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += QJsonDocument(deviceJson(devices[i])).toJson(QJsonDocument::Compact);
+    }
+    out += "]}";
 }

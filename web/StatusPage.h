@@ -1,5 +1,6 @@
 #pragma once
 
+#include "web/ResponseBody.h"
 #include "web/ServerFigures.h"
 #include "web/WebDevice.h"
 
@@ -14,9 +15,13 @@
 // text from the inventory or the server is escaped.
 QByteArray statusPage(
     const QList<WebDevice>& devices, const ServerFigures& server, const QString& host, const QString& filter);
+void writeStatusPage(ResponseBody& body, const QList<WebDevice>& devices, const ServerFigures& server,
+    const QString& host, const QString& filter);
 
 // The page shown instead when the devices cannot be read, with the reason.
 QByteArray unavailablePage(const QString& reason, const ServerFigures& server, const QString& host);
 
 // The same as the page, for scripts: {"server": {...}, "devices": [...]}.
 QByteArray devicesJson(const QList<WebDevice>& devices, const ServerFigures& server, const QString& host);
+void writeDevicesJson(
+    ResponseBody& body, const QList<WebDevice>& devices, const ServerFigures& server, const QString& host);

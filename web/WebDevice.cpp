@@ -2,31 +2,45 @@
 
 #include "inventory/Inventory.h"
 #include "inventory/LatencyHistory.h"
-#include "platform/db/DbQuery.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbRows.h"
+
+#include <algorithm>
+#include <vector>
 
 QList<WebDevice> readWebDevices(DbConnection& connection)
 {
     const bool history = LatencyHistory::exists(connection);
-    DbQuery query(&connection);
-    query.setStatement(Inventory::selectDeviceStates(history));
-    query.open();
-    const auto dayCount
-        = [&](const QString& field) { return query.isNull(field) ? 0.0 : query.asFloat(field); };
+    const SqlStatement statement = Inventory::selectDeviceStates(history);
+    // Read forward, row by row: a large inventory is held once, as devices, and not a second
+    // time as a result set.
+    DbRows rows = connection.run(statement.text, statement.values);
+    const auto dayCount = [&](int column) { return rows.isNull(column) ? 0.0 : rows.value(column).toDouble(); };
     QList<WebDevice> devices;
-    devices.reserve(query.recordCount());
-    for (; !query.eof(); query.next()) {
+    std::vector<std::pair<QByteArray, qsizetype>> order;
+    while (rows.next()) {
         WebDevice device;
-        device.key = query.value(QStringLiteral("AutoInc")).toLongLong();
-        device.address = query.asString(QStringLiteral("IPAddress"));
-        device.name = query.asString(QStringLiteral("DeviceName"));
-        device.site = query.asString(QStringLiteral("SiteName"));
-        device.role = query.asString(QStringLiteral("Role"));
-        device.pingInterval = query.asInteger(QStringLiteral("PingInterval"));
-        device.pingedAt = dayCount(QStringLiteral("PingedAt"));
-        device.lastPing = dayCount(QStringLiteral("LastPing"));
-        if (history && !query.isNull(QStringLiteral("RoundTripMs")))
-            device.roundTripMs = query.asFloat(QStringLiteral("RoundTripMs"));
+        device.key = rows.value(0).toLongLong();
+        device.address = rows.value(1).toString();
+        device.name = rows.value(2).toString();
+        device.site = rows.value(3).toString();
+        device.role = rows.value(4).toString();
+        device.pingInterval = rows.value(5).toInt();
+        device.pingedAt = dayCount(6);
+        device.lastPing = dayCount(7);
+        if (history && !rows.isNull(8))
+            device.roundTripMs = rows.value(8).toDouble();
+        if (statement.order.key)
+            order.emplace_back(statement.order.key(rows.value(statement.order.field)), devices.size());
         devices << device;
     }
-    return devices;
+    if (order.empty())
+        return devices;
+    // The list's own order, which SQL cannot give on every engine (IPv6 addresses by number).
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<WebDevice> ordered;
+    ordered.reserve(devices.size());
+    for (const auto& [key, index] : order)
+        ordered << std::move(devices[index]);
+    return ordered;
 }

@@ -124,13 +124,24 @@ WebServer::Reply WebServer::answer(const QString& path, const QHttpServerRequest
             return {503, HtmlType, unavailablePage(why, figures, host)};
         return {503, TextType, "The devices cannot be read: " + why.toUtf8() + '\n'};
     }
-    if (metrics)
-        return {200, MetricsContentType, metricsText(devices, figures)};
-    if (json)
-        return {200, JsonType, devicesJson(devices, figures, host)};
-    const QString filter
-        = QUrlQuery(request.url()).queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded);
-    return {200, HtmlType, statusPage(devices, figures, host, filter)};
+    // Compressed as it is made, for a client that takes gzip (Prometheus and browsers do): the
+    // text of a large inventory is never held whole.
+    const bool gzip = ResponseBody::accepted(request.value("Accept-Encoding"));
+    ResponseBody body(gzip);
+    QByteArray type = HtmlType;
+    if (metrics) {
+        writeMetrics(body, devices, figures);
+        type = MetricsContentType;
+    } else if (json) {
+        writeDevicesJson(body, devices, figures, host);
+        type = JsonType;
+    } else {
+        const QString filter
+            = QUrlQuery(request.url()).queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded);
+        writeStatusPage(body, devices, figures, host, filter);
+    }
+    devices.clear();
+    return {200, type, body.finish(), gzip};
 }
 
 void WebServer::send(QHttpServerResponder& responder, const Reply& reply, bool headOnly,
@@ -142,6 +153,10 @@ void WebServer::send(QHttpServerResponder& responder, const Reply& reply, bool h
     responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
     responder.writeHeader("Cache-Control", "no-store");
     responder.writeHeader("X-Content-Type-Options", "nosniff");
+    if (reply.status == 200)
+        responder.writeHeader("Vary", "Accept-Encoding");
+    if (reply.gzip)
+        responder.writeHeader("Content-Encoding", "gzip");
     if (reply.contentType == HtmlType)
         // Nothing is loaded from anywhere: the page's own style and script only.
         responder.writeHeader("Content-Security-Policy",

@@ -48,6 +48,8 @@ private:
         int status = 200;
         QByteArray contentType;
         QByteArray body;
+        // The body is compressed with gzip.
+        bool gzip = false;
     };
     Reply answer(const QString& path, const QHttpServerRequest& request);
     void send(QHttpServerResponder& responder, const Reply& reply, bool headOnly,

@@ -34,6 +34,8 @@ std::optional<BenchOptions> BenchOptions::parse(const QStringList& arguments)
         bool ok = false;
         if (bool* flag = flagOf(options, argument)) {
             *flag = false;
+        } else if (argument == QStringLiteral("--web-only")) {
+            options.webOnly = true;
         } else if (argument == QStringLiteral("--rate") && i + 1 < arguments.size()) {
             options.rate = arguments[++i].toInt(&ok);
             if (!ok || options.rate < 1 || options.rate > PulsarSettings::MostRate)
@@ -53,7 +55,7 @@ std::optional<BenchOptions> BenchOptions::parse(const QStringList& arguments)
 QString BenchOptions::usage()
 {
     return QStringLiteral("usage: pulsar-bench [--no-fping] [--no-server] [--no-namespace] [--no-postgres] "
-                          "[--no-shared] [--no-web] "
+                          "[--no-shared] [--no-web | --web-only] "
                           "[--rate R (1..%1, default 1000000)] [N (1..%2) ...]\n")
         .arg(PulsarSettings::MostRate)
         .arg(BenchDevices::MaxDevices);

@@ -16,6 +16,8 @@ struct BenchOptions {
     bool shared = true;
     // The real server's web view under requests.
     bool web = true;
+    // Only that part.
+    bool webOnly = false;
     // The Rate of the parallel pass that is compared with the physical limit.
     int rate = 1000000;
     QList<int> counts;

@@ -61,14 +61,7 @@ Result measure(int count, int parallel)
     PassTimer::writeSettings(folder, inventory, {parallel, 0});
 
     QProcess server;
-    const QProcessEnvironment environment = ServerProcess::environmentIn(folder);
-    // The close request goes to this server's control socket.
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(environment.value(QStringLiteral("XDG_RUNTIME_DIR"))));
-    server.setProcessEnvironment(environment);
-    server.setStandardOutputFile(QProcess::nullDevice());
-    server.setStandardErrorFile(QDir(folder).filePath(QStringLiteral("pulsar.log")));
-    server.start(copy, {});
-    if (!server.waitForStarted(10000)) {
+    if (!ServerProcess::start(server, folder, copy)) {
         BenchOutput::line(QStringLiteral("server: did not start"));
         return result;
     }

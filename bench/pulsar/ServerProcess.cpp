@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace ServerProcess
 {
@@ -26,6 +27,17 @@ QString copyInto(const QString& folder)
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pulsar"));
     const QString copy = QDir(folder).filePath(QStringLiteral("pulsar"));
     return QFile::copy(program, copy) ? copy : QString();
+}
+
+bool start(QProcess& server, const QString& folder, const QString& copy)
+{
+    const QProcessEnvironment environment = environmentIn(folder);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(environment.value(QStringLiteral("XDG_RUNTIME_DIR"))));
+    server.setProcessEnvironment(environment);
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(QDir(folder).filePath(QStringLiteral("pulsar.log")));
+    server.start(copy, {});
+    return server.waitForStarted(10000);
 }
 
 } // namespace ServerProcess

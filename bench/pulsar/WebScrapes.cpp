@@ -42,7 +42,9 @@ void fetch(quint16 port, const QByteArray& target, Served& served)
 {
     QElapsedTimer timer;
     timer.start();
-    const HttpReply reply = httpRequest(QStringLiteral("127.0.0.1"), port, "GET", target, {}, 30000);
+    // As Prometheus and browsers ask: compressed.
+    const HttpReply reply
+        = httpRequest(QStringLiteral("127.0.0.1"), port, "GET", target, {{"Accept-Encoding", "gzip"}}, 30000);
     if (reply.status != 200) {
         ++served.failed;
         return;
@@ -92,7 +94,7 @@ QString msText(const Served& served)
 {
     if (served.ms.empty())
         return QStringLiteral("no answer");
-    return QStringLiteral("median %1 ms, slowest %2 ms, %3 bytes (%4 requests%5)")
+    return QStringLiteral("median %1 ms, slowest %2 ms, %3 bytes with gzip (%4 requests%5)")
         .arg(BenchFigures::median(served.ms), 0, 'f', 1)
         .arg(*std::max_element(served.ms.begin(), served.ms.end()), 0, 'f', 1)
         .arg(served.bytes)
@@ -149,13 +151,7 @@ void run(int count, Goals& goals)
     ini.close();
 
     QProcess server;
-    const QProcessEnvironment environment = ServerProcess::environmentIn(folder);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(environment.value(QStringLiteral("XDG_RUNTIME_DIR"))));
-    server.setProcessEnvironment(environment);
-    server.setStandardOutputFile(QProcess::nullDevice());
-    server.setStandardErrorFile(QDir(folder).filePath(QStringLiteral("pulsar.log")));
-    server.start(copy, {});
-    if (!server.waitForStarted(10000)) {
+    if (!ServerProcess::start(server, folder, copy)) {
         BenchOutput::line(QStringLiteral("  the server did not start"));
         return;
     }

@@ -83,6 +83,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const int largest = *std::max_element(options->counts.begin(), options->counts.end());
+    if (options->webOnly) {
+        Goals goals;
+        for (const int count : options->counts)
+            WebScrapes::run(count, goals);
+        goals.print(largest);
+        return 0;
+    }
     AnsweringDevices::Figures figures;
     for (const int count : options->counts) {
         const AnsweringDevices::Figures these = AnsweringDevices::run(count, options->rate, options->fping);

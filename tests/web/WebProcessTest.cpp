@@ -162,6 +162,13 @@ TEST_F(WebProcessTest, AnswersGetAndHeadOfItsThreePagesAndNothingElse)
             EXPECT_TRUE(reply.body.isEmpty()) << what;
         }
     }
+    // Compressed for a client that takes it, as Prometheus and browsers do.
+    const HttpReply compressed
+        = httpRequest(QStringLiteral("127.0.0.1"), port, "GET", "/metrics", {{"Accept-Encoding", "gzip"}});
+    EXPECT_EQ(compressed.header("Content-Encoding"), "gzip");
+    EXPECT_EQ(compressed.header("Vary"), "Accept-Encoding");
+    EXPECT_TRUE(compressed.body.startsWith("\x1f\x8b")) << compressed.body.left(20).toHex().toStdString();
+    EXPECT_TRUE(metrics.header("Content-Encoding").isEmpty());
     const QJsonArray devices
         = QJsonDocument::fromJson(httpRequest(QStringLiteral("127.0.0.1"), port, "GET", "/api/devices").body)
               .object()
