@@ -2,6 +2,7 @@
 
 #include "settings/ConnectionSettings.h"
 #include "inventory/DayCount.h"
+#include "settings/HistorySettings.h"
 #include "settings/IniStore.h"
 #include "settings/InstallPaths.h"
 #include "settings/WebSettings.h"
@@ -358,6 +359,10 @@ void TMainForm::LoadSettings()
     const PulsarSettings::Sites sites = PulsarSettings::ReadSites(ini);
     FClaims.setSites(sites.names);
     for (const QString& problem : sites.problems)
+        ShowStatus(problem);
+    const HistorySettings::Kept kept = HistorySettings::ReadKept(ini);
+    FPass.setHistoryDays(kept.hourlyDays, kept.dailyDays);
+    for (const QString& problem : kept.problems)
         ShowStatus(problem);
     ConnectionSettings::ServerLogin login;
     try {
