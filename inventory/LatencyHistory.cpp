@@ -112,12 +112,13 @@ QString insertDays(const QString& source)
                               "then PingDays.%1 else excluded.%1 end")
             .arg(column, comparison);
     };
-    return QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
-                          "select DeviceID, UtcHour / 24, sum(Sent), sum(Answered), min(MinMs), sum(SumMs), "
-                          "max(MaxMs) from %1 group by DeviceID, UtcHour / 24 "
-                          "on conflict (DeviceID, UtcDay) do update set Sent = PingDays.Sent + excluded.Sent, "
-                          "Answered = PingDays.Answered + excluded.Answered, SumMs = PingDays.SumMs + "
-                          "excluded.SumMs, %2, %3")
+    return QStringLiteral(
+        "insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
+        "select DeviceID, UtcHour / 24, sum(Sent), sum(Answered), min(MinMs), sum(SumMs), "
+        "max(MaxMs) from %1 group by DeviceID, UtcHour / 24 "
+        "on conflict (DeviceID, UtcDay) do update set Sent = PingDays.Sent + excluded.Sent, "
+        "Answered = PingDays.Answered + excluded.Answered, SumMs = PingDays.SumMs + "
+        "excluded.SumMs, %2, %3")
         .arg(source, least(QStringLiteral("MinMs"), QStringLiteral("<=")),
             least(QStringLiteral("MaxMs"), QStringLiteral(">=")));
 }
@@ -206,6 +207,11 @@ QDateTime hourStart(qint64 hour)
     return QDateTime::fromSecsSinceEpoch(hour * SecondsPerHour).toLocalTime();
 }
 
+qint64 firstHourOf(qint64 day)
+{
+    return day * 24;
+}
+
 qint64 dayOf(qint64 hour)
 {
     return hour >= 0 ? hour / 24 : -((-hour + 23) / 24);
@@ -230,8 +236,8 @@ SqlStatement selectDays(qint64 deviceKey, qint64 fromDay, bool withDays)
 
 SqlStatement selectDaysOfAddress(const QString& address, qint64 fromDay, bool withDays)
 {
-    return daysQuery(QStringLiteral("DeviceID in (select AutoInc from AssetList where IPAddress = ?)"), address,
-        fromDay, withDays);
+    return daysQuery(QStringLiteral("DeviceID in (select AutoInc from AssetList where IPAddress = ?)"),
+        address, fromDay, withDays);
 }
 
 QString roundTripColumn()

@@ -50,7 +50,7 @@ qint64 hourOf(const QDateTime& time);
 QDateTime hourStart(qint64 hour);
 // The UTC day an hour falls in, and its first hour.
 qint64 dayOf(qint64 hour);
-constexpr qint64 firstHourOf(qint64 day) { return day * 24; }
+qint64 firstHourOf(qint64 day);
 
 // The hours of one device from fromHour on, oldest first: UtcHour, Sent, Answered, MinMs, SumMs,
 // MaxMs.

@@ -72,7 +72,8 @@ int HistoryFolder::fold(qint64 hour, const QDeadlineTimer& deadline)
     // day (a server whose clock is behind) are folded in the next hour.
     if (FFoldedIn == hour)
         return 0;
-    const qint64 foldBefore = LatencyHistory::firstHourOf(LatencyHistory::dayOf(hour - qint64(FHourlyDays) * 24));
+    const qint64 foldBefore
+        = LatencyHistory::firstHourOf(LatencyHistory::dayOf(hour - qint64(FHourlyDays) * 24));
     int slices = 0;
     while (!deadline.hasExpired()) {
         const auto left = HourBefore(FConnection, foldBefore);
@@ -89,8 +90,8 @@ int HistoryFolder::fold(qint64 hour, const QDeadlineTimer& deadline)
 
 void HistoryFolder::foldSlice(qint64 day, qint64 firstKey)
 {
-    const QVariantList range {LatencyHistory::firstHourOf(day), LatencyHistory::firstHourOf(day + 1), firstKey,
-        firstKey + SliceKeys};
+    const QVariantList range {LatencyHistory::firstHourOf(day), LatencyHistory::firstHourOf(day + 1),
+        firstKey, firstKey + SliceKeys};
     // On SQLite the write lock from the begin: a second server's fold waits, then finds the
     // hours gone.
     FConnection.inWriteTransaction(

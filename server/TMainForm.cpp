@@ -1,11 +1,6 @@
 #include "server/TMainForm.h"
 
-#include "settings/ConnectionSettings.h"
 #include "inventory/DayCount.h"
-#include "settings/HistorySettings.h"
-#include "settings/IniStore.h"
-#include "settings/InstallPaths.h"
-#include "settings/WebSettings.h"
 #include "inventory/Inventory.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/db/DbError.h"
@@ -13,6 +8,11 @@
 #include "server/DriverNoise.h"
 #include "server/JournalStream.h"
 #include "server/StatusText.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/HistorySettings.h"
+#include "settings/IniStore.h"
+#include "settings/InstallPaths.h"
+#include "settings/WebSettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

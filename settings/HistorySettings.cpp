@@ -11,10 +11,11 @@ Kept ReadKept(const IniStore& ini)
     Kept kept;
     kept.hourlyDays = PulsarSettings::ReadBounded(
         ini, Section, HourlyDaysKey, DefaultHourlyDays, FewestHourlyDays, MostDays, kept.problems);
-    kept.dailyDays
-        = PulsarSettings::ReadBounded(ini, Section, DailyDaysKey, DefaultDailyDays, 1, MostDays, kept.problems);
+    kept.dailyDays = PulsarSettings::ReadBounded(
+        ini, Section, DailyDaysKey, DefaultDailyDays, 1, MostDays, kept.problems);
     if (kept.dailyDays < kept.hourlyDays) {
-        kept.problems << QStringLiteral("%1=%2 in section [%3] of the settings file %4 is below %5=%6; %6 is used")
+        kept.problems << QStringLiteral(
+            "%1=%2 in section [%3] of the settings file %4 is below %5=%6; %6 is used")
                              .arg(DailyDaysKey)
                              .arg(kept.dailyDays)
                              .arg(Section, ini.fileName(), HourlyDaysKey)

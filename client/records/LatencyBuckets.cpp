@@ -98,7 +98,7 @@ std::vector<Bucket> Read(DbConnection& connection, qint64 deviceKey, Period peri
     const SqlStatement statement = bucketHours == 1
         ? LatencyHistory::selectHours(deviceKey, fromHour)
         : LatencyHistory::selectDays(
-              deviceKey, LatencyHistory::dayOf(fromHour), LatencyHistory::hasDays(connection));
+            deviceKey, LatencyHistory::dayOf(fromHour), LatencyHistory::hasDays(connection));
     DbRows rows = connection.run(statement.text, statement.values);
     // A day row stands for its first hour.
     return Gather(ReadRows(rows, bucketHours), fromHour, bucketHours);

@@ -41,8 +41,8 @@ LatencyChart::LatencyChart(QWidget* parent)
     , FView(new QChartView(this))
 {
     FPeriod->setObjectName(QStringLiteral("LatencyPeriod"));
-    FPeriod->addItems({QStringLiteral("Last day"), QStringLiteral("Last week"), QStringLiteral("Last 90 days"),
-        QStringLiteral("Last year")});
+    FPeriod->addItems({QStringLiteral("Last day"), QStringLiteral("Last week"),
+        QStringLiteral("Last 90 days"), QStringLiteral("Last year")});
     FView->setObjectName(QStringLiteral("LatencyView"));
     FView->setRenderHint(QPainter::Antialiasing);
     FView->setMinimumHeight(220);

@@ -269,6 +269,12 @@ void WritePasses(DbConnection& db, const QList<qint64>& keys, qint64 fromHour, q
     }
 }
 
+// The UTC day of a day count.
+qint64 DayOf(double dayCount)
+{
+    return LatencyHistory::dayOf(LatencyHistory::hourOf(FromDayCount(dayCount)));
+}
+
 // The days before the day given.
 Days Before(const Days& days, qint64 day)
 {
@@ -297,13 +303,14 @@ TEST_P(HistoryWriterTest, OldHoursFoldIntoDaysThatAddThemUp)
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();
     const double now = HoursFromNow(0);
-    const qint64 today = LatencyHistory::dayOf(LatencyHistory::hourOf(FromDayCount(now)));
+    const qint64 today = DayOf(now);
     // Devices in three slices of keys; four days, the last of them within the hourly week.
     const QList<qint64> keys {1, 2, HistoryFolder::SliceKeys + 1, 3 * HistoryFolder::SliceKeys + 8};
     Days days;
-    WritePasses(db, keys, LatencyHistory::firstHourOf(today - 10), LatencyHistory::firstHourOf(today - 6), days);
-    const QString insertDay = QStringLiteral(
-        "insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) values (?, ?, 4, 4, 1, 4, 1)");
+    WritePasses(
+        db, keys, LatencyHistory::firstHourOf(today - 10), LatencyHistory::firstHourOf(today - 6), days);
+    const QString insertDay = QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, "
+                                             "SumMs, MaxMs) values (?, ?, 4, 4, 1, 4, 1)");
     db.execute(insertDay, {keys[0], today - 31});
     db.execute(insertDay, {keys[0], today - 30});
     days[{keys[0], today - 30}] = {4, 4, 1.0, 4.0, 1.0};
@@ -334,10 +341,11 @@ TEST_P(HistoryWriterTest, AFoldCutOffHalfWayIsCompletedByTheNext)
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();
     const double now = HoursFromNow(0);
-    const qint64 today = LatencyHistory::dayOf(LatencyHistory::hourOf(FromDayCount(now)));
+    const qint64 today = DayOf(now);
     const QList<qint64> keys {3, HistoryFolder::SliceKeys + 3};
     Days days;
-    WritePasses(db, keys, LatencyHistory::firstHourOf(today - 9), LatencyHistory::firstHourOf(today - 7), days);
+    WritePasses(
+        db, keys, LatencyHistory::firstHourOf(today - 9), LatencyHistory::firstHourOf(today - 7), days);
 
     QStringList told;
     HistoryWriter writer(db, [&told](const QString& text) { told << text; });
@@ -392,12 +400,13 @@ TEST_P(HistoryWriterTest, TwoServersFoldEachDayOnce)
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();
     const double now = HoursFromNow(0);
-    const qint64 today = LatencyHistory::dayOf(LatencyHistory::hourOf(FromDayCount(now)));
+    const qint64 today = DayOf(now);
     QList<qint64> keys;
     for (qint64 key = 1; key <= 3 * HistoryFolder::SliceKeys; key += 3)
         keys << key;
     Days days;
-    WritePasses(db, keys, LatencyHistory::firstHourOf(today - 12), LatencyHistory::firstHourOf(today - 7), days);
+    WritePasses(
+        db, keys, LatencyHistory::firstHourOf(today - 12), LatencyHistory::firstHourOf(today - 7), days);
     const qint64 kept = LatencyHistory::firstHourOf(today - 7);
 
     QStringList toldOther;

@@ -53,15 +53,16 @@ TEST(ServerSettingsFaults, PaceValuesThatCannotBeUsedAreToldOnEveryRestart)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("vigilo.ini"));
-    SettingsFile::write(
-        ini, "[Pulsar]\nParallel=abc\nRate=1e12\n[Alerts]\nCommand=true\nTimeLimit=0\n[History]\nHourlyDays=3\n");
+    SettingsFile::write(ini,
+        "[Pulsar]\nParallel=abc\nRate=1e12\n[Alerts]\nCommand=true\nTimeLimit=0\n[History]\nHourlyDays=3\n");
     TMainForm form(ini, QStringLiteral("/opt/pulsar/pulsar"));
     QStringList statuses;
     QObject::connect(&form, &TMainForm::StatusShown, [&statuses](const QString& text) { statuses << text; });
     for (int restart = 1; restart <= 2; ++restart) {
         form.LoadSettings();
         const QStringList told {QStringLiteral("Parallel=abc in section [Pulsar]"),
-            QStringLiteral("Rate=1e12 in section [Pulsar]"), QStringLiteral("TimeLimit=0 in section [Alerts]"),
+            QStringLiteral("Rate=1e12 in section [Pulsar]"),
+            QStringLiteral("TimeLimit=0 in section [Alerts]"),
             QStringLiteral("HourlyDays=3 in section [History]")};
         ASSERT_EQ(statuses.size(), told.size() * restart);
         for (qsizetype at = 0; at < told.size(); ++at)

@@ -23,10 +23,13 @@ TEST(HistorySettings, DaysAreUsedOrToldWithWhatIsUsedInstead)
         {"", 14, 400, nullptr},
         {"HourlyDays=30\nDailyDays=730", 30, 730, nullptr},
         {"HourlyDays=7\nDailyDays=7", 7, 7, nullptr},
-        {"HourlyDays=two", 14, 400, "HourlyDays=two in section [History] of the settings file %1 is not a whole "
-                                    "number; 14 is used"},
-        {"HourlyDays=3", 14, 400, "HourlyDays=3 in section [History] of the settings file %1 is below 7; 14 is used"},
-        {"DailyDays=0", 14, 400, "DailyDays=0 in section [History] of the settings file %1 is below 1; 400 is used"},
+        {"HourlyDays=two", 14, 400,
+            "HourlyDays=two in section [History] of the settings file %1 is not a whole "
+            "number; 14 is used"},
+        {"HourlyDays=3", 14, 400,
+            "HourlyDays=3 in section [History] of the settings file %1 is below 7; 14 is used"},
+        {"DailyDays=0", 14, 400,
+            "DailyDays=0 in section [History] of the settings file %1 is below 1; 400 is used"},
         {"DailyDays=99999", 14, 36600, "is above 36600; 36600 is used"},
         {"HourlyDays=60\nDailyDays=30", 60, 60,
             "DailyDays=30 in section [History] of the settings file %1 is below HourlyDays=60; 60 is used"},

@@ -708,7 +708,8 @@ INSTANTIATE_TEST_SUITE_P(
     Engines, VigiloAdminHistory, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 // Every row of a table, every column as text, in key order.
-QStringList tableText(DbConnection& connection, const QString& table, const QString& order = QStringLiteral("AutoInc"))
+QStringList tableText(
+    DbConnection& connection, const QString& table, const QString& order = QStringLiteral("AutoInc"))
 {
     DbQuery query(&connection);
     query.setSql(QStringLiteral("select * from %1 order by %2").arg(table, order));
@@ -735,7 +736,8 @@ TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
         bool hours;
         const char* added;
     } cases[] = {
-        {TempInventory::Contents::EarlierTables, false, "Added the latency history tables PingHours and PingDays"},
+        {TempInventory::Contents::EarlierTables, false,
+            "Added the latency history tables PingHours and PingDays"},
         {TempInventory::Contents::Tables, true, "Added the latency history table PingDays"},
     };
     for (const auto& c : cases) {
@@ -749,16 +751,18 @@ TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
                     46000.75});
             Devices::addNote(db, key, QStringLiteral("Phone"), QStringLiteral("555-%1").arg(i));
             for (qint64 hour = 0; c.hours && hour < 30; ++hour)
-                db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
-                                          "MaxMs, LastMs) values (?, ?, 4, 3, 0.5, ?, 2.25, 1.5)"),
+                db.execute(
+                    QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
+                                   "MaxMs, LastMs) values (?, ?, 4, 3, 0.5, ?, 2.25, 1.5)"),
                     {key, 490000 + hour, 1.75 + double(hour)});
         }
         if (c.hours)
             db.execute(QStringLiteral("drop table PingDays"));
         const QStringList devices = tableText(db, QStringLiteral("AssetList"));
         const QStringList notes = tableText(db, QStringLiteral("AddInfo"));
-        const QStringList hours
-            = c.hours ? tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour")) : QStringList();
+        const QStringList hours = c.hours
+            ? tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour"))
+            : QStringList();
 
         const AdminRun upgraded = admin({QStringLiteral("upgrade"), inventory.connectionString()});
         EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
@@ -837,16 +841,18 @@ TEST_P(VigiloAdminHistory, LatencyPrintsDaysOfFoldedRowsAndHours)
                          "values (?, ?, ?, ?, ?, ?, ?)");
     db.execute(insertDay, {device, today - 40, 5760, 5760, 0.25, 11520.0, 9.5});
     db.execute(insertDay, {device, today - 20, 5760, 5000, 0.5, 12500.0, 30.125});
-    db.execute(insertHour, {device, LatencyHistory::firstHourOf(today - 20) + 23, 240, 0,
-                               QVariant(QMetaType::fromType<double>()), 0.0, QVariant(QMetaType::fromType<double>())});
-    db.execute(insertHour, {device, LatencyHistory::firstHourOf(today - 20) + 22, 240, 240, 0.125, 480.0, 45.0});
+    db.execute(insertHour,
+        {device, LatencyHistory::firstHourOf(today - 20) + 23, 240, 0,
+            QVariant(QMetaType::fromType<double>()), 0.0, QVariant(QMetaType::fromType<double>())});
+    db.execute(
+        insertHour, {device, LatencyHistory::firstHourOf(today - 20) + 22, 240, 240, 0.125, 480.0, 45.0});
     db.execute(insertHour, {device, now, 10, 10, 1.0, 12.5, 2.0});
     const auto day = [](qint64 d) {
         return LatencyHistory::hourStart(LatencyHistory::firstHourOf(d)).toString(Qt::ISODate);
     };
 
-    const AdminRun run = admin({QStringLiteral("latency"), inventory.connectionString(), QStringLiteral("10.0.0.1"),
-        QStringLiteral("--days"), QStringLiteral("21")});
+    const AdminRun run = admin({QStringLiteral("latency"), inventory.connectionString(),
+        QStringLiteral("10.0.0.1"), QStringLiteral("--days"), QStringLiteral("21")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out,
         QStringLiteral("hour,sent,answered,min_ms,avg_ms,max_ms\n") + day(today - 20)

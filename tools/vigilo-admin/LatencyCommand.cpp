@@ -58,13 +58,14 @@ void PrintRows(QTextStream& out, DbConnection& connection, const SqlStatement& s
         const QString average
             = answered > 0 ? QString::number(rows.value(4).toDouble() / double(answered), 'f', 3) : QString();
         const qint64 at = rows.value(0).toLongLong();
-        out << LatencyHistory::hourStart(days ? LatencyHistory::firstHourOf(at) : at).toString(Qt::ISODate) << ','
-            << rows.value(1).toLongLong() << ',' << answered << ',' << Milliseconds(rows.value(3)) << ','
-            << average << ',' << Milliseconds(rows.value(5)) << '\n';
+        out << LatencyHistory::hourStart(days ? LatencyHistory::firstHourOf(at) : at).toString(Qt::ISODate)
+            << ',' << rows.value(1).toLongLong() << ',' << answered << ',' << Milliseconds(rows.value(3))
+            << ',' << average << ',' << Milliseconds(rows.value(5)) << '\n';
     }
 }
 
-void Print(QTextStream& out, DbConnection& connection, const QString& address, const QCommandLineParser& parser)
+void Print(
+    QTextStream& out, DbConnection& connection, const QString& address, const QCommandLineParser& parser)
 {
     const qint64 hour = LatencyHistory::hourOf(Clock::now());
     if (!parser.isSet(DaysOption)) {
@@ -114,11 +115,12 @@ AdminCommand LatencyCommand()
         "  vigilo-admin latency /srv/vigilo/inventory.db 192.168.1.20 --hours 168 > week.csv\n"
         "  vigilo-admin latency /srv/vigilo/inventory.db 192.168.1.20 --days 365 > year.csv\n");
     command.arguments = {{QStringLiteral("ADDRESS"), QStringLiteral("the device's IP address or host name")}};
-    command.options = {{HoursOption,
-        QStringLiteral("the hours to print, the current one included (default %1)").arg(DefaultHours),
-        QStringLiteral("H")},
-        {DaysOption, QStringLiteral("days instead of hours: the days to print, today included"),
-            QStringLiteral("D")}};
+    command.options
+        = {{HoursOption,
+               QStringLiteral("the hours to print, the current one included (default %1)").arg(DefaultHours),
+               QStringLiteral("H")},
+            {DaysOption, QStringLiteral("days instead of hours: the days to print, today included"),
+                QStringLiteral("D")}};
     command.database = AdminCommand::Database::ReadInventory;
     command.done = QStringLiteral("printed");
     command.failed = QStringLiteral("unknown address, no history or a database failure");
