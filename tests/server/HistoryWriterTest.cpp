@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace
@@ -292,18 +293,34 @@ void PruneUntilFolded(HistoryWriter& writer, DbConnection& db, qint64 foldBefore
         writer.prune();
 }
 
+// An inventory of the fold tests, the time of their passes and its UTC day.
+class HistoryFoldTest : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+        inventory = std::make_unique<TempInventory>(GetParam());
+    }
+
+    DbConnection& db() { return inventory->connection(); }
+
+    std::unique_ptr<TempInventory> inventory;
+    const double now = HoursFromNow(0);
+    const qint64 today = DayOf(now);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, HistoryFoldTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
 } // namespace
 
 // Hours older than the hourly days become one row per device and UTC day that equals their sums,
 // minima and maxima; the hours of the last hourly days stay; hours that come late to a folded day
 // add to its row; days older than the daily days go, and nothing younger.
-TEST_P(HistoryWriterTest, OldHoursFoldIntoDaysThatAddThemUp)
+TEST_P(HistoryFoldTest, OldHoursFoldIntoDaysThatAddThemUp)
 {
-    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
-    TempInventory inventory(GetParam());
-    DbConnection& db = inventory.connection();
-    const double now = HoursFromNow(0);
-    const qint64 today = DayOf(now);
+    DbConnection& db = this->db();
     // Devices in three slices of keys; four days, the last of them within the hourly week.
     const QList<qint64> keys {1, 2, HistoryFolder::SliceKeys + 1, 3 * HistoryFolder::SliceKeys + 8};
     Days days;
@@ -335,13 +352,9 @@ TEST_P(HistoryWriterTest, OldHoursFoldIntoDaysThatAddThemUp)
 
 // A fold cut off inside its transaction (after its first statement) leaves the hours of its slice
 // as they were and no day counted twice; the next clean-up completes it.
-TEST_P(HistoryWriterTest, AFoldCutOffHalfWayIsCompletedByTheNext)
+TEST_P(HistoryFoldTest, AFoldCutOffHalfWayIsCompletedByTheNext)
 {
-    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
-    TempInventory inventory(GetParam());
-    DbConnection& db = inventory.connection();
-    const double now = HoursFromNow(0);
-    const qint64 today = DayOf(now);
+    DbConnection& db = this->db();
     const QList<qint64> keys {3, HistoryFolder::SliceKeys + 3};
     Days days;
     WritePasses(
@@ -394,13 +407,9 @@ bool SomeoneWaitsForALock(const QString& connectionString)
 
 // Two servers on one inventory fold the same backlog at once: each day is folded once. On
 // PostgreSQL the second one's fold is made to meet the first one's transaction on the same slice.
-TEST_P(HistoryWriterTest, TwoServersFoldEachDayOnce)
+TEST_P(HistoryFoldTest, TwoServersFoldEachDayOnce)
 {
-    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
-    TempInventory inventory(GetParam());
-    DbConnection& db = inventory.connection();
-    const double now = HoursFromNow(0);
-    const qint64 today = DayOf(now);
+    DbConnection& db = this->db();
     QList<qint64> keys;
     for (qint64 key = 1; key <= 3 * HistoryFolder::SliceKeys; key += 3)
         keys << key;
@@ -412,7 +421,7 @@ TEST_P(HistoryWriterTest, TwoServersFoldEachDayOnce)
     QStringList toldOther;
     const auto other = [&] {
         DbConnection connection;
-        connection.setConnectionString(inventory.connectionString());
+        connection.setConnectionString(inventory->connectionString());
         connection.open();
         HistoryWriter writer(connection, [&toldOther](const QString& text) { toldOther << text; });
         writer.setKept(7, 30);
@@ -427,7 +436,7 @@ TEST_P(HistoryWriterTest, TwoServersFoldEachDayOnce)
             return;
         second = std::thread(other);
         if (GetParam() == DbEngine::PostgreSQL) {
-            EXPECT_TRUE(SomeoneWaitsForALock(inventory.connectionString()));
+            EXPECT_TRUE(SomeoneWaitsForALock(inventory->connectionString()));
         }
     });
     first.begin(now);
@@ -484,4 +493,31 @@ TEST(HistoryWriterRights, ARoleWithoutRightsOnTheTableIsToldSo)
     EXPECT_TRUE(told.first().contains(
         QStringLiteral("has the table PingHours, but the role \"vigilo\" may not read or write it")))
         << told.first().toStdString();
+}
+
+// A role that may use the hours but not the days is told so once, and its server keeps the hours
+// as before instead of folding them.
+TEST(HistoryWriterRights, ARoleWithoutRightsOnTheDaysKeepsHours)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
+    TempInventory inventory(DbEngine::PostgreSQL);
+    DbConnection& db = inventory.connection();
+    db.execute(QStringLiteral("revoke all on PingDays from current_user"));
+    const qint64 old = LatencyHistory::hourOf(FromDayCount(HoursFromNow(0))) - 30 * 24;
+    db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (1, ?, 1)"), {old});
+    QStringList told;
+    HistoryWriter writer(db, [&told](const QString& text) { told << text; });
+    for (int pass = 0; pass < 2; ++pass) {
+        writer.begin(HoursFromNow(0));
+        writer.prune();
+    }
+    EXPECT_TRUE(writer.enabled());
+    EXPECT_FALSE(writer.folding());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains(
+        QStringLiteral("has the table PingDays, but the role \"vigilo\" may not read or write it")))
+        << told.first().toStdString();
+    EXPECT_TRUE(told.first().endsWith(QStringLiteral("hours are kept 90 days instead")))
+        << told.first().toStdString();
+    EXPECT_EQ(HoursBefore(db, old + 1), 1);
 }

@@ -825,7 +825,8 @@ TEST_P(VigiloAdminHistory, LatencyPrintsTheHoursOfADeviceAsCsv)
 }
 
 // With --days, one line per UTC day: a folded day and the hours of it not folded yet add up,
-// today's hours make today's line, days before the ones asked for are left out.
+// today's hours make today's line, days before the ones asked for are left out; without the day
+// table the hours alone.
 TEST_P(VigiloAdminHistory, LatencyPrintsDaysOfFoldedRowsAndHours)
 {
     TempInventory inventory(GetParam());
@@ -851,13 +852,17 @@ TEST_P(VigiloAdminHistory, LatencyPrintsDaysOfFoldedRowsAndHours)
         return LatencyHistory::hourStart(LatencyHistory::firstHourOf(d)).toString(Qt::ISODate);
     };
 
-    const AdminRun run = admin({QStringLiteral("latency"), inventory.connectionString(),
-        QStringLiteral("10.0.0.1"), QStringLiteral("--days"), QStringLiteral("21")});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out,
-        QStringLiteral("hour,sent,answered,min_ms,avg_ms,max_ms\n") + day(today - 20)
-            + QStringLiteral(",6240,5240,0.125,2.477,45.000\n") + day(today)
-            + QStringLiteral(",10,10,1.000,1.250,2.000\n"));
+    // With the day table, and without it: the hours alone.
+    for (const QString& firstLine : {QStringLiteral(",6240,5240,0.125,2.477,45.000\n"),
+             QStringLiteral(",480,240,0.125,2.000,45.000\n")}) {
+        const AdminRun run = admin({QStringLiteral("latency"), inventory.connectionString(),
+            QStringLiteral("10.0.0.1"), QStringLiteral("--days"), QStringLiteral("21")});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out,
+            QStringLiteral("hour,sent,answered,min_ms,avg_ms,max_ms\n") + day(today - 20) + firstLine
+                + day(today) + QStringLiteral(",10,10,1.000,1.250,2.000\n"));
+        db.execute(QStringLiteral("drop table if exists PingDays"));
+    }
 }
 
 // What latency refuses, with the reason and the exit status.
