@@ -28,8 +28,8 @@ QString hoursTable(const QString& real)
         .arg(real);
 }
 
-// A day row is its hours added up; the last answer stays with the hours, the latest of which are
-// never folded.
+// A day row is its hours added up. The last answer stays with the hours: a device not pinged for
+// longer than the hours are kept has no last round-trip time, as one never answered.
 QString daysTable(const QString& real)
 {
     return QStringLiteral("create table if not exists PingDays ("
