@@ -10,44 +10,59 @@
 
 class DbConnection;
 
-// The latency history beside the inventory, one table PingHours: per device and hour the echo
+// The latency history beside the inventory, two tables. PingHours: per device and hour the echo
 // requests sent and answered with the shortest, summed and longest round-trip time in
 // milliseconds, and the round-trip time of the hour's last answer; a device's last round-trip time
-// is that of its latest hour. AssetList and AddInfo stay as they are: an inventory without the
-// table is simply one without history.
+// is that of its latest hour. PingDays: the same per device and UTC day (without a last answer),
+// the hours older than a few weeks folded into it. AssetList and AddInfo stay as they are: an
+// inventory without the tables is simply one without history, and one with PingHours alone keeps
+// its hours for KeptDays.
 //
-// Hours are counted from 1970-01-01 00:00 UTC, so that the hour the clocks go back in autumn
-// stays two hours; they are shown in local time.
+// Hours and days are counted from 1970-01-01 00:00 UTC, so that the hour the clocks go back in
+// autumn stays two hours; they are shown in local time.
 namespace LatencyHistory
 {
 
-// Rows older than this are removed by the server.
+// Hours older than this are removed by the server where there is no PingDays to fold them into.
 constexpr int KeptDays = 90;
 
 // The data definition for an engine, each statement harmless when its table or index exists.
 QStringList schemaStatements(DbEngine engine);
 
-// Whether the history's table exists.
+// Whether the history's hour table exists, and its day table.
 bool exists(DbConnection& connection);
+bool hasDays(DbConnection& connection);
 
 // Why the history cannot be used, fit for a message: the table is missing, or it is there and this
 // user may not read or write it. "" when it can be used.
 QString unusableReason(DbConnection& connection);
+// The same for the day table, but "" also when it is missing: only a table there that this user
+// may not use is worth a word.
+QString refusedDays(DbConnection& connection);
 
-// Creates the table and its index in one transaction; false when it existed already. Nothing
-// else in the database changes. Throws DbError when creating fails, and when the table is there
-// but this user may not use it.
-bool create(DbConnection& connection);
+// Creates the tables that are missing, with their indexes, in one transaction; answers their
+// names (empty when both existed already). Nothing else in the database changes. Throws DbError
+// when creating fails, and when a table is there but this user may not use it.
+QStringList create(DbConnection& connection);
 
 // The hour a time falls in, and the local time at which an hour starts.
 qint64 hourOf(const QDateTime& time);
 QDateTime hourStart(qint64 hour);
+// The UTC day an hour falls in, and its first hour.
+qint64 dayOf(qint64 hour);
+qint64 firstHourOf(qint64 day);
 
 // The hours of one device from fromHour on, oldest first: UtcHour, Sent, Answered, MinMs, SumMs,
 // MaxMs.
 SqlStatement selectHours(qint64 deviceKey, qint64 fromHour);
 // The same for all devices with an address, added up per hour.
 SqlStatement selectHoursOfAddress(const QString& address, qint64 fromHour);
+// The days of one device from fromDay on, oldest first: UtcDay, Sent, Answered, MinMs, SumMs,
+// MaxMs; a day's folded row and its hours not folded yet are added up. withDays false: an
+// inventory without PingDays, its hours added up per day.
+SqlStatement selectDays(qint64 deviceKey, qint64 fromDay, bool withDays);
+// The same for all devices with an address.
+SqlStatement selectDaysOfAddress(const QString& address, qint64 fromDay, bool withDays);
 
 // The rows of passes, for a batch writer: rows (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs,
 // MaxMs, LastMs). A later pass of the same hour adds to the hour; a time that is NULL (no answer
@@ -57,6 +72,20 @@ BatchTable hours();
 // engine's own row address (on PostgreSQL as an array, which reads the rows by address instead of
 // joining the whole table).
 QString pruneHours(DbEngine engine, int rows);
+// The same for the days before the day given.
+QString pruneDays(DbEngine engine, int rows);
+
+// Some hour before the one given, as DeviceID and UtcHour: where the fold goes on; no row when
+// every older hour is folded.
+QString selectHourBefore();
+// Folds the hours of one UTC day of the devices in a key range into their day rows, adding to a
+// row that is there: each statement takes the day's first hour, the next day's first hour, the
+// first key and the key after the last. The statements delete the hours they fold, so that run in
+// one transaction a day is never counted twice, also by two servers folding at once: on SQLite
+// the transaction holds the write lock from its begin (the second finds the hours gone); on
+// PostgreSQL one statement adds exactly the hours it deleted, and a second one waits for the rows
+// and finds them gone.
+QStringList foldHours(DbEngine engine);
 
 // The column of the device list that holds the last round-trip time (RoundTripMs), and the join
 // that brings it: the device's latest hour with an answer.

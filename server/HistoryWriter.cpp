@@ -6,7 +6,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QStringList>
 
 #include <algorithm>
@@ -27,11 +27,13 @@ HistoryWriter::HistoryWriter(DbConnection& connection, std::function<void(const 
     , FRows(connection, LatencyHistory::hours(), QStringLiteral("Writing the latency history"))
     , FPruneHours(connection, LatencyHistory::pruneHours(DbEngine::SQLite, PruneRows))
     , FPruneHoursPg(connection, LatencyHistory::pruneHours(DbEngine::PostgreSQL, PruneRows))
+    , FFolder(connection)
 {
     // The next connection may point at another inventory: it is asked again.
     FClosing = QObject::connect(&FConnection, &DbConnection::aboutToClose, &FConnection, [this] {
         FEnabled.reset();
         FPrunedBefore.reset();
+        FFolder.forget();
     });
 }
 
@@ -49,6 +51,12 @@ void HistoryWriter::begin(double pingTime)
     FEnabled = reason.isEmpty();
     if (*FEnabled) {
         FToldOff = false;
+        FFolding = LatencyHistory::hasDays(FConnection);
+        const QString refused = FFolding ? QString() : LatencyHistory::refusedDays(FConnection);
+        if (!refused.isEmpty())
+            FTell(QStringLiteral("Latency history: %1; hours are kept %2 days instead")
+                      .arg(refused)
+                      .arg(LatencyHistory::KeptDays));
     } else if (!FToldOff) {
         FToldOff = true;
         FTell(QStringLiteral("Latency history is off: ") + reason);
@@ -97,25 +105,30 @@ int HistoryWriter::prune()
 {
     if (!enabled())
         return 0;
+    try {
+        return FFolding ? FFolder.run(FHour, QDeadlineTimer(PruneMs)) : pruneHours();
+    } catch (const DbError& error) {
+        FTell(QStringLiteral("Latency history: ") + QString::fromUtf8(error.what()));
+    }
+    return 0;
+}
+
+int HistoryWriter::pruneHours()
+{
     const qint64 firstKept = FHour - qint64(LatencyHistory::KeptDays) * 24;
     // Hours only grow old when the hour changes: once an hour's clean-up is done, the passes of
     // the same hour write nothing more here.
     if (FPrunedBefore == firstKept)
         return 0;
     PreparedStatement& hours = FConnection.dialect() == DbEngine::PostgreSQL ? FPruneHoursPg : FPruneHours;
-    QElapsedTimer elapsed;
-    elapsed.start();
+    const QDeadlineTimer deadline(PruneMs);
     int removed = 0;
-    try {
-        int batch = PruneRows;
-        while (batch == PruneRows && elapsed.elapsed() < PruneMs) {
-            batch = std::max(hours.execute({firstKept}, QStringLiteral("Removing old latency history")), 0);
-            removed += batch;
-        }
-        if (batch < PruneRows)
-            FPrunedBefore = firstKept;
-    } catch (const DbError& error) {
-        FTell(QStringLiteral("Latency history: ") + QString::fromUtf8(error.what()));
+    int batch = PruneRows;
+    while (batch == PruneRows && !deadline.hasExpired()) {
+        batch = std::max(hours.execute({firstKept}, QStringLiteral("Removing old latency history")), 0);
+        removed += batch;
     }
+    if (batch < PruneRows)
+        FPrunedBefore = firstKept;
     return removed;
 }

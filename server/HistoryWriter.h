@@ -2,6 +2,7 @@
 
 #include "platform/db/BatchWriter.h"
 #include "platform/db/PreparedStatement.h"
+#include "server/HistoryFolder.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -18,11 +19,12 @@ class DbConnection;
 // Attempts are added up in memory and written as one upsert per device and hour, inside the
 // transaction of the pass's batch (through the batch writer, with the pass's rows). Whether the inventory
 // keeps a history is asked once per connection; without its table nothing is written and that is said once.
-// Old hours go in small batches, so that no pass waits long for them.
+// Old hours are folded into days, and old days removed, in small slices (HistoryFolder), so that
+// no pass waits long for them; an inventory without the day table has its old hours removed.
 class HistoryWriter
 {
 public:
-    // Rows one clean-up statement removes at most, and how long the clean-up of a pass may take.
+    // Hours one clean-up statement removes at most, and how long the clean-up of a pass may take.
     static constexpr int PruneRows = 1000;
     static constexpr int PruneMs = 100;
 
@@ -32,10 +34,15 @@ public:
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
 
+    // The days the hours and the days are kept where the inventory has the day table.
+    void setKept(int hourlyDays, int dailyDays) { FFolder.setKept(hourlyDays, dailyDays); }
     // At the start of a pass at pingTime (a day count), outside any transaction: asks whether the
-    // inventory has the history, once per connection.
+    // inventory has the history, and the day table, once per connection.
     void begin(double pingTime);
     bool enabled() const { return FEnabled.value_or(false); }
+    bool folding() const { return enabled() && FFolding; }
+    // For tests: the seam inside each fold's transaction.
+    HistoryFolder& folder() { return FFolder; }
     // One request of the pass that went out: answered in roundTripMs, or not answered.
     void add(qint64 key, std::optional<double> roundTripMs);
     qsizetype pending() const { return qsizetype(FHours.size()); }
@@ -46,8 +53,10 @@ public:
     // there is nothing to write.
     BatchWriter* staged();
     void clear();
-    // Removes the hours older than the kept days before the pass's, a batch at a time for at most
-    // PruneMs; answers the rows removed. A failure is told, not thrown: it waits for the next pass.
+    // Folds the hours older than the hourly days into days and removes the days older than the
+    // daily days; without the day table removes the hours older than KeptDays, a batch at a time.
+    // For at most PruneMs; answers the rows removed (hours; with the day table days and slices
+    // folded). A failure is told, not thrown: it waits for the next pass.
     int prune();
 
 private:
@@ -63,7 +72,10 @@ private:
     DbConnection& FConnection;
     std::function<void(const QString&)> FTell;
     QMetaObject::Connection FClosing;
+    int pruneHours();
+
     std::optional<bool> FEnabled;
+    bool FFolding = false;
     bool FToldOff = false;
     qint64 FHour = 0;
     // The clean-up has removed every hour before this one, on this connection.
@@ -73,4 +85,5 @@ private:
     BatchWriter FRows;
     PreparedStatement FPruneHours;
     PreparedStatement FPruneHoursPg;
+    HistoryFolder FFolder;
 };

@@ -51,6 +51,8 @@ public:
     // Forgets the rows not written, their history and their changes: they are due again in the
     // next pass.
     void discard();
+    // The days the latency history keeps hours and days.
+    void setHistoryDays(int hourlyDays, int dailyDays) { FHistory.setKept(hourlyDays, dailyDays); }
     // The devices whose state changed in the rows written since the last call.
     QList<AlertChange> takeAlerts() { return FAlerts.take(); }
     // The devices whose request ended in the last pass (or the one running), and those of them

@@ -1,10 +1,6 @@
 #include "server/TMainForm.h"
 
-#include "settings/ConnectionSettings.h"
 #include "inventory/DayCount.h"
-#include "settings/IniStore.h"
-#include "settings/InstallPaths.h"
-#include "settings/WebSettings.h"
 #include "inventory/Inventory.h"
 #include "platform/autostart/Autostart.h"
 #include "platform/db/DbError.h"
@@ -12,6 +8,11 @@
 #include "server/DriverNoise.h"
 #include "server/JournalStream.h"
 #include "server/StatusText.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/HistorySettings.h"
+#include "settings/IniStore.h"
+#include "settings/InstallPaths.h"
+#include "settings/WebSettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -393,6 +394,10 @@ void TMainForm::LoadSettings()
     for (const QString& problem : sites.problems)
         ShowStatus(problem);
     FPresence.configure(FIniFileName, sites.names, AlertSettings::Digest(alerts));
+    const HistorySettings::Kept kept = HistorySettings::ReadKept(ini);
+    FPass.setHistoryDays(kept.hourlyDays, kept.dailyDays);
+    for (const QString& problem : kept.problems)
+        ShowStatus(problem);
     ConnectionSettings::ServerLogin login;
     try {
         login = ConnectionSettings::ReadServerLogin(ini, UserName);

@@ -60,6 +60,7 @@ void fillInventory(const QString& connectionString, const QStringList& addresses
     Inventory::create(db);
     if (!withHistory) {
         db.execute(QStringLiteral("drop table PingHours"));
+        db.execute(QStringLiteral("drop table PingDays"));
     }
     db.inTransaction(
         [&] {

@@ -8,10 +8,12 @@
 #include "inventory/DayCount.h"
 #include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
+#include "server/HistoryFolder.h"
 #include "server/HistoryWriter.h"
 #include "tests/support/TempInventory.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -66,17 +68,43 @@ Pair passes(DbEngine engine, int count, PassTimer::Pace pace)
     return figures;
 }
 
-// The bytes of the hour table with its indexes.
-qint64 hoursBytes(DbConnection& db)
+// The bytes of a table of the history with its indexes (the primary key's and the one on its time).
+qint64 tableBytes(DbConnection& db, const QString& table, const QString& timeColumn)
 {
     if (db.engine() == DbEngine::PostgreSQL) {
-        DbRows rows = db.run(QStringLiteral("select pg_total_relation_size('pinghours')"));
+        DbRows rows = db.run(QStringLiteral("select pg_total_relation_size('%1')").arg(table.toLower()));
         return rows.next() ? rows.value(0).toLongLong() : -1;
     }
-    DbRows rows
-        = db.run(QStringLiteral("select sum(pgsize) from dbstat where name in "
-                                "('PingHours', 'PingHours_UtcHour', 'sqlite_autoindex_PingHours_1')"));
+    DbRows rows = db.run(QStringLiteral("select sum(pgsize) from dbstat where name in "
+                                        "('%1', '%1_%2', 'sqlite_autoindex_%1_1')")
+                             .arg(table, timeColumn));
     return rows.next() ? rows.value(0).toLongLong() : -1;
+}
+
+// Folds the hours written into days as the server does once they are old, and tells the time
+// and the day table's bytes over its rows.
+void bytesPerDeviceDay(DbConnection& db, DbEngine engine, qint64 lastHour)
+{
+    HistoryFolder folder(db);
+    folder.setKept(7, 400);
+    QElapsedTimer timer;
+    timer.start();
+    const int slices = folder.run(lastHour + 9 * 24, QDeadlineTimer(QDeadlineTimer::Forever));
+    const qint64 elapsed = timer.elapsed();
+    if (engine == DbEngine::PostgreSQL)
+        db.execute(QStringLiteral("vacuum analyze PingDays"));
+    DbRows counted = db.run(QStringLiteral("select count(*) from PingDays"));
+    const qint64 rows = counted.next() ? counted.value(0).toLongLong() : 0;
+    const qint64 bytes = tableBytes(db, QStringLiteral("PingDays"), QStringLiteral("UtcDay"));
+    line(QStringLiteral("  %1 folded into %2 device-days in %3 (%4 slices); %5 bytes (table and indexes): "
+                        "%6 bytes per device-day")
+             .arg(DbEngineName(engine), -12)
+             .arg(rows)
+             .arg(ms(elapsed))
+             .arg(slices)
+             .arg(bytes)
+             .arg(bytes > 0 && rows > 0 ? QString::number(double(bytes) / double(rows), 'f', 1)
+                                        : QStringLiteral("-")));
 }
 
 // SizeHours hours of count devices written as the server writes them; the time of one pass's
@@ -112,7 +140,7 @@ void bytesPerDeviceHour(DbEngine engine, int count)
     if (engine == DbEngine::PostgreSQL)
         db.execute(QStringLiteral("vacuum analyze PingHours"));
     const qint64 rows = qint64(count) * SizeHours;
-    const qint64 bytes = hoursBytes(db);
+    const qint64 bytes = tableBytes(db, QStringLiteral("PingHours"), QStringLiteral("UtcHour"));
     line(QStringLiteral("  %1 %2 device-hours in %3 bytes (table and indexes): %4 bytes per device-hour, "
                         "%5 MB for %6 devices over %7 days")
              .arg(DbEngineName(engine), -12)
@@ -124,6 +152,7 @@ void bytesPerDeviceHour(DbEngine engine, int count)
                             : QStringLiteral("-"))
              .arg(count)
              .arg(LatencyHistory::KeptDays));
+    bytesPerDeviceDay(db, engine, LatencyHistory::hourOf(start) + SizeHours);
 }
 
 void addGoal(Goals& goals, DbEngine engine, const Pair& figures)

@@ -10,9 +10,9 @@
 // answers, the passes on PostgreSQL (when VIGILO_TEST_PG is set, see scripts/with-postgres), and
 // the peak memory of the real pulsar program, 1 to 3 real servers sharing one PostgreSQL inventory
 // (one of them killed in the middle of a pass), the real server's web view under a scrape every
-// second at each N, and ends with the goals met or not. The latency
-// history's cost is timed too: the uncapped pass with it against without, and its bytes per
-// device-hour. Only
+// second at each N, and ends with the goals met or not. The latency history's cost is timed too:
+// the uncapped pass with it against without, its bytes per device-hour, and the time to fold
+// those hours into days with the bytes per device-day. Only
 // 127.0.0.0/8 is pinged outside those namespaces.
 #include "bench/common/BenchFigures.h"
 #include "bench/pulsar/AnsweringDevices.h"

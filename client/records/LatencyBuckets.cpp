@@ -17,14 +17,49 @@ int HoursOf(Period period)
     case Period::Week:
         return 7 * 24;
     case Period::NinetyDays:
+        return 90 * 24;
+    case Period::Year:
         break;
     }
-    return LatencyHistory::KeptDays * 24;
+    return 365 * 24;
 }
 
 int BucketHoursOf(Period period)
 {
-    return period == Period::NinetyDays ? 24 : 1;
+    return period == Period::NinetyDays || period == Period::Year ? 24 : 1;
+}
+
+namespace
+{
+
+// The first hour of the period's first bucket, and the first hour after its last one.
+std::pair<qint64, qint64> Hours(Period period, const QDateTime& now)
+{
+    const qint64 hour = LatencyHistory::hourOf(now);
+    if (BucketHoursOf(period) == 1)
+        return {hour - HoursOf(period) + 1, hour + 1};
+    const qint64 day = LatencyHistory::dayOf(hour);
+    return {LatencyHistory::firstHourOf(day + 1) - HoursOf(period), LatencyHistory::firstHourOf(day + 1)};
+}
+
+std::vector<Hour> ReadRows(DbRows& rows, qint64 hoursPerRow)
+{
+    const auto optional = [&rows](int column) {
+        return rows.isNull(column) ? std::nullopt : std::optional(rows.value(column).toDouble());
+    };
+    std::vector<Hour> hours;
+    while (rows.next())
+        hours.push_back({rows.value(0).toLongLong() * hoursPerRow, rows.value(1).toLongLong(),
+            rows.value(2).toLongLong(), optional(3), rows.value(4).toDouble(), optional(5)});
+    return hours;
+}
+
+} // namespace
+
+std::pair<QDateTime, QDateTime> Span(Period period, const QDateTime& now)
+{
+    const auto [from, to] = Hours(period, now);
+    return {LatencyHistory::hourStart(from), LatencyHistory::hourStart(to)};
 }
 
 std::vector<Bucket> Gather(const std::vector<Hour>& hours, qint64 fromHour, int bucketHours)
@@ -58,17 +93,15 @@ std::vector<Bucket> Gather(const std::vector<Hour>& hours, qint64 fromHour, int 
 
 std::vector<Bucket> Read(DbConnection& connection, qint64 deviceKey, Period period, const QDateTime& now)
 {
-    const qint64 fromHour = LatencyHistory::hourOf(now) - HoursOf(period) + 1;
-    const SqlStatement statement = LatencyHistory::selectHours(deviceKey, fromHour);
+    const qint64 fromHour = Hours(period, now).first;
+    const int bucketHours = BucketHoursOf(period);
+    const SqlStatement statement = bucketHours == 1
+        ? LatencyHistory::selectHours(deviceKey, fromHour)
+        : LatencyHistory::selectDays(
+            deviceKey, LatencyHistory::dayOf(fromHour), LatencyHistory::hasDays(connection));
     DbRows rows = connection.run(statement.text, statement.values);
-    const auto optional = [&rows](int column) {
-        return rows.isNull(column) ? std::nullopt : std::optional(rows.value(column).toDouble());
-    };
-    std::vector<Hour> hours;
-    while (rows.next())
-        hours.push_back({rows.value(0).toLongLong(), rows.value(1).toLongLong(), rows.value(2).toLongLong(),
-            optional(3), rows.value(4).toDouble(), optional(5)});
-    return Gather(hours, fromHour, BucketHoursOf(period));
+    // A day row stands for its first hour.
+    return Gather(ReadRows(rows, bucketHours), fromHour, bucketHours);
 }
 
 } // namespace LatencyBuckets

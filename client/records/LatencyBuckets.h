@@ -3,16 +3,18 @@
 #include <QDateTime>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class DbConnection;
 
-// A device's latency history over a period, in buckets of whole hours as the chart draws it:
-// an hour each for the last day and week, a day each for the last 90 days.
+// A device's latency history over a period, in buckets as the chart draws it: an hour each for
+// the last day and week (read from the hours), a UTC day each for the last 90 days and the last
+// year (read from the days and the hours not folded into them yet).
 namespace LatencyBuckets
 {
 
-enum class Period { Day, Week, NinetyDays };
+enum class Period { Day, Week, NinetyDays, Year };
 
 struct Bucket {
     // The start of the bucket's first hour, local time.
@@ -38,6 +40,9 @@ struct Hour {
 
 int HoursOf(Period period);
 int BucketHoursOf(Period period);
+// The start of the period's first bucket and the end of its last, local time: whole hours, or
+// whole UTC days, up to the end of now's.
+std::pair<QDateTime, QDateTime> Span(Period period, const QDateTime& now);
 
 // The hours, oldest first, gathered into buckets of bucketHours counted from fromHour; buckets
 // without a request are left out.

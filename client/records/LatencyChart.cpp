@@ -1,7 +1,6 @@
 #include "client/records/LatencyChart.h"
 
 #include "platform/machine/Clock.h"
-#include "inventory/LatencyHistory.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -43,7 +42,7 @@ LatencyChart::LatencyChart(QWidget* parent)
 {
     FPeriod->setObjectName(QStringLiteral("LatencyPeriod"));
     FPeriod->addItems({QStringLiteral("Last day"), QStringLiteral("Last week"),
-        QStringLiteral("Last %1 days").arg(LatencyHistory::KeptDays)});
+        QStringLiteral("Last 90 days"), QStringLiteral("Last year")});
     FView->setObjectName(QStringLiteral("LatencyView"));
     FView->setRenderHint(QPainter::Antialiasing);
     FView->setMinimumHeight(220);
@@ -143,11 +142,12 @@ void LatencyChart::Draw(const std::vector<LatencyBuckets::Bucket>& buckets, Late
         chart->addSeries(series);
     chart->addSeries(loss);
 
-    const QDateTime end = LatencyHistory::hourStart(LatencyHistory::hourOf(Clock::now()) + 1);
+    const auto [start, end] = LatencyBuckets::Span(period, Clock::now());
     auto* time = new QDateTimeAxis;
-    time->setRange(end.addSecs(-qint64(LatencyBuckets::HoursOf(period)) * 3600), end);
-    time->setFormat(
-        period == LatencyBuckets::Period::Day ? QStringLiteral("hh:mm") : QStringLiteral("dd.MM"));
+    time->setRange(start, end);
+    time->setFormat(period == LatencyBuckets::Period::Day ? QStringLiteral("hh:mm")
+            : period == LatencyBuckets::Period::Year      ? QStringLiteral("dd.MM.yy")
+                                                          : QStringLiteral("dd.MM"));
     time->setTickCount(period == LatencyBuckets::Period::Week ? 8 : 7);
     auto* ms = new QValueAxis;
     ms->setTitleText(QStringLiteral("ms"));

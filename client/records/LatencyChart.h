@@ -11,7 +11,7 @@ class QComboBox;
 
 // The latency of one device as a chart: the band from the shortest to the longest round-trip time,
 // the average as a line through it (milliseconds, left) and the share of unanswered requests
-// (per cent, right), over the last day, week or 90 days as the period box chooses.
+// (per cent, right), over the last day, week, 90 days or year as the period box chooses.
 class LatencyChart final : public QWidget
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "client/TForm1.h"
 #include "settings/AlertSettings.h"
 #include "settings/ConnectionSettings.h"
+#include "settings/HistorySettings.h"
 #include "settings/PulsarSettings.h"
 #include "settings/WebSettings.h"
 #include "tests/support/ProcessRunner.h"
@@ -197,6 +198,7 @@ TEST(ManPages, NameEverySettingsKeyTheProgramsRead)
         {PulsarSettings::Section, PulsarSettings::Keys},
         {AlertSettings::Section, AlertSettings::Keys},
         {WebSettings::Section, WebSettings::Keys},
+        {HistorySettings::Section, HistorySettings::Keys},
         {TForm1::PreferencesSection, TForm1::PreferenceKeys()},
     };
     const QSet<QString> bold

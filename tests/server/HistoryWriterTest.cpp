@@ -1,16 +1,23 @@
 // The latency history as HistoryWriter keeps it, on SQLite (an upsert a row) and on PostgreSQL
-// (arrays of rows): later batches of an hour add to it, old hours go in batches.
+// (arrays of rows): later batches of an hour add to it, old hours are folded into days (or, without
+// the day table, removed) in slices, old days go.
 #include "server/HistoryWriter.h"
 
 #include "inventory/DayCount.h"
 #include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
 #include "tests/support/Devices.h"
 #include "tests/support/TempInventory.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+
+#include <map>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -116,13 +123,15 @@ TEST_P(HistoryWriterTest, BatchesOfAnHourAddUp)
     EXPECT_DOUBLE_EQ(LastRoundTrip(db, b, hour), 7.125);
 }
 
-// Hours older than the kept days go, a batch at a time, and nothing younger: the first clean-up
-// removes at least a batch, a few more remove the rest.
-TEST_P(HistoryWriterTest, CleanUpRemovesOnlyWhatIsOlderThanTheKeptDays)
+// Without the day table (an inventory upgraded by an earlier version) hours older than the kept
+// days go, a batch at a time, and nothing younger: the first clean-up removes at least a batch, a
+// few more remove the rest.
+TEST_P(HistoryWriterTest, WithoutDaysCleanUpRemovesOnlyWhatIsOlderThanTheKeptDays)
 {
     SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();
+    db.execute(QStringLiteral("drop table PingDays"));
     const double now = HoursFromNow(0);
     const qint64 hour = LatencyHistory::hourOf(FromDayCount(now));
     const qint64 firstKept = hour - LatencyHistory::KeptDays * 24;
@@ -157,6 +166,289 @@ TEST_P(HistoryWriterTest, CleanUpRemovesOnlyWhatIsOlderThanTheKeptDays)
     EXPECT_EQ(writer.prune(), 0);
     writer.begin(AddSeconds(now, 3600));
     EXPECT_EQ(writer.prune(), 51);
+}
+
+namespace
+{
+
+// A device's day as its hours add it up.
+struct Day {
+    qint64 sent = 0;
+    qint64 answered = 0;
+    std::optional<double> minMs;
+    double sumMs = 0;
+    std::optional<double> maxMs;
+};
+// By device and UTC day.
+using Days = std::map<std::pair<qint64, qint64>, Day>;
+
+QString Text(const QVariant& value)
+{
+    return value.isNull() ? QStringLiteral("null") : QString::number(value.toDouble(), 'g', 17);
+}
+
+QString Text(const std::optional<double>& value)
+{
+    return value ? QString::number(*value, 'g', 17) : QStringLiteral("null");
+}
+
+QStringList Lines(const Days& days)
+{
+    QStringList lines;
+    for (const auto& [at, day] : days)
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                     .arg(at.first)
+                     .arg(at.second)
+                     .arg(day.sent)
+                     .arg(day.answered)
+                     .arg(Text(day.minMs), Text(std::optional(day.sumMs)), Text(day.maxMs));
+    return lines;
+}
+
+QStringList Lines(DbRows rows, const std::function<qint64(DbRows&)>& key)
+{
+    QStringList lines;
+    while (rows.next())
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                     .arg(key(rows))
+                     .arg(rows.value(0).toLongLong())
+                     .arg(rows.value(1).toLongLong())
+                     .arg(rows.value(2).toLongLong())
+                     .arg(Text(rows.value(3)), Text(rows.value(4)), Text(rows.value(5)));
+    return lines;
+}
+
+// The day rows as stored.
+QStringList StoredDays(DbConnection& db)
+{
+    return Lines(db.run(QStringLiteral("select UtcDay, Sent, Answered, MinMs, SumMs, MaxMs, DeviceID from "
+                                       "PingDays order by DeviceID, UtcDay")),
+        [](DbRows& rows) { return rows.value(6).toLongLong(); });
+}
+
+// The days of the devices as the client reads them: day rows and hours not folded yet added up.
+QStringList ReadDays(DbConnection& db, const QList<qint64>& keys, qint64 fromDay)
+{
+    QStringList lines;
+    for (const qint64 key : keys) {
+        const SqlStatement statement = LatencyHistory::selectDays(key, fromDay, true);
+        lines << Lines(db.run(statement.text, statement.values), [key](DbRows&) { return key; });
+    }
+    return lines;
+}
+
+int HoursBefore(DbConnection& db, qint64 hour)
+{
+    return Devices::count(db, QStringLiteral("select count(*) from PingHours where UtcHour < %1").arg(hour));
+}
+
+// Passes over the hours from fromHour to toHour through the server's writer, three requests a
+// device and hour, answered in times that add up exactly; adds them to days.
+void WritePasses(DbConnection& db, const QList<qint64>& keys, qint64 fromHour, qint64 toHour, Days& days)
+{
+    HistoryWriter writer(db, [](const QString&) {});
+    for (qint64 hour = fromHour; hour < toHour; ++hour) {
+        writer.begin(ToDayCount(LatencyHistory::hourStart(hour).addSecs(60)));
+        for (const qint64 key : keys) {
+            Day& day = days[{key, LatencyHistory::dayOf(hour)}];
+            for (qint64 request = 0; request < 3; ++request) {
+                const std::optional<double> ms = (key + hour + request) % 4 == 0
+                    ? std::nullopt
+                    : std::optional(0.25 * double((key * 7 + hour * 3 + request) % 40 + 1));
+                writer.add(key, ms);
+                ++day.sent;
+                if (!ms)
+                    continue;
+                ++day.answered;
+                day.sumMs += *ms;
+                day.minMs = std::min(day.minMs.value_or(*ms), *ms);
+                day.maxMs = std::max(day.maxMs.value_or(*ms), *ms);
+            }
+        }
+        writer.write();
+        writer.clear();
+    }
+}
+
+// The UTC day of a day count.
+qint64 DayOf(double dayCount)
+{
+    return LatencyHistory::dayOf(LatencyHistory::hourOf(FromDayCount(dayCount)));
+}
+
+// The days before the day given.
+Days Before(const Days& days, qint64 day)
+{
+    Days before;
+    for (const auto& [at, sum] : days)
+        if (at.second < day)
+            before.emplace(at, sum);
+    return before;
+}
+
+// Prunes until no hour before the one given is left, or a bound of rounds (a hang) is reached.
+void PruneUntilFolded(HistoryWriter& writer, DbConnection& db, qint64 foldBefore)
+{
+    for (int round = 0; round < 200 && HoursBefore(db, foldBefore) > 0; ++round)
+        writer.prune();
+}
+
+// An inventory of the fold tests, the time of their passes and its UTC day.
+class HistoryFoldTest : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+        inventory = std::make_unique<TempInventory>(GetParam());
+    }
+
+    DbConnection& db() { return inventory->connection(); }
+
+    std::unique_ptr<TempInventory> inventory;
+    const double now = HoursFromNow(0);
+    const qint64 today = DayOf(now);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, HistoryFoldTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
+
+} // namespace
+
+// Hours older than the hourly days become one row per device and UTC day that equals their sums,
+// minima and maxima; the hours of the last hourly days stay; hours that come late to a folded day
+// add to its row; days older than the daily days go, and nothing younger.
+TEST_P(HistoryFoldTest, OldHoursFoldIntoDaysThatAddThemUp)
+{
+    DbConnection& db = this->db();
+    // Devices in three slices of keys; four days, the last of them within the hourly week.
+    const QList<qint64> keys {1, 2, HistoryFolder::SliceKeys + 1, 3 * HistoryFolder::SliceKeys + 8};
+    Days days;
+    WritePasses(
+        db, keys, LatencyHistory::firstHourOf(today - 10), LatencyHistory::firstHourOf(today - 6), days);
+    const QString insertDay = QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, "
+                                             "SumMs, MaxMs) values (?, ?, 4, 4, 1, 4, 1)");
+    db.execute(insertDay, {keys[0], today - 31});
+    db.execute(insertDay, {keys[0], today - 30});
+    days[{keys[0], today - 30}] = {4, 4, 1.0, 4.0, 1.0};
+
+    HistoryWriter writer(db, [](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    writer.setKept(7, 30);
+    writer.begin(now);
+    ASSERT_TRUE(writer.folding());
+    const qint64 kept = LatencyHistory::firstHourOf(today - 7);
+    PruneUntilFolded(writer, db, kept);
+    EXPECT_EQ(HoursBefore(db, kept), 0);
+    EXPECT_EQ(StoredDays(db), Lines(Before(days, today - 7)));
+    EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHours")), keys.size() * 24);
+
+    // A late hour of a folded day, folded in the next hour's clean-up.
+    const qint64 late = LatencyHistory::firstHourOf(today - 9) + 5;
+    WritePasses(db, {keys[1]}, late, late + 1, days);
+    writer.begin(AddSeconds(now, 3600));
+    PruneUntilFolded(writer, db, kept);
+    EXPECT_EQ(StoredDays(db), Lines(Before(days, today - 7)));
+}
+
+// A fold cut off inside its transaction (after its first statement) leaves the hours of its slice
+// as they were and no day counted twice; the next clean-up completes it.
+TEST_P(HistoryFoldTest, AFoldCutOffHalfWayIsCompletedByTheNext)
+{
+    DbConnection& db = this->db();
+    const QList<qint64> keys {3, HistoryFolder::SliceKeys + 3};
+    Days days;
+    WritePasses(
+        db, keys, LatencyHistory::firstHourOf(today - 9), LatencyHistory::firstHourOf(today - 7), days);
+
+    QStringList told;
+    HistoryWriter writer(db, [&told](const QString& text) { told << text; });
+    writer.setKept(7, 30);
+    int slices = 0;
+    writer.folder().setBetweenStatements([&slices] {
+        if (++slices == 2)
+            throw DbError(QStringLiteral("cut off"));
+    });
+    writer.begin(now);
+    writer.prune();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains(QStringLiteral("cut off"))) << told.first().toStdString();
+    // One slice folded, the one cut off not: both read as they were written.
+    EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingDays")), 1);
+    EXPECT_EQ(HoursBefore(db, LatencyHistory::firstHourOf(today - 7)), 3 * 24);
+    EXPECT_EQ(ReadDays(db, keys, today - 9), Lines(days));
+
+    writer.folder().setBetweenStatements({});
+    PruneUntilFolded(writer, db, LatencyHistory::firstHourOf(today - 7));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(StoredDays(db), Lines(days));
+}
+
+namespace
+{
+
+// Waits until a statement of another connection waits for a lock (PostgreSQL), for at most a
+// minute: a hang, not a speed.
+bool SomeoneWaitsForALock(const QString& connectionString)
+{
+    DbConnection watcher;
+    watcher.setConnectionString(connectionString);
+    watcher.open();
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired())
+        if (Devices::count(watcher,
+                QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = 'Lock' "
+                               "and datname = current_database()"))
+            > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Two servers on one inventory fold the same backlog at once: each day is folded once. On
+// PostgreSQL the second one's fold is made to meet the first one's transaction on the same slice.
+TEST_P(HistoryFoldTest, TwoServersFoldEachDayOnce)
+{
+    DbConnection& db = this->db();
+    QList<qint64> keys;
+    for (qint64 key = 1; key <= 3 * HistoryFolder::SliceKeys; key += 3)
+        keys << key;
+    Days days;
+    WritePasses(
+        db, keys, LatencyHistory::firstHourOf(today - 12), LatencyHistory::firstHourOf(today - 7), days);
+    const qint64 kept = LatencyHistory::firstHourOf(today - 7);
+
+    QStringList toldOther;
+    const auto other = [&] {
+        DbConnection connection;
+        connection.setConnectionString(inventory->connectionString());
+        connection.open();
+        HistoryWriter writer(connection, [&toldOther](const QString& text) { toldOther << text; });
+        writer.setKept(7, 30);
+        writer.begin(now);
+        PruneUntilFolded(writer, connection, kept);
+    };
+    std::thread second;
+    HistoryWriter first(db, [](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    first.setKept(7, 30);
+    first.folder().setBetweenStatements([&] {
+        if (second.joinable())
+            return;
+        second = std::thread(other);
+        if (GetParam() == DbEngine::PostgreSQL) {
+            EXPECT_TRUE(SomeoneWaitsForALock(inventory->connectionString()));
+        }
+    });
+    first.begin(now);
+    PruneUntilFolded(first, db, kept);
+    ASSERT_TRUE(second.joinable());
+    second.join();
+    // SQLite's second server may give up waiting for the lock; it says so, and nothing is lost.
+    for (const QString& text : toldOther) {
+        EXPECT_TRUE(text.contains(QStringLiteral("lock"))) << text.toStdString();
+    }
+    EXPECT_EQ(HoursBefore(db, kept), 0);
+    EXPECT_EQ(StoredDays(db), Lines(days));
 }
 
 // An inventory made before the history: nothing is written, the pass's rows go as before, and the
@@ -201,4 +493,31 @@ TEST(HistoryWriterRights, ARoleWithoutRightsOnTheTableIsToldSo)
     EXPECT_TRUE(told.first().contains(
         QStringLiteral("has the table PingHours, but the role \"vigilo\" may not read or write it")))
         << told.first().toStdString();
+}
+
+// A role that may use the hours but not the days is told so once, and its server keeps the hours
+// as before instead of folding them.
+TEST(HistoryWriterRights, ARoleWithoutRightsOnTheDaysKeepsHours)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
+    TempInventory inventory(DbEngine::PostgreSQL);
+    DbConnection& db = inventory.connection();
+    db.execute(QStringLiteral("revoke all on PingDays from current_user"));
+    const qint64 old = LatencyHistory::hourOf(FromDayCount(HoursFromNow(0))) - 30 * 24;
+    db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (1, ?, 1)"), {old});
+    QStringList told;
+    HistoryWriter writer(db, [&told](const QString& text) { told << text; });
+    for (int pass = 0; pass < 2; ++pass) {
+        writer.begin(HoursFromNow(0));
+        writer.prune();
+    }
+    EXPECT_TRUE(writer.enabled());
+    EXPECT_FALSE(writer.folding());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains(
+        QStringLiteral("has the table PingDays, but the role \"vigilo\" may not read or write it")))
+        << told.first().toStdString();
+    EXPECT_TRUE(told.first().endsWith(QStringLiteral("hours are kept 90 days instead")))
+        << told.first().toStdString();
+    EXPECT_EQ(HoursBefore(db, old + 1), 1);
 }

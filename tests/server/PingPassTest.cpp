@@ -49,6 +49,8 @@ public:
         FPass.run(claims, pingTime, pace);
     }
 
+    void setHistoryDays(int hourlyDays, int dailyDays) { FPass.setHistoryDays(hourlyDays, dailyDays); }
+
     QStringList statuses;
     QStringList details;
 
@@ -571,6 +573,36 @@ TEST(PingPassTest, AnInventoryWithoutHistoryIsPingedAsBefore)
     EXPECT_EQ(pass.details.filter(QStringLiteral("Latency history is off")).size(), 1)
         << pass.details.join(u'|').toStdString();
     EXPECT_FALSE(LatencyHistory::exists(db));
+}
+
+// Hours older than the hourly days are folded into days after a pass that ran its course, not
+// after one that was ended early, and not while they are younger than the days set.
+TEST(PingPassTest, OldHoursAreFoldedAfterAPassThatRanItsCourse)
+{
+    const struct {
+        int interruptAfter;
+        int hourlyDays;
+        bool folded;
+    } cases[] = {{-1, 14, true}, {0, 14, false}, {-1, 30, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.interruptAfter << " " << c.hourlyDays);
+        TempInventory inventory(DbEngine::SQLite);
+        DbConnection& db = inventory.connection();
+        const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
+        const qint64 old = LatencyHistory::hourOf(Clock::now()) - 20 * 24;
+        for (qint64 hour = old; hour < old + 3; ++hour)
+            db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, SumMs) "
+                                      "values (?, ?, 4, 4, 2)"),
+                {key, hour});
+        PassRun pass(db);
+        pass.setHistoryDays(c.hourlyDays, 400);
+        pass.run(NowDayCount(), PulsarSettings::Pace(), c.interruptAfter);
+        EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingDays")), c.folded ? 1 : 0);
+        EXPECT_EQ(Devices::count(db, QStringLiteral("select sum(Sent) from PingDays")), c.folded ? 12 : 0);
+        EXPECT_EQ(Devices::count(
+                      db, QStringLiteral("select count(*) from PingHours where UtcHour < %1").arg(old + 3)),
+            c.folded ? 0 : 3);
+    }
 }
 
 } // namespace

@@ -53,23 +53,22 @@ TEST(ServerSettingsFaults, PaceValuesThatCannotBeUsedAreToldOnEveryRestart)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("vigilo.ini"));
-    SettingsFile::write(ini, "[Pulsar]\nParallel=abc\nRate=1e12\n[Alerts]\nCommand=true\nTimeLimit=0\n");
+    SettingsFile::write(ini,
+        "[Pulsar]\nParallel=abc\nRate=1e12\n[Alerts]\nCommand=true\nTimeLimit=0\n[History]\nHourlyDays=3\n");
     TMainForm form(ini, QStringLiteral("/opt/pulsar/pulsar"));
     QStringList statuses;
     QObject::connect(&form, &TMainForm::StatusShown, [&statuses](const QString& text) { statuses << text; });
     for (int restart = 1; restart <= 2; ++restart) {
         form.LoadSettings();
-        ASSERT_EQ(statuses.size(), 3 * restart);
-        EXPECT_TRUE(
-            statuses.at(3 * restart - 3)
-                .startsWith(QStringLiteral("Parallel=abc in section [Pulsar] of the settings file ") + ini));
-        EXPECT_TRUE(
-            statuses.at(3 * restart - 2)
-                .startsWith(QStringLiteral("Rate=1e12 in section [Pulsar] of the settings file ") + ini));
-        EXPECT_TRUE(
-            statuses.at(3 * restart - 1)
-                .startsWith(QStringLiteral("TimeLimit=0 in section [Alerts] of the settings file ") + ini))
-            << statuses.last().toStdString();
+        const QStringList told {QStringLiteral("Parallel=abc in section [Pulsar]"),
+            QStringLiteral("Rate=1e12 in section [Pulsar]"),
+            QStringLiteral("TimeLimit=0 in section [Alerts]"),
+            QStringLiteral("HourlyDays=3 in section [History]")};
+        ASSERT_EQ(statuses.size(), told.size() * restart);
+        for (qsizetype at = 0; at < told.size(); ++at)
+            EXPECT_TRUE(statuses.at(told.size() * (restart - 1) + at)
+                            .startsWith(told.at(at) + QStringLiteral(" of the settings file ") + ini))
+                << statuses.at(told.size() * (restart - 1) + at).toStdString();
     }
 }
 

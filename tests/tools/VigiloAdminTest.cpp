@@ -709,10 +709,11 @@ INSTANTIATE_TEST_SUITE_P(
     Engines, VigiloAdminHistory, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 // Every row of a table, every column as text, in key order.
-QStringList tableText(DbConnection& connection, const QString& table)
+QStringList tableText(
+    DbConnection& connection, const QString& table, const QString& order = QStringLiteral("AutoInc"))
 {
     DbQuery query(&connection);
-    query.setSql(QStringLiteral("select * from %1 order by AutoInc").arg(table));
+    query.setSql(QStringLiteral("select * from %1 order by %2").arg(table, order));
     query.open();
     QStringList rows;
     for (; !query.eof(); query.next()) {
@@ -726,33 +727,61 @@ QStringList tableText(DbConnection& connection, const QString& table)
 
 } // namespace
 
-// An inventory of an earlier installation, devices and notes in it: upgrade adds the history and
-// leaves every row as it was; a second upgrade changes nothing.
+// An inventory of an earlier installation, devices and notes in it, and one with the hours but not
+// the days: upgrade adds what is missing and leaves every row as it was; a second upgrade changes
+// nothing.
 TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
 {
-    TempInventory inventory(GetParam(), TempInventory::Contents::EarlierTables);
-    DbConnection& db = inventory.connection();
-    for (int i = 0; i < 3; ++i) {
-        const int key = Devices::insert(db,
-            {QStringLiteral("10.0.0.%1").arg(i + 1), 60, i % 2, {}, 46000.5,
-                QStringLiteral("device %1").arg(i), QStringLiteral("site"), QStringLiteral("router"),
-                46000.75});
-        Devices::addNote(db, key, QStringLiteral("Phone"), QStringLiteral("555-%1").arg(i));
+    const struct {
+        TempInventory::Contents contents;
+        bool hours;
+        const char* added;
+    } cases[] = {
+        {TempInventory::Contents::EarlierTables, false,
+            "Added the latency history tables PingHours and PingDays"},
+        {TempInventory::Contents::Tables, true, "Added the latency history table PingDays"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.added);
+        TempInventory inventory(GetParam(), c.contents);
+        DbConnection& db = inventory.connection();
+        for (int i = 0; i < 3; ++i) {
+            const int key = Devices::insert(db,
+                {QStringLiteral("10.0.0.%1").arg(i + 1), 60, i % 2, {}, 46000.5,
+                    QStringLiteral("device %1").arg(i), QStringLiteral("site"), QStringLiteral("router"),
+                    46000.75});
+            Devices::addNote(db, key, QStringLiteral("Phone"), QStringLiteral("555-%1").arg(i));
+            for (qint64 hour = 0; c.hours && hour < 30; ++hour)
+                db.execute(
+                    QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
+                                   "MaxMs, LastMs) values (?, ?, 4, 3, 0.5, ?, 2.25, 1.5)"),
+                    {key, 490000 + hour, 1.75 + double(hour)});
+        }
+        if (c.hours)
+            db.execute(QStringLiteral("drop table PingDays"));
+        const QStringList devices = tableText(db, QStringLiteral("AssetList"));
+        const QStringList notes = tableText(db, QStringLiteral("AddInfo"));
+        const QStringList hours = c.hours
+            ? tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour"))
+            : QStringList();
+
+        const AdminRun upgraded = admin({QStringLiteral("upgrade"), inventory.connectionString()});
+        EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
+        EXPECT_TRUE(upgraded.out.startsWith(QLatin1String(c.added))) << upgraded.out.toStdString();
+        EXPECT_TRUE(LatencyHistory::exists(db));
+        EXPECT_TRUE(LatencyHistory::hasDays(db));
+        EXPECT_TRUE(PingServers::exists(db));
+        EXPECT_EQ(upgraded.out.contains(QLatin1String("Added the table PingServers")), !c.hours)
+            << upgraded.out.toStdString();
+        EXPECT_EQ(tableText(db, QStringLiteral("AssetList")), devices);
+        EXPECT_EQ(tableText(db, QStringLiteral("AddInfo")), notes);
+        EXPECT_EQ(tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour")), hours);
+        EXPECT_EQ(hours.size(), c.hours ? 90 : 0);
+
+        const AdminRun again = admin({QStringLiteral("upgrade"), inventory.connectionString()});
+        EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_TRUE(again.out.contains(QLatin1String("already exists"))) << again.out.toStdString();
     }
-    const QStringList devices = tableText(db, QStringLiteral("AssetList"));
-    const QStringList notes = tableText(db, QStringLiteral("AddInfo"));
-
-    const AdminRun upgraded = admin({QStringLiteral("upgrade"), inventory.connectionString()});
-    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
-    EXPECT_TRUE(upgraded.out.contains(QLatin1String("Added"))) << upgraded.out.toStdString();
-    EXPECT_TRUE(LatencyHistory::exists(db));
-    EXPECT_TRUE(PingServers::exists(db));
-    EXPECT_EQ(tableText(db, QStringLiteral("AssetList")), devices);
-    EXPECT_EQ(tableText(db, QStringLiteral("AddInfo")), notes);
-
-    const AdminRun again = admin({QStringLiteral("upgrade"), inventory.connectionString()});
-    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_TRUE(again.out.contains(QLatin1String("already exists"))) << again.out.toStdString();
 }
 
 // The hours of one device as CSV, oldest first, within the hours asked for; an hour without an
@@ -799,6 +828,47 @@ TEST_P(VigiloAdminHistory, LatencyPrintsTheHoursOfADeviceAsCsv)
             + QStringLiteral(",4,4,0.500,0.500,0.500\n"));
 }
 
+// With --days, one line per UTC day: a folded day and the hours of it not folded yet add up,
+// today's hours make today's line, days before the ones asked for are left out; without the day
+// table the hours alone.
+TEST_P(VigiloAdminHistory, LatencyPrintsDaysOfFoldedRowsAndHours)
+{
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const int device = Devices::insert(db, {QStringLiteral("10.0.0.1")});
+    const qint64 now = LatencyHistory::hourOf(QDateTime::currentDateTime());
+    const qint64 today = LatencyHistory::dayOf(now);
+    const QString insertDay
+        = QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
+                         "values (?, ?, ?, ?, ?, ?, ?)");
+    const QString insertHour
+        = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                         "values (?, ?, ?, ?, ?, ?, ?)");
+    db.execute(insertDay, {device, today - 40, 5760, 5760, 0.25, 11520.0, 9.5});
+    db.execute(insertDay, {device, today - 20, 5760, 5000, 0.5, 12500.0, 30.125});
+    db.execute(insertHour,
+        {device, LatencyHistory::firstHourOf(today - 20) + 23, 240, 0,
+            QVariant(QMetaType::fromType<double>()), 0.0, QVariant(QMetaType::fromType<double>())});
+    db.execute(
+        insertHour, {device, LatencyHistory::firstHourOf(today - 20) + 22, 240, 240, 0.125, 480.0, 45.0});
+    db.execute(insertHour, {device, now, 10, 10, 1.0, 12.5, 2.0});
+    const auto day = [](qint64 d) {
+        return LatencyHistory::hourStart(LatencyHistory::firstHourOf(d)).toString(Qt::ISODate);
+    };
+
+    // With the day table, and without it: the hours alone.
+    for (const QString& firstLine : {QStringLiteral(",6240,5240,0.125,2.477,45.000\n"),
+             QStringLiteral(",480,240,0.125,2.000,45.000\n")}) {
+        const AdminRun run = admin({QStringLiteral("latency"), inventory.connectionString(),
+            QStringLiteral("10.0.0.1"), QStringLiteral("--days"), QStringLiteral("21")});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out,
+            QStringLiteral("hour,sent,answered,min_ms,avg_ms,max_ms\n") + day(today - 20) + firstLine
+                + day(today) + QStringLiteral(",10,10,1.000,1.250,2.000\n"));
+        db.execute(QStringLiteral("drop table if exists PingDays"));
+    }
+}
+
 // What latency refuses, with the reason and the exit status.
 TEST_P(VigiloAdminHistory, LatencyRefusesWhatItCannotAnswer)
 {
@@ -818,6 +888,11 @@ TEST_P(VigiloAdminHistory, LatencyRefusesWhatItCannotAnswer)
         {{earlier.connectionString(), address}, 1, QStringLiteral("vigilo-admin upgrade")},
         {{withHistory.connectionString(), address, QStringLiteral("--hours"), QStringLiteral("0")}, 2,
             QStringLiteral("--hours")},
+        {{withHistory.connectionString(), address, QStringLiteral("--days"), QStringLiteral("x")}, 2,
+            QStringLiteral("--days takes")},
+        {{withHistory.connectionString(), address, QStringLiteral("--days"), QStringLiteral("2"),
+             QStringLiteral("--hours"), QStringLiteral("2")},
+            2, QStringLiteral("do not go together")},
         {{withHistory.connectionString()}, 2, QStringLiteral("Usage")},
     };
     for (const Case& c : cases) {

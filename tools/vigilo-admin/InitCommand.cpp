@@ -15,8 +15,8 @@ int Init(AdminCall& call)
         return 0;
     }
     call.out
-        << "Created the inventory tables AssetList and AddInfo, the latency history table PingHours and "
-           "the table of servers PingServers in "
+        << "Created the inventory tables AssetList and AddInfo, the latency history tables PingHours and "
+           "PingDays and the table of servers PingServers in "
         << call.connection.describe() << ".\n";
     return 0;
 }
@@ -29,9 +29,9 @@ AdminCommand InitCommand()
     command.name = QStringLiteral("init");
     command.summary = QStringLiteral("create the inventory tables in an empty database");
     command.description = QStringLiteral(
-        "Creates the inventory tables AssetList and AddInfo, the latency history table\n"
-        "PingHours and the table PingServers, where the servers list themselves, in an empty\n"
-        "database.\n"
+        "Creates the inventory tables AssetList and AddInfo, the latency history tables\n"
+        "PingHours and PingDays and the table PingServers, where the servers list themselves,\n"
+        "in an empty database.\n"
         "An SQLite file is created when it does not exist. Connection strings look like:\n"
         "  \"Provider=SQLite;Data Source=/srv/vigilo/inventory.db\"\n"
         "  \"Provider=PostgreSQL;Server=dbhost;Port=5432;Database=vigilo;User ID=vigilo\"\n"

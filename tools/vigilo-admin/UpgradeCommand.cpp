@@ -8,31 +8,18 @@
 namespace
 {
 
-// A table beside AssetList and AddInfo, and how to make it; false when it existed already.
-struct Addition {
-    QString table;
-    QString holds;
-    bool (*create)(DbConnection& connection);
-};
-
-const Addition Additions[] = {
-    {QStringLiteral("PingHours"), QStringLiteral("latency history"), LatencyHistory::create},
-    {QStringLiteral("PingServers"), QStringLiteral("servers of the inventory"), PingServers::create},
-};
-
 int Upgrade(AdminCall& call)
 {
-    bool added = false;
-    for (const Addition& addition : Additions) {
-        if (!addition.create(call.connection))
-            continue;
-        call.out << "Added the table " << addition.table << " (" << addition.holds << ") to "
-                 << call.connection.describe() << ".\n";
-        added = true;
-    }
-    if (!added)
-        call.out << "Every table already exists in " << call.connection.describe()
-                 << "; nothing was changed.\n";
+    const QString where = call.connection.describe();
+    const QStringList history = LatencyHistory::create(call.connection);
+    if (!history.isEmpty())
+        call.out << "Added the latency history " << (history.size() == 1 ? "table " : "tables ")
+                 << history.join(QStringLiteral(" and ")) << " to " << where << ".\n";
+    const bool servers = PingServers::create(call.connection);
+    if (servers)
+        call.out << "Added the table PingServers, where the servers list themselves, to " << where << ".\n";
+    if (history.isEmpty() && !servers)
+        call.out << "Every table already exists in " << where << "; nothing was changed.\n";
     return 0;
 }
 
@@ -44,10 +31,12 @@ AdminCommand UpgradeCommand()
     command.name = QStringLiteral("upgrade");
     command.summary = QStringLiteral("add the tables of later versions to an existing inventory");
     command.description = QStringLiteral(
-        "Adds the tables that later versions keep beside the devices to an existing inventory:\n"
-        "PingHours, where the server keeps the round-trip times and losses of the devices, and\n"
+        "Adds the tables that later versions keep beside the devices to an existing inventory\n"
+        "that lacks them: the latency history tables PingHours (an hour a row) and PingDays (a day\n"
+        "a row), where the server keeps the round-trip times and losses of the devices, and\n"
         "PingServers, where every server that pings the inventory lists itself. Nothing else\n"
-        "changes: AssetList and AddInfo keep their layout and every row. Safe to run twice.\n"
+        "changes: AssetList, AddInfo and the hours already kept keep their layout and every row.\n"
+        "Safe to run twice.\n"
         "Restart the server afterwards, or let it reconnect.\n");
     command.database = AdminCommand::Database::WriteInventory;
     command.untouched = QStringLiteral("nothing was changed");

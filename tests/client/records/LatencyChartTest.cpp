@@ -1,5 +1,5 @@
 // The latency history as the view dialog draws it: hours gathered into the chart's buckets, and
-// the chart over a day, a week and 90 days on both engines.
+// the chart over a day, a week, 90 days and a year on both engines.
 #include "client/records/LatencyChart.h"
 #include "client/records/LatencyBuckets.h"
 #include "client/records/TViewDlg.h"
@@ -118,18 +118,22 @@ TEST_P(LatencyChartTest, EachPeriodDrawsItsBuckets)
     struct Case {
         LatencyBuckets::Period period;
         int points;
+        // The end of the time axis: the current hour's, or the current UTC day's.
+        qint64 endHour;
         const char* picture;
     };
-    for (const Case& c : {Case {LatencyBuckets::Period::Week, 7 * 24, "latency-week.png"},
-             Case {LatencyBuckets::Period::NinetyDays, LatencyHistory::KeptDays, "latency-90-days.png"},
-             Case {LatencyBuckets::Period::Day, 24, "latency-day.png"}}) {
+    const qint64 nextHour = LatencyHistory::hourOf(Clock::now()) + 1;
+    const qint64 nextDay = LatencyHistory::firstHourOf(LatencyHistory::dayOf(nextHour - 1) + 1);
+    for (const Case& c : {Case {LatencyBuckets::Period::Week, 7 * 24, nextHour, "latency-week.png"},
+             Case {LatencyBuckets::Period::NinetyDays, 90, nextDay, "latency-90-days.png"},
+             Case {LatencyBuckets::Period::Day, 24, nextHour, "latency-day.png"}}) {
         SCOPED_TRACE(c.picture);
         chart->SetPeriod(c.period);
         QChart* drawn = chart->Chart();
         QLineSeries* average = SeriesNamed(drawn, u"average"_s);
         QLineSeries* loss = SeriesNamed(drawn, u"loss %"_s);
         ASSERT_TRUE(average && loss);
-        // The 90 days begin inside a day, so their first bucket may be a part of one.
+        // The hours filled begin inside a UTC day, so the first day may be missing.
         EXPECT_NEAR(average->count(), c.points, 1);
         EXPECT_EQ(loss->count(), average->count());
         double lowest = 1e9, highest = 0, mostLoss = 0;
@@ -145,9 +149,64 @@ TEST_P(LatencyChartTest, EachPeriodDrawsItsBuckets)
         EXPECT_LE(mostLoss, 10.0 + 1e-9);
         const auto* time = qobject_cast<QDateTimeAxis*>(drawn->axes(Qt::Horizontal).value(0));
         ASSERT_TRUE(time);
-        EXPECT_EQ(time->max(), LatencyHistory::hourStart(LatencyHistory::hourOf(Clock::now()) + 1));
+        EXPECT_EQ(time->max(), LatencyHistory::hourStart(c.endHour));
         SaveScreenshot(&dialog, QString::fromLatin1(c.picture));
     }
+}
+
+// The year reads the folded days and the hours not folded yet, a UTC day a point: a day with both
+// adds them up. The device answered in 40 ms through the winter and 20 ms through the summer, and
+// lost more in its last weeks, which are still hours.
+TEST_P(LatencyChartTest, TheYearReadsDaysAndTheHoursNotFoldedYet)
+{
+    DbConnection& db = inventory->connection();
+    const int key = Devices::insert(db, {u"10.0.0.4"_s});
+    const qint64 now = LatencyHistory::hourOf(Clock::now());
+    const qint64 today = LatencyHistory::dayOf(now);
+    // Days up to the one where the hours begin; that day's last hours not folded yet.
+    const qint64 firstHours = today - 15;
+    db.inTransaction(
+        [&] {
+            for (qint64 day = today - 364; day <= firstHours; ++day) {
+                const int month = LatencyHistory::hourStart(LatencyHistory::firstHourOf(day)).date().month();
+                const double average = month >= 5 && month <= 9 ? 20 : 40;
+                db.execute(u"insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
+                           "values (?, ?, 5760, 5700, ?, ?, ?)"_s,
+                    {key, day, average / 2, average * 5700, average * 3});
+            }
+            for (qint64 hour = LatencyHistory::firstHourOf(firstHours) + 20; hour <= now; ++hour)
+                db.execute(u"insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                           "values (?, ?, 240, 200, 10, 6000, 90)"_s,
+                    {key, hour});
+        },
+        u"the history"_s);
+
+    const std::vector<LatencyBuckets::Bucket> buckets
+        = LatencyBuckets::Read(db, key, LatencyBuckets::Period::Year, Clock::now());
+    ASSERT_EQ(buckets.size(), 365u);
+    EXPECT_EQ(buckets.front().start, LatencyHistory::hourStart(LatencyHistory::firstHourOf(today - 364)));
+    const LatencyBuckets::Bucket& both = buckets[std::size_t(firstHours - (today - 364))];
+    EXPECT_EQ(both.sent, 5760 + 4 * 240);
+    EXPECT_EQ(both.answered, 5700 + 4 * 200);
+    EXPECT_DOUBLE_EQ(*both.minMs, 10);
+    EXPECT_DOUBLE_EQ(*both.maxMs, 120);
+    EXPECT_DOUBLE_EQ(*both.averageMs, (40.0 * 5700 + 4 * 6000) / (5700 + 4 * 200));
+    EXPECT_DOUBLE_EQ(*buckets.back().averageMs, 30);
+
+    TViewDlg dialog;
+    dialog.setWindowTitle(u"uplink"_s);
+    dialog.OpenNotes(&db, key);
+    dialog.OpenLatency(&db, key);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.Latency()->SetPeriod(LatencyBuckets::Period::Year);
+    QChart* drawn = dialog.Latency()->Chart();
+    EXPECT_EQ(SeriesNamed(drawn, u"average"_s)->count(), 365);
+    const auto* time = qobject_cast<QDateTimeAxis*>(drawn->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->min(), LatencyHistory::hourStart(LatencyHistory::firstHourOf(today - 364)));
+    EXPECT_EQ(time->max(), LatencyHistory::hourStart(LatencyHistory::firstHourOf(today + 1)));
+    SaveScreenshot(&dialog, u"latency-year.png"_s);
 }
 
 // A device the server has not pinged yet: the chart says so instead of drawing nothing silently.

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDeadlineTimer>
+
+#include <functional>
+#include <optional>
+
+class DbConnection;
+
+// Keeps the latency history at two resolutions: folds the hours older than the hourly days into
+// one row per device and UTC day, and removes the days older than the daily days. A fold takes a
+// day's hours of a few devices (a slice) in one transaction that adds them to the day rows and
+// deletes them, so that a fold cut off half-way leaves the hours as they were, and several
+// servers folding at once fold each hour once (see LatencyHistory::foldHours).
+class HistoryFolder
+{
+public:
+    // The devices of a slice are a range of keys this wide, starting at a multiple of it, so that
+    // the slices of two servers are the same or apart, never overlapping (which could make them
+    // wait on each other's rows in turn).
+    static constexpr int SliceKeys = 64;
+    // Days one clean-up statement removes at most.
+    static constexpr int PruneRows = 1000;
+
+    explicit HistoryFolder(DbConnection& connection);
+    HistoryFolder(const HistoryFolder&) = delete;
+    HistoryFolder& operator=(const HistoryFolder&) = delete;
+
+    void setKept(int hourlyDays, int dailyDays);
+    // Removes the old days and folds the old hours, as of hour, until the deadline; answers the
+    // days removed and the slices folded. Throws DbError.
+    int run(qint64 hour, const QDeadlineTimer& deadline);
+    // Forgets what was done on the connection: the next one may point at another inventory.
+    void forget();
+    // For tests: called inside each slice's transaction after its first statement.
+    void setBetweenStatements(std::function<void()> seam) { FSeam = std::move(seam); }
+
+private:
+    int removeDays(qint64 hour, const QDeadlineTimer& deadline);
+    int fold(qint64 hour, const QDeadlineTimer& deadline);
+    // Folds the day's hours of the keys from firstKey on, in one transaction.
+    void foldSlice(qint64 day, qint64 firstKey);
+
+    DbConnection& FConnection;
+    int FHourlyDays;
+    int FDailyDays;
+    std::function<void()> FSeam;
+    // The hour in which every old hour was found folded, and the day before which every day was
+    // removed, on this connection: the passes of the same hour have nothing more to do.
+    std::optional<qint64> FFoldedIn;
+    std::optional<qint64> FRemovedBefore;
+};
