@@ -8,7 +8,35 @@
 #include <algorithm>
 #include <vector>
 
-QList<WebDevice> readWebDevices(DbConnection& connection)
+namespace
+{
+
+// Puts the devices in the order of their keys, moving each device once into its place.
+void applyOrder(QList<WebDevice>& devices, std::vector<std::pair<QByteArray, qsizetype>>& keys)
+{
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // keys[i].second: the device that goes to place i. Follow each cycle of that permutation.
+    std::vector<bool> placed(keys.size(), false);
+    for (size_t start = 0; start < keys.size(); ++start) {
+        if (placed[start])
+            continue;
+        WebDevice moving = std::move(devices[qsizetype(start)]);
+        size_t place = start;
+        for (;;) {
+            placed[place] = true;
+            const auto from = size_t(keys[place].second);
+            if (from == start)
+                break;
+            devices[qsizetype(place)] = std::move(devices[qsizetype(from)]);
+            place = from;
+        }
+        devices[qsizetype(place)] = std::move(moving);
+    }
+}
+
+} // namespace
+
+QList<WebDevice> readWebDevices(DbConnection& connection, DeviceOrder order)
 {
     const bool history = LatencyHistory::exists(connection);
     const SqlStatement statement = Inventory::selectDeviceStates(history);
@@ -16,11 +44,11 @@ QList<WebDevice> readWebDevices(DbConnection& connection)
     // time as a result set.
     DbRows rows = connection.run(statement.text, statement.values);
     const auto dayCount = [&](int column) { return rows.isNull(column) ? 0.0 : rows.value(column).toDouble(); };
+    const bool listOrder = order == DeviceOrder::List && statement.order.key;
     QList<WebDevice> devices;
-    std::vector<std::pair<QByteArray, qsizetype>> order;
+    std::vector<std::pair<QByteArray, qsizetype>> keys;
     while (rows.next()) {
         WebDevice device;
-        device.key = rows.value(0).toLongLong();
         device.address = rows.value(1).toString();
         device.name = rows.value(2).toString();
         device.site = rows.value(3).toString();
@@ -30,17 +58,12 @@ QList<WebDevice> readWebDevices(DbConnection& connection)
         device.lastPing = dayCount(7);
         if (history && !rows.isNull(8))
             device.roundTripMs = rows.value(8).toDouble();
-        if (statement.order.key)
-            order.emplace_back(statement.order.key(rows.value(statement.order.field)), devices.size());
-        devices << device;
+        if (listOrder)
+            keys.emplace_back(statement.order.key(rows.value(statement.order.field)), devices.size());
+        devices << std::move(device);
     }
-    if (order.empty())
-        return devices;
     // The list's own order, which SQL cannot give on every engine (IPv6 addresses by number).
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<WebDevice> ordered;
-    ordered.reserve(devices.size());
-    for (const auto& [key, index] : order)
-        ordered << std::move(devices[index]);
-    return ordered;
+    if (listOrder)
+        applyOrder(devices, keys);
+    return devices;
 }

@@ -12,7 +12,6 @@ class DbConnection;
 // One device as the web view shows it: what the inventory holds of it, read by the endpoint on a
 // connection of its own.
 struct WebDevice {
-    qint64 key = 0;
     QString address;
     QString name;
     QString site;
@@ -34,6 +33,11 @@ struct WebDevice {
     bool inAlertList() const { return monitored() && (lastPing == 0 || lastPing < pingedAt); }
 };
 
-// Every device of the inventory in the list's address order, with round trips where the inventory
-// keeps latency history. Throws DbError.
-QList<WebDevice> readWebDevices(DbConnection& connection);
+// Moved as a block when the list grows: its members all are.
+Q_DECLARE_TYPEINFO(WebDevice, Q_RELOCATABLE_TYPE);
+
+// Every device of the inventory, with round trips where the inventory keeps latency history: in
+// the list's address order, or as the database gives them (for metrics, whose order means
+// nothing). Throws DbError.
+enum class DeviceOrder { List, Any };
+QList<WebDevice> readWebDevices(DbConnection& connection, DeviceOrder order = DeviceOrder::List);

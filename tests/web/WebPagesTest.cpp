@@ -161,6 +161,24 @@ TEST_F(WebPagesTest, PageListsTheAlertListFirstThenRolesWithEveryTextEscaped)
     EXPECT_TRUE(page.contains(QLatin1String("<td class=\"rtt\">12.5 ms</td>")));
 }
 
+// The pages list the devices in the client's order, IPv6 addresses by number; the metrics take
+// them as they come.
+TEST(WebDevices, PagesHaveTheListsAddressOrder)
+{
+    TempInventory inventory(DbEngine::SQLite);
+    const QStringList stored {QStringLiteral("2001:db8::10"), QStringLiteral("printer"), QStringLiteral("10.0.0.10"),
+        QStringLiteral("2001:db8::9"), QStringLiteral("10.0.0.9"), QStringLiteral("::1")};
+    for (const QString& address : stored)
+        Devices::insert(inventory.connection(), Device {address});
+    QStringList listed;
+    for (const WebDevice& device : readWebDevices(inventory.connection()))
+        listed << device.address;
+    EXPECT_EQ(listed,
+        (QStringList {QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.10"), QStringLiteral("::1"),
+            QStringLiteral("2001:db8::9"), QStringLiteral("2001:db8::10"), QStringLiteral("printer")}));
+    EXPECT_EQ(readWebDevices(inventory.connection(), DeviceOrder::Any).size(), stored.size());
+}
+
 // Every server of the inventory in each format: the silent one marked, differing alerts said.
 TEST_F(WebPagesTest, EveryServerIsShownWithTheSilentOneMarked)
 {
