@@ -136,7 +136,7 @@ void servers(ResponseBody& out, const ServerRoll& roll)
     if (roll.isEmpty())
         return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    out += QStringLiteral("<section id=\"servers\"><h2>Servers (%1)</h2>\n").arg(roll.servers().size());
+    out += QStringLiteral("<section id=\"servers\"><h2>Ping servers (%1)</h2>\n").arg(roll.servers().size());
     if (roll.alertsDiffer(now))
         out += QStringLiteral("<p class=\"empty\"><span class=\"lost\">Servers alert differently:</span> "
                               "their [Alerts] settings differ, so a device's alerts depend on which "

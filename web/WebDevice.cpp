@@ -6,25 +6,49 @@
 #include "platform/db/DbRows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
 {
 
-// Puts the devices in the order of their keys, moving each device once into its place.
-void applyOrder(QList<WebDevice>& devices, std::vector<std::pair<QByteArray, qsizetype>>& keys)
+// A device's sort key, kept in one block of bytes with the others: a large inventory's keys are
+// a few bytes each, not an allocation each.
+struct KeyAt {
+    quint32 offset;
+    quint32 size;
+    qsizetype device;
+};
+
+// Puts the devices in the order of the keys the order gives their addresses, moving each device
+// once into its place; equal keys keep the database's order.
+void applyOrder(QList<WebDevice>& devices, const RowOrder& order)
 {
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // keys[i].second: the device that goes to place i. Follow each cycle of that permutation.
-    std::vector<bool> placed(keys.size(), false);
-    for (size_t start = 0; start < keys.size(); ++start) {
+    QByteArray keys;
+    std::vector<KeyAt> places;
+    places.reserve(size_t(devices.size()));
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        const QByteArray key = order.key(QVariant(devices[i].address));
+        places.push_back({quint32(keys.size()), quint32(key.size()), i});
+        keys += key;
+    }
+    const auto view = [&](const KeyAt& at) { return QByteArrayView(keys.constData() + at.offset, at.size); };
+    std::stable_sort(places.begin(), places.end(), [&](const KeyAt& a, const KeyAt& b) {
+        const QByteArrayView x = view(a);
+        const QByteArrayView y = view(b);
+        const int common = std::memcmp(x.data(), y.data(), size_t(std::min(x.size(), y.size())));
+        return common != 0 ? common < 0 : x.size() < y.size();
+    });
+    // places[i].device goes to place i: follow each cycle of that permutation.
+    std::vector<bool> placed(places.size(), false);
+    for (size_t start = 0; start < places.size(); ++start) {
         if (placed[start])
             continue;
         WebDevice moving = std::move(devices[qsizetype(start)]);
         size_t place = start;
         for (;;) {
             placed[place] = true;
-            const auto from = size_t(keys[place].second);
+            const auto from = size_t(places[place].device);
             if (from == start)
                 break;
             devices[qsizetype(place)] = std::move(devices[qsizetype(from)]);
@@ -44,9 +68,7 @@ QList<WebDevice> readWebDevices(DbConnection& connection, DeviceOrder order)
     // time as a result set.
     DbRows rows = connection.run(statement.text, statement.values);
     const auto dayCount = [&](int column) { return rows.isNull(column) ? 0.0 : rows.value(column).toDouble(); };
-    const bool listOrder = order == DeviceOrder::List && statement.order.key;
     QList<WebDevice> devices;
-    std::vector<std::pair<QByteArray, qsizetype>> keys;
     while (rows.next()) {
         WebDevice device;
         device.address = rows.value(1).toString();
@@ -58,12 +80,13 @@ QList<WebDevice> readWebDevices(DbConnection& connection, DeviceOrder order)
         device.lastPing = dayCount(7);
         if (history && !rows.isNull(8))
             device.roundTripMs = rows.value(8).toDouble();
-        if (listOrder)
-            keys.emplace_back(statement.order.key(rows.value(statement.order.field)), devices.size());
         devices << std::move(device);
     }
     // The list's own order, which SQL cannot give on every engine (IPv6 addresses by number).
-    if (listOrder)
-        applyOrder(devices, keys);
+    // The order is on the address (Inventory::listed).
+    if (order == DeviceOrder::List && statement.order.key) {
+        Q_ASSERT(statement.order.field == QLatin1String("IPAddress"));
+        applyOrder(devices, statement.order);
+    }
     return devices;
 }

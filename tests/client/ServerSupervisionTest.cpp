@@ -9,6 +9,7 @@
 #include "tests/server/ServerFolders.h"
 
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/SettingsFile.h"
 #include <QDirIterator>
 #include <QFile>
@@ -134,6 +135,7 @@ TEST_F(ServerSupervisionTest, IndicatorCountsTheInventorysServersAndTheSilentOne
     const QString tip = ui().SrvPanel->toolTip();
     EXPECT_TRUE(tip.contains(QStringLiteral("alpha (every site; process 0): pinging"))) << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("bravo (site South; process 0): silent"))) << tip.toStdString();
+    SaveScreenshot(form.get(), QStringLiteral("servers-silent.png"));
 
     // The first re-read comes on the tick after a whole cycle.
     const auto reread = [&] {

@@ -77,7 +77,7 @@ TEST(ServerRoll, AlertsDifferOnlyBetweenServersThatPing)
     EXPECT_EQ(differing.first().host, QStringLiteral("b"));
     b.pinging = false;
     EXPECT_FALSE(ServerRoll({a, b, c}, 60).alertsDiffer(Now));
-    EXPECT_EQ(roll.summary(Now), QStringLiteral("3 servers, 1 silent"));
+    EXPECT_EQ(roll.summary(Now), QStringLiteral("3 ping servers, 1 silent"));
 }
 
 class PingServersTable : public testing::TestWithParam<DbEngine>

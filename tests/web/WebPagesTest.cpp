@@ -192,7 +192,7 @@ TEST_F(WebPagesTest, EveryServerIsShownWithTheSilentOneMarked)
         EXPECT_TRUE(lines.contains(line)) << "missing: " << line.toStdString() << "\n" << metrics.toStdString();
 
     const QString page = QString::fromUtf8(statusPage(FDevices, FServer, QStringLiteral("host"), {}));
-    EXPECT_TRUE(page.contains(QLatin1String("3 servers, 1 silent"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QLatin1String("3 ping servers, 1 silent"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QLatin1String("&lt;i&gt;charlie&lt;/i&gt; (site Nord; process 3700)</td><td class=\"lost\">silent")))
         << page.toStdString();
     EXPECT_TRUE(page.contains(QLatin1String("Servers alert differently"))) << page.toStdString();
