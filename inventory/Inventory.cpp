@@ -228,13 +228,14 @@ SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString
     return listed(text, {role}, orderBy);
 }
 
-SqlStatement selectDeviceStates(bool withRoundTrip)
+SqlStatement selectDeviceStates(bool withRoundTrip, bool ordered)
 {
-    SqlStatement statement = listed(
-        selectFromDevices(
-            QStringLiteral("AutoInc, IPAddress, DeviceName, SiteName, Role, PingInterval, PingedAt, LastPing"),
-            withRoundTrip),
-        {}, addressOrder());
+    const QString text = selectFromDevices(
+        QStringLiteral("AutoInc, IPAddress, DeviceName, SiteName, Role, PingInterval, PingedAt, LastPing"),
+        withRoundTrip);
+    if (!ordered)
+        return {text, {}};
+    SqlStatement statement = listed(text, {}, addressOrder());
     statement.target = {};
     return statement;
 }

@@ -75,8 +75,8 @@ SqlStatement selectRoleList(
     const QString& role, bool withoutRole, const QString& orderBy, bool withRoundTrip = false);
 // Row source: every device with what the server's web view shows of it (AutoInc, IPAddress,
 // DeviceName, SiteName, Role, PingInterval, PingedAt, LastPing; withRoundTrip adds RoundTripMs), in
-// the list's address order. Read-only.
-SqlStatement selectDeviceStates(bool withRoundTrip);
+// the list's address order, or unordered (no sort in the database). Read-only.
+SqlStatement selectDeviceStates(bool withRoundTrip, bool ordered = true);
 // The names of some devices by key (AutoInc, DeviceName, SiteName, Role), for the server's alerts.
 SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys);
 // How many devices have this address, as stored.

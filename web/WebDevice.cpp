@@ -60,15 +60,17 @@ void applyOrder(QList<WebDevice>& devices, const RowOrder& order)
 
 } // namespace
 
-QList<WebDevice> readWebDevices(DbConnection& connection, DeviceOrder order)
+QList<WebDevice> readWebDevices(DbConnection& connection, DeviceOrder order, qsizetype expected)
 {
     const bool history = LatencyHistory::exists(connection);
-    const SqlStatement statement = Inventory::selectDeviceStates(history);
+    const SqlStatement statement = Inventory::selectDeviceStates(history, order == DeviceOrder::List);
     // Read forward, row by row: a large inventory is held once, as devices, and not a second
     // time as a result set.
     DbRows rows = connection.run(statement.text, statement.values);
     const auto dayCount = [&](int column) { return rows.isNull(column) ? 0.0 : rows.value(column).toDouble(); };
     QList<WebDevice> devices;
+    // Room for as many as last time and a few more, so that a large list is not moved as it grows.
+    devices.reserve(expected + expected / 16);
     while (rows.next()) {
         WebDevice device;
         device.address = rows.value(1).toString();

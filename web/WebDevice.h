@@ -37,7 +37,9 @@ struct WebDevice {
 Q_DECLARE_TYPEINFO(WebDevice, Q_RELOCATABLE_TYPE);
 
 // Every device of the inventory, with round trips where the inventory keeps latency history: in
-// the list's address order, or as the database gives them (for metrics, whose order means
-// nothing). Throws DbError.
+// the list's address order, or as the database gives them without sorting (for metrics, whose
+// order means nothing). expected: about how many there are (those read last time). Throws
+// DbError.
 enum class DeviceOrder { List, Any };
-QList<WebDevice> readWebDevices(DbConnection& connection, DeviceOrder order = DeviceOrder::List);
+QList<WebDevice> readWebDevices(
+    DbConnection& connection, DeviceOrder order = DeviceOrder::List, qsizetype expected = 0);

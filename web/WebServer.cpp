@@ -115,7 +115,8 @@ WebServer::Reply WebServer::answer(const QString& path, const QHttpServerRequest
             else
                 FConnection.open(FSetup.login.userName, FSetup.login.password);
         }
-        devices = readWebDevices(FConnection, metrics ? DeviceOrder::Any : DeviceOrder::List);
+        devices = readWebDevices(FConnection, metrics ? DeviceOrder::Any : DeviceOrder::List, FDevicesRead);
+        FDevicesRead = devices.size();
     } catch (const std::exception& error) {
         // Opened again by the next request: a database that restarted is found again.
         FConnection.close();

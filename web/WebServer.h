@@ -58,4 +58,6 @@ private:
     Setup FSetup;
     QByteArray FTokenDigest;
     DbConnection FConnection;
+    // How many devices the last request read.
+    qsizetype FDevicesRead = 0;
 };
