@@ -1139,6 +1139,9 @@ TEST(VigiloAdmin, MessagesNameTheCause)
         60000);
     ASSERT_TRUE(result.finished);
     const QString err = QString::fromUtf8(result.standardError);
+    // In a chroot, or a container without the right to make mounts, there is no namespace.
+    if (err.startsWith(QLatin1String("unshare: ")))
+        GTEST_SKIP() << "no mount namespace here: " << err.toStdString();
     EXPECT_EQ(result.exitCode, 1) << err.toStdString();
     EXPECT_TRUE(err.contains(QLatin1String("No space left on device"))) << err.toStdString();
 }
