@@ -111,8 +111,8 @@ ServerSupervisor::Look ServerSupervisor::withRoll(Look local) const
                      .arg(FRoll.summary(now))
                      .arg(FRoll.silentAfterSeconds());
     for (const PingServers::Server& server : FRoll.servers()) {
-        const QString last = server.lastPass.isValid()
-            ? server.lastPass.toLocalTime().toString(QStringLiteral("dd.MM.yy hh:mm:ss"))
+        const QString last = server.pass.ended.isValid()
+            ? server.pass.ended.toLocalTime().toString(QStringLiteral("dd.MM.yy hh:mm:ss"))
             : QStringLiteral("none yet");
         lines << QStringLiteral("  %1: %2, last pass %3").arg(ServerRoll::describe(server), FRoll.stateOf(server, now), last);
     }

@@ -76,15 +76,18 @@ void write(DbConnection& connection, const Server& server)
 {
     // One statement, no transaction: a server writes its row while its connection may be failing,
     // and a lone statement fails cleanly.
-    QStringList updates;
-    for (const QString& column : Columns.split(QStringLiteral(", ")).mid(1))
-        updates << column + QStringLiteral(" = excluded.") + column;
-    connection.execute(QStringLiteral("insert into PingServers (") + Columns
+    static const QString upsert = []() -> QString {
+        QStringList updates;
+        for (const QString& column : Columns.split(QStringLiteral(", ")).mid(1))
+            updates << column + QStringLiteral(" = excluded.") + column;
+        return QStringLiteral("insert into PingServers (") + Columns
             + QStringLiteral(") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) on conflict (Server) do update set ")
-            + updates.join(QStringLiteral(", ")),
+            + updates.join(QStringLiteral(", "));
+    }();
+    connection.execute(upsert,
         {server.key, server.host, server.processId, seconds(server.started), server.sites.join(SiteSeparator),
-            server.version, server.alertsDigest, server.pinging ? 1 : 0, seconds(server.lastPass),
-            server.passSeconds, server.passDevices, server.passFailures, server.alertRuns, server.status});
+            server.version, server.alertsDigest, server.pinging ? 1 : 0, seconds(server.pass.ended),
+            server.pass.seconds, server.pass.devices, server.pass.failures, server.alertRuns, server.status});
 }
 
 void remove(DbConnection& connection, const QString& key)
@@ -114,10 +117,10 @@ QList<Server> read(DbConnection& connection)
         server.version = rows.value(5).toString();
         server.alertsDigest = rows.value(6).toString();
         server.pinging = rows.value(7).toInt() != 0;
-        server.lastPass = fromSeconds(rows.value(8));
-        server.passSeconds = rows.value(9).toDouble();
-        server.passDevices = rows.value(10).toLongLong();
-        server.passFailures = rows.value(11).toLongLong();
+        server.pass.ended = fromSeconds(rows.value(8));
+        server.pass.seconds = rows.value(9).toDouble();
+        server.pass.devices = rows.value(10).toLongLong();
+        server.pass.failures = rows.value(11).toLongLong();
         server.alertRuns = rows.value(12).toLongLong();
         server.status = rows.value(13).toString();
         servers << server;

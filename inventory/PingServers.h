@@ -16,6 +16,16 @@ class DbConnection;
 namespace PingServers
 {
 
+// What one pass of a server did: when it ended (invalid before the first), how long it took, the
+// devices whose request ended in it, and those of them that could not be tried (a name that does
+// not resolve, a request that could not be sent).
+struct PassFigures {
+    QDateTime ended;
+    double seconds = 0;
+    qint64 devices = 0;
+    qint64 failures = 0;
+};
+
 struct Server {
     // Who the server is: "user@host:settings file", the same across restarts of one server.
     QString key;
@@ -29,11 +39,7 @@ struct Server {
     QString alertsDigest;
     // False once its operator stopped it: a stopped server is not silent.
     bool pinging = true;
-    // When its last pass ended (invalid before the first), and that pass's figures.
-    QDateTime lastPass;
-    double passSeconds = 0;
-    qint64 passDevices = 0;
-    qint64 passFailures = 0;
+    PassFigures pass;
     qint64 alertRuns = 0;
     QString status;
 };

@@ -24,7 +24,7 @@ bool ServerRoll::silent(const PingServers::Server& server, const QDateTime& now)
     if (!server.pinging)
         return false;
     // A server that has not ended its first pass yet is judged from its start.
-    const QDateTime last = server.lastPass.isValid() ? server.lastPass : server.started;
+    const QDateTime last = server.pass.ended.isValid() ? server.pass.ended : server.started;
     return !last.isValid() || last.secsTo(now) > FSilentAfter;
 }
 

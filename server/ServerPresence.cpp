@@ -41,17 +41,16 @@ ServerPresence::Report ServerPresence::passEnded(DbConnection& connection, const
         if (!PingServers::exists(connection))
             return report;
         FSelf.pinging = true;
-        FSelf.lastPass = figures.passEnded.toUTC();
-        FSelf.passSeconds = figures.passSeconds;
-        FSelf.passDevices = figures.passDevices;
-        FSelf.passFailures = figures.passFailures;
+        FSelf.pass = figures.pass;
+        FSelf.pass.ended = figures.pass.ended.toUTC();
         FSelf.alertRuns = figures.alertRuns;
         FSelf.status = figures.status;
         FListed = false;
         PingServers::write(connection, FSelf);
         FListed = true;
-        PingServers::forgetSilentSince(connection, FSelf.lastPass.addDays(-ForgetAfterDays));
-        report.roll = ServerRoll::read(connection);
+        PingServers::forgetSilentSince(connection, FSelf.pass.ended.addDays(-ForgetAfterDays));
+        // The table is known to be there: read it without asking again.
+        report.roll = ServerRoll(PingServers::read(connection), PingServers::shortestInterval(connection));
         report.news = onceOnly(differingAlerts(report.roll));
     } catch (const std::exception& error) {
         report.failure = errorText(error);

@@ -243,11 +243,10 @@ void TMainForm::PingDevices()
 void TMainForm::passFigures(const QElapsedTimer& passTime, bool ranItsCourse)
 {
     ServerFigures figures = FWeb.figures();
-    figures.passed = true;
-    figures.passEnded = QDateTime::currentDateTime();
-    figures.passSeconds = double(passTime.nsecsElapsed()) / 1e9;
-    figures.passDevices = FPass.devicesEnded();
-    figures.passFailures = FPass.devicesFailed();
+    figures.pass.ended = QDateTime::currentDateTime();
+    figures.pass.seconds = double(passTime.nsecsElapsed()) / 1e9;
+    figures.pass.devices = FPass.devicesEnded();
+    figures.pass.failures = FPass.devicesFailed();
     figures.alertRuns = FAlertRunner.started();
     FWeb.setFigures(figures);
     // A pass that failed has told why; its row keeps the last pass that ran, so that a server

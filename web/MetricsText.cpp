@@ -62,9 +62,9 @@ void serverRoll(ResponseBody& out, const ServerRoll& roll)
     family(out, "pulsar_server_last_pass_timestamp_seconds", "gauge",
         "When the server's last pass ended, in seconds since 1970");
     for (const PingServers::Server& server : roll.servers()) {
-        if (server.lastPass.isValid())
+        if (server.pass.ended.isValid())
             out += "pulsar_server_last_pass_timestamp_seconds" + serverLabels(server) + ' '
-                + QByteArray::number(server.lastPass.toSecsSinceEpoch()) + '\n';
+                + QByteArray::number(server.pass.ended.toSecsSinceEpoch()) + '\n';
     }
     family(out, "pulsar_servers_alerts_differ", "gauge",
         "1 when servers that ping now run by different [Alerts] settings");
@@ -109,14 +109,14 @@ void writeMetrics(ResponseBody& out, const QList<WebDevice>& devices, const Serv
                 + number(*device.roundTripMs / 1000.0) + '\n';
     }
 
-    if (server.passed) {
+    if (server.passed()) {
         family(out, "pulsar_pass_duration_seconds", "gauge", "How long the server's last ping pass took");
-        out += "pulsar_pass_duration_seconds " + number(server.passSeconds) + '\n';
+        out += "pulsar_pass_duration_seconds " + number(server.pass.seconds) + '\n';
         family(out, "pulsar_pass_devices", "gauge", "Devices pinged in the server's last pass");
-        out += "pulsar_pass_devices " + QByteArray::number(server.passDevices) + '\n';
+        out += "pulsar_pass_devices " + QByteArray::number(server.pass.devices) + '\n';
         family(out, "pulsar_pass_failures", "gauge",
             "Devices of the last pass that could not be tried (name not resolved, request not sent)");
-        out += "pulsar_pass_failures " + QByteArray::number(server.passFailures) + '\n';
+        out += "pulsar_pass_failures " + QByteArray::number(server.pass.failures) + '\n';
     }
     family(out, "pulsar_alert_runs_total", "counter", "Alert command runs started since the server started");
     out += "pulsar_alert_runs_total " + QByteArray::number(server.alertRuns) + '\n';

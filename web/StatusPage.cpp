@@ -125,9 +125,9 @@ void table(ResponseBody& out, const QList<const WebDevice*>& devices, const QStr
 
 QString lastPassText(const PingServers::Server& server)
 {
-    if (!server.lastPass.isValid())
+    if (!server.pass.ended.isValid())
         return QStringLiteral("none yet");
-    return server.lastPass.toLocalTime().toString(QStringLiteral("dd.MM.yy hh:mm:ss"));
+    return server.pass.ended.toLocalTime().toString(QStringLiteral("dd.MM.yy hh:mm:ss"));
 }
 
 // The inventory's servers: each with its state, the silent ones in red.
@@ -149,7 +149,7 @@ void servers(ResponseBody& out, const ServerRoll& roll)
         out += QStringLiteral("<tr class=\"server\"><td class=\"name\">") + esc(ServerRoll::describe(server))
             + (state == u"pinging" ? QStringLiteral("</td><td>") : QStringLiteral("</td><td class=\"lost\">"))
             + esc(state) + QStringLiteral("</td><td>") + esc(lastPassText(server))
-            + QStringLiteral("</td><td class=\"rtt\">") + QString::number(server.passDevices)
+            + QStringLiteral("</td><td class=\"rtt\">") + QString::number(server.pass.devices)
             + QStringLiteral("</td><td class=\"site\">") + esc(server.version) + QStringLiteral("</td></tr>\n");
     }
     out += QStringLiteral("</tbody></table></div></section>\n");
@@ -158,11 +158,11 @@ void servers(ResponseBody& out, const ServerRoll& roll)
 QString serverLine(const ServerFigures& server)
 {
     QString line = server.status;
-    if (server.passed)
+    if (server.passed())
         line += QStringLiteral(" \u00B7 last pass %1: %2 in %3 s")
-                    .arg(server.passEnded.toString(QStringLiteral("dd.MM.yy hh:mm:ss")),
-                        Counted(server.passDevices, QStringLiteral("device")),
-                        QString::number(server.passSeconds, 'f', 1));
+                    .arg(server.pass.ended.toString(QStringLiteral("dd.MM.yy hh:mm:ss")),
+                        Counted(server.pass.devices, QStringLiteral("device")),
+                        QString::number(server.pass.seconds, 'f', 1));
     const QString servers = server.roll.summary(QDateTime::currentDateTimeUtc());
     if (!servers.isEmpty())
         line += QStringLiteral(" \u00B7 ") + servers;
@@ -234,9 +234,9 @@ QJsonObject serversJson(const ServerRoll& roll)
             {QStringLiteral("state"), roll.stateOf(server, now)},
             {QStringLiteral("started"), server.started.toString(Qt::ISODate)},
             {QStringLiteral("lastPass"),
-                server.lastPass.isValid() ? QJsonValue(server.lastPass.toString(Qt::ISODate)) : QJsonValue()},
-            {QStringLiteral("passDevices"), server.passDevices},
-            {QStringLiteral("passFailures"), server.passFailures},
+                server.pass.ended.isValid() ? QJsonValue(server.pass.ended.toString(Qt::ISODate)) : QJsonValue()},
+            {QStringLiteral("passDevices"), server.pass.devices},
+            {QStringLiteral("passFailures"), server.pass.failures},
             {QStringLiteral("status"), server.status},
         };
     }
@@ -316,13 +316,13 @@ void writeDevicesJson(
         {QStringLiteral("status"), server.status},
         {QStringLiteral("alertRuns"), server.alertRuns},
     };
-    if (server.passed)
+    if (server.passed())
         about.insert(QStringLiteral("lastPass"),
             QJsonObject {
-                {QStringLiteral("ended"), server.passEnded.toString(Qt::ISODate)},
-                {QStringLiteral("seconds"), server.passSeconds},
-                {QStringLiteral("devices"), server.passDevices},
-                {QStringLiteral("failures"), server.passFailures},
+                {QStringLiteral("ended"), server.pass.ended.toString(Qt::ISODate)},
+                {QStringLiteral("seconds"), server.pass.seconds},
+                {QStringLiteral("devices"), server.pass.devices},
+                {QStringLiteral("failures"), server.pass.failures},
             });
     QJsonObject document {{QStringLiteral("server"), about}};
     if (!server.roll.isEmpty())

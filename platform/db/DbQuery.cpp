@@ -137,14 +137,7 @@ QList<QVariantList> DbQuery::ordered(QList<QVariantList> rows) const
     const int field = fieldIndex(FOrder.field);
     if (field < 0)
         throw DbError(QStringLiteral("The result has no field \"%1\" to order its rows by: %2").arg(FOrder.field, FSql));
-    QList<std::pair<QByteArray, QVariantList>> keyed;
-    keyed.reserve(rows.size());
-    for (QVariantList& row : rows)
-        keyed.append({FOrder.key(row.at(field)), std::move(row)});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    rows.clear();
-    for (auto& [key, row] : keyed)
-        rows.append(std::move(row));
+    RowOrder::apply(rows, FOrder.places(rows.size(), [&](qsizetype row) { return rows[row].at(field); }));
     return rows;
 }
 

@@ -118,13 +118,13 @@ TEST_F(ServerSupervisionTest, IndicatorCountsTheInventorysServersAndTheSilentOne
     alpha.key = QStringLiteral("ops@alpha:/etc/vigilo/vigilo.ini");
     alpha.host = QStringLiteral("alpha");
     alpha.started = now.addDays(-1);
-    alpha.lastPass = now.addSecs(-5);
+    alpha.pass.ended = now.addSecs(-5);
     alpha.alertsDigest = QStringLiteral("same");
     PingServers::Server bravo = alpha;
     bravo.key = QStringLiteral("ops@bravo:/etc/vigilo/vigilo.ini");
     bravo.host = QStringLiteral("bravo");
     bravo.sites = {QStringLiteral("South")};
-    bravo.lastPass = now.addSecs(-3600);
+    bravo.pass.ended = now.addSecs(-3600);
     PingServers::write(db(), alpha);
     PingServers::write(db(), bravo);
     Open(app);
@@ -142,7 +142,7 @@ TEST_F(ServerSupervisionTest, IndicatorCountsTheInventorysServersAndTheSilentOne
         for (int tick = 0; tick <= RefreshCycle::RefreshTicks; ++tick)
             form->WMTimer();
     };
-    bravo.lastPass = now;
+    bravo.pass.ended = now;
     bravo.alertsDigest = QStringLiteral("other");
     PingServers::write(db(), bravo);
     reread();

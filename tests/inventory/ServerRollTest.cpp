@@ -20,7 +20,7 @@ PingServers::Server server(const QString& host, qint64 secondsSincePass, const Q
     s.host = host;
     s.processId = 4242;
     s.started = Now.addDays(-1);
-    s.lastPass = Now.addSecs(-secondsSincePass);
+    s.pass.ended = Now.addSecs(-secondsSincePass);
     s.alertsDigest = digest;
     return s;
 }
@@ -53,7 +53,7 @@ TEST(ServerRoll, SilenceIsThreeShortestIntervalsAndAtLeastTwoMinutes)
     }
     // One that has not ended a pass yet is judged from its start.
     PingServers::Server starting = server(QStringLiteral("b"), 0);
-    starting.lastPass = {};
+    starting.pass.ended = {};
     starting.started = Now.addSecs(-60);
     EXPECT_FALSE(ServerRoll({starting}, 0).silent(starting, Now));
     starting.started = Now.addSecs(-600);
@@ -98,16 +98,16 @@ TEST_P(PingServersTable, RowsAreWrittenInPlaceReadBackAndForgotten)
     PingServers::Server a = server(QStringLiteral("alpha"), 30);
     a.sites = {QStringLiteral("North"), QStringLiteral("Süd, Halle 2")};
     a.version = QStringLiteral("1.2.3");
-    a.passSeconds = 1.25;
-    a.passDevices = 60000;
-    a.passFailures = 2;
+    a.pass.seconds = 1.25;
+    a.pass.devices = 60000;
+    a.pass.failures = 2;
     a.alertRuns = 7;
     a.status = QStringLiteral("Pinging 2 Device(s)");
     PingServers::write(db, a);
-    a.passDevices = 60001;
+    a.pass.devices = 60001;
     PingServers::write(db, a);
     PingServers::Server b = server(QStringLiteral("bravo"), 3 * 300 + 1);
-    b.lastPass = {};
+    b.pass.ended = {};
     b.started = Now.addDays(-8);
     PingServers::write(db, b);
 
@@ -117,14 +117,14 @@ TEST_P(PingServersTable, RowsAreWrittenInPlaceReadBackAndForgotten)
     EXPECT_EQ(read.key, a.key);
     EXPECT_EQ(read.sites, a.sites);
     EXPECT_EQ(read.started, a.started);
-    EXPECT_EQ(read.lastPass, a.lastPass);
-    EXPECT_DOUBLE_EQ(read.passSeconds, 1.25);
-    EXPECT_EQ(read.passDevices, 60001);
+    EXPECT_EQ(read.pass.ended, a.pass.ended);
+    EXPECT_DOUBLE_EQ(read.pass.seconds, 1.25);
+    EXPECT_EQ(read.pass.devices, 60001);
     EXPECT_EQ(read.alertRuns, 7);
     EXPECT_EQ(read.status, a.status);
     EXPECT_TRUE(read.pinging);
     EXPECT_EQ(roll.silentAfterSeconds(), 900);
-    EXPECT_TRUE(roll.servers().last().lastPass.isNull());
+    EXPECT_TRUE(roll.servers().last().pass.ended.isNull());
 
     EXPECT_EQ(PingServers::forgetSilentSince(db, Now.addDays(-7)), 1);
     PingServers::remove(db, a.key);

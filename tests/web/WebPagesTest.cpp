@@ -53,10 +53,10 @@ protected:
         FLastAnswer = FromDayCount(now).toSecsSinceEpoch();
         FDevices = readWebDevices(db);
         FServer.status = QStringLiteral("Pinging 4 Device(s)");
-        FServer.passed = true;
-        FServer.passSeconds = 1.25;
-        FServer.passDevices = 4;
-        FServer.passFailures = 1;
+        FServer.pass.ended = QDateTime::currentDateTime();
+        FServer.pass.seconds = 1.25;
+        FServer.pass.devices = 4;
+        FServer.pass.failures = 1;
         FServer.alertRuns = 3;
         FServer.roll = ServerRoll({server(QStringLiteral("alpha"), 20, QStringLiteral("d1")),
                                       server(QStringLiteral("bravo"), 40, QStringLiteral("d2")),
@@ -72,7 +72,7 @@ protected:
         s.processId = 100 + secondsAgo;
         s.sites = {QStringLiteral("Nord")};
         s.started = QDateTime::currentDateTimeUtc().addDays(-1);
-        s.lastPass = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+        s.pass.ended = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
         s.alertsDigest = digest;
         s.version = QStringLiteral("9.9");
         return s;

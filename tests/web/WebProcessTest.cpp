@@ -189,6 +189,8 @@ TEST_F(WebProcessTest, TwoServersAreListedAndAKilledOneTurnsSilent)
         SettingsFile::section(QStringLiteral("Alerts"), {QStringLiteral("Command=/bin/true")}));
     ASSERT_NO_FATAL_FAILURE(startServer({}, QStringLiteral("Web view on http://127.0.0.1:%1/").arg(port)));
 
+    // The first lists itself after its first pass; the second then finds it at its own first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ServerRoll::read(db()).servers().size() == 1; }, PassMs));
     ServerFolders secondFolders;
     ASSERT_TRUE(secondFolders.make());
     ASSERT_TRUE(secondFolders.installProgram());
