@@ -5,7 +5,6 @@
 #include "platform/autostart/Autostart.h"
 #include "platform/db/DbError.h"
 #include "server/AlertNames.h"
-#include "server/DriverNoise.h"
 #include "server/JournalStream.h"
 #include "server/StatusText.h"
 #include "settings/ConnectionSettings.h"
@@ -67,8 +66,6 @@ TMainForm::~TMainForm()
     CommitBeforeClose();
     FPresence.leave(ADOConnection1);
     CloseConnection();
-    if (FConnectionLost)
-        DriverNoise::setConnectionLost(false);
 }
 
 TMainForm::StartResult TMainForm::FormCreate()
@@ -202,9 +199,9 @@ void TMainForm::PingDevices()
             FDatabaseFile.close(ADOConnection1);
             throw DbError(fileChanged);
         }
-        // A connection the database dropped (restarted between two passes) is opened again now,
-        // not after this pass has failed on it.
-        if (ADOConnection1.isOpen() && !ADOConnection1.answers())
+        // A connection the database dropped (restarted between two passes, or found dropped by a
+        // statement since) is opened again now, not after this pass has failed on it.
+        if (ADOConnection1.lost())
             CloseLostConnection(QStringLiteral("it no longer answers"));
         if (!ADOConnection1.isOpen()) {
             if (NativeLogin)
@@ -225,7 +222,7 @@ void TMainForm::PingDevices()
         FClaims.forget();
         const QString status
             = QStringLiteral("Update: ") + SQLiteFileWatch::explained(ADOConnection1, ErrorText(error));
-        if (ADOConnection1.isOpen() && !ADOConnection1.answers())
+        if (ADOConnection1.lost())
             CloseLostConnection(ErrorText(error));
         else if (FConnectionLost && !ADOConnection1.isOpen())
             ShowQuietStatus(status);
@@ -261,12 +258,12 @@ void TMainForm::passFigures(const QElapsedTimer& passTime, bool ranItsCourse)
 void TMainForm::listServer(ServerFigures figures)
 {
     // A connection the database dropped after the pass is closed as lost, without driver noise.
-    if (!ADOConnection1.answers()) {
+    if (ADOConnection1.lost()) {
         CloseLostConnection(QStringLiteral("it no longer answers"));
         return;
     }
     const ServerPresence::Report report = FPresence.passEnded(ADOConnection1, figures);
-    if (!report.failure.isEmpty() && !ADOConnection1.answers()) {
+    if (!report.failure.isEmpty() && ADOConnection1.lost()) {
         CloseLostConnection(report.failure);
         return;
     }
@@ -278,9 +275,9 @@ void TMainForm::listServer(ServerFigures figures)
 
 void TMainForm::CloseConnection()
 {
-    // The driver frees the connection's prepared statements as it closes: on a connection the
-    // database has dropped that fails once per statement, so the loss is known before.
-    if (ADOConnection1.isOpen() && !FConnectionLost && !ADOConnection1.answers())
+    // A connection the database dropped is told as lost before it goes, so that the log says why
+    // the next pass opens it again.
+    if (!FConnectionLost && ADOConnection1.lost())
         NoteConnectionLost(QStringLiteral("it no longer answers"));
     FDatabaseFile.close(ADOConnection1);
 }
@@ -296,7 +293,6 @@ void TMainForm::NoteConnectionLost(const QString& reason)
     if (FConnectionLost)
         return;
     FConnectionLost = true;
-    DriverNoise::setConnectionLost(true);
     ShowStatus(QStringLiteral("Update: lost the connection to %1 (%2); it is opened again at the next pass")
                    .arg(ADOConnection1.describe(), reason.trimmed()));
 }
@@ -306,7 +302,6 @@ void TMainForm::ConnectionBack()
     if (!FConnectionLost)
         return;
     FConnectionLost = false;
-    DriverNoise::setConnectionLost(false);
     ShowStatus(QStringLiteral("Connected again to %1").arg(ADOConnection1.describe()));
 }
 

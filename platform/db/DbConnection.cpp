@@ -141,11 +141,12 @@ void DbConnection::close()
     bool wasOpen = false;
     if (QSqlDatabase::contains(FName)) {
         QSqlDatabase db = QSqlDatabase::database(FName, false);
-        wasOpen = db.isOpen();
+        wasOpen = db.isOpen() || FOpened;
         if (wasOpen)
             emit aboutToClose();
         db.close();
     }
+    FOpened = false;
     if (wasOpen)
         emit closed();
 }
@@ -284,6 +285,7 @@ void DbConnection::openWith(const QString& user, const QString& password, OpenMo
         emit aboutToClose();
         QSqlDatabase::removeDatabase(FName);
     }
+    FOpened = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, FName);
         switch (own) {
@@ -302,6 +304,7 @@ void DbConnection::openWith(const QString& user, const QString& password, OpenMo
             break;
         }
     }
+    FOpened = true;
     emit opened();
 }
 
@@ -402,6 +405,11 @@ bool DbConnection::answers()
         return false;
     QSqlQuery query(DbDriver::Database(*this));
     return query.exec(QStringLiteral("select 1"));
+}
+
+bool DbConnection::lost()
+{
+    return FOpened && !answers();
 }
 
 bool DbConnection::hasTable(const QString& table)

@@ -46,6 +46,10 @@ public:
     // Whether the open connection still reaches its database: one trivial statement, nothing
     // thrown. False when closed, or when the database dropped the connection (a restart).
     bool answers();
+    // Whether a connection opened here and not closed since no longer reaches its database: the
+    // driver gave it up on a failed statement (PostgreSQL's then reports itself closed), or one
+    // trivial statement fails. False for a connection that was closed or never opened.
+    bool lost();
     // Whether the database has the table, asked of the table itself so that the engine's own
     // name lookup (case folding, search path) decides.
     bool hasTable(const QString& table);
@@ -111,6 +115,8 @@ private:
     QString FConnectionString;
     QString FBaseFolder;
     DbEngine FDialect = DbEngine::SQLite;
+    // Opened here and not closed since: the driver's own state may say closed after a failure.
+    bool FOpened = false;
     // Whether inTransaction's own transaction is running.
     bool FInTransaction = false;
 };

@@ -306,10 +306,28 @@ TEST_F(MainFormTest, LostConnectionIsOpenedAgainByTheNextPass)
     // The database server drops the server's session between two passes, as a restart of the
     // database would: the next pass finds it so before it starts and opens a new one, instead
     // of failing on it and leaving the recovery to the pass after.
-    db.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
-                              "where datname = current_database() and pid <> pg_backend_pid()"));
+    const auto terminate = [&] {
+        db.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                  "where datname = current_database() and pid <> pg_backend_pid()"));
+    };
+    terminate();
     EXPECT_EQ(runPass(*form, 120), QStringLiteral("Pinging 1 Device(s)"));
     EXPECT_EQ(Devices::read(db, key).pingedAt.toDouble(), NowDayCount());
+    ASSERT_EQ(FStatuses.size(), 3) << FStatuses.join(u'|').toStdString();
+    EXPECT_TRUE(FStatuses[0].startsWith(QStringLiteral("Update: lost the connection to PostgreSQL")));
+    EXPECT_TRUE(FStatuses[1].startsWith(QStringLiteral("Connected again to PostgreSQL")));
+
+    // A stop's last write to the server's row keeps its failure to itself, and after it the
+    // driver holds the connection closed: the loss is told all the same, and the return.
+    terminate();
+    FStatuses.clear();
+    form->WMServerStop();
+    ASSERT_EQ(FStatuses.size(), 2) << FStatuses.join(u'|').toStdString();
+    EXPECT_TRUE(FStatuses[0].startsWith(QStringLiteral("Update: lost the connection to PostgreSQL")));
+    form->WMServerRestart();
+    EXPECT_EQ(runPass(*form, 240), QStringLiteral("Pinging 1 Device(s)"));
+    ASSERT_EQ(FStatuses.size(), 2) << FStatuses.join(u'|').toStdString();
+    EXPECT_TRUE(FStatuses[0].startsWith(QStringLiteral("Connected again to PostgreSQL")));
 }
 
 // The database drops the connection and stays out of reach for a while (here: the settings now
