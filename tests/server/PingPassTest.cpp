@@ -589,7 +589,8 @@ TEST(PingPassTest, OldHoursAreFoldedAfterAPassThatRanItsCourse)
         TempInventory inventory(DbEngine::SQLite);
         DbConnection& db = inventory.connection();
         const int key = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
-        const qint64 old = LatencyHistory::hourOf(Clock::now()) - 20 * 24;
+        // Three hours of one UTC day, twenty days ago, whatever the hour of the run.
+        const qint64 old = (LatencyHistory::hourOf(Clock::now()) / 24 - 20) * 24;
         for (qint64 hour = old; hour < old + 3; ++hour)
             db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, SumMs) "
                                       "values (?, ?, 4, 4, 2)"),
