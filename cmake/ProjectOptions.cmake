@@ -36,6 +36,9 @@ endfunction()
 if(VIGILO_SANITIZE)
   target_compile_options(project_options INTERFACE -g1)
 endif()
+# The same for the optimized build: a backtrace of a crash needs functions and lines, not the
+# variables, and full debug info is a third of what that build compiles.
+target_compile_options(project_options INTERFACE $<$<CONFIG:RelWithDebInfo>:-g1>)
 
 # Precompiled headers: Qt's and the test framework's headers are most of what a file of ours
 # compiles. Four sets are each compiled once per build (Qt Core; Qt Widgets; each of these with

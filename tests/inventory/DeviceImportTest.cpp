@@ -14,7 +14,7 @@ namespace
 {
 
 const QString User = QStringLiteral("importer");
-constexpr double Now = 46300.5;
+constexpr double ImportTime = 46300.5;
 
 class DeviceImportTest : public ::testing::TestWithParam<DbEngine>
 {
@@ -51,7 +51,7 @@ protected:
         for (const DeviceImportProblem& problem : import.problems())
             problems.append(problem.text());
         try {
-            import.apply(User, Now);
+            import.apply(User, ImportTime);
             EXPECT_TRUE(problems.isEmpty()) << "written despite " << problems.join(u'\n').toStdString();
         } catch (const DbError& error) {
             EXPECT_FALSE(problems.isEmpty()) << "refused without a problem: " << error.what();
@@ -203,7 +203,7 @@ TEST_P(DeviceImportTest, RefusesASecondDeviceAtTheSameAddressInAnySpelling)
         ASSERT_EQ(problems.size(), c.problems.size()) << problems.join(u'\n').toStdString();
         for (qsizetype at = 0; at < problems.size(); ++at)
             EXPECT_TRUE(problems.at(at).startsWith(c.problems.at(at))) << problems.at(at).toStdString();
-        EXPECT_THROW(import.apply(User, Now), DbError);
+        EXPECT_THROW(import.apply(User, ImportTime), DbError);
         EXPECT_EQ(devices(), before);
     }
 }
@@ -359,7 +359,7 @@ TEST_P(DeviceImportTest, UpdatesTheNamedColumnsOfDevicesThereAndAddsTheRest)
     EXPECT_EQ(import.problems().size(), 0);
     EXPECT_EQ(import.added(), 1);
     EXPECT_EQ(import.updated(), 1);
-    import.apply(User, Now);
+    import.apply(User, ImportTime);
     // Host names match in any case; the site and the program, which the file does not name, stay.
     EXPECT_EQ(devices(),
         (QStringList {QStringLiteral("printer1|New|Site|<null>|prog|<null>|60|1"),
@@ -371,7 +371,7 @@ TEST_P(DeviceImportTest, UpdatesTheNamedColumnsOfDevicesThereAndAddsTheRest)
     EXPECT_EQ(row.value(0).toString(), QStringLiteral("ann"));
     EXPECT_EQ(row.value(1).toDouble(), 46000.0);
     EXPECT_EQ(row.value(2).toString(), User);
-    EXPECT_EQ(row.value(3).toDouble(), Now);
+    EXPECT_EQ(row.value(3).toDouble(), ImportTime);
     EXPECT_EQ(row.value(4).toDouble(), 46000.25) << "the server's columns stay";
 }
 
@@ -380,7 +380,7 @@ TEST_P(DeviceImportTest, AnAddressAddedElsewhereAfterTheCheckStopsTheWholeImport
     DeviceImport import(db(), "IPAddress,DeviceName\n10.0.0.1,a\n10.0.0.2,b\n", false);
     ASSERT_TRUE(import.problems().isEmpty());
     Devices::insert(db(), {QStringLiteral("10.0.0.2")});
-    EXPECT_THROW(import.apply(User, Now), DbError);
+    EXPECT_THROW(import.apply(User, ImportTime), DbError);
     EXPECT_EQ(Devices::count(db(), QStringLiteral("select count(*) from AssetList")), 1);
 }
 
@@ -394,7 +394,7 @@ TEST_P(DeviceImportTest, ManyDevicesGoInWholeAndInOrder)
             + QByteArray::number(i) + ",60\n";
     int lastDone = 0;
     DeviceImport import(db(), file, false);
-    import.apply(User, Now, [&lastDone, Count](int done, int total) {
+    import.apply(User, ImportTime, [&lastDone, Count](int done, int total) {
         EXPECT_EQ(total, Count);
     EXPECT_GT(done, lastDone);
     lastDone = done;
@@ -410,7 +410,7 @@ EXPECT_EQ(
 // Stopped half-way: nothing of it stays.
 db().execute(QStringLiteral("delete from AssetList"));
 DeviceImport stopped(db(), file, false);
-EXPECT_THROW(stopped.apply(User, Now, [](int done, int) { return done < 1000; }), DbError);
+EXPECT_THROW(stopped.apply(User, ImportTime, [](int done, int) { return done < 1000; }), DbError);
 EXPECT_EQ(Devices::count(db(), QStringLiteral("select count(*) from AssetList")), 0);
 } // namespace
 
