@@ -38,9 +38,9 @@ const char* const Roles[] = {"Servers", "Printers", "Routers", "Cameras", "Phone
 constexpr int RoleShare[] = {40, 25, 15, 12, 8};
 
 // N devices on 127.x.y.z; one in ten missed its last ping, one in fifty is not monitored.
-void FillRows(DbConnection& db, int count)
+void fillRows(DbConnection& db, int count)
 {
-    const double now = NowDayCount();
+    const double now = nowDayCount();
     const double second = 1.0 / 86400.0;
     int role = 0, inRole = 0;
     for (int i = 0; i < count; ++i) {
@@ -62,13 +62,13 @@ void FillRows(DbConnection& db, int count)
 }
 
 // All of them in one transaction.
-void Fill(DbConnection& db, int count)
+void fill(DbConnection& db, int count)
 {
-    db.inTransaction([&] { FillRows(db, count); }, QStringLiteral("the benchmark's devices"));
+    db.inTransaction([&] { fillRows(db, count); }, QStringLiteral("the benchmark's devices"));
 }
 
 // The statement with its bound role written in as a literal, for the command-line tool.
-QString Literal(const SqlStatement& statement)
+QString literal(const SqlStatement& statement)
 {
     QString text = statement.text;
     for (const QVariant& value : statement.values) {
@@ -79,7 +79,7 @@ QString Literal(const SqlStatement& statement)
     return text;
 }
 
-double TimeSqlite3(const QString& file, const QString& statement)
+double timeSqlite3(const QString& file, const QString& statement)
 {
     std::vector<double> times;
     for (int i = 0; i < Rounds; ++i) {
@@ -104,7 +104,7 @@ struct Figures {
 };
 
 // The window's re-read on the current tab, as the timer runs it, and the grid's first paint.
-Figures TimeTab(TForm1& form, const QString& file)
+Figures timeTab(TForm1& form, const QString& file)
 {
     TQorDbGrid* grid = form.findChild<TQorDbGrid*>(QStringLiteral("Grid"));
     std::vector<double> times;
@@ -118,16 +118,16 @@ Figures TimeTab(TForm1& form, const QString& file)
     Figures figures;
     figures.window = BenchFigures::median(times);
     figures.rows = form.GridData()->recordCount();
-    figures.sqlite3 = TimeSqlite3(file, Literal({form.GridData()->sql(), form.GridData()->values()}));
+    figures.sqlite3 = timeSqlite3(file, literal({form.GridData()->sql(), form.GridData()->values()}));
     return figures;
 }
 
-bool Bench(int count, QString& lastLine)
+bool bench(int count, QString& lastLine)
 {
     TempInventory inventory(DbEngine::SQLite);
     const QString file = inventory.sqliteFile();
     // The window opens its own connection: this one is closed before it starts.
-    Fill(inventory.connection(), count);
+    fill(inventory.connection(), count);
     inventory.connection().close();
     const QString folder = inventory.folder();
     const QString iniPath = QDir(folder).filePath(QStringLiteral("vigilo.ini"));
@@ -161,12 +161,12 @@ bool Bench(int count, QString& lastLine)
 
     QTabBar* tabs = form.findChild<QTabBar*>(QStringLiteral("TabControl1"));
     tabs->setCurrentIndex(0);
-    const Figures alert = TimeTab(form, file);
+    const Figures alert = timeTab(form, file);
     for (int i = 0; i < tabs->count(); ++i) {
         if (tabs->tabText(i) == QString::fromLatin1(Roles[0]))
             tabs->setCurrentIndex(i);
     }
-    const Figures role = TimeTab(form, file);
+    const Figures role = timeTab(form, file);
 
     std::printf("%d devices, \"Alert\" tab (%d rows): re-read %.1f ms, sqlite3 %.1f ms, ratio %.2f\n", count,
         alert.rows, alert.window, alert.sqlite3, alert.window / alert.sqlite3);
@@ -203,7 +203,7 @@ int main(int argc, char** argv)
         counts = {1000, 10000};
     QString lastLine;
     for (int count : counts) {
-        if (count <= 0 || !Bench(count, lastLine))
+        if (count <= 0 || !bench(count, lastLine))
             return 1;
     }
     // The largest role tab; the resident memory is the peak of the whole run.

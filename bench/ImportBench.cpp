@@ -34,7 +34,7 @@ constexpr double GoalMs = 10000;
 constexpr int Runs = 3;
 
 // Written a piece at a time, so that the file never is in this process's memory whole.
-void WriteDeviceFile(const QString& path, int devices)
+void writeDeviceFile(const QString& path, int devices)
 {
     QFile written(path);
     if (!written.open(QIODevice::WriteOnly))
@@ -59,7 +59,7 @@ void WriteDeviceFile(const QString& path, int devices)
 }
 
 // A fresh stream of the file for each read, as the admin tool and the client open it.
-DeviceImport ImportFrom(DbConnection& db, const QString& path, bool updating)
+DeviceImport importFrom(DbConnection& db, const QString& path, bool updating)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -67,11 +67,11 @@ DeviceImport ImportFrom(DbConnection& db, const QString& path, bool updating)
     return DeviceImport(db, file, updating);
 }
 
-void Run(DbEngine engine, int devices)
+void run(DbEngine engine, int devices)
 {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("devices.csv"));
-    WriteDeviceFile(file, devices);
+    writeDeviceFile(file, devices);
     qint64 importPeakKiB = 0;
     std::vector<double> checks;
     std::vector<double> writes;
@@ -82,17 +82,17 @@ void Run(DbEngine engine, int devices)
         DbConnection& db = inventory.connection();
         QElapsedTimer timer;
         timer.start();
-        DeviceImport import = ImportFrom(db, file, false);
+        DeviceImport import = importFrom(db, file, false);
         checks.push_back(timer.nsecsElapsed() / 1e6);
         if (run == 0)
-            out << DbEngineName(engine) << ", " << devices << " devices: peak memory after the check "
+            out << dbEngineName(engine) << ", " << devices << " devices: peak memory after the check "
                 << BenchFigures::peakRssKiB() / 1024 << " MiB" << Qt::flush;
         if (!import.problems().isEmpty()) {
             out << "refused: " << import.problems().constFirst().text() << "\n";
             return;
         }
         timer.restart();
-        import.apply(QStringLiteral("bench"), NowDayCount());
+        import.apply(QStringLiteral("bench"), nowDayCount());
         writes.push_back(timer.nsecsElapsed() / 1e6);
         if (run == 0) {
             importPeakKiB = BenchFigures::peakRssKiB();
@@ -105,8 +105,8 @@ void Run(DbEngine engine, int devices)
             out << "the export has " << exported.count("\r\n") - 1 << " devices\n";
         // The same file again, updating every device.
         timer.restart();
-        DeviceImport update = ImportFrom(db, file, true);
-        update.apply(QStringLiteral("bench"), NowDayCount());
+        DeviceImport update = importFrom(db, file, true);
+        update.apply(QStringLiteral("bench"), nowDayCount());
         updates.push_back(timer.nsecsElapsed() / 1e6);
     }
     const double check = BenchFigures::median(checks);
@@ -115,7 +115,7 @@ void Run(DbEngine engine, int devices)
         "%1, %2 devices: import %3 ms (check %4 ms + write %5 ms; medians of %6), %7 of the "
         "%8 ms goal; export %9 ms; the file again updating every device %10 ms; peak memory after "
         "the first import %11 MiB, at the end %12 MiB\n")
-               .arg(DbEngineName(engine))
+               .arg(dbEngineName(engine))
                .arg(devices)
                .arg(check + write, 0, 'f', 0)
                .arg(check, 0, 'f', 0)
@@ -143,11 +143,11 @@ int main(int argc, char** argv)
     for (const DbEngine engine : TempInventory::engines()) {
         const QString unavailable = TempInventory::unavailableReason(engine);
         if (!unavailable.isEmpty()) {
-            out << DbEngineName(engine) << ": not run (" << unavailable << ")\n";
+            out << dbEngineName(engine) << ": not run (" << unavailable << ")\n";
             continue;
         }
         for (const int devices : counts)
-            Run(engine, devices);
+            run(engine, devices);
     }
     return 0;
 }

@@ -28,11 +28,11 @@ namespace
 
 QTextStream out(stdout);
 
-void Run(int notes, bool mixed)
+void run(int notes, bool mixed)
 {
     TempInventory inventory(DbEngine::SQLite);
     DbConnection& db = inventory.connection();
-    ReportFixture::AddSample(db, QStringLiteral("Phone"), notes,
+    ReportFixture::addSample(db, QStringLiteral("Phone"), notes,
         mixed ? ReportFixture::Lengths::Mixed : ReportFixture::Lengths::OneLine);
 
     const QString file = QDir(inventory.folder()).filePath(QStringLiteral("report.pdf"));
@@ -48,7 +48,7 @@ void Run(int notes, bool mixed)
         reads.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();
         progressCalls = 0;
-        result = form.WritePdf(file, [&](int, int) { return ++progressCalls > 0; });
+        result = form.writePdf(file, [&](int, int) { return ++progressCalls > 0; });
         writes.push_back(timer.nsecsElapsed() / 1e6);
     }
     const int expected = 1 + (std::max(notes - 19, 0) + 19) / 20;
@@ -81,8 +81,8 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {5000};
     for (const int notes : counts) {
-        Run(notes, false);
-        Run(notes, true);
+        run(notes, false);
+        run(notes, true);
     }
     return 0;
 }

@@ -15,7 +15,7 @@ namespace
 {
 
 // "a (1.2.3.4), b (1.2.3.5) and 3 more"
-QString NameList(const QStringList& names)
+QString nameList(const QStringList& names)
 {
     QString text = names.mid(0, AlertNotices::NamesShown).join(QStringLiteral(", "));
     if (names.size() > AlertNotices::NamesShown)
@@ -23,7 +23,7 @@ QString NameList(const QStringList& names)
     return text;
 }
 
-QStringList Missing(const AlertNotices::Members& from, const AlertNotices::Members& in)
+QStringList missing(const AlertNotices::Members& from, const AlertNotices::Members& in)
 {
     QStringList names;
     for (auto member = from.cbegin(); member != from.cend(); ++member) {
@@ -35,21 +35,21 @@ QStringList Missing(const AlertNotices::Members& from, const AlertNotices::Membe
 
 } // namespace
 
-std::optional<AlertNotices::Notice> AlertNotices::Compare(const Members& before, const Members& now)
+std::optional<AlertNotices::Notice> AlertNotices::compare(const Members& before, const Members& now)
 {
-    const QStringList entered = Missing(now, before);
-    const QStringList left = Missing(before, now);
+    const QStringList entered = missing(now, before);
+    const QStringList left = missing(before, now);
     if (entered.isEmpty() && left.isEmpty())
         return std::nullopt;
     QStringList parts;
     QStringList lines;
     if (!entered.isEmpty()) {
         parts << QStringLiteral("%1 new").arg(entered.size());
-        lines << QStringLiteral("New: ") + NameList(entered);
+        lines << QStringLiteral("New: ") + nameList(entered);
     }
     if (!left.isEmpty()) {
         parts << QStringLiteral("%1 cleared").arg(left.size());
-        lines << QStringLiteral("Cleared: ") + NameList(left);
+        lines << QStringLiteral("Cleared: ") + nameList(left);
     }
     return Notice {QStringLiteral("Alert tab: ") + parts.join(QStringLiteral(", ")), lines.join(u'\n')};
 }
@@ -59,12 +59,12 @@ AlertNotices::AlertNotices(QWidget* window)
     , FWindow(window)
     , FNotifier(new DesktopNotifier(QStringLiteral("Vigilo"), this))
 {
-    connect(FNotifier, &DesktopNotifier::unavailable, this, &AlertNotices::ShowBalloon);
+    connect(FNotifier, &DesktopNotifier::unavailable, this, &AlertNotices::showBalloon);
 }
 
 AlertNotices::~AlertNotices() = default;
 
-AlertNotices::Members AlertNotices::ReadMembers(DbConnection& connection)
+AlertNotices::Members AlertNotices::readMembers(DbConnection& connection)
 {
     DbQuery alert(&connection);
     alert.setStatement(Inventory::selectAlertList(QString()));
@@ -90,9 +90,9 @@ void AlertNotices::listRead(DbConnection& connection)
 {
     if (!FEnabled)
         return;
-    const Members now = ReadMembers(connection);
+    const Members now = readMembers(connection);
     if (FKnown) {
-        if (const std::optional<Notice> notice = Compare(*FKnown, now))
+        if (const std::optional<Notice> notice = compare(*FKnown, now))
             FNotifier->notify(notice->summary, notice->body);
     }
     FKnown = now;
@@ -102,7 +102,7 @@ void AlertNotices::ownChange(DbConnection& connection, const QList<qint64>& keys
 {
     if (!FEnabled || !FKnown)
         return;
-    const Members now = ReadMembers(connection);
+    const Members now = readMembers(connection);
     for (qint64 key : keys) {
         if (now.contains(key))
             FKnown->insert(key, now.value(key));
@@ -111,7 +111,7 @@ void AlertNotices::ownChange(DbConnection& connection, const QList<qint64>& keys
     }
 }
 
-void AlertNotices::ShowBalloon(const QString& summary, const QString& body)
+void AlertNotices::showBalloon(const QString& summary, const QString& body)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;

@@ -31,7 +31,7 @@ public:
         bool operator==(const Notice&) const = default;
     };
     // The notice for the change from before to now; none when nothing changed.
-    static std::optional<Notice> Compare(const Members& before, const Members& now);
+    static std::optional<Notice> compare(const Members& before, const Members& now);
 
     explicit AlertNotices(QWidget* window);
     ~AlertNotices() override;
@@ -46,8 +46,8 @@ public:
     void ownChange(DbConnection& connection, const QList<qint64>& keys);
 
 private:
-    static Members ReadMembers(DbConnection& connection);
-    void ShowBalloon(const QString& summary, const QString& body);
+    static Members readMembers(DbConnection& connection);
+    void showBalloon(const QString& summary, const QString& body);
 
     QWidget* FWindow;
     DesktopNotifier* FNotifier;

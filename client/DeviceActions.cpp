@@ -55,22 +55,22 @@ void DeviceActions::pingCurrent()
     const auto pinged = qScopeGuard([this] { FPingedDevice.clear(); });
     // The answer is shown by showReply before Ping returns; errors of the echo client itself
     // (unknown host, no socket) reach the application's error report.
-    FPinger->Ping(QByteArrayLiteral(" "), 1);
+    FPinger->ping(QByteArrayLiteral(" "), 1);
 }
 
 void DeviceActions::showReply(const IcmpReply& reply)
 {
     const QString pinged = FPingedDevice.isEmpty() ? FPinger->Host : FPingedDevice;
-    MessageBox::information(pinged + QStringLiteral(": ") + DevicePing::ReplyText(reply.status), FWindow);
+    MessageBox::information(pinged + QStringLiteral(": ") + DevicePing::replyText(reply.status), FWindow);
 }
 
 void DeviceActions::pingNote(TQorDbGrid* notes)
 {
-    DbQuery* note = notes->DataSet();
+    DbQuery* note = notes->dataSet();
     if (!note || !note->isOpen() || note->recNo() == 0)
         return;
     // The time-out stays as the last ping of a device set it.
-    DevicePing::PingAddressText(*FPinger, note->asString(QStringLiteral("Content")), FWindow);
+    DevicePing::pingAddressText(*FPinger, note->asString(QStringLiteral("Content")), FWindow);
 }
 
 void DeviceActions::runService()
@@ -105,9 +105,9 @@ void DeviceActions::openEditDialog(int key)
     list.RememberSelection();
     TEditDlg dialog(&FContext.connection, FWindow);
     // The role choices are the roles of the tabs, a missing role as an empty entry.
-    dialog.AddRoles(list.roles());
+    dialog.addRoles(list.roles());
     dialog.CurrentUserName = FContext.userName;
-    dialog.SetPinger(FPinger.get());
+    dialog.setPinger(FPinger.get());
     if (key == 0)
         dialog.PrepareNew();
     else
@@ -157,14 +157,14 @@ void DeviceActions::viewCurrent()
     TViewDlg dialog(FWindow);
     dialog.setWindowTitle(FContext.list.query()->asString(QStringLiteral("DeviceName")));
     dialog.OnGridDblClick = [this](TQorDbGrid* sender) { pingNote(sender); };
-    dialog.OpenNotes(&FContext.connection, key);
+    dialog.openNotes(&FContext.connection, key);
     if (FContext.list.hasHistory())
-        dialog.OpenLatency(&FContext.connection, key);
+        dialog.openLatency(&FContext.connection, key);
     dialog.exec();
 }
 
 void DeviceActions::report()
 {
     const TBusyScope busy(FContext.cycle);
-    TReportDlg::Run(FWindow, FContext.connection);
+    TReportDlg::run(FWindow, FContext.connection);
 }

@@ -20,7 +20,7 @@ namespace
 
 const QString CsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
 
-QString DocumentsFolder()
+QString documentsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
@@ -42,7 +42,7 @@ void DeviceFiles::importDevices()
 {
     const TBusyScope busy(FCycle);
     const QString file
-        = FileDialog::OpenFileName(FWindow, QStringLiteral("Import devices"), DocumentsFolder(), CsvFilter);
+        = FileDialog::openFileName(FWindow, QStringLiteral("Import devices"), documentsFolder(), CsvFilter);
     if (file.isEmpty())
         return;
     FList.RememberSelection();
@@ -56,17 +56,17 @@ void DeviceFiles::importDevices()
 void DeviceFiles::exportDevices(bool safeForSpreadsheets)
 {
     const TBusyScope busy(FCycle);
-    QString file = FileDialog::SaveFileName(FWindow, QStringLiteral("Export devices"),
-        QDir(DocumentsFolder()).filePath(QStringLiteral("devices.csv")), CsvFilter);
+    QString file = FileDialog::saveFileName(FWindow, QStringLiteral("Export devices"),
+        QDir(documentsFolder()).filePath(QStringLiteral("devices.csv")), CsvFilter);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".csv");
     try {
         const QByteArray csv = ExportDevices(FConnection, safeForSpreadsheets);
-        WriteFileAtomically(file, csv, 0644);
+        writeFileAtomically(file, csv, 0644);
         MessageBox::information(QStringLiteral("Wrote %1 to %2.")
-                                    .arg(Counted(csv.count("\r\n") - 1, QStringLiteral("device")),
+                                    .arg(counted(csv.count("\r\n") - 1, QStringLiteral("device")),
                                         QDir::toNativeSeparators(file)),
             FWindow);
     } catch (const FileWriteError& error) {

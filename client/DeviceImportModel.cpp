@@ -10,7 +10,7 @@ DeviceImportModel::DeviceImportModel(QObject* parent)
 {
 }
 
-void DeviceImportModel::SetImport(const DeviceImport* import)
+void DeviceImportModel::setImport(const DeviceImport* import)
 {
     beginResetModel();
     FImport = import;
@@ -52,11 +52,11 @@ QVariant DeviceImportModel::data(const QModelIndex& index, int role) const
         return FImport->problems().at(index.row()).text();
     if (role != Qt::DisplayRole)
         return {};
-    return refused ? ProblemData(index.row(), index.column())
-                   : DeviceData(index.row() - problems, index.column());
+    return refused ? problemData(index.row(), index.column())
+                   : deviceData(index.row() - problems, index.column());
 }
 
-QVariant DeviceImportModel::ProblemData(int row, int column) const
+QVariant DeviceImportModel::problemData(int row, int column) const
 {
     const DeviceImportProblem& problem = FImport->problems().at(row);
     switch (column) {
@@ -76,7 +76,7 @@ QVariant DeviceImportModel::ProblemData(int row, int column) const
     }
 }
 
-QVariant DeviceImportModel::DeviceData(int row, int column) const
+QVariant DeviceImportModel::deviceData(int row, int column) const
 {
     const DeviceImportRow& device = FImport->rows().at(row);
     switch (column) {

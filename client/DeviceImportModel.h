@@ -16,7 +16,7 @@ public:
     explicit DeviceImportModel(QObject* parent = nullptr);
 
     // Shows import (or nothing); it must stay until the next call.
-    void SetImport(const DeviceImport* import);
+    void setImport(const DeviceImport* import);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -24,8 +24,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QVariant ProblemData(int row, int column) const;
-    QVariant DeviceData(int row, int column) const;
+    QVariant problemData(int row, int column) const;
+    QVariant deviceData(int row, int column) const;
 
     const DeviceImport* FImport = nullptr;
 };

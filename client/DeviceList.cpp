@@ -29,19 +29,19 @@ const QString EmptyInventoryText = QStringLiteral(
     "or many from a CSV file with Data > Import devices...\n\n"
     "A device with no ping interval is not pinged.");
 
-QString DayCountText(const QVariant& value)
+QString dayCountText(const QVariant& value)
 {
     // No time at all (day 0 is 30.12.1899): a device never pinged, or one that never answered.
     const double dayCount = value.isNull() ? 0.0 : value.toDouble();
-    return dayCount == 0.0 ? NeverText : FormatDayCount(dayCount);
+    return dayCount == 0.0 ? NeverText : formatDayCount(dayCount);
 }
 
 // The last round-trip time of a device, in milliseconds; empty when it never answered.
-QString RoundTripCell(const QVariant& value)
+QString roundTripCell(const QVariant& value)
 {
     if (value.isNull())
         return {};
-    return RoundTripText(value.toDouble());
+    return roundTripText(value.toDouble());
 }
 
 } // namespace
@@ -62,9 +62,9 @@ DeviceList::DeviceList(
     QList<TQorDbGrid::TColumn> columns;
     for (const ListColumnInfo& column : ListColumns::all())
         columns.append({column.field, column.title, column.width});
-    FGrid.SetColumns(columns);
+    FGrid.setColumns(columns);
     FGrid.setColumnHidden(ListColumns::index(ListColumn::RoundTripMs), true);
-    FGrid.SetDataSet(FGridData);
+    FGrid.setDataSet(FGridData);
     connect(FGridData, &DbQuery::afterOpen, this, &DeviceList::listOpened);
 }
 
@@ -112,7 +112,7 @@ void DeviceList::logon()
 
 void DeviceList::clear()
 {
-    FGrid.SetEmptyText(QString());
+    FGrid.setEmptyText(QString());
     FGridData->close();
     const QSignalBlocker blocker(FTabs);
     while (FTabs.count() > 0)
@@ -124,7 +124,7 @@ void DeviceList::RebuildTabs()
     FTabData->close();
     FTabData->setStatement(Inventory::selectRoles());
     FTabData->open();
-    FGrid.SetEmptyText(FTabData->recordCount() == 0 ? EmptyInventoryText : QString());
+    FGrid.setEmptyText(FTabData->recordCount() == 0 ? EmptyInventoryText : QString());
     if (FTabs.count() == FTabData->recordCount() + 1)
         return;
     const QSignalBlocker blocker(FTabs);
@@ -169,7 +169,7 @@ void DeviceList::RememberSelection()
     if (tab >= 0)
         FSavedTab = FTabs.tabData(tab);
     FSavedId = FGridData->isOpen() ? FGridData->asInteger(AutoIncField) : 0;
-    FSavedScroll = FGrid.ScrollPosition();
+    FSavedScroll = FGrid.scrollPosition();
 }
 
 void DeviceList::RestoreSelection()
@@ -193,7 +193,7 @@ void DeviceList::RestoreSelection()
         FGridData->locate(AutoIncField, FSavedId);
     // The same list read again stays where the operator scrolled it, wherever its current row is.
     if (sameTab)
-        FGrid.SetScrollPosition(FSavedScroll);
+        FGrid.setScrollPosition(FSavedScroll);
 }
 
 void DeviceList::RefreshList()
@@ -233,7 +233,7 @@ bool DeviceList::find(const QString& text, bool fromStart)
 
 DeviceList::CellLook DeviceList::cellLook(int row, ListColumn column) const
 {
-    const DbTableModel* model = FGrid.TableModel();
+    const DbTableModel* model = FGrid.tableModel();
     const auto read = [&](ListColumn field) {
         const QVariant value = model->value(row, ListColumns::index(field));
         return value.isNull() ? 0.0 : value.toDouble();
@@ -242,7 +242,7 @@ DeviceList::CellLook DeviceList::cellLook(int row, ListColumn column) const
     CellLook look;
     if (column == ListColumn::LastPing) {
         const TLastPingState state
-            = LastPingState(read(ListColumn::LastPing), read(ListColumn::PingedAt), pingInterval);
+            = lastPingState(read(ListColumn::LastPing), read(ListColumn::PingedAt), pingInterval);
         if (state == TLastPingState::Late || state == TLastPingState::Lost)
             look.state = state;
     }
@@ -253,12 +253,12 @@ DeviceList::CellLook DeviceList::cellLook(int row, ListColumn column) const
 void DeviceList::listOpened()
 {
     FFoundRow = 0;
-    DbTableModel* model = FGrid.TableModel();
+    DbTableModel* model = FGrid.tableModel();
     model->clearFieldTexts();
     for (int i = 0; i < FGridData->fieldCount(); ++i) {
         const QMetaType::Type type = FGridData->fieldType(i);
         if (type == QMetaType::Double || type == QMetaType::Float)
-            model->setFieldText(FGridData->fieldName(i), &DayCountText);
+            model->setFieldText(FGridData->fieldName(i), &dayCountText);
     }
-    model->setFieldText(ListColumns::info(ListColumn::RoundTripMs).field, &RoundTripCell);
+    model->setFieldText(ListColumns::info(ListColumn::RoundTripMs).field, &roundTripCell);
 }

@@ -21,11 +21,11 @@ namespace
 const QString ServerProgramName = QStringLiteral("pulsar");
 
 // Where the server's dated status lines go when the client starts it: the file scripts/start-pulsar
-// uses too (InstallPaths::ServerLogFile), never the client's own standard error, which the server
+// uses too (InstallPaths::serverLogFile), never the client's own standard error, which the server
 // would outlive.
-QString ServerLogFile(const QString& program)
+QString serverLogFile(const QString& program)
 {
-    const QString log = InstallPaths::ServerLogFile(QFileInfo(program).absolutePath());
+    const QString log = InstallPaths::serverLogFile(QFileInfo(program).absolutePath());
     QDir().mkpath(QFileInfo(log).absolutePath());
     return log;
 }
@@ -35,7 +35,7 @@ QString ServerLogFile(const QString& program)
 // written (the tray's tooltip still shows every status).
 void StartServer(const QString& program)
 {
-    QString log = ServerLogFile(program);
+    QString log = serverLogFile(program);
     QFile file(log);
     if (file.open(QIODevice::Append | QIODevice::Text)) {
         file.write(QStringLiteral("--- %1 vigilo: Server > Restart\n")

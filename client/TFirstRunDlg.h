@@ -24,7 +24,7 @@ public:
     // The client's start: when the client finds no settings file (and none is named on the command
     // line), shows the dialog and on Create makes the local setup; a failure is shown in a message
     // box. Answers whether a settings file was created.
-    static bool OfferIfNeeded(
+    static bool offerIfNeeded(
         const QStringList& arguments, const QString& programPath, QWidget* parent = nullptr);
 
 private:

@@ -48,18 +48,18 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     , FUi(std::make_unique<Ui::TForm1>())
 {
     // The title first: the settings component draws it into its default picture.
-    TApplication::SetTitle(QStringLiteral("Vigilo Console"));
+    TApplication::setTitle(QStringLiteral("Vigilo Console"));
     FUi->setupUi(this);
 
     FConnection = new DbConnection(this);
     FConnection->setObjectName(QStringLiteral("ADOConnection1"));
     FLink = new TADOLink(this);
     FLink->setObjectName(QStringLiteral("ADOLink1"));
-    FLink->SetConnection(FConnection);
+    FLink->setConnection(FConnection);
     FConnectionWatch = std::make_unique<ConnectionWatch>(*FConnection, *FLink);
     FDbAppIni = new TDbAppIni(this, arguments);
     FDbAppIni->setObjectName(QStringLiteral("DbAppIni1"));
-    FDbAppIni->SetConnection(FLink);
+    FDbAppIni->setConnection(FLink);
     FDbAppIni->UseLanguage = false;
     FDbAppIni->UseHelp = true;
     FDbAppIni->AboutText = QStringLiteral("Version 1.10");
@@ -77,7 +77,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     FFiles = new DeviceFiles(*FConnection, *FList, *FCycle, userName, this);
     FServer = new ServerSupervisor(
         programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder, this);
-    connect(FServer, &ServerSupervisor::lookChanged, this, &TForm1::ShowServerLook);
+    connect(FServer, &ServerSupervisor::lookChanged, this, &TForm1::showServerLook);
 
     // The grid: read-only rows of the list, every cell drawn here.
     TQorDbGrid* grid = FUi->Grid;
@@ -87,9 +87,9 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
         GridDrawColumnCell(canvas, rect, sender->rowAt(rect.center().y()), dataCol, state.selected);
     };
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this, &TForm1::ShowGridPopup);
+    connect(grid, &QWidget::customContextMenuRequested, this, &TForm1::showGridPopup);
 
-    SetUpPanels();
+    setUpPanels();
     FUi->TabControl1->setDrawBase(false);
     FUi->TabControl1->setExpanding(false);
     connect(FUi->TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
@@ -97,8 +97,8 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     connect(FUi->FindButton, &QPushButton::clicked, this, [this] { FindButtonClick(); });
     // Enter in the search box searches and goes no further.
     connect(FUi->FindEdit, &QLineEdit::returnPressed, this, [this] { FindButtonClick(); });
-    SetUpPopupMenu();
-    ConnectMenus();
+    setUpPopupMenu();
+    connectMenus();
     FormCreate();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FQuitting = true; });
     FDbAppIni->Loaded();
@@ -122,16 +122,16 @@ IcmpClient* TForm1::Pinger() const
     return FActions->pinger();
 }
 
-void TForm1::SetUpPanels()
+void TForm1::setUpPanels()
 {
-    FUi->QorPanel1->SetBevelOuter(TQorPanel::bvLowered);
-    FUi->QorPanel1->SetColor(palette().color(QPalette::Base));
+    FUi->QorPanel1->setBevelOuter(TQorPanel::bvLowered);
+    FUi->QorPanel1->setColor(palette().color(QPalette::Base));
     FUi->QorPanel1->OnPaint = [this](TQorPanel* sender, QPainter& canvas, const QRect& rect) {
         qorPanel1Paint(sender, canvas, rect);
     };
-    FUi->SrvPanel->SetBevelOuter(TQorPanel::bvLowered);
-    FUi->SrvPanel->SetColor(Yellow);
-    FUi->SrvPanel->SetCaption(QStringLiteral("Server is NOT running"));
+    FUi->SrvPanel->setBevelOuter(TQorPanel::bvLowered);
+    FUi->SrvPanel->setColor(Yellow);
+    FUi->SrvPanel->setCaption(QStringLiteral("Server is NOT running"));
     QFont bold = FUi->SrvPanel->font();
     bold.setBold(true);
     FUi->SrvPanel->setFont(bold);
@@ -141,7 +141,7 @@ void TForm1::SetUpPanels()
     FUi->SrvPanel->setPalette(srvPalette);
 }
 
-void TForm1::SetUpPopupMenu()
+void TForm1::setUpPopupMenu()
 {
     FPopupMenu = new QMenu(this);
     FPopupMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -160,7 +160,7 @@ void TForm1::SetUpPopupMenu()
     }
 }
 
-void TForm1::ConnectMenus()
+void TForm1::connectMenus()
 {
     connect(FUi->Connection1, &QAction::triggered, this, [this] { FDbAppIni->ShowLogonDialog(true); });
     connect(FUi->Exit1, &QAction::triggered, this, &QWidget::close);
@@ -202,10 +202,10 @@ void TForm1::FormCreate()
     setWindowTitle(QStringLiteral("Vigilo Console"));
     // The program's own picture, for this window and every dialog and message box of the client.
     if (QApplication::windowIcon().isNull())
-        QApplication::setWindowIcon(VigiloIcon());
+        QApplication::setWindowIcon(vigiloIcon());
     setWindowIcon(QApplication::windowIcon());
     FUi->Record1->setEnabled(false);
-    EnableListControls(false);
+    enableListControls(false);
 
     FUi->SortCombo->clear();
     for (const ListColumnInfo& column : ListColumns::all()) {
@@ -219,13 +219,13 @@ void TForm1::FormCreate()
     FAlertNotices->setEnabled(ini.readBool(PreferencesSection, AlertNotices::PreferenceKey, true));
     // The single ping takes a name's address as the server does.
     QStringList familyProblems;
-    Pinger()->Family = PulsarSettings::ReadAddressFamily(ini, familyProblems);
+    Pinger()->Family = PulsarSettings::readAddressFamily(ini, familyProblems);
 
     FUi->Server1->menuAction()->setVisible(FServer->offered());
     FUi->SrvPanel->setVisible(FServer->offered());
 }
 
-QStringList TForm1::PreferenceKeys()
+QStringList TForm1::preferenceKeys()
 {
     QStringList keys;
     for (const ListColumnInfo& column : ListColumns::all())
@@ -233,7 +233,7 @@ QStringList TForm1::PreferenceKeys()
             keys << column.widthKey;
     keys << AlertNotices::PreferenceKey;
     // The window's objectName, as its form file gives it.
-    return keys + FormPlacementKeys(QStringLiteral("Form1"));
+    return keys + formPlacementKeys(QStringLiteral("Form1"));
 }
 
 void TForm1::FormDestroy()
@@ -241,7 +241,7 @@ void TForm1::FormDestroy()
     FList->writeWidths(FDbAppIni->IniFile(), PreferencesSection);
 }
 
-void TForm1::EnableListControls(bool enabled)
+void TForm1::enableListControls(bool enabled)
 {
     FUi->SortCombo->setEnabled(enabled);
     FUi->FindEdit->setEnabled(enabled);
@@ -259,7 +259,7 @@ void TForm1::DbAppIni1Logon()
     FList->logon();
     ShowServerState();
     FUi->Grid->setEnabled(true);
-    EnableListControls(true);
+    enableListControls(true);
     FPopupEnabled = true;
     FUi->Record1->setEnabled(true);
     FCycle->start();
@@ -277,7 +277,7 @@ void TForm1::DbAppIni1Logoff()
     FCycle->reset();
     FAlertNotices->reset();
     FUi->Grid->setEnabled(false);
-    EnableListControls(false);
+    enableListControls(false);
     FPopupEnabled = false;
     FUi->Record1->setEnabled(false);
     FList->clear();
@@ -296,7 +296,7 @@ void TForm1::WMTimer()
         if (FCycle->busy())
             FCycle->skip();
         else
-            PeriodicRefresh();
+            periodicRefresh();
     }
     FCycle->advance();
     FUi->Grid->viewport()->update();
@@ -304,7 +304,7 @@ void TForm1::WMTimer()
     ShowServerState();
 }
 
-void TForm1::PeriodicRefresh()
+void TForm1::periodicRefresh()
 {
     try {
         FConnectionWatch->check();
@@ -316,13 +316,13 @@ void TForm1::PeriodicRefresh()
         FCycle->readDone();
     } catch (const std::exception& error) {
         if (FCycle->readFailedNow())
-            ReportReadFailure(QString::fromUtf8(error.what()));
+            reportReadFailure(QString::fromUtf8(error.what()));
     }
 }
 
 // Shown from the event loop, not from inside the tick, and never while the last box is still
 // open: the counter and the indicator go on behind it.
-void TForm1::ReportReadFailure(const QString& message)
+void TForm1::reportReadFailure(const QString& message)
 {
     QTimer::singleShot(0, this, [this, message] {
         if (FErrorBoxOpen)
@@ -386,7 +386,7 @@ void TForm1::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, in
     // A text wider than its column ends in "…", so that a cut is seen as one.
     const QRect textRect = rect.adjusted(3, 0, -2, 0);
     const QString text = canvas.fontMetrics().elidedText(
-        FUi->Grid->TableModel()->text(row, dataCol), Qt::ElideRight, textRect.width(), Qt::TextSingleLine);
+        FUi->Grid->tableModel()->text(row, dataCol), Qt::ElideRight, textRect.width(), Qt::TextSingleLine);
     canvas.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     canvas.restore();
 }
@@ -412,7 +412,7 @@ void TForm1::qorPanel1Paint(TQorPanel*, QPainter& canvas, const QRect& rect)
     canvas.fillRect(bar, colour);
 }
 
-void TForm1::ShowGridPopup(const QPoint& pos)
+void TForm1::showGridPopup(const QPoint& pos)
 {
     if (FPopupEnabled)
         FPopupMenu->popup(FUi->Grid->viewport()->mapToGlobal(pos));
@@ -463,14 +463,14 @@ void TForm1::ShowServerState()
     FServer->ShowServerState();
 }
 
-void TForm1::ShowServerLook()
+void TForm1::showServerLook()
 {
     const ServerSupervisor::Look look = FServer->look();
     FUi->SrvPanel->setVisible(FServer->shown());
     if (!FServer->shown())
         return;
-    FUi->SrvPanel->SetColor(look.colour);
-    FUi->SrvPanel->SetCaption(look.caption);
+    FUi->SrvPanel->setColor(look.colour);
+    FUi->SrvPanel->setCaption(look.caption);
     FUi->SrvPanel->setToolTip(look.tip);
 }
 

@@ -39,7 +39,7 @@ class TForm1 final : public QMainWindow
 public:
     static const QString PreferencesSection; // "preferences"
     // Every key of that section the window reads: column widths, notices, its placement.
-    static QStringList PreferenceKeys();
+    static QStringList preferenceKeys();
 
     // arguments: the command line without the program ("/IniFile" PATH picks the settings file);
     // programFolder: where the server program is looked for (the client's own folder when empty).
@@ -48,7 +48,7 @@ public:
     ~TForm1() override;
 
     // The window's controls and menu items.
-    Ui::TForm1& Controls() { return *FUi; }
+    Ui::TForm1& controls() { return *FUi; }
     // Its components without a window.
     DbConnection* ADOConnection1() const { return FConnection; }
     TDbAppIni* DbAppIni1() const { return FDbAppIni; }
@@ -91,16 +91,16 @@ private:
     void DbAppIni1Logon();
     void DbAppIni1Logoff();
     void DbAppIni1Terminate(bool& canTerminate);
-    void SetUpPanels();
-    void SetUpPopupMenu();
-    void ConnectMenus();
+    void setUpPanels();
+    void setUpPopupMenu();
+    void connectMenus();
     // The controls that act on the list: usable only while logged on.
-    void EnableListControls(bool enabled);
-    void ShowGridPopup(const QPoint& pos);
-    void PeriodicRefresh();
-    void ReportReadFailure(const QString& message);
+    void enableListControls(bool enabled);
+    void showGridPopup(const QPoint& pos);
+    void periodicRefresh();
+    void reportReadFailure(const QString& message);
     // The indicator as the server supervision reads the server.
-    void ShowServerLook();
+    void showServerLook();
 
     std::unique_ptr<Ui::TForm1> FUi;
     DbConnection* FConnection;

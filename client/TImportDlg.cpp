@@ -30,20 +30,20 @@ TImportDlg::TImportDlg(
     FUi->PreviewGrid->setModel(FModel);
     FUi->PreviewGrid->horizontalHeader()->setStretchLastSection(true);
     FUi->PreviewGrid->verticalHeader()->hide();
-    connect(FUi->UpdateCheck, &QCheckBox::toggled, this, [this] { Check(); });
-    connect(FUi->ImportButton, &QPushButton::clicked, this, [this] { ImportButtonClick(); });
+    connect(FUi->UpdateCheck, &QCheckBox::toggled, this, [this] { check(); });
+    connect(FUi->ImportButton, &QPushButton::clicked, this, [this] { importButtonClick(); });
     connect(FUi->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    Check();
+    check();
 }
 
 TImportDlg::~TImportDlg() = default;
 
-void TImportDlg::Check()
+void TImportDlg::check()
 {
-    FModel->SetImport(nullptr);
+    FModel->setImport(nullptr);
     FImport.reset();
     QFile file;
-    const QString unreadable = OpenInputFile(file, FFile);
+    const QString unreadable = openInputFile(file, FFile);
     if (!unreadable.isEmpty()) {
         FUi->SummaryLabel->setText(unreadable);
         FUi->ImportButton->setEnabled(false);
@@ -56,22 +56,22 @@ void TImportDlg::Check()
         FUi->ImportButton->setEnabled(false);
         return;
     }
-    FModel->SetImport(FImport.get());
+    FModel->setImport(FImport.get());
     FUi->PreviewGrid->resizeColumnsToContents();
-    ShowSummary();
+    showSummary();
 }
 
-void TImportDlg::ShowSummary()
+void TImportDlg::showSummary()
 {
     const int added = FImport->added();
     const int updated = FImport->updated();
     const int problems = FImport->problemCount();
-    const QString devices = Counted(added, QStringLiteral("device"));
+    const QString devices = counted(added, QStringLiteral("device"));
     QString text = QStringLiteral("%1 to add, %2 to update.").arg(devices).arg(updated);
     if (problems > 0)
         text = QStringLiteral("%1: nothing can be imported until the file is corrected (%2 would be "
                               "added, %3 updated).")
-                   .arg(Counted(problems, QStringLiteral("problem")), devices)
+                   .arg(counted(problems, QStringLiteral("problem")), devices)
                    .arg(updated);
     if (problems > FImport->problems().size())
         text += QStringLiteral(" The first %1 are listed.").arg(FImport->problems().size());
@@ -79,7 +79,7 @@ void TImportDlg::ShowSummary()
     FUi->ImportButton->setEnabled(problems == 0 && added + updated > 0);
 }
 
-void TImportDlg::ImportButtonClick()
+void TImportDlg::importButtonClick()
 {
     if (!FImport || !FImport->problems().isEmpty())
         return;
@@ -87,8 +87,8 @@ void TImportDlg::ImportButtonClick()
     bool cancelled = false;
     try {
         TReportProgress progress(this, QStringLiteral("Importing devices..."), windowTitle());
-        const auto proceed = progress.Callback();
-        FImport->apply(FUser(), NowDayCount(), [&](int done, int total) {
+        const auto proceed = progress.callback();
+        FImport->apply(FUser(), nowDayCount(), [&](int done, int total) {
             cancelled = !proceed(done, total);
             return !cancelled;
         });
@@ -99,7 +99,7 @@ void TImportDlg::ImportButtonClick()
         }
         MessageBox::error(QString::fromUtf8(error.what()), this);
         // Another user may have added an address meanwhile: the preview shows it now.
-        Check();
+        check();
         return;
     }
     MessageBox::information(QStringLiteral("Imported %1: %2 added, %3 updated.")

@@ -29,14 +29,14 @@ public:
         QWidget* parent = nullptr);
     ~TImportDlg() override;
 
-    Ui::TImportDlg& Controls() const { return *FUi; }
+    Ui::TImportDlg& controls() const { return *FUi; }
     // Reads the file again and checks it, with or without updating devices already there.
-    void Check();
+    void check();
     // Writes the file; the dialog ends accepted when it is in, stays open after a failure.
-    void ImportButtonClick();
+    void importButtonClick();
 
 private:
-    void ShowSummary();
+    void showSummary();
 
     std::unique_ptr<Ui::TImportDlg> FUi;
     DbConnection& FConnection;

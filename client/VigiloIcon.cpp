@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QIcon VigiloIcon()
+QIcon vigiloIcon()
 {
-    return DrawnIcon([](QPainter& painter, int size, qreal unit) {
+    return drawnIcon([](QPainter& painter, int size, qreal unit) {
         const QColor blue(0x1f, 0x4e, 0x8c);
         painter.setPen(Qt::NoPen);
         painter.setBrush(blue);

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("vigilo"));
     // A new user of the installed client gets a working inventory before the window reads it.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    TFirstRunDlg::OfferIfNeeded(arguments, QCoreApplication::applicationFilePath());
+    TFirstRunDlg::offerIfNeeded(arguments, QCoreApplication::applicationFilePath());
     TForm1 form(arguments);
     form.show();
     return app.exec();

@@ -18,17 +18,17 @@ QDate epoch()
 
 } // namespace
 
-double AddSeconds(double dayCount, qint64 seconds)
+double addSeconds(double dayCount, qint64 seconds)
 {
     return (dayCount * SecondsPerDay + double(seconds)) / SecondsPerDay;
 }
 
-qint64 DayCountSeconds(double dayCount)
+qint64 dayCountSeconds(double dayCount)
 {
     return std::llround(dayCount * SecondsPerDay);
 }
 
-double ToDayCount(const QDateTime& dateTime)
+double toDayCount(const QDateTime& dateTime)
 {
     if (!dateTime.isValid())
         return 0;
@@ -39,7 +39,7 @@ double ToDayCount(const QDateTime& dateTime)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-QDateTime FromDayCount(double dayCount)
+QDateTime fromDayCount(double dayCount)
 {
     if (!std::isfinite(dayCount) || std::fabs(dayCount) > largestDayCount)
         return {};
@@ -53,18 +53,18 @@ QDateTime FromDayCount(double dayCount)
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)));
 }
 
-double NowDayCount()
+double nowDayCount()
 {
     const QDateTime now = Clock::now().toLocalTime();
-    return ToDayCount(now.addMSecs(-now.time().msec()));
+    return toDayCount(now.addMSecs(-now.time().msec()));
 }
 
-QString FormatDayCount(double dayCount)
+QString formatDayCount(double dayCount)
 {
-    return FromDayCount(dayCount).toString(QStringLiteral("dd.MM.yy hh:mm:ss"));
+    return fromDayCount(dayCount).toString(QStringLiteral("dd.MM.yy hh:mm:ss"));
 }
 
-QString DayCountLiteral(double dayCount)
+QString dayCountLiteral(double dayCount)
 {
     if (dayCount == 0 || !std::isfinite(dayCount))
         return QStringLiteral("0");

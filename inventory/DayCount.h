@@ -6,24 +6,24 @@
 // Date-time values as stored in the inventory: days since 30 December 1899, local time, with the
 // time of day as the fraction.
 
-double ToDayCount(const QDateTime& dateTime);
-QDateTime FromDayCount(double dayCount);
+double toDayCount(const QDateTime& dateTime);
+QDateTime fromDayCount(double dayCount);
 
 constexpr double SecondsPerDay = 86400.0;
 
 // The day count a number of seconds later, as the server writes NextPing: the day count in
 // seconds, plus the seconds, back in days (in floating point, exactly as stored values expect).
-double AddSeconds(double dayCount, qint64 seconds);
+double addSeconds(double dayCount, qint64 seconds);
 // The day count in whole seconds, rounded: stored times are cut to seconds, so two of them
 // compare exactly this way whatever the rounding of their day fractions.
-qint64 DayCountSeconds(double dayCount);
+qint64 dayCountSeconds(double dayCount);
 
 // The current time from Clock::now(), cut to whole seconds.
-double NowDayCount();
+double nowDayCount();
 
 // "dd.mm.yy hh:mm:ss" as the client shows it; day 0 (a NULL column) shows "30.12.99 00:00:00".
-QString FormatDayCount(double dayCount);
+QString formatDayCount(double dayCount);
 
 // The value as an SQL literal: up to 15 significant digits, '.' whatever the locale, no
 // exponent, no trailing zeros, no point when whole.
-QString DayCountLiteral(double dayCount);
+QString dayCountLiteral(double dayCount);

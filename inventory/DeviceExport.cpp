@@ -12,7 +12,7 @@ QString timeText(const QVariant& dayCount)
 {
     if (dayCount.isNull())
         return {};
-    return FromDayCount(dayCount.toDouble()).toString(Qt::ISODate);
+    return fromDayCount(dayCount.toDouble()).toString(Qt::ISODate);
 }
 
 // A spreadsheet program takes a cell that begins so for a formula, even in a CSV file.
@@ -38,8 +38,8 @@ QString valueText(const QString& column, const QVariant& value)
 
 QByteArray ExportDevices(DbConnection& connection, bool safeForSpreadsheets)
 {
-    const QStringList& columns = DeviceRules::Columns();
-    const QStringList& pingColumns = DeviceRules::PingColumns();
+    const QStringList& columns = DeviceRules::columns();
+    const QStringList& pingColumns = DeviceRules::pingColumns();
     QString text = CsvWriter::record(columns + pingColumns);
     DbRows devices = connection.run(QStringLiteral("select %1 from AssetList order by AutoInc")
                                         .arg((columns + pingColumns).join(QStringLiteral(", "))));

@@ -14,7 +14,7 @@ QVariant optionalText(const QString& text)
 
 } // namespace
 
-const QStringList& DeviceFields::Columns()
+const QStringList& DeviceFields::columns()
 {
     static const QStringList columns {QStringLiteral("IPAddress"), QStringLiteral("IPValue"),
         QStringLiteral("DeviceName"), QStringLiteral("SiteName"), QStringLiteral("Role"),
@@ -25,7 +25,7 @@ const QStringList& DeviceFields::Columns()
 
 QVariant DeviceFields::stored(const QString& column) const
 {
-    switch (Columns().indexOf(column)) {
+    switch (columns().indexOf(column)) {
     case 0:
         return address;
     case 1:

@@ -17,7 +17,7 @@ struct DeviceFields {
 
     // The AssetList columns every save writes from the fields, IPValue among them. The creation
     // and modification stamps are the saver's.
-    static const QStringList& Columns();
+    static const QStringList& columns();
     // A column's value as it is stored: IPValue of the address (0 for no IPv4 address), NULL
     // for a blank optional text, any other text as typed, AcceptSlow as 0 or 1.
     QVariant stored(const QString& column) const;

@@ -22,12 +22,12 @@ constexpr int ProgressRows = 1000;
 // Two spellings of one address (blanks around it, host names in another case) are one device.
 QString addressKey(const QString& address)
 {
-    return HostAddress::Parse(address).key();
+    return HostAddress::parse(address).key();
 }
 
 bool isPingColumn(const QString& name)
 {
-    for (const QString& column : DeviceRules::PingColumns())
+    for (const QString& column : DeviceRules::pingColumns())
         if (column.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -35,7 +35,7 @@ bool isPingColumn(const QString& name)
 
 bool isKnownColumn(const QString& name)
 {
-    return !DeviceRules::ColumnNamed(name).isEmpty() || isPingColumn(name);
+    return !DeviceRules::columnNamed(name).isEmpty() || isPingColumn(name);
 }
 
 bool allEmpty(const QStringList& values, qsizetype from = 0)
@@ -91,7 +91,7 @@ QString likelySeparator(const QByteArray& header)
     return {};
 }
 
-void Report(const DeviceImport::Progress& progress, int done, int total)
+void report(const DeviceImport::Progress& progress, int done, int total)
 {
     if (progress && !progress(done, total))
         throw DbError(QStringLiteral("The import was cancelled; nothing was written."));
@@ -161,8 +161,8 @@ void DeviceImport::problem(int line, const QString& column, const QString& messa
 {
     // A file of nothing but errors must not fill the memory with their texts.
     if (FProblemCount++ < ProblemsKept)
-        FProblems.append({line, PrintableText(column), PrintableText(message), PrintableText(FLineAddress),
-            PrintableText(FLineName)});
+        FProblems.append({line, printableText(column), printableText(message), printableText(FLineAddress),
+            printableText(FLineName)});
 }
 
 QString DeviceImport::problemsText() const
@@ -203,15 +203,15 @@ bool DeviceImport::readHeader(const QStringList& cells, int line)
 {
     const QStringList names = withoutTrailingEmpty(cells);
     for (const QString& name : names) {
-        const QString column = DeviceRules::ColumnNamed(name);
+        const QString column = DeviceRules::columnNamed(name);
         if (name.trimmed().isEmpty())
             problem(line, QString::number(FFieldColumns.size() + 1),
                 QStringLiteral("has no name in the header; name it, or remove the column"));
         else if (column.isEmpty() && !isPingColumn(name))
             problem(line, name,
                 QStringLiteral("is no column of a device; the columns are %1 (and %2, which are not read)")
-                    .arg(DeviceRules::Columns().join(QStringLiteral(", ")),
-                        DeviceRules::PingColumns().join(QStringLiteral(", "))));
+                    .arg(DeviceRules::columns().join(QStringLiteral(", ")),
+                        DeviceRules::pingColumns().join(QStringLiteral(", "))));
         else if (!column.isEmpty() && FColumns.contains(column))
             problem(line, column, QStringLiteral("is named twice in the header"));
         else if (!column.isEmpty())
@@ -257,7 +257,7 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
         const QString& column = FFieldColumns.at(at);
         if (column.isEmpty())
             continue;
-        const QString refused = DeviceRules::Take(row.fields, column, values.at(at));
+        const QString refused = DeviceRules::take(row.fields, column, values.at(at));
         if (!refused.isEmpty()) {
             problem(line, column, refused);
             sound = false;
@@ -371,12 +371,12 @@ void DeviceImport::writeRows(const QString& user, double now, const Progress& pr
     };
     BatchWriter inserts(FConnection,
         {QStringLiteral("AssetList"), BatchTable::Mode::Insert, {},
-            columns(DeviceFields::Columns() + stamps
+            columns(DeviceFields::columns() + stamps
                 + QStringList {QStringLiteral("CreatedBy"), QStringLiteral("CreatedDate")})},
         QStringLiteral("Adding devices"));
     // An update writes the file's columns only: what the file does not name stays as it is.
     QStringList updated;
-    for (const QString& column : DeviceFields::Columns())
+    for (const QString& column : DeviceFields::columns())
         if (FColumns.contains(column) || column == QLatin1String("IPValue"))
             updated.append(column);
     BatchWriter updates(FConnection,
@@ -389,7 +389,7 @@ void DeviceImport::writeRows(const QString& user, double now, const Progress& pr
         QVariantList values;
         if (row.key != 0)
             values.append(row.key);
-        for (const QString& column : row.key == 0 ? DeviceFields::Columns() : updated)
+        for (const QString& column : row.key == 0 ? DeviceFields::columns() : updated)
             values.append(row.fields.stored(column));
         values << user << now;
         BatchWriter& writer = row.key == 0 ? inserts : updates;
@@ -398,9 +398,9 @@ void DeviceImport::writeRows(const QString& user, double now, const Progress& pr
         if (writer.pending() >= writer.rowsPerStatement())
             writer.write();
         if ((at + 1) % ProgressRows == 0)
-            Report(progress, at + 1, total);
+            report(progress, at + 1, total);
     }
     inserts.write();
     updates.write();
-    Report(progress, total, total);
+    report(progress, total, total);
 }

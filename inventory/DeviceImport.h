@@ -67,7 +67,7 @@ public:
     // it); nothing is written then.
     void apply(const QString& user, double now, const Progress& progress = {});
 
-    // The file's columns that go into the inventory, as Columns() of DeviceRules names them.
+    // The file's columns that go into the inventory, as columns() of DeviceRules names them.
     const QStringList& columns() const { return FColumns; }
 
 private:

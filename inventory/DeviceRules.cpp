@@ -20,7 +20,7 @@ struct TextRule {
     bool filtered;
 };
 
-const QList<TextRule>& TextRules()
+const QList<TextRule>& textRules()
 {
     static const QList<TextRule> rules {
         {QStringLiteral("IPAddress"), &DeviceFields::address, Inventory::IPAddressWidth, true, true},
@@ -34,7 +34,7 @@ const QList<TextRule>& TextRules()
     return rules;
 }
 
-QString TextProblem(const TextRule& rule, const QString& text)
+QString textProblem(const TextRule& rule, const QString& text)
 {
     if (rule.required && text.isEmpty())
         return QStringLiteral("is empty; every device needs one");
@@ -42,12 +42,12 @@ QString TextProblem(const TextRule& rule, const QString& text)
         return QStringLiteral("has %1 characters; the inventory holds at most %2")
             .arg(text.size())
             .arg(rule.width);
-    const bool address = &rule == &TextRules().constFirst();
+    const bool address = &rule == &textRules().constFirst();
     for (qsizetype at = 0; at < text.size(); ++at) {
         const QChar c = text[at];
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("holds a line break or another control character");
-        if (rule.filtered && (address ? IsForbiddenInAddress(text, at) : IsForbiddenChar(c)))
+        if (rule.filtered && (address ? isForbiddenInAddress(text, at) : isForbiddenChar(c)))
             return QStringLiteral(
                 "holds the character %1, which the inventory does not take here (none of %2)")
                 .arg(c, ForbiddenChars());
@@ -59,7 +59,7 @@ enum class Whole { Read, TooLarge, NotWhole };
 
 // A whole number from 0 up to max; blank is 0. Digits beyond max are told apart, so that the
 // message can give the largest value rather than call the number no number.
-Whole ReadWhole(const QString& text, int max, int& value)
+Whole readWhole(const QString& text, int max, int& value)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
@@ -83,7 +83,7 @@ Whole ReadWhole(const QString& text, int max, int& value)
 namespace DeviceRules
 {
 
-const QStringList& Columns()
+const QStringList& columns()
 {
     static const QStringList columns {QStringLiteral("IPAddress"), QStringLiteral("DeviceName"),
         QStringLiteral("SiteName"), QStringLiteral("Role"), QStringLiteral("ServiceProgram"),
@@ -91,25 +91,25 @@ const QStringList& Columns()
     return columns;
 }
 
-const QStringList& PingColumns()
+const QStringList& pingColumns()
 {
     static const QStringList columns {
         QStringLiteral("LastPing"), QStringLiteral("PingedAt"), QStringLiteral("NextPing")};
     return columns;
 }
 
-QString ColumnNamed(const QString& name)
+QString columnNamed(const QString& name)
 {
-    for (const QString& column : Columns())
+    for (const QString& column : columns())
         if (column.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
             return column;
     return {};
 }
 
-QString TakeAddress(DeviceFields& fields, const QString& text)
+QString takeAddress(DeviceFields& fields, const QString& text)
 {
-    const HostAddress address = HostAddress::Parse(text);
-    const QString problem = TextProblem(TextRules().constFirst(), address.text());
+    const HostAddress address = HostAddress::parse(text);
+    const QString problem = textProblem(textRules().constFirst(), address.text());
     if (!problem.isEmpty())
         return problem;
     if (address.refused())
@@ -118,14 +118,14 @@ QString TakeAddress(DeviceFields& fields, const QString& text)
     return {};
 }
 
-QString Take(DeviceFields& fields, const QString& column, const QString& text)
+QString take(DeviceFields& fields, const QString& column, const QString& text)
 {
     if (column == QLatin1String("IPAddress"))
-        return TakeAddress(fields, text);
-    for (const TextRule& rule : TextRules()) {
+        return takeAddress(fields, text);
+    for (const TextRule& rule : textRules()) {
         if (rule.column != column)
             continue;
-        const QString problem = TextProblem(rule, text);
+        const QString problem = textProblem(rule, text);
         if (problem.isEmpty())
             fields.*rule.field = text;
         return problem;
@@ -133,7 +133,7 @@ QString Take(DeviceFields& fields, const QString& column, const QString& text)
     int value = 0;
     if (column == QLatin1String("PingInterval")) {
         constexpr int Largest = std::numeric_limits<int>::max();
-        switch (ReadWhole(text, Largest, value)) {
+        switch (readWhole(text, Largest, value)) {
         case Whole::Read:
             break;
         case Whole::TooLarge:
@@ -148,7 +148,7 @@ QString Take(DeviceFields& fields, const QString& column, const QString& text)
         return {};
     }
     if (column == QLatin1String("AcceptSlow")) {
-        if (ReadWhole(text, 1, value) != Whole::Read)
+        if (readWhole(text, 1, value) != Whole::Read)
             return QStringLiteral("is \"%1\"; it is 0 or 1").arg(text);
         fields.acceptSlow = value == 1;
         return {};

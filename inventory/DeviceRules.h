@@ -15,16 +15,16 @@ namespace DeviceRules
 {
 
 // The columns of a device's own values, in the order a device file lists them.
-const QStringList& Columns();
-// The server's ping times, which a device file carries after Columns() and an import leaves alone.
-const QStringList& PingColumns();
-// The name in Columns() that matches name without regard to case; "" when none does.
-QString ColumnNamed(const QString& name);
-// Puts text into the field of column (a name of Columns()); answers what is wrong with it, "" when
+const QStringList& columns();
+// The server's ping times, which a device file carries after columns() and an import leaves alone.
+const QStringList& pingColumns();
+// The name in columns() that matches name without regard to case; "" when none does.
+QString columnNamed(const QString& name);
+// Puts text into the field of column (a name of columns()); answers what is wrong with it, "" when
 // it was taken.
-QString Take(DeviceFields& fields, const QString& column, const QString& text);
+QString take(DeviceFields& fields, const QString& column, const QString& text);
 // Takes an address wherever one comes in: without the white space around it, in the form
 // HostAddress gives it, refused when HostAddress refuses it.
-QString TakeAddress(DeviceFields& fields, const QString& text);
+QString takeAddress(DeviceFields& fields, const QString& text);
 
 } // namespace DeviceRules

@@ -7,15 +7,15 @@ const QString& ForbiddenChars()
     return chars;
 }
 
-bool IsForbiddenChar(QChar c)
+bool isForbiddenChar(QChar c)
 {
     return ForbiddenChars().contains(c);
 }
 
-bool IsForbiddenInAddress(const QString& text, qsizetype at)
+bool isForbiddenInAddress(const QString& text, qsizetype at)
 {
     if (text[at] != u'%')
-        return IsForbiddenChar(text[at]);
+        return isForbiddenChar(text[at]);
     const QStringView before = QStringView(text).first(at);
     return !before.contains(u':') || before.contains(u'%');
 }

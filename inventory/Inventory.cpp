@@ -85,7 +85,7 @@ QString dueColumns()
 // without any).
 QString dueCondition(double passTime, const QStringList& sites)
 {
-    QString text = QStringLiteral("PingInterval > 0 and (NextPing < ") + DayCountLiteral(passTime)
+    QString text = QStringLiteral("PingInterval > 0 and (NextPing < ") + dayCountLiteral(passTime)
         + QLatin1String(" or NextPing is null)");
     if (!sites.isEmpty()) {
         QStringList marks(sites.size(), QStringLiteral("?"));
@@ -204,7 +204,7 @@ SqlStatement listed(const QString& text, const QVariantList& values, const QStri
     SqlStatement statement {withOrder(text, orderBy), values, devices()};
     if (orderBy == addressOrder())
         statement.order = {QStringLiteral("IPAddress"),
-            [](const QVariant& address) { return HostAddress::Parse(address.toString()).sortKey(); }};
+            [](const QVariant& address) { return HostAddress::parse(address.toString()).sortKey(); }};
     return statement;
 }
 

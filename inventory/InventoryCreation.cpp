@@ -10,7 +10,7 @@
 namespace
 {
 
-void RemoveSqliteFile(const QString& file)
+void removeSqliteFile(const QString& file)
 {
     for (const char* suffix : {"", "-wal", "-shm"})
         QFile::remove(file + QLatin1String(suffix));
@@ -18,7 +18,7 @@ void RemoveSqliteFile(const QString& file)
 
 } // namespace
 
-bool CreateInventoryTables(DbConnection& connection)
+bool createInventoryTables(DbConnection& connection)
 {
     QString newFile;
     try {
@@ -29,7 +29,7 @@ bool CreateInventoryTables(DbConnection& connection)
     } catch (const DbError&) {
         connection.close();
         if (!newFile.isEmpty())
-            RemoveSqliteFile(newFile);
+            removeSqliteFile(newFile);
         throw;
     }
 }

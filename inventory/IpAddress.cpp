@@ -4,5 +4,5 @@
 
 quint32 IPAddressToValue(const QString& text)
 {
-    return HostAddress::Parse(text).ipv4();
+    return HostAddress::parse(text).ipv4();
 }

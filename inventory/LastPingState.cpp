@@ -2,7 +2,7 @@
 
 #include "inventory/DayCount.h"
 
-TLastPingState LastPingState(double lastPing, double pingedAt, int pingInterval)
+TLastPingState lastPingState(double lastPing, double pingedAt, int pingInterval)
 {
     if (pingInterval <= 0)
         return TLastPingState::Unmonitored;
@@ -10,8 +10,8 @@ TLastPingState LastPingState(double lastPing, double pingedAt, int pingInterval)
         return TLastPingState::Normal;
     // Compared in whole seconds (stored times are cut to seconds), so that an answer exactly twice
     // the interval old stays yellow whatever the rounding of the day fractions.
-    const qint64 pinged = DayCountSeconds(pingedAt);
-    const qint64 answered = DayCountSeconds(lastPing);
+    const qint64 pinged = dayCountSeconds(pingedAt);
+    const qint64 answered = dayCountSeconds(lastPing);
     if (pinged - 2 * qint64(pingInterval) > answered)
         return TLastPingState::Lost;
     return TLastPingState::Late;
@@ -19,5 +19,5 @@ TLastPingState LastPingState(double lastPing, double pingedAt, int pingInterval)
 
 bool IsDown(double lastPing, double pingedAt, int pingInterval)
 {
-    return LastPingState(lastPing, pingedAt, pingInterval) == TLastPingState::Lost;
+    return lastPingState(lastPing, pingedAt, pingInterval) == TLastPingState::Lost;
 }

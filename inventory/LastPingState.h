@@ -9,7 +9,7 @@ enum class TLastPingState {
     Lost, // unanswered for longer, or never answered: red
 };
 
-TLastPingState LastPingState(double lastPing, double pingedAt, int pingInterval);
+TLastPingState lastPingState(double lastPing, double pingedAt, int pingInterval);
 
 // Whether a device is down: its LastPing cell is red. The one rule for the server's alerts and the
 // client's notices, so that a device never tried (just added or imported) or only late is news to

@@ -84,6 +84,6 @@ QString ServerRoll::summary(const QDateTime& now) const
     if (FServers.isEmpty())
         return {};
     const int silentOnes = silentCount(now);
-    return Counted(FServers.size(), QStringLiteral("ping server"))
+    return counted(FServers.size(), QStringLiteral("ping server"))
         + (silentOnes > 0 ? QStringLiteral(", %1 silent").arg(silentOnes) : QString());
 }

@@ -7,13 +7,13 @@
 const QString AssetReport::ReportTitle = QStringLiteral("Asset report");
 
 AssetReport::AssetReport()
-    : FReport(Layout())
+    : FReport(layout())
 {
 }
 
 AssetReport::~AssetReport() = default;
 
-BandedReport AssetReport::Layout()
+BandedReport AssetReport::layout()
 {
     BandedReport report;
     report.pageSize = QPageSize(QPageSize::A4);
@@ -46,7 +46,7 @@ BandedReport AssetReport::Layout()
     // Page footer: when the report was made, and the page number.
     report.pageFooter.height = 8;
     report.pageFooter.texts = {
-        {QStringLiteral("Printed ") + FormatDayCount(NowDayCount()), {}, 8.47, 3.5, 0, 4.50},
+        {QStringLiteral("Printed ") + formatDayCount(nowDayCount()), {}, 8.47, 3.5, 0, 4.50},
         {QStringLiteral("Page ") + BandedReport::PageNumber, {}, 239.18, 3.5, 0, 4.50},
     };
 
@@ -69,7 +69,7 @@ void AssetReport::Open(DbConnection& connection, const SqlStatement& statement)
     FQuery.open();
 }
 
-BandedReport::Result AssetReport::WritePdf(const QString& fileName, const BandedReport::Progress& progress)
+BandedReport::Result AssetReport::writePdf(const QString& fileName, const BandedReport::Progress& progress)
 {
     return ReportOutput::writePdf(FReport, *this, fileName, ReportTitle, progress);
 }

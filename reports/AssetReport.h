@@ -30,10 +30,10 @@ public:
     void Open(DbConnection& connection, const SqlStatement& statement);
 
     // A PDF file, replaced only by a complete report (ReportError when it cannot be written).
-    BandedReport::Result WritePdf(const QString& fileName, const BandedReport::Progress& progress = {});
+    BandedReport::Result writePdf(const QString& fileName, const BandedReport::Progress& progress = {});
 
     // The page, bands and boxes of the report, in millimetres.
-    static BandedReport Layout();
+    static BandedReport layout();
 
 protected:
     // What a printer or a preview paints: the layout and the rows.

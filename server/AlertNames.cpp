@@ -5,7 +5,7 @@
 
 #include <QHash>
 
-void NameAlertDevices(DbConnection& connection, QList<AlertChange>& changes)
+void nameAlertDevices(DbConnection& connection, QList<AlertChange>& changes)
 {
     QList<qint64> keys;
     for (const AlertChange& change : std::as_const(changes))

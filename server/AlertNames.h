@@ -8,4 +8,4 @@ class DbConnection;
 
 // Fills in the device, site and role of each change from the inventory, as they are now. Only
 // the few devices that changed are read, after the pass. Throws DbError.
-void NameAlertDevices(DbConnection& connection, QList<AlertChange>& changes);
+void nameAlertDevices(DbConnection& connection, QList<AlertChange>& changes);

@@ -13,16 +13,16 @@ namespace
 {
 
 // ISO 8601 in local time with its offset; "" for a time never set.
-QString IsoTime(double dayCount)
+QString isoTime(double dayCount)
 {
     if (dayCount == 0)
         return QString();
-    const QDateTime local = FromDayCount(dayCount);
+    const QDateTime local = fromDayCount(dayCount);
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
 }
 
 // A value on one line of the input of a "many" run: its separators would split it.
-QString Field(const QString& text)
+QString field(const QString& text)
 {
     QString field = text;
     for (QChar& c : field)
@@ -51,7 +51,7 @@ AlertRunner::~AlertRunner()
         process->waitForEnd(int(grace.remainingTime()));
     if (!FProcesses.isEmpty() || notStarted > 0)
         FReports.writeDetail(QStringLiteral("Alerts: the server ends; %1 killed, %2 not started")
-                                 .arg(Counted(FProcesses.size(), QStringLiteral("run")))
+                                 .arg(counted(FProcesses.size(), QStringLiteral("run")))
                                  .arg(notStarted));
     // Each ends its run and everything the run started.
     qDeleteAll(FProcesses);
@@ -66,7 +66,7 @@ void AlertRunner::configure(const AlertSettings::Alerts& settings)
     FFlood = settings.flood;
 }
 
-QString AlertRunner::ResolvedProgram() const
+QString AlertRunner::resolvedProgram() const
 {
     if (FProgram.contains(u'/')) {
         const QFileInfo file(FProgram);
@@ -80,34 +80,34 @@ void AlertRunner::send(const QList<AlertChange>& changes)
     if (changes.isEmpty() || !enabled())
         return;
     // Checked once for the whole pass, so that a missing program gives one status, not one a device.
-    if (ResolvedProgram().isEmpty()) {
+    if (resolvedProgram().isEmpty()) {
         const QString why = FProgram.contains(u'/') ? QStringLiteral("it is not an executable file")
                                                     : QStringLiteral("it is not found on PATH");
         FReports.showStatus(QStringLiteral("Alerts: cannot run \"%1\": %2 (Command= in section [%3] of the "
                                            "settings file); %4 not told")
                                 .arg(FProgram, why, AlertSettings::Section,
-                                    Counted(changes.size(), QStringLiteral("change"))));
+                                    counted(changes.size(), QStringLiteral("change"))));
         return;
     }
     // Each run starts as soon as it is queued, so that the runs going take no place in the queue.
     qsizetype dropped = 0;
     if (changes.size() > FFlood) {
-        dropped += Queue(ManyChanges(changes)) ? 0 : changes.size();
+        dropped += queue(manyChanges(changes)) ? 0 : changes.size();
     } else {
         for (const AlertChange& change : changes) {
-            dropped += Queue(OneChange(change)) ? 0 : 1;
-            StartWaiting();
+            dropped += queue(oneChange(change)) ? 0 : 1;
+            startWaiting();
         }
     }
     // One status for the pass, however many were dropped.
     if (dropped > 0)
         FReports.showStatus(QStringLiteral("Alerts: %1 dropped, since %2 wait already")
-                                .arg(Counted(dropped, QStringLiteral("event")),
-                                    Counted(MostWaiting, QStringLiteral("run"))));
-    StartWaiting();
+                                .arg(counted(dropped, QStringLiteral("event")),
+                                    counted(MostWaiting, QStringLiteral("run"))));
+    startWaiting();
 }
 
-AlertRunner::Run AlertRunner::OneChange(const AlertChange& change) const
+AlertRunner::Run AlertRunner::oneChange(const AlertChange& change) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VIGILO_EVENT"), change.eventName());
@@ -115,19 +115,19 @@ AlertRunner::Run AlertRunner::OneChange(const AlertChange& change) const
     environment.insert(QStringLiteral("VIGILO_DEVICE"), change.device);
     environment.insert(QStringLiteral("VIGILO_SITE"), change.site);
     environment.insert(QStringLiteral("VIGILO_ROLE"), change.role);
-    environment.insert(QStringLiteral("VIGILO_LAST_ANSWER"), IsoTime(change.lastAnswer));
-    environment.insert(QStringLiteral("VIGILO_TIME"), IsoTime(change.time));
+    environment.insert(QStringLiteral("VIGILO_LAST_ANSWER"), isoTime(change.lastAnswer));
+    environment.insert(QStringLiteral("VIGILO_TIME"), isoTime(change.time));
     return {change.eventName() + u' ' + change.address, environment, {}};
 }
 
-AlertRunner::Run AlertRunner::ManyChanges(const QList<AlertChange>& changes) const
+AlertRunner::Run AlertRunner::manyChanges(const QList<AlertChange>& changes) const
 {
     int down = 0;
     QByteArray input;
     for (const AlertChange& change : changes) {
         down += change.event == AlertChange::Event::Down;
-        const QStringList fields {change.eventName(), Field(change.address), Field(change.device),
-            Field(change.site), Field(change.role), IsoTime(change.lastAnswer), IsoTime(change.time)};
+        const QStringList fields {change.eventName(), field(change.address), field(change.device),
+            field(change.site), field(change.role), isoTime(change.lastAnswer), isoTime(change.time)};
         input += fields.join(u'\t').toUtf8() + '\n';
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -135,11 +135,11 @@ AlertRunner::Run AlertRunner::ManyChanges(const QList<AlertChange>& changes) con
     environment.insert(QStringLiteral("VIGILO_COUNT"), QString::number(changes.size()));
     environment.insert(QStringLiteral("VIGILO_DOWN"), QString::number(down));
     environment.insert(QStringLiteral("VIGILO_UP"), QString::number(changes.size() - down));
-    environment.insert(QStringLiteral("VIGILO_TIME"), IsoTime(changes.last().time));
+    environment.insert(QStringLiteral("VIGILO_TIME"), isoTime(changes.last().time));
     return {QStringLiteral("many (%1 down, %2 up)").arg(down).arg(changes.size() - down), environment, input};
 }
 
-bool AlertRunner::Queue(Run run)
+bool AlertRunner::queue(Run run)
 {
     // A command that hangs on every run must not make the server hold alerts without end.
     if (FWaiting.size() >= std::size_t(MostWaiting))
@@ -148,16 +148,16 @@ bool AlertRunner::Queue(Run run)
     return true;
 }
 
-void AlertRunner::StartWaiting()
+void AlertRunner::startWaiting()
 {
     while (FRunning < MostRunning && !FWaiting.empty()) {
         const Run run = std::move(FWaiting.front());
         FWaiting.pop_front();
-        Start(run);
+        start(run);
     }
 }
 
-void AlertRunner::Start(const Run& run)
+void AlertRunner::start(const Run& run)
 {
     auto* process = new LimitedProcess(this);
     FProcesses.append(process);
@@ -171,7 +171,7 @@ void AlertRunner::Start(const Run& run)
         FProcesses.removeOne(process);
         process->deleteLater();
         --FRunning;
-        StartWaiting();
+        startWaiting();
     });
     process->start(FProgram, FArguments, run.environment, run.input, FTimeLimitMs);
 }

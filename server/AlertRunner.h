@@ -56,15 +56,15 @@ private:
         QProcessEnvironment environment;
         QByteArray input;
     };
-    Run OneChange(const AlertChange& change) const;
-    Run ManyChanges(const QList<AlertChange>& changes) const;
+    Run oneChange(const AlertChange& change) const;
+    Run manyChanges(const QList<AlertChange>& changes) const;
     // The program as it would be started: an executable file, or a name found on PATH; "" when
     // there is none.
-    QString ResolvedProgram() const;
+    QString resolvedProgram() const;
     // False when the queue is full and the run is dropped.
-    bool Queue(Run run);
-    void StartWaiting();
-    void Start(const Run& run);
+    bool queue(Run run);
+    void startWaiting();
+    void start(const Run& run);
 
     Reports FReports;
     QString FProgram;

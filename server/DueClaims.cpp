@@ -17,7 +17,7 @@ enum Column { AutoInc, IPAddress, AcceptSlow, PingedAt, LastPing, NextPing, Ping
 
 // PingInterval in seconds, read in 64 bits so that a huge value cannot wrap round to a small or
 // negative one: anything beyond the largest 32-bit interval (68 years) counts as that.
-int PingIntervalOf(const QVariant& value)
+int pingIntervalOf(const QVariant& value)
 {
     constexpr qint64 Longest = std::numeric_limits<qint32>::max();
     if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
@@ -28,16 +28,16 @@ int PingIntervalOf(const QVariant& value)
 }
 
 // How long the device's answer is waited for: 100 ms, 500 ms for a device that may be slow.
-int AnswerWaitOf(const QVariant& acceptSlow)
+int answerWaitOf(const QVariant& acceptSlow)
 {
     return acceptSlow.toLongLong() > 0 ? 500 : 100;
 }
 
 // The claimed device a row of a claim's statement describes.
-DueClaims::Device DeviceOf(const DbRows& rows)
+DueClaims::Device deviceOf(const DbRows& rows)
 {
-    return {rows.value(AutoInc).toLongLong(), PingIntervalOf(rows.value(PingInterval)),
-        rows.value(IPAddress).toString(), AnswerWaitOf(rows.value(AcceptSlow)),
+    return {rows.value(AutoInc).toLongLong(), pingIntervalOf(rows.value(PingInterval)),
+        rows.value(IPAddress).toString(), answerWaitOf(rows.value(AcceptSlow)),
         rows.value(LastPing).toDouble(), rows.value(PingedAt).toDouble()};
 }
 
@@ -70,7 +70,7 @@ std::vector<DueClaims::Device> DueClaims::claimTogether(double passTime, int cou
     // Outside the writer's transactions: the claim is committed before the first request goes.
     DbRows rows = FConnection.run(statement.text, statement.values);
     while (rows.next()) {
-        devices.push_back(DeviceOf(rows));
+        devices.push_back(deviceOf(rows));
         FHeld.insert(devices.back().key, {rows.value(NextPing), leaseEnd});
     }
     FEarliestEnd = std::min(FEarliestEnd, leaseEnd);
@@ -89,7 +89,7 @@ std::vector<DueClaims::Device> DueClaims::selectThenLease(double passTime, int c
             DbRows rows = FConnection.run(due.text, due.values);
             QVariantList keys;
             while (rows.next()) {
-                devices.push_back(DeviceOf(rows));
+                devices.push_back(deviceOf(rows));
                 keys << devices.back().key;
                 claimed.insert(devices.back().key, {rows.value(NextPing), leaseEnd});
             }
@@ -100,7 +100,7 @@ std::vector<DueClaims::Device> DueClaims::selectThenLease(double passTime, int c
             FLeases.addSame({leaseEnd}, keys);
             FLeases.write();
         },
-        QStringLiteral("Claiming %1").arg(Counted(count, QStringLiteral("due device"))));
+        QStringLiteral("Claiming %1").arg(counted(count, QStringLiteral("due device"))));
     FHeld.insert(claimed);
     if (!claimed.isEmpty())
         FEarliestEnd = std::min(FEarliestEnd, leaseEnd);
@@ -129,10 +129,10 @@ void DueClaims::release()
 
 void DueClaims::renew(double now, qint64 leaseSeconds)
 {
-    const double soon = AddSeconds(now, RenewBeforeSeconds);
+    const double soon = addSeconds(now, RenewBeforeSeconds);
     if (FHeld.isEmpty() || FEarliestEnd > soon)
         return;
-    const double leaseEnd = AddSeconds(now, leaseSeconds);
+    const double leaseEnd = addSeconds(now, leaseSeconds);
     std::map<double, QVariantList> ending;
     for (auto it = FHeld.cbegin(); it != FHeld.cend(); ++it) {
         if (it->leaseEnd <= soon)

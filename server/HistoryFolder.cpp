@@ -11,7 +11,7 @@ namespace
 {
 
 // Some hour before the one given, as key and hour; nothing when none is left.
-std::optional<std::pair<qint64, qint64>> HourBefore(DbConnection& connection, qint64 hour)
+std::optional<std::pair<qint64, qint64>> hourBefore(DbConnection& connection, qint64 hour)
 {
     DbRows rows = connection.run(LatencyHistory::selectHourBefore(), {hour});
     if (!rows.next())
@@ -76,7 +76,7 @@ int HistoryFolder::fold(qint64 hour, const QDeadlineTimer& deadline)
         = LatencyHistory::firstHourOf(LatencyHistory::dayOf(hour - qint64(FHourlyDays) * 24));
     int slices = 0;
     while (!deadline.hasExpired()) {
-        const auto left = HourBefore(FConnection, foldBefore);
+        const auto left = hourBefore(FConnection, foldBefore);
         if (!left) {
             FFoldedIn = hour;
             break;

@@ -44,7 +44,7 @@ HistoryWriter::~HistoryWriter()
 
 void HistoryWriter::begin(double pingTime)
 {
-    FHour = LatencyHistory::hourOf(FromDayCount(pingTime));
+    FHour = LatencyHistory::hourOf(fromDayCount(pingTime));
     if (FEnabled)
         return;
     const QString reason = LatencyHistory::unusableReason(FConnection);

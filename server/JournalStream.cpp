@@ -9,7 +9,7 @@
 namespace
 {
 
-bool CheckStandardError()
+bool checkStandardError()
 {
     const QList<QByteArray> parts = qgetenv("JOURNAL_STREAM").split(':');
     if (parts.size() != 2)
@@ -28,9 +28,9 @@ bool CheckStandardError()
 
 } // namespace
 
-bool StandardErrorIsJournal()
+bool standardErrorIsJournal()
 {
     // Standard error stays the same stream for the whole run.
-    static const bool journal = CheckStandardError();
+    static const bool journal = checkStandardError();
     return journal;
 }

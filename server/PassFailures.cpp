@@ -41,6 +41,6 @@ QString PassFailures::summary() const
                      .arg(notResolved)
                      .arg(FNotResolved.examples.join(QStringLiteral(", ")));
     return QStringLiteral("Pinger: %1 could not be tried: %2; each different failure is on standard error")
-        .arg(Counted(FNotSent.count + notResolved, QStringLiteral("device")),
+        .arg(counted(FNotSent.count + notResolved, QStringLiteral("device")),
             parts.join(QStringLiteral("; ")));
 }

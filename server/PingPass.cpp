@@ -36,20 +36,20 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
     limits.family = pace.family;
     EchoRound Pinger(parallel ? pace.parallel : 1, parallel ? pace.rate : PulsarSettings::MostRate, limits);
     const ClaimSizer sizer(pace);
-    ClaimMore(claims, Pinger, sizer);
+    claimMore(claims, Pinger, sizer);
     // Leases last tens of seconds: a look at them once a second is plenty.
     constexpr qint64 RenewalCheckMs = 1000;
     QElapsedTimer sinceRenewal;
     sinceRenewal.start();
 
     PassFailures failures;
-    while (!Pinger.Finished()) {
+    while (!Pinger.finished()) {
         // The rows so far go in before the next wait would keep them from readers too long.
-        if (FWriter.due(parallel ? PollMs : Pinger.NextTimeoutMs()) && !CommitRows())
+        if (FWriter.due(parallel ? PollMs : Pinger.nextTimeoutMs()) && !commitRows())
             return;
         std::vector<EchoRound::Outcome> ended;
         try {
-            ended = Pinger.Step(parallel ? PollMs : OneRequestMs);
+            ended = Pinger.step(parallel ? PollMs : OneRequestMs);
         } catch (const std::exception& error) {
             // The socket failed: the devices still waiting for an answer and those not tried
             // yet are given back below.
@@ -64,22 +64,22 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
         // A slow stretch (names, slow devices) must not let the devices still held fall due.
         if (sinceRenewal.hasExpired(RenewalCheckMs)) {
             sinceRenewal.start();
-            if (!RenewLeases(claims, sizer.leaseSeconds(Pinger.Waiting(), FEnded)))
+            if (!renewLeases(claims, sizer.leaseSeconds(Pinger.waiting(), FEnded)))
                 break;
         }
         // Control messages and the tray menu are served while the answers come.
         FOwner.serveMessages();
         if (FOwner.interrupted(false))
             break;
-        ClaimMore(claims, Pinger, sizer);
+        claimMore(claims, Pinger, sizer);
     }
     const QString summary = failures.summary();
     if (!summary.isEmpty())
         FOwner.showStatus(summary);
-    const bool written = CommitRows();
+    const bool written = commitRows();
     // After a failed claim a release would only wait on the database too: the leases end.
     if (!FClaimFailed)
-        GiveBack(claims);
+        giveBack(claims);
     if (FClaimError)
         std::rethrow_exception(FClaimError);
     // Old hours go once the pass's own rows are in, and only after a pass that ran its course:
@@ -88,44 +88,44 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
         FHistory.prune();
 }
 
-void PingPass::ClaimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer& sizer)
+void PingPass::claimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer& sizer)
 {
-    if (!FClaiming || !sizer.wantsMore(pinger.Waiting(), FEnded))
+    if (!FClaiming || !sizer.wantsMore(pinger.waiting(), FEnded))
         return;
     const int count = sizer.batch(FEnded);
-    const qint64 ahead = pinger.Waiting();
+    const qint64 ahead = pinger.waiting();
     std::vector<Due> claimed;
     try {
         claimed = claims.claim(
-            FPingTime, count, AddSeconds(LeaseStart(), sizer.leaseSeconds(ahead + count, FEnded)));
+            FPingTime, count, addSeconds(leaseStart(), sizer.leaseSeconds(ahead + count, FEnded)));
     } catch (const DbError&) {
         // The devices claimed so far are still pinged and written; the error ends the pass. The
         // wait may have been on a locked database: a stop, close or signal that came meanwhile is
         // served first and has the last word.
         FClaimFailed = true;
         FClaimError = std::current_exception();
-        ServeWaitingMessages();
+        serveWaitingMessages();
         if (FOwner.interrupted(true))
             FClaimError = nullptr;
     }
     FClaiming = !claimed.empty();
     for (Due& device : claimed) {
-        pinger.Add(qint64(FDevices.size()), device.host, device.wait);
+        pinger.add(qint64(FDevices.size()), device.host, device.wait);
         FDevices.push_back(std::move(device));
     }
 }
 
-double PingPass::LeaseStart() const
+double PingPass::leaseStart() const
 {
     // A lease is counted from the pass's time at the earliest: one that ended before it would
     // leave its devices due in the very pass that holds them (a clock set back meanwhile).
-    return std::max(NowDayCount(), FPingTime);
+    return std::max(nowDayCount(), FPingTime);
 }
 
-bool PingPass::RenewLeases(DueClaims& claims, qint64 leaseSeconds)
+bool PingPass::renewLeases(DueClaims& claims, qint64 leaseSeconds)
 {
     try {
-        claims.renew(LeaseStart(), leaseSeconds);
+        claims.renew(leaseStart(), leaseSeconds);
         return true;
     } catch (const DbError&) {
         // Like a failed claim: what was pinged is still written, then the error ends the pass.
@@ -135,7 +135,7 @@ bool PingPass::RenewLeases(DueClaims& claims, qint64 leaseSeconds)
     }
 }
 
-void PingPass::GiveBack(DueClaims& claims)
+void PingPass::giveBack(DueClaims& claims)
 {
     // What was claimed and never tried (an interrupted pass) is due again at once, not after its
     // lease; a release that fails leaves it to the lease.
@@ -164,7 +164,7 @@ void PingPass::PingerReply(const Due& device, const EchoRound::Outcome& outcome,
     }
     const bool answered
         = outcome.failure == EchoRound::Failure::None && outcome.reply.status == IcmpReply::EchoReply;
-    FWriter.add(device.key, FPingTime, AddSeconds(FPingTime, device.interval),
+    FWriter.add(device.key, FPingTime, addSeconds(FPingTime, device.interval),
         answered ? std::optional(FPingTime) : std::nullopt);
     if (outcome.failure == EchoRound::Failure::None)
         FHistory.add(device.key, answered ? std::optional(outcome.reply.roundTripMs) : std::nullopt);
@@ -172,7 +172,7 @@ void PingPass::PingerReply(const Due& device, const EchoRound::Outcome& outcome,
         device.key, device.host, {device.lastPing, device.pingedAt, device.interval}, answered, FPingTime);
 }
 
-void PingPass::Flush()
+void PingPass::flush()
 {
     // The history goes in the rows' transaction and is kept until the whole batch is in: a refused
     // batch is tried again with both.
@@ -189,10 +189,10 @@ void PingPass::discard()
     FCommitFailed = false;
 }
 
-bool PingPass::CommitRows()
+bool PingPass::commitRows()
 {
     try {
-        Flush();
+        flush();
         return true;
     } catch (const DbError& error) {
         // Reported as a failed post and tried once more. The wait may have been on a locked
@@ -200,18 +200,18 @@ bool PingPass::CommitRows()
         // second such wait.
         FOwner.showStatus(QStringLiteral("Pinger: ") + QString::fromUtf8(error.what()));
         FCommitFailed = true;
-        ServeWaitingMessages();
+        serveWaitingMessages();
         if (FOwner.interrupted(true)) {
             discard();
             return false;
         }
-        Flush();
+        flush();
         FCommitFailed = false;
         return true;
     }
 }
 
-void PingPass::ServeWaitingMessages()
+void PingPass::serveWaitingMessages()
 {
     // A control record takes a few rounds of the loop (accept, read, the posted message), so a
     // single round is not enough; a tenth of a second is nothing after a wait on a lock.
@@ -230,7 +230,7 @@ void PingPass::commitBeforeClose()
         return;
     }
     try {
-        Flush();
+        flush();
     } catch (const std::exception& error) {
         discard();
         FOwner.showStatus(QStringLiteral("Update: ") + QString::fromUtf8(error.what()));

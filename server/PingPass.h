@@ -64,22 +64,22 @@ private:
     using Due = DueClaims::Device;
     // Claims the next batch when the devices waiting to be sent run low, and adds it to the
     // round; a claim that finds nothing, or fails, ends the claiming of the pass.
-    void ClaimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer& sizer);
+    void claimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer& sizer);
     // Renews the leases of the devices held that are about to end; false when the database
     // refused.
-    bool RenewLeases(DueClaims& claims, qint64 leaseSeconds);
+    bool renewLeases(DueClaims& claims, qint64 leaseSeconds);
     // Where the leases of the pass begin: now, and never before the pass's time.
-    double LeaseStart() const;
+    double leaseStart() const;
     // Gives the claimed devices never tried back, so that they are due again at once.
-    void GiveBack(DueClaims& claims);
+    void giveBack(DueClaims& claims);
     // The end of one device's request: its row, and its failure when it could not be tried.
     void PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures);
     // Commits the rows so far with their latency history in one transaction, and tells the judge.
-    void Flush();
+    void flush();
     // Commits the rows so far; a failure is retried once, and a second failure throws. False when
     // the pass is to end instead of retrying.
-    bool CommitRows();
-    void ServeWaitingMessages();
+    bool commitRows();
+    void serveWaitingMessages();
 
     Owner FOwner;
     PingWriter FWriter;

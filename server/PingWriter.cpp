@@ -38,5 +38,5 @@ void PingWriter::flush(BatchWriter* alongside)
     if (alongside)
         writers.append(alongside);
     BatchWriter::writeTogether(writers,
-        QStringLiteral("The outcome of %1").arg(Counted(qint64(FRows.pending()), QStringLiteral("device"))));
+        QStringLiteral("The outcome of %1").arg(counted(qint64(FRows.pending()), QStringLiteral("device"))));
 }

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QIcon PulsarIcon()
+QIcon pulsarIcon()
 {
-    return DrawnIcon([](QPainter& painter, int size, qreal unit) {
+    return drawnIcon([](QPainter& painter, int size, qreal unit) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0x1b, 0x7f, 0x3b));
         painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));

@@ -24,7 +24,7 @@ void ServerPresence::configure(
     const QString& settingsFile, const QStringList& sites, const QString& alertsDigest)
 {
     FSelf.host = QSysInfo::machineHostName();
-    FSelf.key = UserNames::Current() + u'@' + FSelf.host + u':' + QFileInfo(settingsFile).absoluteFilePath();
+    FSelf.key = UserNames::current() + u'@' + FSelf.host + u':' + QFileInfo(settingsFile).absoluteFilePath();
     FSelf.processId = QCoreApplication::applicationPid();
     if (!FSelf.started.isValid())
         FSelf.started = QDateTime::currentDateTimeUtc();

@@ -6,7 +6,7 @@
 #include <QDeadlineTimer>
 #include <QTextStream>
 
-int PrintServerStatus(QTextStream& out)
+int printServerStatus(QTextStream& out)
 {
     ServerProbe probe;
     probe.refresh();

@@ -82,7 +82,7 @@ QString hexDigits(QChar c, int width)
 
 } // namespace
 
-QString WrapText(const QString& text, int maxColumns)
+QString wrapText(const QString& text, int maxColumns)
 {
     QStringList lines;
     for (const QString& line : splitLines(text))
@@ -90,7 +90,7 @@ QString WrapText(const QString& text, int maxColumns)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-QString PrintableStatus(const QString& text)
+QString printableStatus(const QString& text)
 {
     static const QString Ellipsis = QStringLiteral(" ...");
     QString shown;
@@ -117,7 +117,7 @@ QString PrintableStatus(const QString& text)
     return shown;
 }
 
-QString OneLine(const QString& text)
+QString oneLine(const QString& text)
 {
     return splitLines(text).join(u' ');
 }

@@ -27,23 +27,23 @@
 namespace
 {
 
-QString ErrorText(const std::exception& error)
+QString errorText(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
 }
 
 } // namespace
 
-QString TMainForm::ServiceTitle()
+QString TMainForm::serviceTitle()
 {
     return QStringLiteral("Pulsar Service");
 }
 
-QString TMainForm::DefaultIniFileName()
+QString TMainForm::defaultIniFileName()
 {
     const QString folder = QCoreApplication::applicationDirPath();
-    return InstallPaths::FindSettingsFile(
-        ConnectionSettings::ServerFileName(folder), InstallPaths::IsInstalled(folder))
+    return InstallPaths::findSettingsFile(
+        ConnectionSettings::serverFileName(folder), InstallPaths::isInstalled(folder))
         .readFrom;
 }
 
@@ -52,59 +52,59 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
     , FIniFileName(iniFileName)
     , FExecutablePath(executablePath)
     , FClaims(ADOConnection1)
-    , FPass(ADOConnection1, PassOwner())
+    , FPass(ADOConnection1, passOwner())
     , FAlertRunner({[this](const QString& text) { ShowStatus(text); },
-          [](const QString& text) { WriteStatusLine(text); }})
+          [](const QString& text) { writeStatusLine(text); }})
 {
     setObjectName(QStringLiteral("MainForm"));
-    connect(&FControl, &ControlChannel::messageReceived, this, &TMainForm::PostMessage);
+    connect(&FControl, &ControlChannel::messageReceived, this, &TMainForm::postMessage);
 }
 
 TMainForm::~TMainForm()
 {
     FTimer.stop();
-    CommitBeforeClose();
+    commitBeforeClose();
     FPresence.leave(ADOConnection1);
-    CloseConnection();
+    closeConnection();
 }
 
 TMainForm::StartResult TMainForm::FormCreate()
 {
     switch (FControl.listen()) {
     case ControlChannel::ListenResult::AlreadyRunning:
-        WriteStatusLine(ServiceTitle()
+        writeStatusLine(serviceTitle()
             + (FControl.otherProcess() > 0
                     ? QStringLiteral(" is already running (process %1); this copy ends")
                           .arg(FControl.otherProcess())
                     : QStringLiteral(" is already running; this copy ends")));
-        PostMessage(WM_CLOSE);
+        postMessage(WM_CLOSE);
         return StartResult::AlreadyRunning;
     case ControlChannel::ListenResult::Failed:
         // Unseen, it would ping beside a second copy that cannot see it either.
-        WriteStatusLine(FControl.errorString()
+        writeStatusLine(FControl.errorString()
             + QStringLiteral("; without its control socket no client could find or stop the server, "
                              "so it ends"));
         return StartResult::NoControlSocket;
     case ControlChannel::ListenResult::Listening:
-        WriteStatusLine(QStringLiteral("%1 started (process %2, control socket %3)")
-                            .arg(ServiceTitle())
+        writeStatusLine(QStringLiteral("%1 started (process %2, control socket %3)")
+                            .arg(serviceTitle())
                             .arg(QCoreApplication::applicationPid())
                             .arg(ControlChannel::serverName()));
         break;
     }
-    SetHint(ServiceTitle());
-    PostMessage(WM_SERVER_RESTART);
+    SetHint(serviceTitle());
+    postMessage(WM_SERVER_RESTART);
     return StartResult::Started;
 }
 
-PingPass::Owner TMainForm::PassOwner()
+PingPass::Owner TMainForm::passOwner()
 {
     return {[this](const QString& text) { ShowStatus(text); },
-        [](const QString& text) { WriteStatusLine(text); }, [] { QCoreApplication::processEvents(); },
-        [this](bool afterFailedWrite) { return PassInterrupted(afterFailedWrite); }};
+        [](const QString& text) { writeStatusLine(text); }, [] { QCoreApplication::processEvents(); },
+        [this](bool afterFailedWrite) { return passInterrupted(afterFailedWrite); }};
 }
 
-void TMainForm::PostMessage(int message)
+void TMainForm::postMessage(int message)
 {
     // WM_CLOSE travels as Qt's close event; the other numbers are event types of their own.
     const auto type = message == WM_CLOSE ? QEvent::Close : QEvent::Type(message);
@@ -121,7 +121,7 @@ bool TMainForm::event(QEvent* event)
         WMServerStop();
         return true;
     case QEvent::Close:
-        WMClose();
+        wMClose();
         return true;
     default:
         return QObject::event(event);
@@ -137,12 +137,12 @@ void TMainForm::ShowStatus(const QString& text)
 {
     // Statuses carry addresses and error texts from outside: never raw control characters, never
     // without end.
-    const QString shown = PrintableStatus(text);
+    const QString shown = printableStatus(text);
     FLastStatus = shown;
     FWeb.setStatus(shown);
-    SetHint(WrapText(shown, StatusColumns));
-    WriteStatusLine(shown);
-    emit StatusShown(shown);
+    SetHint(wrapText(shown, StatusColumns));
+    writeStatusLine(shown);
+    emit statusShown(shown);
 }
 
 void TMainForm::SetHint(const QString& hint)
@@ -152,13 +152,13 @@ void TMainForm::SetHint(const QString& hint)
         OnHint(hint);
 }
 
-void TMainForm::WriteStatusLine(const QString& text)
+void TMainForm::writeStatusLine(const QString& text)
 {
     // One write per line, so that lines of a log or a journal never mix; the journal dates them.
-    const QString stamp = StandardErrorIsJournal()
+    const QString stamp = standardErrorIsJournal()
         ? QString()
         : QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss "));
-    const QByteArray line = (stamp + OneLine(PrintableStatus(text)) + u'\n').toUtf8();
+    const QByteArray line = (stamp + oneLine(printableStatus(text)) + u'\n').toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
 }
@@ -190,7 +190,7 @@ void TMainForm::PingDevices()
     passTime.start();
     bool ranItsCourse = false;
     try {
-        PingTime = NowDayCount();
+        PingTime = nowDayCount();
         if (!FSettingsError.isEmpty())
             throw ConnectionSettings::SettingsError(FSettingsError);
         // The connection stays open between passes; its file must still be the inventory.
@@ -202,14 +202,14 @@ void TMainForm::PingDevices()
         // A connection the database dropped (restarted between two passes, or found dropped by a
         // statement since) is opened again now, not after this pass has failed on it.
         if (ADOConnection1.lost())
-            CloseLostConnection(QStringLiteral("it no longer answers"));
+            closeLostConnection(QStringLiteral("it no longer answers"));
         if (!ADOConnection1.isOpen()) {
             if (NativeLogin)
                 ADOConnection1.open();
             else
                 ADOConnection1.open(UserName, Password);
             FDatabaseFile.remember(ADOConnection1);
-            ConnectionBack();
+            connectionBack();
         }
         // The devices due for this server; with other servers on the inventory it pings its share.
         ShowStatus(QStringLiteral("Pinging %1 Device(s)").arg(FClaims.countDue(PingTime)));
@@ -221,20 +221,20 @@ void TMainForm::PingDevices()
         FPass.discard();
         FClaims.forget();
         const QString status
-            = QStringLiteral("Update: ") + SQLiteFileWatch::explained(ADOConnection1, ErrorText(error));
+            = QStringLiteral("Update: ") + SQLiteFileWatch::explained(ADOConnection1, errorText(error));
         if (ADOConnection1.lost())
-            CloseLostConnection(ErrorText(error));
+            closeLostConnection(errorText(error));
         else if (FConnectionLost && !ADOConnection1.isOpen())
-            ShowQuietStatus(status);
+            showQuietStatus(status);
         else
             ShowStatus(status);
-        CloseConnection();
+        closeConnection();
     }
-    SendAlerts();
+    sendAlerts();
     passFigures(passTime, ranItsCourse);
     // A stop handled during the pass has the last word: the cycle is stopped.
-    if (FStopRequested && !FClosing && FLastStatus != StoppedStatus())
-        ShowStatus(StoppedStatus());
+    if (FStopRequested && !FClosing && FLastStatus != stoppedStatus())
+        ShowStatus(stoppedStatus());
 }
 
 void TMainForm::passFigures(const QElapsedTimer& passTime, bool ranItsCourse)
@@ -259,12 +259,12 @@ void TMainForm::listServer(ServerFigures figures)
 {
     // A connection the database dropped after the pass is closed as lost, without driver noise.
     if (ADOConnection1.lost()) {
-        CloseLostConnection(QStringLiteral("it no longer answers"));
+        closeLostConnection(QStringLiteral("it no longer answers"));
         return;
     }
     const ServerPresence::Report report = FPresence.passEnded(ADOConnection1, figures);
     if (!report.failure.isEmpty() && ADOConnection1.lost()) {
-        CloseLostConnection(report.failure);
+        closeLostConnection(report.failure);
         return;
     }
     if (!report.news.isEmpty())
@@ -273,22 +273,22 @@ void TMainForm::listServer(ServerFigures figures)
     FWeb.setFigures(figures);
 }
 
-void TMainForm::CloseConnection()
+void TMainForm::closeConnection()
 {
     // A connection the database dropped is told as lost before it goes, so that the log says why
     // the next pass opens it again.
     if (!FConnectionLost && ADOConnection1.lost())
-        NoteConnectionLost(QStringLiteral("it no longer answers"));
+        noteConnectionLost(QStringLiteral("it no longer answers"));
     FDatabaseFile.close(ADOConnection1);
 }
 
-void TMainForm::CloseLostConnection(const QString& reason)
+void TMainForm::closeLostConnection(const QString& reason)
 {
-    NoteConnectionLost(reason);
+    noteConnectionLost(reason);
     FDatabaseFile.close(ADOConnection1);
 }
 
-void TMainForm::NoteConnectionLost(const QString& reason)
+void TMainForm::noteConnectionLost(const QString& reason)
 {
     if (FConnectionLost)
         return;
@@ -297,7 +297,7 @@ void TMainForm::NoteConnectionLost(const QString& reason)
                    .arg(ADOConnection1.describe(), reason.trimmed()));
 }
 
-void TMainForm::ConnectionBack()
+void TMainForm::connectionBack()
 {
     if (!FConnectionLost)
         return;
@@ -305,29 +305,29 @@ void TMainForm::ConnectionBack()
     ShowStatus(QStringLiteral("Connected again to %1").arg(ADOConnection1.describe()));
 }
 
-void TMainForm::ShowQuietStatus(const QString& text)
+void TMainForm::showQuietStatus(const QString& text)
 {
     // While the connection is lost each pass fails to open it again: the tray shows why, the log
     // has said so once already.
-    FLastStatus = PrintableStatus(text);
+    FLastStatus = printableStatus(text);
     FWeb.setStatus(FLastStatus);
-    SetHint(WrapText(FLastStatus, StatusColumns));
+    SetHint(wrapText(FLastStatus, StatusColumns));
 }
 
-void TMainForm::CommitBeforeClose()
+void TMainForm::commitBeforeClose()
 {
     FPass.commitBeforeClose();
     if (FClaims.held() > 0 && ADOConnection1.isOpen()) {
         try {
             FClaims.release();
         } catch (const std::exception& error) {
-            ShowStatus(QStringLiteral("Update: ") + ErrorText(error));
+            ShowStatus(QStringLiteral("Update: ") + errorText(error));
         }
     }
-    SendAlerts();
+    sendAlerts();
 }
 
-void TMainForm::SendAlerts()
+void TMainForm::sendAlerts()
 {
     QList<AlertChange> changes = FPass.takeAlerts();
     if (changes.isEmpty() || !FAlertRunner.enabled())
@@ -335,22 +335,22 @@ void TMainForm::SendAlerts()
     // The names are a courtesy: without them the alert still goes, with the address.
     try {
         if (ADOConnection1.isOpen())
-            NameAlertDevices(ADOConnection1, changes);
+            nameAlertDevices(ADOConnection1, changes);
     } catch (const std::exception& error) {
-        WriteStatusLine(
-            QStringLiteral("Alerts: the names of the devices could not be read: ") + ErrorText(error));
+        writeStatusLine(
+            QStringLiteral("Alerts: the names of the devices could not be read: ") + errorText(error));
     }
     FAlertRunner.send(changes);
 }
 
-bool TMainForm::PassInterrupted(bool afterFailedWrite) const
+bool TMainForm::passInterrupted(bool afterFailedWrite) const
 {
     // A close lets the pass finish its devices, unless the database has just refused a write:
     // then the rest would only wait on it too.
     return FTerminating || FStopRequested || (afterFailedWrite && FClosing);
 }
 
-QString TMainForm::StoppedStatus()
+QString TMainForm::stoppedStatus()
 {
     return QStringLiteral("Ping Server Stopped");
 }
@@ -362,46 +362,46 @@ void TMainForm::WMServerRestart()
     QCoreApplication::processEvents();
     // The restart has the last word over a stop it handled just now.
     FStopRequested = false;
-    CommitBeforeClose();
-    CloseConnection();
-    LoadSettings();
+    commitBeforeClose();
+    closeConnection();
+    loadSettings();
     FRunning = true;
     FControl.setPinging(true);
     FTimer.start(TimerPeriodMs, this);
 }
 
-void TMainForm::LoadSettings()
+void TMainForm::loadSettings()
 {
-    CloseConnection();
+    closeConnection();
     ADOConnection1.setBaseFolder(QFileInfo(FIniFileName).absolutePath());
     FSettingsError.clear();
     const IniStore ini(FIniFileName);
-    FPace = PulsarSettings::ReadPace(ini);
+    FPace = PulsarSettings::readPace(ini);
     for (const QString& problem : std::as_const(FPace.problems))
         ShowStatus(problem);
-    const AlertSettings::Alerts alerts = AlertSettings::ReadAlerts(ini);
+    const AlertSettings::Alerts alerts = AlertSettings::readAlerts(ini);
     for (const QString& problem : alerts.problems)
         ShowStatus(problem);
     FAlertRunner.configure(alerts);
-    const PulsarSettings::Sites sites = PulsarSettings::ReadSites(ini);
+    const PulsarSettings::Sites sites = PulsarSettings::readSites(ini);
     FClaims.setSites(sites.names);
     for (const QString& problem : sites.problems)
         ShowStatus(problem);
-    FPresence.configure(FIniFileName, sites.names, AlertSettings::Digest(alerts));
-    const HistorySettings::Kept kept = HistorySettings::ReadKept(ini);
+    FPresence.configure(FIniFileName, sites.names, AlertSettings::digest(alerts));
+    const HistorySettings::Kept kept = HistorySettings::readKept(ini);
     FPass.setHistoryDays(kept.hourlyDays, kept.dailyDays);
     for (const QString& problem : kept.problems)
         ShowStatus(problem);
     ConnectionSettings::ServerLogin login;
     try {
-        login = ConnectionSettings::ReadServerLogin(ini, UserName);
+        login = ConnectionSettings::readServerLogin(ini, UserName);
         ADOConnection1.setConnectionString(login.connectionString);
         UserName = login.userName;
         Password = login.password;
         NativeLogin = login.nativeLogin;
     } catch (const ConnectionSettings::SettingsError& error) {
         // Reported by every pass until a restart reads a usable file.
-        FSettingsError = ErrorText(error);
+        FSettingsError = errorText(error);
         ADOConnection1.setConnectionString(QString());
     }
     startWeb(ini, login);
@@ -410,14 +410,14 @@ void TMainForm::LoadSettings()
 void TMainForm::startWeb(const IniStore& ini, const ConnectionSettings::ServerLogin& login)
 {
     // Like every other value the server cannot use, a bad one is told and the server pings on.
-    const WebSettings::Web web = WebSettings::ReadWeb(ini);
+    const WebSettings::Web web = WebSettings::readWeb(ini);
     for (const QString& problem : web.problems)
         ShowStatus(problem);
     const QString error = FWeb.start(web, login, FSettingsError, ADOConnection1.baseFolder());
     if (!error.isEmpty())
         ShowStatus(QStringLiteral("Web view: %1; it is off").arg(error));
     else if (web.enabled())
-        WriteStatusLine(QStringLiteral("Web view on http://%1/ (metrics at /metrics, JSON at /api/devices)%2")
+        writeStatusLine(QStringLiteral("Web view on http://%1/ (metrics at /metrics, JSON at /api/devices)%2")
                             .arg(web.authority(),
                                 web.token.isEmpty() ? QString() : QStringLiteral(", token required")));
 }
@@ -428,42 +428,42 @@ void TMainForm::WMServerStop()
     FRunning = false;
     FControl.setPinging(false);
     FStopRequested = true;
-    CommitBeforeClose();
-    FPresence.stopped(ADOConnection1, StoppedStatus());
-    CloseConnection();
-    ShowStatus(StoppedStatus());
+    commitBeforeClose();
+    FPresence.stopped(ADOConnection1, stoppedStatus());
+    closeConnection();
+    ShowStatus(stoppedStatus());
 }
 
-void TMainForm::WMClose()
+void TMainForm::wMClose()
 {
     // A pass in progress finishes its devices first: the application ends once control is back
     // in its event loop.
     FRunning = false;
     FClosing = true;
     FTimer.stop();
-    emit Closing();
+    emit closing();
     QCoreApplication::quit();
 }
 
-void TMainForm::Terminate()
+void TMainForm::terminate()
 {
     FTerminating = true;
-    WMClose();
+    wMClose();
 }
 
 void TMainForm::Restart1Click()
 {
-    PostMessage(WM_SERVER_RESTART);
+    postMessage(WM_SERVER_RESTART);
 }
 
 void TMainForm::Stop1Click()
 {
-    PostMessage(WM_SERVER_STOP);
+    postMessage(WM_SERVER_STOP);
 }
 
 void TMainForm::Close1Click()
 {
-    PostMessage(WM_CLOSE);
+    postMessage(WM_CLOSE);
 }
 
 TMainForm::AutoStartItems TMainForm::TrayIcon1BeforePopUp() const

@@ -40,10 +40,10 @@ public:
     static constexpr int PassTicks = 16;
     static constexpr int StatusColumns = 40;
 
-    static QString ServiceTitle();
+    static QString serviceTitle();
     // "vigilo.ini" beside the running executable; for an installed server without one, the user's
-    // or else the administrator's file (InstallPaths::FindSettingsFile).
-    static QString DefaultIniFileName();
+    // or else the administrator's file (InstallPaths::findSettingsFile).
+    static QString defaultIniFileName();
 
     TMainForm(const QString& iniFileName, const QString& executablePath, QObject* parent = nullptr);
     ~TMainForm() override;
@@ -60,12 +60,12 @@ public:
     void ShowStatus(const QString& text);
     // One line on standard error, after the date and time: the format of every line the server
     // writes there.
-    static void WriteStatusLine(const QString& text);
+    static void writeStatusLine(const QString& text);
     // The status of an error that no handler caught; the cycle stays as the error left it.
     void AppException(QObject* sender, const QString& message);
 
     // Posts a control message to this object, as the control socket and the menu do.
-    void PostMessage(int message);
+    void postMessage(int message);
 
     // Tray menu commands.
     void Restart1Click();
@@ -85,24 +85,24 @@ public:
     void PingDevices();
     void WMServerRestart();
     void WMServerStop();
-    void WMClose();
+    void wMClose();
     // Ending on a signal from the system (SIGTERM, Ctrl+C): like WM_CLOSE, but a pass in
     // progress stops after its current device instead of pinging the rest first.
-    void Terminate();
+    void terminate();
     // Steps of the restart that read the settings file into the connection and the logon.
-    void LoadSettings();
+    void loadSettings();
 
-    bool TimerActive() const { return FTimer.isActive(); }
+    bool timerActive() const { return FTimer.isActive(); }
     QString Hint() const { return FHint; }
-    QString ExecutablePath() const { return FExecutablePath; }
-    const AlertRunner& Alerts() const { return FAlertRunner; }
+    QString executablePath() const { return FExecutablePath; }
+    const AlertRunner& alerts() const { return FAlertRunner; }
     const WebEndpoint& web() const { return FWeb; }
 
     // State of the cycle.
     int CountDown = 0;
     double PingTime = 0;
     // The logon the settings gave at the last restart.
-    ConnectionSettings::ServerLogin LoadedLogin() const
+    ConnectionSettings::ServerLogin loadedLogin() const
     {
         return {QString(), UserName, Password, NativeLogin};
     }
@@ -112,9 +112,9 @@ public:
 
 signals:
     // Each status as given to ShowStatus (each line of the log), before wrapping.
-    void StatusShown(const QString& text);
+    void statusShown(const QString& text);
     // WM_CLOSE was handled: the application is asked to end.
-    void Closing();
+    void closing();
 
 protected:
     bool event(QEvent* event) override;
@@ -122,24 +122,24 @@ protected:
 
 private:
     // How the pass reaches the form: statuses, control messages, interruption.
-    PingPass::Owner PassOwner();
+    PingPass::Owner passOwner();
     // Commits what the pass still holds before the connection closes under it, and gives back
     // the devices it claimed and will not write.
-    void CommitBeforeClose();
+    void commitBeforeClose();
     // Closes the connection; one the database has dropped is reported lost first.
-    void CloseConnection();
+    void closeConnection();
     // The connection no longer reaches its database: said once, then closed.
-    void CloseLostConnection(const QString& reason);
-    void NoteConnectionLost(const QString& reason);
+    void closeLostConnection(const QString& reason);
+    void noteConnectionLost(const QString& reason);
     // Said once when a connection that was lost is open again.
-    void ConnectionBack();
-    // A status for the tray hint only: no line in the log, no StatusShown.
-    void ShowQuietStatus(const QString& text);
+    void connectionBack();
+    // A status for the tray hint only: no line in the log, no statusShown.
+    void showQuietStatus(const QString& text);
     // Tells the changes of the rows written so far through the alert command.
-    void SendAlerts();
+    void sendAlerts();
     // Whether the pass should end before its next device.
-    bool PassInterrupted(bool afterFailedWrite) const;
-    static QString StoppedStatus();
+    bool passInterrupted(bool afterFailedWrite) const;
+    static QString stoppedStatus();
     void SetHint(const QString& hint);
     // Hands the web view the pass's figures and, after a pass that ran its course, writes this
     // server's row.

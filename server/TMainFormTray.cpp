@@ -13,17 +13,17 @@ TMainFormTray::TMainFormTray(TMainForm& form, const QIcon& icon)
     , FTrayIcon(std::make_unique<TTrayIcon>())
 {
     FMenu->setObjectName(QStringLiteral("PopupMenu1"));
-    AddItem("Restart1", QStringLiteral("Restart"), &TMainForm::Restart1Click);
-    AddItem("Stop1", QStringLiteral("Stop"), &TMainForm::Stop1Click);
-    AddItem("Close1", QStringLiteral("Close"), &TMainForm::Close1Click);
-    FAutoStart1 = AddItem("AutoStart1", QStringLiteral("Auto Start"), &TMainForm::AutoStart1Click);
+    addItem("Restart1", QStringLiteral("Restart"), &TMainForm::Restart1Click);
+    addItem("Stop1", QStringLiteral("Stop"), &TMainForm::Stop1Click);
+    addItem("Close1", QStringLiteral("Close"), &TMainForm::Close1Click);
+    FAutoStart1 = addItem("AutoStart1", QStringLiteral("Auto Start"), &TMainForm::AutoStart1Click);
     FStopAutoStart1
-        = AddItem("StopAutoStart1", QStringLiteral("Stop Auto Start"), &TMainForm::StopAutoStart1Click);
+        = addItem("StopAutoStart1", QStringLiteral("Stop Auto Start"), &TMainForm::StopAutoStart1Click);
 
     FTrayIcon->setObjectName(QStringLiteral("TrayIcon1"));
     FTrayIcon->SetIcon(icon);
     FTrayIcon->SetHint(form.Hint());
-    FTrayIcon->SetPopupMenu(FMenu.get());
+    FTrayIcon->setPopupMenu(FMenu.get());
     FTrayIcon->BeforePopUp = [this](QObject*) { TrayIcon1BeforePopUp(); };
     FTrayIcon->SetVisible(true);
 
@@ -36,7 +36,7 @@ TMainFormTray::~TMainFormTray()
     FForm.OnHint = nullptr;
 }
 
-QAction* TMainFormTray::AddItem(const char* name, const QString& caption, void (TMainForm::*command)())
+QAction* TMainFormTray::addItem(const char* name, const QString& caption, void (TMainForm::*command)())
 {
     QAction* item = FMenu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));

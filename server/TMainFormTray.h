@@ -27,7 +27,7 @@ public:
     void HideTrayIcon();
 
 private:
-    QAction* AddItem(const char* name, const QString& caption, void (TMainForm::*command)());
+    QAction* addItem(const char* name, const QString& caption, void (TMainForm::*command)());
     void TrayIcon1BeforePopUp();
 
     TMainForm& FForm;

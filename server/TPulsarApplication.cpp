@@ -12,14 +12,14 @@ bool TPulsarApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        Report(receiver, QString::fromUtf8(error.what()));
+        report(receiver, QString::fromUtf8(error.what()));
     } catch (...) {
-        Report(receiver, QStringLiteral("Unknown error"));
+        report(receiver, QStringLiteral("Unknown error"));
     }
     return false;
 }
 
-void TPulsarApplication::Report(QObject* receiver, const QString& message)
+void TPulsarApplication::report(QObject* receiver, const QString& message)
 {
     try {
         if (OnException)

@@ -18,5 +18,5 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    void Report(QObject* receiver, const QString& message);
+    void report(QObject* receiver, const QString& message);
 };

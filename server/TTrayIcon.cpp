@@ -10,7 +10,7 @@ TTrayIcon::TTrayIcon(QObject* owner)
     : QObject(owner)
     , FShellIcon(new QSystemTrayIcon(this))
 {
-    connect(FShellIcon, &QSystemTrayIcon::activated, this, &TTrayIcon::Activated);
+    connect(FShellIcon, &QSystemTrayIcon::activated, this, &TTrayIcon::activated);
 }
 
 TTrayIcon::~TTrayIcon()
@@ -80,7 +80,7 @@ void TTrayIcon::Loaded()
         ShowIcon();
 }
 
-void TTrayIcon::ShellRequest(const char* operation, const std::function<void()>& request)
+void TTrayIcon::shellRequest(const char* operation, const std::function<void()>& request)
 {
     try {
         FillIconData();
@@ -102,20 +102,20 @@ void TTrayIcon::FillIconData()
 
 void TTrayIcon::AddToTaskbar()
 {
-    ShellRequest("AddToTaskbar", [this] { SyncShellVisibility(); });
+    shellRequest("AddToTaskbar", [this] { syncShellVisibility(); });
 }
 
 void TTrayIcon::UpDate()
 {
-    ShellRequest("UpDate", [this] { SyncShellVisibility(); });
+    shellRequest("UpDate", [this] { syncShellVisibility(); });
 }
 
 void TTrayIcon::DeleteFromTaskbar()
 {
-    ShellRequest("DeleteFromTaskbar", [this] { SyncShellVisibility(); });
+    shellRequest("DeleteFromTaskbar", [this] { syncShellVisibility(); });
 }
 
-void TTrayIcon::SyncShellVisibility()
+void TTrayIcon::syncShellVisibility()
 {
     // The desktop shows an icon only with an image; one set later brings it up then.
     FShellIcon->setVisible((FIconFlags & NIF_ICON) && !FIcon.isNull());
@@ -147,29 +147,29 @@ void TTrayIcon::HideIcon()
         OnHide(this);
 }
 
-void TTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason)
+void TTrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
 {
     // The desktop reports whole clicks; the component works on the button notifications they
     // are made of.
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        TrayNotify(WM_LBUTTONDOWN);
-        TrayNotify(WM_LBUTTONUP);
+        trayNotify(WM_LBUTTONDOWN);
+        trayNotify(WM_LBUTTONUP);
         break;
     case QSystemTrayIcon::DoubleClick:
-        TrayNotify(WM_LBUTTONDBLCLK);
-        TrayNotify(WM_LBUTTONUP);
+        trayNotify(WM_LBUTTONDBLCLK);
+        trayNotify(WM_LBUTTONUP);
         break;
     case QSystemTrayIcon::Context:
-        TrayNotify(WM_RBUTTONDOWN);
-        TrayNotify(WM_RBUTTONUP);
+        trayNotify(WM_RBUTTONDOWN);
+        trayNotify(WM_RBUTTONUP);
         break;
     default:
         break;
     }
 }
 
-void TTrayIcon::TrayNotify(int mouseMessage)
+void TTrayIcon::trayNotify(int mouseMessage)
 {
     if (!FEnabled)
         return;

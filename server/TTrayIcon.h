@@ -12,7 +12,7 @@
 
 // One icon in the notification area: keeps its image and tooltip, reports mouse actions on it
 // as events and pops its menu up on a right click. The desktop's activations are turned into
-// the mouse notifications TrayNotify handles. Without a notification area (a headless machine)
+// the mouse notifications trayNotify handles. Without a notification area (a headless machine)
 // every property keeps its value and nothing fails.
 class TTrayIcon : public QObject
 {
@@ -71,13 +71,13 @@ public:
     virtual void SetHint(const QString& hint);
     QMenu* PopupMenu() const { return FPopupMenu; }
     // Becomes empty when the menu is destroyed.
-    void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
+    void setPopupMenu(QMenu* menu) { FPopupMenu = menu; }
     unsigned IconFlags() const { return FIconFlags; }
 
     // After the properties were set up by the owner: shows the icon if Visible.
     virtual void Loaded();
     // The shell's callback: one mouse notification on the icon (WM_LBUTTONDOWN etc.).
-    virtual void TrayNotify(int mouseMessage);
+    virtual void trayNotify(int mouseMessage);
 
 protected:
     virtual void FillIconData();
@@ -95,9 +95,9 @@ protected:
     void DoBeforePopUp();
 
 private:
-    void Activated(QSystemTrayIcon::ActivationReason reason);
-    void ShellRequest(const char* operation, const std::function<void()>& request);
-    void SyncShellVisibility();
+    void activated(QSystemTrayIcon::ActivationReason reason);
+    void shellRequest(const char* operation, const std::function<void()>& request);
+    void syncShellVisibility();
 
     QSystemTrayIcon* FShellIcon = nullptr;
     QIcon FIcon;

@@ -20,14 +20,14 @@ namespace
 // The toolkit's own messages keep to the log's format: one dated line each. The tray's look for a
 // platform signal that offscreen and most desktops lack says nothing worth a line, nor does the
 // driver about statements of a connection already lost.
-void WriteToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void writeToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtDebugMsg || type == QtInfoMsg || DriverNoise::muted(message))
         return;
     if (qstrcmp(context.category, "qt.core.qobject.connect") == 0
         && message.contains(QLatin1String("systemTrayWindowChanged")))
         return;
-    TMainForm::WriteStatusLine(QStringLiteral("Qt: ") + message);
+    TMainForm::writeStatusLine(QStringLiteral("Qt: ") + message);
 }
 
 } // namespace
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "--status") == 0) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
-        return PrintServerStatus(out);
+        return printServerStatus(out);
     }
 
     // A server machine has no display: run on the offscreen platform instead of failing.
@@ -49,25 +49,25 @@ int main(int argc, char** argv)
     // Statuses go to standard error; when the reader of a log pipe goes away, a failed write is
     // no reason to die.
     std::signal(SIGPIPE, SIG_IGN);
-    qInstallMessageHandler(WriteToolkitMessage);
+    qInstallMessageHandler(writeToolkitMessage);
 
     TPulsarApplication app(argc, argv);
     TPulsarApplication::setApplicationName(QStringLiteral("pulsar"));
     TPulsarApplication::setQuitOnLastWindowClosed(false);
-    TPulsarApplication::setWindowIcon(PulsarIcon());
+    TPulsarApplication::setWindowIcon(pulsarIcon());
 
-    TMainForm MainForm(TMainForm::DefaultIniFileName(), TPulsarApplication::applicationFilePath());
+    TMainForm MainForm(TMainForm::defaultIniFileName(), TPulsarApplication::applicationFilePath());
     TMainFormTray tray(MainForm, TPulsarApplication::windowIcon());
     app.OnException
         = [&MainForm](QObject* sender, const QString& message) { MainForm.AppException(sender, message); };
 
     // A closed terminal or session (SIGHUP) ends the server as cleanly as a service manager does.
     UnixSignalWatcher terminate({SIGTERM, SIGINT, SIGHUP});
-    QObject::connect(&terminate, &UnixSignalWatcher::received, &MainForm, &TMainForm::Terminate);
+    QObject::connect(&terminate, &UnixSignalWatcher::received, &MainForm, &TMainForm::terminate);
 
     switch (MainForm.FormCreate()) {
     case TMainForm::StartResult::Started:
-        TPulsarApplication::setApplicationDisplayName(TMainForm::ServiceTitle());
+        TPulsarApplication::setApplicationDisplayName(TMainForm::serviceTitle());
         break;
     case TMainForm::StartResult::AlreadyRunning:
         break;

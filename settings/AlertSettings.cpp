@@ -8,20 +8,20 @@
 namespace AlertSettings
 {
 
-Alerts ReadAlerts(const IniStore& ini)
+Alerts readAlerts(const IniStore& ini)
 {
     Alerts alerts;
     alerts.command = ini.readString(Section, CommandKey, QString()).trimmed();
-    alerts.timeLimit = PulsarSettings::ReadBounded(
+    alerts.timeLimit = PulsarSettings::readBounded(
         ini, Section, TimeLimitKey, DefaultTimeLimit, 1, MostTimeLimit, alerts.problems);
     alerts.flood
-        = PulsarSettings::ReadBounded(ini, Section, FloodKey, DefaultFlood, 1, MostFlood, alerts.problems);
+        = PulsarSettings::readBounded(ini, Section, FloodKey, DefaultFlood, 1, MostFlood, alerts.problems);
     return alerts;
 }
 
 } // namespace AlertSettings
 
-QString AlertSettings::Digest(const Alerts& alerts)
+QString AlertSettings::digest(const Alerts& alerts)
 {
     const QString values = alerts.command + u'\n' + QString::number(alerts.timeLimit) + u'\n'
         + QString::number(alerts.flood);

@@ -34,11 +34,11 @@ struct Alerts {
     bool enabled() const { return !command.isEmpty(); }
 };
 
-Alerts ReadAlerts(const IniStore& ini);
+Alerts readAlerts(const IniStore& ini);
 
 // A short fingerprint of the values in use (command, time limit, flood): two servers with the same
 // digest alert alike. The settings file's own text is not taken, so that spacing and comments do
 // not count.
-QString Digest(const Alerts& alerts);
+QString digest(const Alerts& alerts);
 
 } // namespace AlertSettings

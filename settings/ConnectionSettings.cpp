@@ -11,33 +11,33 @@
 namespace ConnectionSettings
 {
 
-QString ClientFileName(const QString& programPath)
+QString clientFileName(const QString& programPath)
 {
     const QFileInfo program(programPath);
     return program.path() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".ini");
 }
 
-QString ServerFileName(const QString& programFolder)
+QString serverFileName(const QString& programFolder)
 {
     return programFolder + QStringLiteral("/vigilo.ini");
 }
 
-bool PlainSecrets(const IniStore& ini)
+bool plainSecrets(const IniStore& ini)
 {
     return ini.readBool(Section, PlainSecretsKey, false);
 }
 
-QString ReadClientSecret(IniStore& ini, const QString& key, bool plainSecrets)
+QString readClientSecret(IniStore& ini, const QString& key, bool plainSecrets)
 {
     const QString stored = ini.readString(Section, key, QString());
     if (!plainSecrets)
         return UnscrambleText(stored);
     if (ini.valueExists(Section, key))
-        WriteSecret(ini, key, stored);
+        writeSecret(ini, key, stored);
     return stored;
 }
 
-void WriteSecret(IniStore& ini, const QString& key, const QString& value)
+void writeSecret(IniStore& ini, const QString& key, const QString& value)
 {
     ini.writeString(Section, key, ScrambleText(value));
 }
@@ -51,7 +51,7 @@ namespace
 {
 
 // A stored secret; a scrambled one that does not unscramble is an error, not an empty value.
-QString ServerSecret(const IniStore& ini, const QString& key, bool plain)
+QString serverSecret(const IniStore& ini, const QString& key, bool plain)
 {
     const QString stored = ini.readString(Section, key, QString());
     if (plain || stored.isEmpty())
@@ -67,7 +67,7 @@ QString ServerSecret(const IniStore& ini, const QString& key, bool plain)
 
 } // namespace
 
-ServerLogin ReadServerLogin(const IniStore& ini, const QString& previousUserName)
+ServerLogin readServerLogin(const IniStore& ini, const QString& previousUserName)
 {
     const QString file = ini.fileName();
     if (!ini.loadError().isEmpty())
@@ -78,17 +78,17 @@ ServerLogin ReadServerLogin(const IniStore& ini, const QString& previousUserName
     if (ini.readString(Section, ConnectionStringKey, QString()).trimmed().isEmpty())
         throw SettingsError(QStringLiteral("The settings file %1 has no ConnectionString in section [%2]")
                                 .arg(file, Section));
-    const bool plain = PlainSecrets(ini);
+    const bool plain = plainSecrets(ini);
     ServerLogin login;
-    login.connectionString = ServerSecret(ini, ConnectionStringKey, plain);
+    login.connectionString = serverSecret(ini, ConnectionStringKey, plain);
     try {
-        DbEngineFromProvider(ConnectionString(login.connectionString).value(QStringLiteral("Provider")));
+        dbEngineFromProvider(ConnectionString(login.connectionString).value(QStringLiteral("Provider")));
     } catch (const DbError& error) {
         throw SettingsError(QStringLiteral("%1 (%2 in section [%3] of the settings file %4)")
                                 .arg(error.message(), ConnectionStringKey, Section, file));
     }
     login.userName = ini.readString(Section, UserNameKey, previousUserName);
-    login.password = ServerSecret(ini, PasswordKey, plain);
+    login.password = serverSecret(ini, PasswordKey, plain);
     login.nativeLogin = ini.readBool(Section, ServerNativeLoginKey, false);
     return login;
 }

@@ -37,17 +37,17 @@ inline const QStringList Keys {ConnectionStringKey, UserNameKey, PasswordKey, Pl
     MachineKey, HelpFileKey, LanguageKey};
 
 // The client's settings file: its program's path with the extension replaced by ".ini".
-QString ClientFileName(const QString& programPath);
+QString clientFileName(const QString& programPath);
 // The server's settings file: always "vigilo.ini" beside the server.
-QString ServerFileName(const QString& programFolder);
+QString serverFileName(const QString& programFolder);
 
 // Whether the secrets are in plain text ("RCT" set).
-bool PlainSecrets(const IniStore& ini);
+bool plainSecrets(const IniStore& ini);
 // A secret as the client reads it: plain while plainSecrets (and then stored back scrambled, so
 // the file holds no plain secret after the client's run), else unscrambled.
-QString ReadClientSecret(IniStore& ini, const QString& key, bool plainSecrets);
+QString readClientSecret(IniStore& ini, const QString& key, bool plainSecrets);
 // Stores a secret scrambled.
-void WriteSecret(IniStore& ini, const QString& key, const QString& value);
+void writeSecret(IniStore& ini, const QString& key, const QString& value);
 
 // A settings file that gives the server no connection; the text names the file and the cause.
 class SettingsError : public std::runtime_error
@@ -67,6 +67,6 @@ struct ServerLogin {
 // Reads the server's connection; a file without UserName keeps previousUserName. Throws
 // SettingsError for a missing or unreadable file, a missing or empty ConnectionString, and a
 // secret that does not unscramble.
-ServerLogin ReadServerLogin(const IniStore& ini, const QString& previousUserName = QString());
+ServerLogin readServerLogin(const IniStore& ini, const QString& previousUserName = QString());
 
 } // namespace ConnectionSettings

@@ -6,12 +6,12 @@
 namespace HistorySettings
 {
 
-Kept ReadKept(const IniStore& ini)
+Kept readKept(const IniStore& ini)
 {
     Kept kept;
-    kept.hourlyDays = PulsarSettings::ReadBounded(
+    kept.hourlyDays = PulsarSettings::readBounded(
         ini, Section, HourlyDaysKey, DefaultHourlyDays, FewestHourlyDays, MostDays, kept.problems);
-    kept.dailyDays = PulsarSettings::ReadBounded(
+    kept.dailyDays = PulsarSettings::readBounded(
         ini, Section, DailyDaysKey, DefaultDailyDays, 1, MostDays, kept.problems);
     if (kept.dailyDays < kept.hourlyDays) {
         kept.problems << QStringLiteral(

@@ -35,6 +35,6 @@ struct Kept {
 // The days the file asks for, each read like the server's other numbers (a value that is no whole
 // number, or is too small, gives the default; one too large the limit). Daily days fewer than the
 // hourly ones would fold days only to remove them: the hourly days are used, and that is told.
-Kept ReadKept(const IniStore& ini);
+Kept readKept(const IniStore& ini);
 
 } // namespace HistorySettings

@@ -118,7 +118,7 @@ void IniStore::load()
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    parse(DecodeUtf8OrWindows1252(bytes));
+    parse(decodeUtf8OrWindows1252(bytes));
 }
 
 void IniStore::parse(const QString& text)
@@ -277,7 +277,7 @@ void IniStore::updateFile() const
         if (!FWriteFileName.isEmpty())
             QDir().mkpath(QFileInfo(target).absolutePath());
         // A new file may come to hold credentials: owner only.
-        WriteFileAtomically(target, toText().toUtf8(), S_IRUSR | S_IWUSR);
+        writeFileAtomically(target, toText().toUtf8(), S_IRUSR | S_IWUSR);
     } catch (const FileWriteError& error) {
         throw IniStoreError(target, error.reason());
     }

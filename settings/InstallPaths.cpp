@@ -14,7 +14,7 @@ const QString SettingsName = QStringLiteral("vigilo.ini");
 
 // A base folder of the desktop's: the variable when it holds an absolute path (relative ones are
 // to be ignored), else the default under the home folder.
-QString BaseFolder(const char* variable, const QString& homeDefault)
+QString baseFolder(const char* variable, const QString& homeDefault)
 {
     const QString value = qEnvironmentVariable(variable);
     if (QDir::isAbsolutePath(value))
@@ -24,28 +24,28 @@ QString BaseFolder(const char* variable, const QString& homeDefault)
 
 } // namespace
 
-QString InstalledProgramFolder()
+QString installedProgramFolder()
 {
     return QStringLiteral(VIGILO_INSTALL_BINDIR);
 }
 
-QString SharedDataFolder()
+QString sharedDataFolder()
 {
     return QStringLiteral(VIGILO_INSTALL_DATADIR);
 }
 
-bool IsInstalled(const QString& programFolder)
+bool isInstalled(const QString& programFolder)
 {
-    return QDir::cleanPath(programFolder) == InstalledProgramFolder();
+    return QDir::cleanPath(programFolder) == installedProgramFolder();
 }
 
-QString UserSettingsFile()
+QString userSettingsFile()
 {
-    return BaseFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QLatin1Char('/') + Vigilo
+    return baseFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QLatin1Char('/') + Vigilo
         + QLatin1Char('/') + SettingsName;
 }
 
-QStringList SystemSettingsFiles()
+QStringList systemSettingsFiles()
 {
     QStringList folders = qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     folders.removeIf([](const QString& folder) { return !QDir::isAbsolutePath(folder); });
@@ -57,39 +57,39 @@ QStringList SystemSettingsFiles()
     return files;
 }
 
-QString UserDataFolder()
+QString userDataFolder()
 {
-    return BaseFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QLatin1Char('/') + Vigilo;
+    return baseFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QLatin1Char('/') + Vigilo;
 }
 
-SettingsFile FindSettingsFile(const QString& besideProgram, bool installed)
+SettingsFile findSettingsFile(const QString& besideProgram, bool installed)
 {
     if (!installed || QFileInfo::exists(besideProgram))
         return {besideProgram, besideProgram, QFileInfo::exists(besideProgram), false};
-    const QString user = UserSettingsFile();
+    const QString user = userSettingsFile();
     if (QFileInfo::exists(user))
         return {user, user, true, true};
-    for (const QString& shared : SystemSettingsFiles()) {
+    for (const QString& shared : systemSettingsFiles()) {
         if (QFileInfo::exists(shared))
             return {shared, user, true, true};
     }
     return {user, user, false, true};
 }
 
-QString HelpFolder(const QString& programFolder)
+QString helpFolder(const QString& programFolder)
 {
-    return IsInstalled(programFolder) ? SharedDataFolder() : programFolder;
+    return isInstalled(programFolder) ? sharedDataFolder() : programFolder;
 }
 
-QString LanguageFolder(const QString& programFolder)
+QString languageFolder(const QString& programFolder)
 {
-    return IsInstalled(programFolder) ? UserDataFolder() : programFolder;
+    return isInstalled(programFolder) ? userDataFolder() : programFolder;
 }
 
-QString ServerLogFile(const QString& programFolder)
+QString serverLogFile(const QString& programFolder)
 {
-    if (IsInstalled(programFolder))
-        return BaseFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QLatin1Char('/') + Vigilo
+    if (isInstalled(programFolder))
+        return baseFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QLatin1Char('/') + Vigilo
             + QStringLiteral("/pulsar.log");
     return QDir::cleanPath(programFolder + QStringLiteral("/../pulsar.log"));
 }

@@ -12,17 +12,17 @@ namespace InstallPaths
 {
 
 // The folder the package puts the programs in, and the one it puts their shared files in.
-QString InstalledProgramFolder();
-QString SharedDataFolder();
+QString installedProgramFolder();
+QString sharedDataFolder();
 // Whether a program in that folder runs as installed by the package.
-bool IsInstalled(const QString& programFolder);
+bool isInstalled(const QString& programFolder);
 
 // $XDG_CONFIG_HOME/vigilo/vigilo.ini (default ~/.config).
-QString UserSettingsFile();
+QString userSettingsFile();
 // vigilo/vigilo.ini under each entry of $XDG_CONFIG_DIRS (default /etc/xdg), in order.
-QStringList SystemSettingsFiles();
+QStringList systemSettingsFiles();
 // $XDG_DATA_HOME/vigilo (default ~/.local/share): the user's inventory and language files.
-QString UserDataFolder();
+QString userDataFolder();
 
 // The settings file a program reads and the one it writes back.
 struct SettingsFile {
@@ -38,18 +38,18 @@ struct SettingsFile {
 // besideProgram is the file beside the program, today's rule and the only one for a program that
 // is not installed. An installed program without it takes the user's file, else the first
 // administrator's file that exists (written back to the user's file, never to the shared one).
-SettingsFile FindSettingsFile(const QString& besideProgram, bool installed);
+SettingsFile findSettingsFile(const QString& besideProgram, bool installed);
 
 // Where the help files lie and relative help file names point: the program's folder, or the
 // shared data folder for an installed program.
-QString HelpFolder(const QString& programFolder);
+QString helpFolder(const QString& programFolder);
 // Where the language files are written (and read first): the program's folder, or the user's
 // data folder for an installed program, which may not write beside itself.
-QString LanguageFolder(const QString& programFolder);
+QString languageFolder(const QString& programFolder);
 
 // Where a server started by the client writes its status lines: "pulsar.log" in the folder
 // above the program's (build/pulsar.log for build/bin/pulsar), or for an installed server
 // $XDG_STATE_HOME/vigilo/pulsar.log (default ~/.local/state), as /usr is no place for logs.
-QString ServerLogFile(const QString& programFolder);
+QString serverLogFile(const QString& programFolder);
 
 } // namespace InstallPaths

@@ -18,7 +18,7 @@ namespace
 {
 
 // The inventory's tables; true when they were created, false when the file had them already.
-bool CreateInventory(const QString& file)
+bool createInventory(const QString& file)
 {
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         throw LocalSetupError(
@@ -26,7 +26,7 @@ bool CreateInventory(const QString& file)
     DbConnection connection;
     connection.setConnectionString(ConnectionString::forSqliteFile(file));
     try {
-        return CreateInventoryTables(connection);
+        return createInventoryTables(connection);
     } catch (const DbError& error) {
         throw LocalSetupError(error.message());
     }
@@ -34,12 +34,12 @@ bool CreateInventory(const QString& file)
 
 // The same choices as the settings file of a developer's first start: log on at once without
 // user name and password (the file is the user's own), and ping many devices side by side.
-void WriteSettings(const QString& settingsFile, const QString& inventoryFile, const QString& webListen)
+void writeSettings(const QString& settingsFile, const QString& inventoryFile, const QString& webListen)
 {
     using namespace ConnectionSettings;
     IniStore ini(settingsFile);
     ini.writeTo(settingsFile);
-    WriteSecret(ini, ConnectionStringKey, ConnectionString::forSqliteFile(inventoryFile));
+    writeSecret(ini, ConnectionStringKey, ConnectionString::forSqliteFile(inventoryFile));
     ini.writeBool(Section, ClientNativeLogonKey, true);
     ini.writeBool(Section, ServerNativeLoginKey, true);
     ini.writeBool(Section, DoLogonKey, true);
@@ -61,31 +61,31 @@ LocalSetupError::LocalSetupError(const QString& message)
 {
 }
 
-QString LocalSetup::SettingsFile()
+QString LocalSetup::settingsFile()
 {
-    return InstallPaths::UserSettingsFile();
+    return InstallPaths::userSettingsFile();
 }
 
-QString LocalSetup::InventoryFile()
+QString LocalSetup::inventoryFile()
 {
-    return InstallPaths::UserDataFolder() + QStringLiteral("/vigilo.db");
+    return InstallPaths::userDataFolder() + QStringLiteral("/vigilo.db");
 }
 
-LocalSetup::Result LocalSetup::Create(const QString& webListen)
+LocalSetup::Result LocalSetup::create(const QString& webListen)
 {
-    return Create(SettingsFile(), InventoryFile(), webListen);
+    return create(settingsFile(), inventoryFile(), webListen);
 }
 
-LocalSetup::Result LocalSetup::Create(
+LocalSetup::Result LocalSetup::create(
     const QString& settingsFile, const QString& inventoryFile, const QString& webListen)
 {
     Result result {settingsFile, inventoryFile};
     if (QFileInfo::exists(result.settingsFile))
         return result;
     const bool newFile = !QFileInfo::exists(result.inventoryFile);
-    result.inventoryCreated = CreateInventory(result.inventoryFile);
+    result.inventoryCreated = createInventory(result.inventoryFile);
     try {
-        WriteSettings(result.settingsFile, result.inventoryFile, webListen);
+        writeSettings(result.settingsFile, result.inventoryFile, webListen);
     } catch (const LocalSetupError&) {
         if (newFile)
             QFile::remove(result.inventoryFile);

@@ -19,19 +19,19 @@ public:
         bool inventoryCreated = false;
     };
 
-    // The user's settings file (InstallPaths::UserSettingsFile) and the inventory beside the user's
+    // The user's settings file (InstallPaths::userSettingsFile) and the inventory beside the user's
     // data: $XDG_DATA_HOME/vigilo/vigilo.db.
-    static QString SettingsFile();
-    static QString InventoryFile();
+    static QString settingsFile();
+    static QString inventoryFile();
 
     // Creates the inventory and then the settings file. An existing settings file is never
     // written over: nothing is done then. Throws LocalSetupError naming what failed; a new
     // inventory file is then removed again and no settings file is left. A webListen
     // ("127.0.0.1:9100") turns the server's web view on there.
-    static Result Create(const QString& webListen = QString());
+    static Result create(const QString& webListen = QString());
     // The same with the two files chosen by the caller (a client copied into a folder of its own
     // keeps both beside it).
-    static Result Create(
+    static Result create(
         const QString& settingsFile, const QString& inventoryFile, const QString& webListen = QString());
 };
 

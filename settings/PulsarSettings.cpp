@@ -7,7 +7,7 @@
 namespace PulsarSettings
 {
 
-int ReadBounded(const IniStore& ini, const QString& section, const QString& key, int fallback, int low,
+int readBounded(const IniStore& ini, const QString& section, const QString& key, int fallback, int low,
     int high, QStringList& problems)
 {
     const QString written = ini.readString(section, key, QString()).trimmed();
@@ -38,7 +38,7 @@ namespace
 
 // The names of a Sites value: split at the commas outside double quotes, each name trimmed and
 // stripped of its quotes. openQuote tells whether the last quote was never closed.
-QStringList SplitSites(const QString& written, bool& openQuote)
+QStringList splitSites(const QString& written, bool& openQuote)
 {
     QStringList names;
     QString name;
@@ -64,21 +64,21 @@ QStringList SplitSites(const QString& written, bool& openQuote)
 
 } // namespace
 
-Pace ReadPace(const IniStore& ini)
+Pace readPace(const IniStore& ini)
 {
     Pace pace;
     // 0 and 1 both mean one device at a time.
-    pace.parallel = std::max(ReadBounded(ini, Section, ParallelKey, 1, 0, MostParallel, pace.problems), 1);
-    pace.rate = ReadBounded(ini, Section, RateKey, DefaultRate, 1, MostRate, pace.problems);
-    pace.family = ReadAddressFamily(ini, pace.problems);
+    pace.parallel = std::max(readBounded(ini, Section, ParallelKey, 1, 0, MostParallel, pace.problems), 1);
+    pace.rate = readBounded(ini, Section, RateKey, DefaultRate, 1, MostRate, pace.problems);
+    pace.family = readAddressFamily(ini, pace.problems);
     return pace;
 }
 
-AddressFamily ReadAddressFamily(const IniStore& ini, QStringList& problems)
+AddressFamily readAddressFamily(const IniStore& ini, QStringList& problems)
 {
     const QString written = ini.readString(Section, AddressFamilyKey, QString()).trimmed();
     AddressFamily family = AddressFamily::Any;
-    if (!written.isEmpty() && !ParseAddressFamily(written, family))
+    if (!written.isEmpty() && !parseAddressFamily(written, family))
         problems << QStringLiteral(
             "%1=%2 in section [%3] of the settings file %4 is none of any, ipv4 and ipv6; "
             "any is used")
@@ -86,14 +86,14 @@ AddressFamily ReadAddressFamily(const IniStore& ini, QStringList& problems)
     return family;
 }
 
-Sites ReadSites(const IniStore& ini)
+Sites readSites(const IniStore& ini)
 {
     Sites sites;
     const QString written = ini.readString(Section, SitesKey, QString()).trimmed();
     if (written.isEmpty())
         return sites;
     bool openQuote = false;
-    sites.names = SplitSites(written, openQuote);
+    sites.names = splitSites(written, openQuote);
     const QString where = QStringLiteral("%1=%2 in section [%3] of the settings file %4")
                               .arg(SitesKey, written, Section, ini.fileName());
     if (sites.names.isEmpty())

@@ -45,15 +45,15 @@ struct Pace {
 // The pace the file asks for. A missing value gives the one-at-a-time pace or the default rate;
 // a value that is no whole number does too, and one out of range gives the nearest limit; both
 // are told in problems. The address family is read with it.
-Pace ReadPace(const IniStore& ini);
+Pace readPace(const IniStore& ini);
 // The address family the file asks for (the server's and the client's single ping); any when
 // missing, and when it is none of the three, which is told in problems.
-AddressFamily ReadAddressFamily(const IniStore& ini, QStringList& problems);
+AddressFamily readAddressFamily(const IniStore& ini, QStringList& problems);
 
 // The value of key in section: fallback when missing, else the whole number written, kept between
 // low and high; what cannot be used as written is told in problems. Every section the server
 // reads takes its numbers this way.
-int ReadBounded(const IniStore& ini, const QString& section, const QString& key, int fallback, int low,
+int readBounded(const IniStore& ini, const QString& section, const QString& key, int fallback, int low,
     int high, QStringList& problems);
 struct Sites {
     // Each name once, in the order written; empty: every site.
@@ -64,6 +64,6 @@ struct Sites {
 
 // The sites the file names. A quote left open takes the rest of the value as one name; a value
 // that names no site at all means every site, and is told.
-Sites ReadSites(const IniStore& ini);
+Sites readSites(const IniStore& ini);
 
 } // namespace PulsarSettings

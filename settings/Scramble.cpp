@@ -83,7 +83,7 @@ std::optional<QByteArray> bytesOfPlainForm(const QString& text)
 
 } // namespace
 
-QString ScrambleTextWith(const QString& value, bool hexForm, int startRotation, int fillerIndex)
+QString scrambleTextWith(const QString& value, bool hexForm, int startRotation, int fillerIndex)
 {
     const QByteArray bytes = value.toUtf8();
     if (isBlanksOnly(bytes))
@@ -108,7 +108,7 @@ QString ScrambleText(const QString& value, bool hexForm)
 {
     const int r = generator().bounded(1, 8);
     const int filler = generator().bounded(0, 25);
-    return ScrambleTextWith(value, hexForm, r, filler);
+    return scrambleTextWith(value, hexForm, r, filler);
 }
 
 QString UnscrambleText(const QString& text, bool hexForm)
@@ -126,5 +126,5 @@ QString UnscrambleText(const QString& text, bool hexForm)
     }
     if (inner[0] != marker || static_cast<quint8>(inner[2]) != r)
         return {};
-    return DecodeUtf8OrWindows1252(inner.mid(headerSize));
+    return decodeUtf8OrWindows1252(inner.mid(headerSize));
 }

@@ -21,4 +21,4 @@ QString UnscrambleText(const QString& text, bool hexForm = true);
 
 // ScrambleText with a fixed start rotation (1..7) and filler index (0..24 for "A".."Y"), so that
 // the result can be checked byte for byte.
-QString ScrambleTextWith(const QString& value, bool hexForm, int startRotation, int fillerIndex);
+QString scrambleTextWith(const QString& value, bool hexForm, int startRotation, int fillerIndex);

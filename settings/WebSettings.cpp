@@ -10,7 +10,7 @@ namespace
 
 // HOST:PORT as written; false when it is none. "localhost" is the loopback address, an IPv6
 // address goes in brackets so that its colons stay apart from the port's.
-bool ParseListen(const QString& written, QHostAddress& address, quint16& port)
+bool parseListen(const QString& written, QHostAddress& address, quint16& port)
 {
     const qsizetype colon = written.lastIndexOf(u':');
     if (colon <= 0)
@@ -45,7 +45,7 @@ QString Web::authority() const
     return host + u':' + QString::number(port);
 }
 
-Web ReadWeb(const IniStore& ini)
+Web readWeb(const IniStore& ini)
 {
     Web web;
     const QString listen = ini.readString(Section, ListenKey, QString()).trimmed();
@@ -55,7 +55,7 @@ Web ReadWeb(const IniStore& ini)
     const QString off = QStringLiteral("; the web view is off");
     QHostAddress address;
     quint16 port = 0;
-    if (!ParseListen(listen, address, port)) {
+    if (!parseListen(listen, address, port)) {
         web.problems << QStringLiteral("%1=%2 in section [%3] of the settings file %4 is no HOST:PORT "
                                        "(such as 127.0.0.1:9100 or [::1]:9100)")
                             .arg(ListenKey, listen, Section, file)

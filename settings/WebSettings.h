@@ -37,6 +37,6 @@ struct Web {
 // The endpoint the file asks for. Off without Listen; off too, and told in problems, when Listen
 // is no HOST:PORT, when the token is shorter than ShortestToken, and when a non-loopback address
 // has no token.
-Web ReadWeb(const IniStore& ini);
+Web readWeb(const IniStore& ini);
 
 } // namespace WebSettings

@@ -4,4 +4,4 @@
 
 // A count with its noun in the count's form, "1 device" and "2 devices", for every message that
 // counts something. plural defaults to the singular with "s".
-QString Counted(qint64 count, const QString& singular, const QString& plural = QString());
+QString counted(qint64 count, const QString& singular, const QString& plural = QString());

@@ -20,7 +20,7 @@ const QString SaveAsCsv = QStringLiteral(
     "save it from the spreadsheet program as CSV (comma-separated values, UTF-8) and import that file");
 
 // What the first bytes say the file is, when it is surely no UTF-8 text.
-QString ForeignFormat(const QByteArray& start)
+QString foreignFormat(const QByteArray& start)
 {
     // .xlsx and .ods are zip archives; .xls is an OLE compound file.
     if (start.startsWith("PK\x03\x04") || start.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
@@ -72,7 +72,7 @@ void CsvReader::start()
 {
     FStarted = true;
     while (FBuffer.size() < SignatureBytes && fill()) { }
-    const QString foreign = ForeignFormat(FBuffer);
+    const QString foreign = foreignFormat(FBuffer);
     if (!foreign.isEmpty())
         throw CsvError(1, foreign);
     if (FBuffer.startsWith("\xEF\xBB\xBF"))

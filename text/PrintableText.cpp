@@ -1,6 +1,6 @@
 #include "text/PrintableText.h"
 
-QString PrintableText(const QString& text)
+QString printableText(const QString& text)
 {
     QString printable;
     printable.reserve(text.size());

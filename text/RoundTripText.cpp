@@ -1,6 +1,6 @@
 #include "text/RoundTripText.h"
 
-QString RoundTripText(double ms)
+QString roundTripText(double ms)
 {
     const QString unit = QStringLiteral(" ms");
     if (ms <= 0)

@@ -43,7 +43,7 @@ constexpr char16_t windows1252High[32] = {
 
 } // namespace
 
-QString DecodeWindows1252(const QByteArray& bytes)
+QString decodeWindows1252(const QByteArray& bytes)
 {
     QString text;
     text.reserve(bytes.size());
@@ -55,10 +55,10 @@ QString DecodeWindows1252(const QByteArray& bytes)
     return text;
 }
 
-QString DecodeUtf8OrWindows1252(const QByteArray& bytes)
+QString decodeUtf8OrWindows1252(const QByteArray& bytes)
 {
     QStringDecoder utf8(
         QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? DecodeWindows1252(bytes) : text;
+    return utf8.hasError() ? decodeWindows1252(bytes) : text;
 }

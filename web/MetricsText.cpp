@@ -100,7 +100,7 @@ void writeMetrics(ResponseBody& out, const QList<WebDevice>& devices, const Serv
     for (const WebDevice& device : devices) {
         if (device.monitored() && device.lastPing != 0)
             out += "vigilo_device_last_answer_timestamp_seconds" + deviceLabels(device) + ' '
-                + QByteArray::number(FromDayCount(device.lastPing).toSecsSinceEpoch()) + '\n';
+                + QByteArray::number(fromDayCount(device.lastPing).toSecsSinceEpoch()) + '\n';
     }
     family(out, "vigilo_device_round_trip_seconds", "gauge", "Round-trip time of the device's last answer");
     for (const WebDevice& device : devices) {

@@ -93,12 +93,12 @@ QString lastAnswerText(const WebDevice& device)
 {
     if (!device.monitored())
         return {};
-    return device.lastPing == 0 ? QStringLiteral("never") : FormatDayCount(device.lastPing);
+    return device.lastPing == 0 ? QStringLiteral("never") : formatDayCount(device.lastPing);
 }
 
 QString roundTrip(const WebDevice& device)
 {
-    return device.monitored() && device.roundTripMs ? RoundTripText(*device.roundTripMs)
+    return device.monitored() && device.roundTripMs ? roundTripText(*device.roundTripMs)
                                                     : QString();
 }
 
@@ -161,7 +161,7 @@ QString serverLine(const ServerFigures& server)
     if (server.passed())
         line += QStringLiteral(" \u00B7 last pass %1: %2 in %3 s")
                     .arg(server.pass.ended.toString(QStringLiteral("dd.MM.yy hh:mm:ss")),
-                        Counted(server.pass.devices, QStringLiteral("device")),
+                        counted(server.pass.devices, QStringLiteral("device")),
                         QString::number(server.pass.seconds, 'f', 1));
     const QString servers = server.roll.summary(QDateTime::currentDateTimeUtc());
     if (!servers.isEmpty())
@@ -197,7 +197,7 @@ QString tail()
 
 QJsonValue jsonTime(double dayCount)
 {
-    return dayCount == 0 ? QJsonValue() : QJsonValue(FromDayCount(dayCount).toString(Qt::ISODate));
+    return dayCount == 0 ? QJsonValue() : QJsonValue(fromDayCount(dayCount).toString(Qt::ISODate));
 }
 
 QJsonObject deviceJson(const WebDevice& device)

@@ -25,7 +25,7 @@ struct WebDevice {
 
     bool monitored() const { return pingInterval > 0; }
     // The client's colour of the last answer.
-    TLastPingState state() const { return LastPingState(lastPing, pingedAt, pingInterval); }
+    TLastPingState state() const { return lastPingState(lastPing, pingedAt, pingInterval); }
     // Down by the one rule of the client's notices and the server's alerts (red).
     bool down() const { return IsDown(lastPing, pingedAt, pingInterval); }
     // In the client's "Alert" list: pinged, and the last attempt went unanswered or it never

@@ -2,7 +2,7 @@
 
 QString BenchNamespace::unavailableReason()
 {
-    return NetNamespace::UnavailableReason();
+    return NetNamespace::unavailableReason();
 }
 
 BenchNamespace::BenchNamespace(Arp arp)

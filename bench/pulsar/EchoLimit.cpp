@@ -34,7 +34,7 @@ std::vector<PeerAddress> resolve(const QStringList& addresses)
     std::vector<PeerAddress> targets;
     targets.reserve(std::size_t(addresses.size()));
     for (const QString& address : addresses)
-        targets.push_back(IcmpClient::ResolveHost(address));
+        targets.push_back(IcmpClient::resolveHost(address));
     return targets;
 }
 
@@ -51,7 +51,7 @@ public:
     IcmpPacket::Request& add(std::size_t index, const PeerAddress& target)
     {
         IcmpPacket::Request& request = FRequests[index & 0xFFFF];
-        request = {target, FIdentifier, quint16(index), IcmpPacket::Token(index) + ' '};
+        request = {target, FIdentifier, quint16(index), IcmpPacket::token(index) + ' '};
         FWaiting[request.sequence] = true;
         ++FCount;
         return request;
@@ -96,7 +96,7 @@ int echoLoop(const std::vector<PeerAddress>& targets)
     // One family per list: the benchmark's lists are all IPv4 or all IPv6.
     const std::unique_ptr<IcmpSocket> socket
         = IcmpSocket::Open(targets.empty() ? AF_INET : targets.front().family());
-    socket->SetReceiveBuffer(ReceiveBufferBytes);
+    socket->setReceiveBuffer(ReceiveBufferBytes);
     const quint16 requested = quint16(QRandomGenerator::system()->generate());
     InFlight inFlight(requested);
     const IcmpSocket::Lookup lookup = [&inFlight](IcmpPacket::Key key) { return inFlight.find(key); };
@@ -105,14 +105,14 @@ int echoLoop(const std::vector<PeerAddress>& targets)
     while (next < targets.size() || inFlight.count() > 0) {
         for (; next < targets.size() && inFlight.count() < Window; ++next) {
             IcmpPacket::Request& request = inFlight.add(next, targets[next]);
-            socket->Send(request, Host);
+            socket->send(request, Host);
             // On a datagram socket the kernel puts its own identifier into the request.
-            inFlight.setIdentifier(socket->AnswerIdentifier(requested, Host));
-            request.identifier = socket->AnswerIdentifier(requested, Host);
+            inFlight.setIdentifier(socket->answerIdentifier(requested, Host));
+            request.identifier = socket->answerIdentifier(requested, Host);
         }
         if (!waitReadable(socket->descriptor()))
             break;
-        for (const IcmpSocket::Match& match : socket->ReadMatching(lookup, Host, ReadsPerWake)) {
+        for (const IcmpSocket::Match& match : socket->readMatching(lookup, Host, ReadsPerWake)) {
             if (inFlight.answered(match.request->sequence))
                 ++answered;
         }
@@ -133,7 +133,7 @@ std::vector<qint64> keysOf(DbConnection& db)
 // round trip a row, the engine's best form instead: the rows as arrays through the batch writer.
 void updateAll(DbConnection& db, const std::vector<qint64>& keys)
 {
-    const double now = NowDayCount();
+    const double now = nowDayCount();
     const double next = now + 60.0 / 86400.0;
     if (db.engine() == DbEngine::PostgreSQL) {
         BatchWriter rows(db,

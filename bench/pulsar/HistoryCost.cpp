@@ -59,7 +59,7 @@ Pair passes(DbEngine engine, int count, PassTimer::Pace pace)
     };
     const Pair figures {median(with), median(without)};
     line(QStringLiteral("  %1 with history %2, without %3, with / without %4")
-             .arg(DbEngineName(engine), -12)
+             .arg(dbEngineName(engine), -12)
              .arg(ms(figures.with), 9)
              .arg(ms(figures.without), 9)
              .arg(ratio(figures.with, figures.without)));
@@ -98,7 +98,7 @@ void bytesPerDeviceDay(DbConnection& db, DbEngine engine, qint64 lastHour)
     const qint64 bytes = tableBytes(db, QStringLiteral("PingDays"), QStringLiteral("UtcDay"));
     line(QStringLiteral("  %1 folded into %2 device-days in %3 (%4 slices); %5 bytes (table and indexes): "
                         "%6 bytes per device-day")
-             .arg(DbEngineName(engine), -12)
+             .arg(dbEngineName(engine), -12)
              .arg(rows)
              .arg(ms(elapsed))
              .arg(slices)
@@ -120,7 +120,7 @@ void bytesPerDeviceHour(DbEngine engine, int count)
     std::vector<qint64> inserts, updates;
     for (int hour = 0; hour < SizeHours; ++hour) {
         for (std::vector<qint64>* times : {&inserts, &updates}) {
-            writer.begin(ToDayCount(start.addSecs(hour * 3600)));
+            writer.begin(toDayCount(start.addSecs(hour * 3600)));
             for (int key = 1; key <= count; ++key)
                 writer.add(key, 0.02 + 0.001 * (key % 7));
             QElapsedTimer timer;
@@ -133,7 +133,7 @@ void bytesPerDeviceHour(DbEngine engine, int count)
     line(QStringLiteral(
         "  %1 one pass's history of %2 devices written in %3 (new hour), %4 (hour written before); "
         "median of %5")
-             .arg(DbEngineName(engine), -12)
+             .arg(dbEngineName(engine), -12)
              .arg(count)
              .arg(ms(BenchFigures::median(inserts)), ms(BenchFigures::median(updates)))
              .arg(SizeHours));
@@ -143,7 +143,7 @@ void bytesPerDeviceHour(DbEngine engine, int count)
     const qint64 bytes = tableBytes(db, QStringLiteral("PingHours"), QStringLiteral("UtcHour"));
     line(QStringLiteral("  %1 %2 device-hours in %3 bytes (table and indexes): %4 bytes per device-hour, "
                         "%5 MB for %6 devices over %7 days")
-             .arg(DbEngineName(engine), -12)
+             .arg(dbEngineName(engine), -12)
              .arg(rows)
              .arg(bytes)
              .arg(bytes > 0 ? QString::number(double(bytes) / double(rows), 'f', 1) : QStringLiteral("-"))
@@ -158,7 +158,7 @@ void bytesPerDeviceHour(DbEngine engine, int count)
 void addGoal(Goals& goals, DbEngine engine, const Pair& figures)
 {
     goals.add(QStringLiteral("history: parallel pass (uncapped) with / without <= 1.3 (%1)")
-                  .arg(DbEngineName(engine)),
+                  .arg(dbEngineName(engine)),
         QStringLiteral("%1 / %2 = %3")
             .arg(ms(figures.with), ms(figures.without), ratio(figures.with, figures.without)),
         figures.with >= 0 && figures.without >= 0

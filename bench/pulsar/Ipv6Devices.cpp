@@ -19,13 +19,13 @@ namespace
 using BenchOutput::line;
 
 // Addresses of the documentation prefix, which exist only inside the benchmark's namespace.
-QString Address6(int index)
+QString address6(int index)
 {
     return QStringLiteral("2001:db8::%1:%2").arg(index / 65536 + 1, 0, 16).arg(index % 65536, 0, 16);
 }
 
 // Dead neighbours: on the directly attached 2001:db8:1::/64 of veth v0, whose far end has no address.
-QString Silent6(int index)
+QString silent6(int index)
 {
     return QStringLiteral("2001:db8:1::%1").arg(index + 2, 0, 16);
 }
@@ -41,7 +41,7 @@ struct Pass {
 
 // One pass inside the namespace over a fresh SQLite inventory of the addresses (rate 0: the
 // server's default), and fping at fpingInterval (-1: none) on the same list.
-Pass Measure(
+Pass measure(
     const NetNamespace& space, const QStringList& addresses, int rate, int dead = 0, int fpingInterval = -1)
 {
     Pass pass;
@@ -77,7 +77,7 @@ Pass Measure(
     return pass;
 }
 
-void RunDeadNeighbours(int count, bool withFping, Goals& goals)
+void runDeadNeighbours(int count, bool withFping, Goals& goals)
 {
     const QString goal = QStringLiteral("IPv6, N=%1, 10% dead neighbours: parallel pass <= 0.5 x fping -i1").arg(count);
     try {
@@ -92,7 +92,7 @@ void RunDeadNeighbours(int count, bool withFping, Goals& goals)
         space.ip(words("link set v1 up"));
         QStringList addresses;
         for (int i = 0; i < count; ++i)
-            addresses << (i % 10 == 0 ? Silent6(i / 10) : Address6(i));
+            addresses << (i % 10 == 0 ? silent6(i / 10) : address6(i));
         const int dead = (count + 9) / 10;
         line(QStringLiteral("N = %1 IPv6 devices, %2 of them dead neighbours on a directly attached /64, "
                             "Parallel=%3 at the default rate, inside network namespace %4:")
@@ -100,7 +100,7 @@ void RunDeadNeighbours(int count, bool withFping, Goals& goals)
                  .arg(dead)
                  .arg(PassTimer::BenchParallel)
                  .arg(space.name()));
-        const Pass pass = Measure(space, addresses, 0, dead, withFping ? 1 : -1);
+        const Pass pass = measure(space, addresses, 0, dead, withFping ? 1 : -1);
         line(QStringLiteral("  %1 %2   (%3 answered, %4 dead ones)")
                  .arg(QStringLiteral("pass"), -58)
                  .arg(BenchOutput::ms(pass.ms), 9)
@@ -140,7 +140,7 @@ void RunDeadNeighbours(int count, bool withFping, Goals& goals)
 
 void run(int count, int uncappedRate, bool withFping, Goals& goals)
 {
-    const QString unavailable = NetNamespace::UnavailableReason();
+    const QString unavailable = NetNamespace::unavailableReason();
     const QString goal = QStringLiteral("IPv6, N=%1: parallel pass (uncapped) <= 1.2 x the same over IPv4").arg(count);
     if (!unavailable.isEmpty()) {
         line(QStringLiteral("IPv6 devices: skipped: ") + unavailable);
@@ -153,7 +153,7 @@ void run(int count, int uncappedRate, bool withFping, Goals& goals)
         QStringList ipv4 = BenchDevices::answering(count);
         QStringList ipv6;
         for (int i = 0; i < count; ++i)
-            ipv6 << Address6(i);
+            ipv6 << address6(i);
         QStringList mixed;
         for (int i = 0; i < count; ++i)
             mixed << (i % 2 ? ipv6[i] : ipv4[i]);
@@ -163,9 +163,9 @@ void run(int count, int uncappedRate, bool withFping, Goals& goals)
                  .arg(PassTimer::BenchParallel)
                  .arg(uncappedRate)
                  .arg(space.name()));
-        const Pass four = Measure(space, ipv4, uncappedRate);
-        const Pass six = Measure(space, ipv6, uncappedRate, 0, withFping ? 0 : -1);
-        const Pass both = Measure(space, mixed, uncappedRate);
+        const Pass four = measure(space, ipv4, uncappedRate);
+        const Pass six = measure(space, ipv6, uncappedRate, 0, withFping ? 0 : -1);
+        const Pass both = measure(space, mixed, uncappedRate);
         const struct {
             const char* label;
             const Pass& pass;
@@ -195,7 +195,7 @@ void run(int count, int uncappedRate, bool withFping, Goals& goals)
         line(QStringLiteral("IPv6 devices: skipped: ") + QString::fromUtf8(error.what()));
         goals.add(goal, QStringLiteral("failed: ") + QString::fromUtf8(error.what()), std::nullopt);
     }
-    RunDeadNeighbours(count, withFping, goals);
+    runDeadNeighbours(count, withFping, goals);
 }
 
 } // namespace Ipv6Devices

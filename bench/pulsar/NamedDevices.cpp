@@ -43,7 +43,7 @@ qint64 passInside(const NetNamespace& space, int count, bool withNames, QString&
 
 void run(int count, Goals& goals)
 {
-    const QString unavailable = NetNamespace::UnavailableReason();
+    const QString unavailable = NetNamespace::unavailableReason();
     const QString goal
         = QStringLiteral("%1 names, silent name server: pass <= addresses alone + one lookup limit + 1 s")
               .arg(Names);

@@ -54,8 +54,8 @@ void openConnection(TMainForm& form, const QString& connectionString)
 qint64 time(const QString& iniFile, const QString& connectionString, QString& lastStatus, qint64* trips)
 {
     TMainForm form(iniFile, QStringLiteral("pulsar-bench"));
-    QObject::connect(&form, &TMainForm::StatusShown, [&](const QString& text) { lastStatus = text; });
-    form.LoadSettings();
+    QObject::connect(&form, &TMainForm::statusShown, [&](const QString& text) { lastStatus = text; });
+    form.loadSettings();
     openConnection(form, connectionString);
     const qint64 tripsBefore = DbRoundTrips::count();
     QElapsedTimer timer;

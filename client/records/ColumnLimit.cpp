@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-void LimitToColumn(QLineEdit* edit, int width)
+void limitToColumn(QLineEdit* edit, int width)
 {
     edit->setMaxLength(std::max(width, static_cast<int>(edit->text().size())));
 }
 
-void LimitToColumn(QComboBox* combo, int width)
+void limitToColumn(QComboBox* combo, int width)
 {
     int longest = static_cast<int>(combo->currentText().size());
     for (int i = 0; i < combo->count(); ++i)
@@ -18,7 +18,7 @@ void LimitToColumn(QComboBox* combo, int width)
     combo->lineEdit()->setMaxLength(std::max(width, longest));
 }
 
-void LiftColumnLimit(QLineEdit* edit)
+void liftColumnLimit(QLineEdit* edit)
 {
     // QLineEdit's own default and upper bound.
     edit->setMaxLength(32767);

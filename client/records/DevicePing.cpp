@@ -10,7 +10,7 @@
 namespace DevicePing
 {
 
-QString ReplyText(int status)
+QString replyText(int status)
 {
     switch (status) {
     case IcmpReply::EchoReply:
@@ -22,14 +22,14 @@ QString ReplyText(int status)
     }
 }
 
-void ShowReply(const IcmpReply& reply, QWidget* parent)
+void showReply(const IcmpReply& reply, QWidget* parent)
 {
-    MessageBox::information(ReplyText(reply.status), parent);
+    MessageBox::information(replyText(reply.status), parent);
 }
 
-void PingAddressText(IcmpClient& pinger, const QString& text, QWidget* parent)
+void pingAddressText(IcmpClient& pinger, const QString& text, QWidget* parent)
 {
-    const HostAddress address = HostAddress::Parse(text);
+    const HostAddress address = HostAddress::parse(text);
     // 0.0.0.0 has always counted as no address.
     const bool pinged = address.kind() == HostAddress::Kind::IPv6
         || (address.kind() == HostAddress::Kind::IPv4 && address.ipv4() != 0);
@@ -42,9 +42,9 @@ void PingAddressText(IcmpClient& pinger, const QString& text, QWidget* parent)
     }
     pinger.Host = address.text();
     try {
-        pinger.Ping(QByteArrayLiteral(" "), 1);
+        pinger.ping(QByteArrayLiteral(" "), 1);
     } catch (const std::exception& error) {
-        TApplication::ShowException(error);
+        TApplication::showException(error);
     }
 }
 

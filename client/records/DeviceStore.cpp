@@ -9,7 +9,7 @@ namespace
 
 const QString KeyField = QStringLiteral("AutoInc");
 
-QString DeviceGoneText()
+QString deviceGoneText()
 {
     return QStringLiteral(
         "This device has been deleted by another user in the meantime, so your changes were not saved.\n"
@@ -24,10 +24,10 @@ DeviceStore::DeviceStore(DbConnection& connection, DbQuery& rows)
 {
 }
 
-int DeviceStore::Save(int key, const DeviceFields& fields, const QString& user, double now)
+int DeviceStore::save(int key, const DeviceFields& fields, const QString& user, double now)
 {
-    PrepareRow(key, user, now);
-    for (const QString& column : DeviceFields::Columns())
+    prepareRow(key, user, now);
+    for (const QString& column : DeviceFields::columns())
         FRows.setValue(column, fields.stored(column));
     FRows.setValue(QStringLiteral("ModifiedBy"), user);
     FRows.setValue(QStringLiteral("ModifiedDate"), now);
@@ -37,22 +37,22 @@ int DeviceStore::Save(int key, const DeviceFields& fields, const QString& user, 
         // Deleted between the re-read and the update: say so in the same words.
         if (key != 0) {
             FRows.cancel();
-            if (DeviceGone(key))
-                throw DbError(DeviceGoneText());
+            if (deviceGone(key))
+                throw DbError(deviceGoneText());
         }
         throw;
     }
     return FRows.asInteger(KeyField);
 }
 
-void DeviceStore::PrepareRow(int key, const QString& user, double now)
+void DeviceStore::prepareRow(int key, const QString& user, double now)
 {
     if (key != 0) {
         // The row as it stands now: the server's columns and another client's save included.
         FRows.setStatement(Inventory::selectDevice(key));
         FRows.open();
         if (FRows.recordCount() == 0)
-            throw DbError(DeviceGoneText());
+            throw DbError(deviceGoneText());
         FRows.edit();
         return;
     }
@@ -66,7 +66,7 @@ void DeviceStore::PrepareRow(int key, const QString& user, double now)
     FRows.setValue(QStringLiteral("CreatedDate"), now);
 }
 
-bool DeviceStore::DeviceGone(int key)
+bool DeviceStore::deviceGone(int key)
 {
     try {
         DbQuery check(&FConnection);

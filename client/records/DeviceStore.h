@@ -18,11 +18,11 @@ public:
 
     // Inserts a new device (key 0) or updates the device with the key; answers the key of the row
     // written. Throws DbError; nothing is written then.
-    int Save(int key, const DeviceFields& fields, const QString& user, double now);
+    int save(int key, const DeviceFields& fields, const QString& user, double now);
 
 private:
-    void PrepareRow(int key, const QString& user, double now);
-    bool DeviceGone(int key);
+    void prepareRow(int key, const QString& user, double now);
+    bool deviceGone(int key);
 
     DbConnection& FConnection;
     DbQuery& FRows;

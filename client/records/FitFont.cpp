@@ -12,7 +12,7 @@ namespace
 
 constexpr qreal SmallestPointSize = 7.0;
 
-bool CaptionsFit(const QWidget* form, const QFont& font)
+bool captionsFit(const QWidget* form, const QFont& font)
 {
     const QFontMetrics metrics(font);
     for (const QLabel* label : form->findChildren<QLabel*>()) {
@@ -35,12 +35,12 @@ bool CaptionsFit(const QWidget* form, const QFont& font)
 
 } // namespace
 
-void FitFontToLayout(QWidget* form)
+void fitFontToLayout(QWidget* form)
 {
     QFont font = form->font();
     if (font.pointSizeF() <= 0)
         return;
-    while (!CaptionsFit(form, font) && font.pointSizeF() - 0.5 >= SmallestPointSize)
+    while (!captionsFit(form, font) && font.pointSizeF() - 0.5 >= SmallestPointSize)
         font.setPointSizeF(font.pointSizeF() - 0.5);
     if (font != form->font())
         form->setFont(font);

@@ -17,7 +17,7 @@ QValidator::State ForbiddenCharValidator::validate(QString& input, int& pos) con
     int keptPos = 0;
     for (qsizetype i = 0; i < input.size(); ++i) {
         // An address is judged by what is kept so far with this character after it.
-        if (FAddress ? IsForbiddenInAddress(kept + input[i], kept.size()) : IsForbiddenChar(input[i]))
+        if (FAddress ? isForbiddenInAddress(kept + input[i], kept.size()) : isForbiddenChar(input[i]))
             continue;
         kept += input[i];
         if (i < pos)

@@ -13,7 +13,7 @@ ForbiddenKeyFilter::ForbiddenKeyFilter(QObject* parent)
 {
 }
 
-void ForbiddenKeyFilter::Watch(QObject* watched)
+void ForbiddenKeyFilter::watch(QObject* watched)
 {
     if (!watched)
         return;
@@ -25,11 +25,11 @@ void ForbiddenKeyFilter::Watch(QObject* watched)
         edit->setValidator(new ForbiddenCharValidator(edit));
 }
 
-void ForbiddenKeyFilter::WatchAddress(QLineEdit* address)
+void ForbiddenKeyFilter::watchAddress(QLineEdit* address)
 {
     FAddress = address;
     address->setValidator(new ForbiddenCharValidator(address, true));
-    Watch(address);
+    watch(address);
 }
 
 bool ForbiddenKeyFilter::eventFilter(QObject* watched, QEvent* event)
@@ -59,9 +59,9 @@ bool ForbiddenKeyFilter::eventFilter(QObject* watched, QEvent* event)
             = FAddress->hasSelectedText() ? FAddress->selectionStart() : FAddress->cursorPosition();
         typed.replace(from, FAddress->selectedText().size(), text);
         for (qsizetype at = from; at < from + text.size(); ++at)
-            if (IsForbiddenInAddress(typed, at))
+            if (isForbiddenInAddress(typed, at))
                 return true;
         return false;
     }
-    return std::any_of(text.cbegin(), text.cend(), IsForbiddenChar);
+    return std::any_of(text.cbegin(), text.cend(), isForbiddenChar);
 }

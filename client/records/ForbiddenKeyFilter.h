@@ -18,9 +18,9 @@ public:
 
     // Filters the keys typed into watched (a line edit, a spin box's or combo box's own edit); a
     // line edit also gets a ForbiddenCharValidator for the text that comes in other ways.
-    void Watch(QObject* watched);
+    void watch(QObject* watched);
     // The same for the address field, which takes the "%" of a link-local IPv6 address.
-    void WatchAddress(QLineEdit* address);
+    void watchAddress(QLineEdit* address);
 
     std::function<void()> OnCharacter;
 

@@ -9,7 +9,7 @@
 namespace LatencyBuckets
 {
 
-int HoursOf(Period period)
+int hoursOf(Period period)
 {
     switch (period) {
     case Period::Day:
@@ -24,7 +24,7 @@ int HoursOf(Period period)
     return 365 * 24;
 }
 
-int BucketHoursOf(Period period)
+int bucketHoursOf(Period period)
 {
     return period == Period::NinetyDays || period == Period::Year ? 24 : 1;
 }
@@ -33,16 +33,16 @@ namespace
 {
 
 // The first hour of the period's first bucket, and the first hour after its last one.
-std::pair<qint64, qint64> Hours(Period period, const QDateTime& now)
+std::pair<qint64, qint64> hours(Period period, const QDateTime& now)
 {
     const qint64 hour = LatencyHistory::hourOf(now);
-    if (BucketHoursOf(period) == 1)
-        return {hour - HoursOf(period) + 1, hour + 1};
+    if (bucketHoursOf(period) == 1)
+        return {hour - hoursOf(period) + 1, hour + 1};
     const qint64 day = LatencyHistory::dayOf(hour);
-    return {LatencyHistory::firstHourOf(day + 1) - HoursOf(period), LatencyHistory::firstHourOf(day + 1)};
+    return {LatencyHistory::firstHourOf(day + 1) - hoursOf(period), LatencyHistory::firstHourOf(day + 1)};
 }
 
-std::vector<Hour> ReadRows(DbRows& rows, qint64 hoursPerRow)
+std::vector<Hour> readRows(DbRows& rows, qint64 hoursPerRow)
 {
     const auto optional = [&rows](int column) {
         return rows.isNull(column) ? std::nullopt : std::optional(rows.value(column).toDouble());
@@ -56,13 +56,13 @@ std::vector<Hour> ReadRows(DbRows& rows, qint64 hoursPerRow)
 
 } // namespace
 
-std::pair<QDateTime, QDateTime> Span(Period period, const QDateTime& now)
+std::pair<QDateTime, QDateTime> span(Period period, const QDateTime& now)
 {
-    const auto [from, to] = Hours(period, now);
+    const auto [from, to] = hours(period, now);
     return {LatencyHistory::hourStart(from), LatencyHistory::hourStart(to)};
 }
 
-std::vector<Bucket> Gather(const std::vector<Hour>& hours, qint64 fromHour, int bucketHours)
+std::vector<Bucket> gather(const std::vector<Hour>& hours, qint64 fromHour, int bucketHours)
 {
     std::map<qint64, Hour> sums;
     for (const Hour& hour : hours) {
@@ -91,17 +91,17 @@ std::vector<Bucket> Gather(const std::vector<Hour>& hours, qint64 fromHour, int 
     return buckets;
 }
 
-std::vector<Bucket> Read(DbConnection& connection, qint64 deviceKey, Period period, const QDateTime& now)
+std::vector<Bucket> read(DbConnection& connection, qint64 deviceKey, Period period, const QDateTime& now)
 {
-    const qint64 fromHour = Hours(period, now).first;
-    const int bucketHours = BucketHoursOf(period);
+    const qint64 fromHour = hours(period, now).first;
+    const int bucketHours = bucketHoursOf(period);
     const SqlStatement statement = bucketHours == 1
         ? LatencyHistory::selectHours(deviceKey, fromHour)
         : LatencyHistory::selectDays(
             deviceKey, LatencyHistory::dayOf(fromHour), LatencyHistory::hasDays(connection));
     DbRows rows = connection.run(statement.text, statement.values);
     // A day row stands for its first hour.
-    return Gather(ReadRows(rows, bucketHours), fromHour, bucketHours);
+    return gather(readRows(rows, bucketHours), fromHour, bucketHours);
 }
 
 } // namespace LatencyBuckets

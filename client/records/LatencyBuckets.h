@@ -38,17 +38,17 @@ struct Hour {
     std::optional<double> maxMs;
 };
 
-int HoursOf(Period period);
-int BucketHoursOf(Period period);
+int hoursOf(Period period);
+int bucketHoursOf(Period period);
 // The start of the period's first bucket and the end of its last, local time: whole hours, or
 // whole UTC days, up to the end of now's.
-std::pair<QDateTime, QDateTime> Span(Period period, const QDateTime& now);
+std::pair<QDateTime, QDateTime> span(Period period, const QDateTime& now);
 
 // The hours, oldest first, gathered into buckets of bucketHours counted from fromHour; buckets
 // without a request are left out.
-std::vector<Bucket> Gather(const std::vector<Hour>& hours, qint64 fromHour, int bucketHours);
+std::vector<Bucket> gather(const std::vector<Hour>& hours, qint64 fromHour, int bucketHours);
 
 // The buckets of the device for the period that ends with the hour of now.
-std::vector<Bucket> Read(DbConnection& connection, qint64 deviceKey, Period period, const QDateTime& now);
+std::vector<Bucket> read(DbConnection& connection, qint64 deviceKey, Period period, const QDateTime& now);
 
 } // namespace LatencyBuckets

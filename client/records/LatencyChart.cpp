@@ -23,7 +23,7 @@ const QColor BandColour(120, 170, 230, 110);
 const QColor AverageColour(20, 70, 160);
 const QColor LossColour(200, 30, 30);
 
-QLineSeries* NewLine(const QString& name, const QColor& colour, int width)
+QLineSeries* newLine(const QString& name, const QColor& colour, int width)
 {
     auto* line = new QLineSeries;
     line->setName(name);
@@ -58,14 +58,14 @@ LatencyChart::LatencyChart(QWidget* parent)
     layout->addWidget(FView, 1);
     connect(FPeriod, &QComboBox::currentIndexChanged, this, [this] {
         if (FConnection)
-            Draw(LatencyBuckets::Read(*FConnection, FDeviceKey, CurrentPeriod(), Clock::now()),
-                CurrentPeriod());
+            draw(LatencyBuckets::read(*FConnection, FDeviceKey, currentPeriod(), Clock::now()),
+                currentPeriod());
     });
 }
 
 LatencyChart::~LatencyChart() = default;
 
-QChart* LatencyChart::Chart() const
+QChart* LatencyChart::chart() const
 {
     return FView->chart();
 }
@@ -74,37 +74,37 @@ void LatencyChart::Open(DbConnection* connection, qint64 deviceKey)
 {
     FConnection = connection;
     FDeviceKey = deviceKey;
-    Draw(LatencyBuckets::Read(*FConnection, FDeviceKey, CurrentPeriod(), Clock::now()), CurrentPeriod());
+    draw(LatencyBuckets::read(*FConnection, FDeviceKey, currentPeriod(), Clock::now()), currentPeriod());
 }
 
-void LatencyChart::SetPeriod(LatencyBuckets::Period period)
+void LatencyChart::setPeriod(LatencyBuckets::Period period)
 {
     // Changing the box redraws.
     FPeriod->setCurrentIndex(int(period));
 }
 
-LatencyBuckets::Period LatencyChart::CurrentPeriod() const
+LatencyBuckets::Period LatencyChart::currentPeriod() const
 {
     return LatencyBuckets::Period(std::max(FPeriod->currentIndex(), 0));
 }
 
-void LatencyChart::Draw(const std::vector<LatencyBuckets::Bucket>& buckets, LatencyBuckets::Period period)
+void LatencyChart::draw(const std::vector<LatencyBuckets::Bucket>& buckets, LatencyBuckets::Period period)
 {
     auto* chart = new QChart;
     // The series drawn against time and round trip.
     QList<QAbstractSeries*> pointSeries;
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->legend()->setAlignment(Qt::AlignBottom);
-    auto* lowest = NewLine(QString(), BandColour, 1);
-    auto* highest = NewLine(QString(), BandColour, 1);
-    auto* average = NewLine(QStringLiteral("average"), AverageColour, 2);
-    auto* loss = NewLine(QStringLiteral("loss %"), LossColour, 1);
+    auto* lowest = newLine(QString(), BandColour, 1);
+    auto* highest = newLine(QString(), BandColour, 1);
+    auto* average = newLine(QStringLiteral("average"), AverageColour, 2);
+    auto* loss = newLine(QStringLiteral("loss %"), LossColour, 1);
     double top = 0;
     int answeredBuckets = 0;
     for (const LatencyBuckets::Bucket& bucket : buckets) {
         // Each bucket in its middle.
         const qreal at
-            = qreal(bucket.start.toMSecsSinceEpoch()) + LatencyBuckets::BucketHoursOf(period) * 3600000.0 / 2;
+            = qreal(bucket.start.toMSecsSinceEpoch()) + LatencyBuckets::bucketHoursOf(period) * 3600000.0 / 2;
         loss->append(at, bucket.loss() * 100);
         if (!bucket.averageMs)
             continue;
@@ -116,7 +116,7 @@ void LatencyChart::Draw(const std::vector<LatencyBuckets::Bucket>& buckets, Late
     }
     if (answeredBuckets == 1) {
         // One point draws no band and no line: a marker with a bar from shortest to longest.
-        auto* bar = NewLine(QStringLiteral("shortest to longest"), BandColour.darker(150), 3);
+        auto* bar = newLine(QStringLiteral("shortest to longest"), BandColour.darker(150), 3);
         bar->append(lowest->at(0));
         bar->append(highest->at(0));
         auto* marker = new QScatterSeries;
@@ -142,7 +142,7 @@ void LatencyChart::Draw(const std::vector<LatencyBuckets::Bucket>& buckets, Late
         chart->addSeries(series);
     chart->addSeries(loss);
 
-    const auto [start, end] = LatencyBuckets::Span(period, Clock::now());
+    const auto [start, end] = LatencyBuckets::span(period, Clock::now());
     auto* time = new QDateTimeAxis;
     time->setRange(start, end);
     time->setFormat(period == LatencyBuckets::Period::Day ? QStringLiteral("hh:mm")

@@ -23,12 +23,12 @@ public:
 
     // Reads and draws the device's history for the chosen period.
     void Open(DbConnection* connection, qint64 deviceKey);
-    void SetPeriod(LatencyBuckets::Period period);
-    QChart* Chart() const;
+    void setPeriod(LatencyBuckets::Period period);
+    QChart* chart() const;
 
 private:
-    void Draw(const std::vector<LatencyBuckets::Bucket>& buckets, LatencyBuckets::Period period);
-    LatencyBuckets::Period CurrentPeriod() const;
+    void draw(const std::vector<LatencyBuckets::Bucket>& buckets, LatencyBuckets::Period period);
+    LatencyBuckets::Period currentPeriod() const;
 
     QComboBox* FPeriod;
     QChartView* FView;

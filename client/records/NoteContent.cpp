@@ -4,7 +4,7 @@ namespace
 {
 
 // Blanks and control characters are everything up to the space.
-QString TrimBlanks(const QString& text)
+QString trimBlanks(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -20,9 +20,9 @@ QString TrimBlanks(const QString& text)
 namespace NoteContent
 {
 
-QString ToStore(const QString& text)
+QString toStore(const QString& text)
 {
-    return TrimBlanks(text);
+    return trimBlanks(text);
 }
 
 } // namespace NoteContent

@@ -11,6 +11,6 @@ constexpr int MaxLength = 200;
 
 // The text without leading and trailing blanks and control characters. Its length is the
 // editor's business: a note stored longer elsewhere is kept whole.
-QString ToStore(const QString& text);
+QString toStore(const QString& text);
 
 } // namespace NoteContent

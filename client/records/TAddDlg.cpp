@@ -17,11 +17,11 @@ TAddDlg::TAddDlg(QWidget* parent)
 {
     FUi->setupUi(this);
     setFixedSize(size());
-    FitFontToLayout(this);
+    fitFontToLayout(this);
     // Keys reach the box or its edit, depending on where the focus sits.
-    FKeyFilter->Watch(FUi->TypeCombo);
-    FKeyFilter->Watch(FUi->TypeCombo->lineEdit());
-    LimitToColumn(FUi->TypeCombo, Inventory::NoteNameWidth);
+    FKeyFilter->watch(FUi->TypeCombo);
+    FKeyFilter->watch(FUi->TypeCombo->lineEdit());
+    limitToColumn(FUi->TypeCombo, Inventory::NoteNameWidth);
     connect(FUi->OKButton, &QPushButton::clicked, this, [this] { done(ModalResult::Ok); });
     connect(FUi->CancelButton, &QPushButton::clicked, this, &TAddDlg::reject);
 }
@@ -33,16 +33,16 @@ QComboBox* TAddDlg::TypeCombo() const
     return FUi->TypeCombo;
 }
 
-void TAddDlg::SetTypes(const QStringList& types)
+void TAddDlg::setTypes(const QStringList& types)
 {
     FUi->TypeCombo->clear();
     FUi->TypeCombo->addItems(types);
     if (!types.isEmpty())
         FUi->TypeCombo->setCurrentIndex(0);
-    LimitToColumn(FUi->TypeCombo, Inventory::NoteNameWidth);
+    limitToColumn(FUi->TypeCombo, Inventory::NoteNameWidth);
 }
 
-QString TAddDlg::TypeText() const
+QString TAddDlg::typeText() const
 {
     return FUi->TypeCombo->currentText();
 }

@@ -29,9 +29,9 @@ public:
     // The type box; the caller fills its list.
     QComboBox* TypeCombo() const;
     // Fills the list with the types and selects the first one, if any.
-    void SetTypes(const QStringList& types);
+    void setTypes(const QStringList& types);
     // The type as it stands in the box.
-    QString TypeText() const;
+    QString typeText() const;
 
 public slots:
     void reject() override;

@@ -52,7 +52,7 @@ const QString DefaultServiceProgram = QStringLiteral("xdg-open");
 // A blank optional text is stored as NULL, anything else as typed.
 
 // Focus moving to another control of the dialog; not a message box or another window coming up.
-bool LeavesForControl(const QEvent* event)
+bool leavesForControl(const QEvent* event)
 {
     const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
@@ -70,17 +70,17 @@ TEditDlg::TEditDlg(DbConnection* connection, QWidget* parent)
 {
     FUi->setupUi(this);
     setFixedSize(size());
-    FitFontToLayout(this);
+    fitFontToLayout(this);
 
     // The key filter of the device fields; every typed character counts as a change.
     FKeyFilter->OnCharacter = [this] { SetModified(true); };
-    FKeyFilter->WatchAddress(FUi->IPEdit);
+    FKeyFilter->watchAddress(FUi->IPEdit);
     for (QWidget* field : {static_cast<QWidget*>(FUi->DeviceNameEdit),
              static_cast<QWidget*>(FUi->SiteNameEdit), static_cast<QWidget*>(FUi->RoleCombo),
              static_cast<QWidget*>(FUi->RoleCombo->lineEdit()), static_cast<QWidget*>(FUi->IntervalEdit),
              static_cast<QWidget*>(FUi->IntervalEdit->findChild<QLineEdit*>()),
              static_cast<QWidget*>(FUi->PingCheck)})
-        FKeyFilter->Watch(field);
+        FKeyFilter->watch(field);
 
     // Any edit by the operator is a change, also one that comes without a key (pasted by the
     // mouse, dropped, deleted with the Delete key), so that Close asks before it is lost.
@@ -99,19 +99,19 @@ TEditDlg::TEditDlg(DbConnection* connection, QWidget* parent)
     FUi->IPEdit->installEventFilter(this);
     FUi->ContentMemo->installEventFilter(this);
     FUi->ContentMemo->viewport()->installEventFilter(this);
-    connect(FUi->ContentMemo, &QPlainTextEdit::textChanged, this, &TEditDlg::ContentMemoChanged);
+    connect(FUi->ContentMemo, &QPlainTextEdit::textChanged, this, &TEditDlg::contentMemoChanged);
     // The selection, not the current row: a mouse click makes the row current before it selects
     // it, so that the note would not yet switch; the arrow keys do both at once.
     connect(FUi->AddNameList, &QListWidget::itemSelectionChanged, this, [this] {
         if (!FUpdating)
-            Guarded([this] { AddNameListClick(); });
+            guarded([this] { AddNameListClick(); });
     });
 
     connect(FUi->SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
     connect(FUi->CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
-    connect(FUi->PlusButton, &QToolButton::clicked, this, [this] { Guarded([this] { PlusButtonClick(); }); });
+    connect(FUi->PlusButton, &QToolButton::clicked, this, [this] { guarded([this] { PlusButtonClick(); }); });
     connect(
-        FUi->MinusButton, &QToolButton::clicked, this, [this] { Guarded([this] { MinusButtonClick(); }); });
+        FUi->MinusButton, &QToolButton::clicked, this, [this] { guarded([this] { MinusButtonClick(); }); });
     connect(FUi->BrowseButton, &QPushButton::clicked, this, [this] { BrowseButtonClick(); });
     connect(FUi->ExeProgButton, &QPushButton::clicked, this, [this] { ExeProgButtonClick(); });
 
@@ -125,12 +125,12 @@ QComboBox* TEditDlg::RoleCombo() const
     return FUi->RoleCombo;
 }
 
-void TEditDlg::AddRoles(const QStringList& roles)
+void TEditDlg::addRoles(const QStringList& roles)
 {
     FUi->RoleCombo->addItems(roles);
 }
 
-void TEditDlg::SetPinger(IcmpClient* pinger)
+void TEditDlg::setPinger(IcmpClient* pinger)
 {
     FPinger = pinger;
 }
@@ -142,7 +142,7 @@ IcmpClient& TEditDlg::Pinger()
     if (!FOwnPinger) {
         FOwnPinger = std::make_unique<IcmpClient>();
         FOwnPinger->ReceiveTimeout = 100;
-        FOwnPinger->OnReply = [this](const IcmpReply& reply) { DevicePing::ShowReply(reply, this); };
+        FOwnPinger->OnReply = [this](const IcmpReply& reply) { DevicePing::showReply(reply, this); };
     }
     return *FOwnPinger;
 }
@@ -152,12 +152,12 @@ QString TEditDlg::UserName() const
     return CurrentUserName ? CurrentUserName() : TAppIni::EnvironmentUserName();
 }
 
-void TEditDlg::Guarded(const std::function<void()>& handler)
+void TEditDlg::guarded(const std::function<void()>& handler)
 {
     try {
         handler();
     } catch (const std::exception& error) {
-        TApplication::ShowException(error);
+        TApplication::showException(error);
     }
 }
 
@@ -169,7 +169,7 @@ void TEditDlg::SetModified(bool flag)
 }
 
 // The interval field is greyed like a button face while pinging is off.
-void TEditDlg::SetIntervalEnabled(bool enabled)
+void TEditDlg::setIntervalEnabled(bool enabled)
 {
     FUi->IntervalEdit->setEnabled(enabled);
     QPalette palette = FUi->IntervalEdit->palette();
@@ -178,20 +178,20 @@ void TEditDlg::SetIntervalEnabled(bool enabled)
     FUi->IntervalEdit->setPalette(palette);
 }
 
-QList<QLineEdit*> TEditDlg::TextFields() const
+QList<QLineEdit*> TEditDlg::textFields() const
 {
     return {FUi->IPEdit, FUi->DeviceNameEdit, FUi->SiteNameEdit, FUi->RoleCombo->lineEdit(),
         FUi->ServiceProgEdit, FUi->ParamsEdit};
 }
 
-void TEditDlg::LimitFieldsToColumns()
+void TEditDlg::limitFieldsToColumns()
 {
-    LimitToColumn(FUi->IPEdit, Inventory::IPAddressWidth);
-    LimitToColumn(FUi->DeviceNameEdit, Inventory::DeviceNameWidth);
-    LimitToColumn(FUi->SiteNameEdit, Inventory::SiteNameWidth);
-    LimitToColumn(FUi->RoleCombo, Inventory::RoleWidth);
-    LimitToColumn(FUi->ServiceProgEdit, Inventory::ServiceProgramWidth);
-    LimitToColumn(FUi->ParamsEdit, Inventory::ParametresWidth);
+    limitToColumn(FUi->IPEdit, Inventory::IPAddressWidth);
+    limitToColumn(FUi->DeviceNameEdit, Inventory::DeviceNameWidth);
+    limitToColumn(FUi->SiteNameEdit, Inventory::SiteNameWidth);
+    limitToColumn(FUi->RoleCombo, Inventory::RoleWidth);
+    limitToColumn(FUi->ServiceProgEdit, Inventory::ServiceProgramWidth);
+    limitToColumn(FUi->ParamsEdit, Inventory::ParametresWidth);
 }
 
 void TEditDlg::PrepareNew()
@@ -201,33 +201,33 @@ void TEditDlg::PrepareNew()
     DlgData->setStatement(Inventory::selectNewDevice());
     DlgData->open();
     const QString user = UserName();
-    const QString now = FormatDayCount(NowDayCount());
+    const QString now = formatDayCount(nowDayCount());
     FUi->CreatedByLabel->setText(user);
     FUi->ModifiedByLabel->setText(user);
     FUi->CreatedDateLabel->setText(now);
     FUi->ModifiedDateLabel->setText(now);
     FUi->IntervalEdit->setMaximum(MaxInterval);
     FUi->IntervalEdit->setValue(0);
-    SetIntervalEnabled(false);
+    setIntervalEnabled(false);
     FUi->PlusButton->setEnabled(false);
     FUi->MinusButton->setEnabled(false);
     FUi->ServiceProgEdit->setText(DefaultServiceProgram);
     // The role list offers the roles in use; a new device has none until one is chosen or typed.
     FUi->RoleCombo->setCurrentIndex(-1);
     FUi->RoleCombo->setEditText(QString());
-    LimitFieldsToColumns();
+    limitFieldsToColumns();
     FCloseResult = ModalResult::Cancel;
 }
 
 void TEditDlg::LoadRecord(int key)
 {
-    LoadFields(key);
+    loadFields(key);
     LoadAddInfo();
     SetModified(false);
     FCloseResult = ModalResult::Cancel;
 }
 
-void TEditDlg::LoadFields(int key)
+void TEditDlg::loadFields(int key)
 {
     const FlagScope updating(FUpdating);
     FEditing = true;
@@ -235,19 +235,19 @@ void TEditDlg::LoadFields(int key)
     DlgData->open();
     // A device deleted meanwhile by another client shows empty fields; saving then says so.
     const bool found = DlgData->recordCount() > 0;
-    for (QLineEdit* edit : TextFields())
-        LiftColumnLimit(edit);
+    for (QLineEdit* edit : textFields())
+        liftColumnLimit(edit);
     FUi->IPEdit->setText(DlgData->asString(QStringLiteral("IPAddress")));
     FUi->DeviceNameEdit->setText(DlgData->asString(QStringLiteral("DeviceName")));
     FUi->SiteNameEdit->setText(DlgData->asString(QStringLiteral("SiteName")));
     FUi->RoleCombo->setEditText(DlgData->asString(QStringLiteral("Role")));
     FUi->ServiceProgEdit->setText(DlgData->asString(QStringLiteral("ServiceProgram")));
     FUi->ParamsEdit->setText(DlgData->asString(QStringLiteral("Parametres")));
-    LimitFieldsToColumns();
+    limitFieldsToColumns();
     FUi->CreatedByLabel->setText(DlgData->asString(QStringLiteral("CreatedBy")));
     FUi->ModifiedByLabel->setText(DlgData->asString(QStringLiteral("ModifiedBy")));
-    FUi->CreatedDateLabel->setText(FormatDayCount(DlgData->asFloat(QStringLiteral("CreatedDate"))));
-    FUi->ModifiedDateLabel->setText(FormatDayCount(DlgData->asFloat(QStringLiteral("ModifiedDate"))));
+    FUi->CreatedDateLabel->setText(formatDayCount(DlgData->asFloat(QStringLiteral("CreatedDate"))));
+    FUi->ModifiedDateLabel->setText(formatDayCount(DlgData->asFloat(QStringLiteral("ModifiedDate"))));
     const int interval = DlgData->asInteger(QStringLiteral("PingInterval"));
     // The dialog offers 0 to 600 seconds, but the server takes any interval: a longer one set
     // elsewhere is shown and kept as it is, not cut to 600 by saving another field.
@@ -266,21 +266,21 @@ void TEditDlg::PingCheckClick()
 {
     {
         const FlagScope updating(FUpdating);
-        ShowPingChoice();
+        showPingChoice();
     }
     SetModified(true);
 }
 
-void TEditDlg::ShowPingChoice()
+void TEditDlg::showPingChoice()
 {
     if (FUi->PingCheck->isChecked()) {
         if (FUi->IntervalEdit->value() == 0)
             FUi->IntervalEdit->setValue(ProposedInterval);
-        SetIntervalEnabled(true);
+        setIntervalEnabled(true);
         FUi->SlowCheckBox->setEnabled(true);
     } else {
         FUi->IntervalEdit->setValue(0);
-        SetIntervalEnabled(false);
+        setIntervalEnabled(false);
         // Its check mark stays and is stored as it is.
         FUi->SlowCheckBox->setEnabled(false);
     }
@@ -294,7 +294,7 @@ void TEditDlg::IPEditExit()
     }
     if (FUi->ParamsEdit->text().trimmed().isEmpty()) {
         SetModified(true);
-        FUi->ParamsEdit->setText(QStringLiteral("http://") + HostAddress::Trimmed(FUi->IPEdit->text()));
+        FUi->ParamsEdit->setText(QStringLiteral("http://") + HostAddress::trimmed(FUi->IPEdit->text()));
     }
 }
 
@@ -302,7 +302,7 @@ void TEditDlg::BrowseButtonClick()
 {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
-    FileDialog::Prepare(dialog);
+    FileDialog::prepare(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("All files (*)"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -341,7 +341,7 @@ void TEditDlg::SaveButtonClick()
     }
     // The address is saved, and shown, as every other program reads it.
     DeviceFields address;
-    const QString refused = DeviceRules::TakeAddress(address, FUi->IPEdit->text());
+    const QString refused = DeviceRules::takeAddress(address, FUi->IPEdit->text());
     if (!refused.isEmpty()) {
         MessageBox::warning(QStringLiteral("The IP address ") + refused, this);
         return;
@@ -360,7 +360,7 @@ void TEditDlg::SaveButtonClick()
 void TEditDlg::SaveRecord()
 {
     const QString user = UserName();
-    const double now = NowDayCount();
+    const double now = nowDayCount();
     const bool inserting = !FEditing;
     DeviceFields fields;
     fields.address = FUi->IPEdit->text();
@@ -371,12 +371,12 @@ void TEditDlg::SaveRecord()
     fields.parametres = FUi->ParamsEdit->text();
     fields.pingInterval = FUi->IntervalEdit->value();
     fields.acceptSlow = FUi->SlowCheckBox->isChecked();
-    const int key = DeviceStore(*FConnection, *DlgData).Save(FEditing ? FRecordId : 0, fields, user, now);
+    const int key = DeviceStore(*FConnection, *DlgData).save(FEditing ? FRecordId : 0, fields, user, now);
     FUi->ModifiedByLabel->setText(user);
-    FUi->ModifiedDateLabel->setText(FormatDayCount(now));
+    FUi->ModifiedDateLabel->setText(formatDayCount(now));
     if (inserting) {
         FUi->CreatedByLabel->setText(user);
-        FUi->CreatedDateLabel->setText(FormatDayCount(now));
+        FUi->CreatedDateLabel->setText(formatDayCount(now));
         // From now on the dialog edits the stored row, and notes can be added.
         LoadRecord(key);
     }
@@ -417,7 +417,7 @@ bool TEditDlg::FormCloseQuery()
 
 void TEditDlg::LoadAddInfo()
 {
-    ListNotes();
+    listNotes();
     // The memo keeps showing a removed note's text, but nothing can be written to it any more.
     if (!DlgAddData->locate(KeyField, FNoteKey)) {
         FNoteKey = 0;
@@ -426,7 +426,7 @@ void TEditDlg::LoadAddInfo()
     AddNameListClick();
 }
 
-void TEditDlg::ListNotes()
+void TEditDlg::listNotes()
 {
     const FlagScope updating(FUpdating);
     FUi->AddNameList->clear();
@@ -471,11 +471,11 @@ bool TEditDlg::ContentMemoExit()
             return true;
         DlgAddData->edit();
         DlgAddData->setValue(
-            QStringLiteral("Content"), NoteContent::ToStore(FUi->ContentMemo->toPlainText()));
+            QStringLiteral("Content"), NoteContent::toStore(FUi->ContentMemo->toPlainText()));
         DlgAddData->post();
     } catch (const std::exception& error) {
         DlgAddData->cancel();
-        TApplication::ShowException(error);
+        TApplication::showException(error);
         return false;
     }
     // The memo keeps its changed mark: a later exit stores the same text again.
@@ -485,7 +485,7 @@ bool TEditDlg::ContentMemoExit()
 // The note editor takes no more than the label announces, and a note stored longer elsewhere no
 // more than it had: what goes beyond is cut from the end of what was just typed or pasted (the
 // caret stands behind it), never from the text the operator did not touch.
-void TEditDlg::ContentMemoChanged()
+void TEditDlg::contentMemoChanged()
 {
     if (FUpdating)
         return;
@@ -495,12 +495,12 @@ void TEditDlg::ContentMemoChanged()
         return;
     {
         const FlagScope updating(FUpdating);
-        CutExcess(memo, excess);
+        cutExcess(memo, excess);
     }
     QApplication::beep();
 }
 
-void TEditDlg::CutExcess(QPlainTextEdit* memo, int excess)
+void TEditDlg::cutExcess(QPlainTextEdit* memo, int excess)
 {
     QTextCursor cursor = memo->textCursor();
     if (cursor.position() >= excess) {
@@ -514,7 +514,7 @@ void TEditDlg::CutExcess(QPlainTextEdit* memo, int excess)
 
 void TEditDlg::ContentMemoDblClick()
 {
-    DevicePing::PingAddressText(Pinger(), FUi->ContentMemo->textCursor().block().text(), this);
+    DevicePing::pingAddressText(Pinger(), FUi->ContentMemo->textCursor().block().text(), this);
 }
 
 void TEditDlg::PlusButtonClick()
@@ -529,9 +529,9 @@ void TEditDlg::PlusButtonClick()
         types.append(names.asString(0));
 
     TAddDlg dialog(this);
-    dialog.SetTypes(types);
+    dialog.setTypes(types);
     if (dialog.exec() == ModalResult::Ok) {
-        QString type = dialog.TypeText();
+        QString type = dialog.typeText();
         if (type.trimmed().isEmpty())
             return;
         // A type already in use keeps its spelling; a new one goes in untrimmed.
@@ -565,10 +565,10 @@ void TEditDlg::MinusButtonClick()
 
 bool TEditDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FUi->IPEdit && event->type() == QEvent::FocusOut && LeavesForControl(event)) {
+    if (watched == FUi->IPEdit && event->type() == QEvent::FocusOut && leavesForControl(event)) {
         IPEditExit();
     } else if (watched == FUi->ContentMemo) {
-        if (event->type() == QEvent::FocusOut && LeavesForControl(event)) {
+        if (event->type() == QEvent::FocusOut && leavesForControl(event)) {
             ContentMemoExit();
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);

@@ -27,7 +27,7 @@ class TEditDlg;
 // the Close button ends it after a change or a save, else ModalResult::Cancel (always after the
 // title-bar close box).
 //
-// Use: create it on the main window's connection, fill RoleCombo() (or AddRoles), set
+// Use: create it on the main window's connection, fill RoleCombo() (or addRoles), set
 // CurrentUserName and the main window's echo client, call PrepareNew() or LoadRecord(key), exec().
 class TEditDlg final : public QDialog
 {
@@ -40,14 +40,14 @@ public:
 
     // The role choices; a NULL role comes as an empty item.
     QComboBox* RoleCombo() const;
-    void AddRoles(const QStringList& roles);
+    void addRoles(const QStringList& roles);
 
     // The name for the created-by and modified-by stamps (the logon's CurrentUserName); without
     // one, the user name of the environment.
     std::function<QString()> CurrentUserName;
     // The echo client for a double-click on a note line; its reply handler shows the answer.
     // Without one the dialog pings with a client of its own (100 ms) and shows the answer itself.
-    void SetPinger(IcmpClient* pinger);
+    void setPinger(IcmpClient* pinger);
 
     // Sets the dialog up for a device that does not exist yet. Database errors are thrown.
     void PrepareNew();
@@ -55,13 +55,13 @@ public:
     void LoadRecord(int key);
 
     // There are unsaved changes to the device.
-    bool Modified() const { return FModified; }
+    bool modified() const { return FModified; }
     // The dialog shows a stored device.
-    bool Editing() const { return FEditing; }
+    bool editing() const { return FEditing; }
     // What the Close button would return.
-    int CloseResult() const { return FCloseResult; }
+    int closeResult() const { return FCloseResult; }
     // AutoInc of the shown device (0 before the first save of a new one).
-    int RecordId() const { return FRecordId; }
+    int recordId() const { return FRecordId; }
 
 public slots:
     // Escape: the same as the Close button.
@@ -72,12 +72,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QList<QLineEdit*> TextFields() const;
-    void LimitFieldsToColumns();
+    QList<QLineEdit*> textFields() const;
+    void limitFieldsToColumns();
     // The stored device's fields, as they are, without counting as a change.
-    void LoadFields(int key);
+    void loadFields(int key);
     void SetModified(bool flag);
-    void SetIntervalEnabled(bool enabled);
+    void setIntervalEnabled(bool enabled);
     QString UserName() const;
     IcmpClient& Pinger();
 
@@ -88,25 +88,25 @@ private:
     bool FormCloseQuery();
     void PingCheckClick();
     // The interval and the slow box as the ping box says.
-    void ShowPingChoice();
+    void showPingChoice();
     void IPEditExit();
     void BrowseButtonClick();
     void ExeProgButtonClick();
 
     void LoadAddInfo();
     // The note types of the device in the list, the first one current.
-    void ListNotes();
+    void listNotes();
     void AddNameListClick();
     // Stores the shown note when its text was changed; false (with the error shown) when that failed.
     bool ContentMemoExit();
-    void ContentMemoChanged();
+    void contentMemoChanged();
     // Takes excess characters back out of what was just typed or pasted.
-    static void CutExcess(QPlainTextEdit* memo, int excess);
+    static void cutExcess(QPlainTextEdit* memo, int excess);
     void ContentMemoDblClick();
     void PlusButtonClick();
     void MinusButtonClick();
     // Runs a handler; an error is shown, never passed to the event loop.
-    void Guarded(const std::function<void()>& handler);
+    void guarded(const std::function<void()>& handler);
 
     std::unique_ptr<Ui::TEditDlg> FUi;
     DbConnection* FConnection;

@@ -25,7 +25,7 @@ TViewDlg::TViewDlg(QWidget* parent)
     , FLatency(new LatencyChart(this))
 {
     FUi->setupUi(this);
-    FitFontToLayout(this);
+    fitFontToLayout(this);
     // Resizable: the grid takes the room, Close keeps its place at the bottom right. Not moved,
     // so that it opens centred over the window that shows it.
     setMinimumSize(size());
@@ -42,9 +42,9 @@ TViewDlg::TViewDlg(QWidget* parent)
     layout->addWidget(FLatency, 2);
     layout->addLayout(buttons);
     FUi->DBGrid1->viewport()->installEventFilter(this);
-    FUi->DBGrid1->SetDataSet(FQuery);
+    FUi->DBGrid1->setDataSet(FQuery);
     // Titled explicitly: PostgreSQL reports the field names in small letters.
-    FUi->DBGrid1->SetColumns({{QStringLiteral("Name"), QStringLiteral("Type"), 199},
+    FUi->DBGrid1->setColumns({{QStringLiteral("Name"), QStringLiteral("Type"), 199},
         {QStringLiteral("Content"), QStringLiteral("Content"), 222}});
     // Content takes the rest of the grid's width, so that more of a long note shows.
     FUi->DBGrid1->horizontalHeader()->setStretchLastSection(true);
@@ -63,14 +63,14 @@ TQorDbGrid* TViewDlg::DBGrid1() const
     return FUi->DBGrid1;
 }
 
-void TViewDlg::OpenNotes(DbConnection* connection, int deviceKey)
+void TViewDlg::openNotes(DbConnection* connection, int deviceKey)
 {
     FQuery->setConnection(connection);
     FQuery->setStatement(Inventory::selectNotes(deviceKey));
     FQuery->open();
 }
 
-void TViewDlg::OpenLatency(DbConnection* connection, int deviceKey)
+void TViewDlg::openLatency(DbConnection* connection, int deviceKey)
 {
     FLatency->Open(connection, deviceKey);
     FLatency->show();

@@ -18,7 +18,7 @@ class TViewDlg;
 // Lists the notes of one device, read-only: type and content; below them, where the inventory
 // keeps a latency history, the device's round-trip times and losses as a chart. Close, Enter and Esc end it
 // with ModalResult::Ok. The caller sets the caption, the query's connection and statement (or calls
-// OpenNotes) and what a double-click on the grid does.
+// openNotes) and what a double-click on the grid does.
 class TViewDlg final : public QDialog
 {
     Q_OBJECT
@@ -32,11 +32,11 @@ public:
     TQorDbGrid* DBGrid1() const;
 
     // Opens the notes of the device with this AutoInc on the connection.
-    void OpenNotes(DbConnection* connection, int deviceKey);
+    void openNotes(DbConnection* connection, int deviceKey);
     // Shows the chart of the device's latency history below the notes (the inventory must keep
     // one); the dialog grows to make room for it.
-    void OpenLatency(DbConnection* connection, int deviceKey);
-    LatencyChart* Latency() const { return FLatency; }
+    void openLatency(DbConnection* connection, int deviceKey);
+    LatencyChart* latency() const { return FLatency; }
 
     // A double-click on a row of the grid; the sender is the grid, whose data set stands on the row.
     std::function<void(TQorDbGrid* sender)> OnGridDblClick;

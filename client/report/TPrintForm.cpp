@@ -2,12 +2,12 @@
 
 #include "platform/report/ReportOutput.h"
 
-BandedReport::Result TPrintForm::Print(const BandedReport::Progress& progress)
+BandedReport::Result TPrintForm::print(const BandedReport::Progress& progress)
 {
     return ReportOutput::print(report(), data(), ReportTitle, progress);
 }
 
-void TPrintForm::Preview(QWidget* parent, const BandedReport::Progress& progress)
+void TPrintForm::preview(QWidget* parent, const BandedReport::Progress& progress)
 {
     ReportOutput::preview(report(), data(), parent, progress);
 }

@@ -9,7 +9,7 @@ class TPrintForm final : public AssetReport
 {
 public:
     // The default printer, without a dialog; no pages and nothing done when there is no printer.
-    BandedReport::Result Print(const BandedReport::Progress& progress = {});
+    BandedReport::Result print(const BandedReport::Progress& progress = {});
     // A modal preview; returns when it is closed.
-    void Preview(QWidget* parent, const BandedReport::Progress& progress = {});
+    void preview(QWidget* parent, const BandedReport::Progress& progress = {});
 };

@@ -22,7 +22,7 @@ namespace
 TReportDlg::SaveFileAsker FileAsker;
 
 // A type name made fit for a file name: no folder separators, no leading dot.
-QString FileNameFor(const QString& type)
+QString fileNameFor(const QString& type)
 {
     QString name = type.trimmed();
     for (QChar& c : name)
@@ -41,8 +41,8 @@ TReportDlg::TReportDlg(QWidget* parent)
     , FUi(std::make_unique<Ui::TReportDlg>())
 {
     FUi->setupUi(this);
-    FUi->DBGrid1->SetDataSet(&FReportQuery);
-    FUi->DBGrid1->SetColumns({
+    FUi->DBGrid1->setDataSet(&FReportQuery);
+    FUi->DBGrid1->setColumns({
         {QStringLiteral("Name"), QStringLiteral("Type"), 101},
         {QStringLiteral("Content"), QStringLiteral("Information"), 181},
         {QStringLiteral("DeviceName"), QStringLiteral("DeviceName"), 174},
@@ -53,17 +53,17 @@ TReportDlg::TReportDlg(QWidget* parent)
     connect(FUi->ViewCombo, &QComboBox::activated, this, [this] { ViewComboCloseUp(); });
     connect(FUi->PrintButton, &QPushButton::clicked, this, [this] { PrintButtonClick(); });
     connect(FUi->PreviewButton, &QPushButton::clicked, this, [this] { PreviewButtonClick(); });
-    connect(FUi->SavePdfButton, &QPushButton::clicked, this, [this] { SavePdfButtonClick(); });
+    connect(FUi->SavePdfButton, &QPushButton::clicked, this, [this] { savePdfButtonClick(); });
     connect(FUi->CloseButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 TReportDlg::~TReportDlg() = default;
 
-void TReportDlg::Run(QWidget* parent, DbConnection& connection)
+void TReportDlg::run(QWidget* parent, DbConnection& connection)
 {
     TReportDlg dialog(parent);
-    dialog.SetConnection(connection);
-    dialog.FillViews();
+    dialog.setConnection(connection);
+    dialog.fillViews();
     if (dialog.FUi->ViewCombo->count() > 0) {
         dialog.FUi->ViewCombo->setCurrentIndex(0);
         dialog.ViewComboCloseUp();
@@ -71,12 +71,12 @@ void TReportDlg::Run(QWidget* parent, DbConnection& connection)
     dialog.exec();
 }
 
-void TReportDlg::SetConnection(DbConnection& connection)
+void TReportDlg::setConnection(DbConnection& connection)
 {
     FReportQuery.setConnection(&connection);
 }
 
-void TReportDlg::FillViews()
+void TReportDlg::fillViews()
 {
     DbQuery names(FReportQuery.connection());
     names.setStatement(Inventory::selectReportNames());
@@ -92,7 +92,7 @@ void TReportDlg::ViewComboCloseUp()
     FReportQuery.open();
 }
 
-bool TReportDlg::HasNotes()
+bool TReportDlg::hasNotes()
 {
     if (!FReportQuery.sql().isEmpty())
         return true;
@@ -104,7 +104,7 @@ bool TReportDlg::HasNotes()
 
 void TReportDlg::PrintButtonClick()
 {
-    if (!HasNotes())
+    if (!hasNotes())
         return;
     if (!ReportOutput::hasDefaultPrinter()) {
         MessageBox::warning(
@@ -114,33 +114,33 @@ void TReportDlg::PrintButtonClick()
         return;
     }
     TPrintForm form;
-    OpenPrintForm(form);
+    openPrintForm(form);
     TReportProgress progress(this, QStringLiteral("Printing the report..."));
-    form.Print(progress.Callback());
+    form.print(progress.callback());
 }
 
 void TReportDlg::PreviewButtonClick()
 {
-    if (!HasNotes())
+    if (!hasNotes())
         return;
     TPrintForm form;
-    OpenPrintForm(form);
+    openPrintForm(form);
     TReportProgress progress(this, QStringLiteral("Preparing the preview..."));
-    form.Preview(this, progress.Callback());
+    form.preview(this, progress.callback());
 }
 
-void TReportDlg::SavePdfButtonClick()
+void TReportDlg::savePdfButtonClick()
 {
-    if (!HasNotes())
+    if (!hasNotes())
         return;
-    const QString file = AskSaveFile(FileNameFor(FUi->ViewCombo->currentText()));
+    const QString file = askSaveFile(fileNameFor(FUi->ViewCombo->currentText()));
     if (file.isEmpty())
         return;
     TPrintForm form;
-    OpenPrintForm(form);
+    openPrintForm(form);
     TReportProgress progress(this, QStringLiteral("Writing the report..."));
     try {
-        if (!form.WritePdf(file, progress.Callback()).cancelled)
+        if (!form.writePdf(file, progress.callback()).cancelled)
             MessageBox::information(
                 QStringLiteral("Saved the report to %1.").arg(QDir::toNativeSeparators(file)), this);
     } catch (const ReportError& e) {
@@ -148,7 +148,7 @@ void TReportDlg::SavePdfButtonClick()
     }
 }
 
-void TReportDlg::OpenPrintForm(TPrintForm& form)
+void TReportDlg::openPrintForm(TPrintForm& form)
 {
     // The report reads the view again, through the same connection, at the moment of printing.
     DbConnection* connection = FReportQuery.connection();
@@ -157,19 +157,19 @@ void TReportDlg::OpenPrintForm(TPrintForm& form)
     form.Open(*connection, {FReportQuery.sql(), FReportQuery.values()});
 }
 
-TReportDlg::SaveFileAsker TReportDlg::SetSaveFileAsker(SaveFileAsker asker)
+TReportDlg::SaveFileAsker TReportDlg::setSaveFileAsker(SaveFileAsker asker)
 {
     SaveFileAsker previous = std::move(FileAsker);
     FileAsker = std::move(asker);
     return previous;
 }
 
-QString TReportDlg::AskSaveFile(const QString& suggested)
+QString TReportDlg::askSaveFile(const QString& suggested)
 {
     if (FileAsker)
         return FileAsker(this, suggested);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString file = FileDialog::SaveFileName(this, QStringLiteral("Save report as PDF"),
+    QString file = FileDialog::saveFileName(this, QStringLiteral("Save report as PDF"),
         QDir(folder).filePath(suggested), QStringLiteral("PDF files (*.pdf);;All files (*)"));
     if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".pdf");

@@ -33,15 +33,15 @@ public:
 
     // What the main window's "Repport" runs: creates the dialog on the connection, fills the
     // view list, shows the first view and runs the dialog modally until it is closed.
-    static void Run(QWidget* parent, DbConnection& connection);
+    static void run(QWidget* parent, DbConnection& connection);
 
-    Ui::TReportDlg& Controls() const { return *FUi; }
+    Ui::TReportDlg& controls() const { return *FUi; }
     DbQuery& ReportQuery() { return FReportQuery; }
 
     // The report query reads through this connection.
-    void SetConnection(DbConnection& connection);
+    void setConnection(DbConnection& connection);
     // The view list: every type of note, in the order the database gives them.
-    void FillViews();
+    void fillViews();
     // Re-reads the view named in the view list.
     void ViewComboCloseUp();
     // The report of the view, read again from the database: to the default printer without a
@@ -49,17 +49,17 @@ public:
     // print on, the operator is told so and nothing else happens.
     void PrintButtonClick();
     void PreviewButtonClick();
-    void SavePdfButtonClick();
+    void savePdfButtonClick();
 
     // Installs what asks for the PDF file (an empty asker shows the file dialog again); returns
     // the previous one. For tests.
-    static SaveFileAsker SetSaveFileAsker(SaveFileAsker asker);
+    static SaveFileAsker setSaveFileAsker(SaveFileAsker asker);
 
 private:
     // Whether there is a view to report; tells the operator when there is none.
-    bool HasNotes();
-    void OpenPrintForm(TPrintForm& form);
-    QString AskSaveFile(const QString& suggested);
+    bool hasNotes();
+    void openPrintForm(TPrintForm& form);
+    QString askSaveFile(const QString& suggested);
 
     std::unique_ptr<Ui::TReportDlg> FUi;
     DbQuery FReportQuery;

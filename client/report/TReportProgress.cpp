@@ -25,19 +25,19 @@ TReportProgress::TReportProgress(QWidget* parent, const QString& label, const QS
 
 TReportProgress::~TReportProgress() = default;
 
-int TReportProgress::SetDelay(int milliseconds)
+int TReportProgress::setDelay(int milliseconds)
 {
     const int previous = Delay;
     Delay = milliseconds;
     return previous;
 }
 
-BandedReport::Progress TReportProgress::Callback()
+BandedReport::Progress TReportProgress::callback()
 {
-    return [this](int done, int total) { return Step(done, total); };
+    return [this](int done, int total) { return step(done, total); };
 }
 
-bool TReportProgress::Step(int done, int total)
+bool TReportProgress::step(int done, int total)
 {
     if (FDialog->maximum() != total)
         FDialog->setMaximum(std::max(total, 1));

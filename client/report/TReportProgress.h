@@ -22,13 +22,13 @@ public:
     TReportProgress& operator=(const TReportProgress&) = delete;
 
     // Hand this to the work; it answers false once the operator has cancelled.
-    BandedReport::Progress Callback();
+    BandedReport::Progress callback();
 
     // Milliseconds a report runs before the window appears; tests set 0.
-    static int SetDelay(int milliseconds);
+    static int setDelay(int milliseconds);
 
 private:
-    bool Step(int done, int total);
+    bool step(int done, int total);
 
     std::unique_ptr<QProgressDialog> FDialog;
 };

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-QIcon DrawnIcon(const std::function<void(QPainter& painter, int size, qreal unit)>& paint)
+QIcon drawnIcon(const std::function<void(QPainter& painter, int size, qreal unit)>& paint)
 {
     QIcon icon;
     for (int size : {16, 22, 32, 48, 64}) {

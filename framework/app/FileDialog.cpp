@@ -7,11 +7,11 @@
 namespace
 {
 
-QString AskFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+QString askFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
     QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent, caption, start, filter);
-    FileDialog::Prepare(dialog);
+    FileDialog::prepare(dialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -21,7 +21,7 @@ QString AskFile(QWidget* parent, const QString& caption, const QString& start, c
 
 } // namespace
 
-void FileDialog::Prepare(QFileDialog& dialog)
+void FileDialog::prepare(QFileDialog& dialog)
 {
     // The desktop's dialogs run in this process and look into files to tell their type.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -33,14 +33,14 @@ void FileDialog::Prepare(QFileDialog& dialog)
     dialog.setIconProvider(icons);
 }
 
-QString FileDialog::OpenFileName(
+QString FileDialog::openFileName(
     QWidget* parent, const QString& caption, const QString& start, const QString& filter)
 {
-    return AskFile(parent, caption, start, filter, QFileDialog::AcceptOpen);
+    return askFile(parent, caption, start, filter, QFileDialog::AcceptOpen);
 }
 
-QString FileDialog::SaveFileName(
+QString FileDialog::saveFileName(
     QWidget* parent, const QString& caption, const QString& start, const QString& filter)
 {
-    return AskFile(parent, caption, start, filter, QFileDialog::AcceptSave);
+    return askFile(parent, caption, start, filter, QFileDialog::AcceptSave);
 }

@@ -16,12 +16,12 @@ public:
     FileDialog() = delete;
 
     // Makes a dialog built by the caller safe in the sense above.
-    static void Prepare(QFileDialog& dialog);
+    static void prepare(QFileDialog& dialog);
 
     // An existing file, or "" when cancelled.
-    static QString OpenFileName(
+    static QString openFileName(
         QWidget* parent, const QString& caption, const QString& start, const QString& filter);
     // A file to write (an existing one after the overwrite question), or "" when cancelled.
-    static QString SaveFileName(
+    static QString saveFileName(
         QWidget* parent, const QString& caption, const QString& start, const QString& filter);
 };

@@ -13,7 +13,7 @@ public:
     QString type(const QFileInfo& info) const override;
 
 private:
-    QMimeType TypeByName(const QFileInfo& info) const;
+    QMimeType typeByName(const QFileInfo& info) const;
 
     QMimeDatabase FMimeTypes;
 };

@@ -54,7 +54,7 @@ void RestoreFormPlacement(const QString& section, QWidget* form, const IniStore&
             store.readInteger(section, height, form->height()));
 }
 
-QStringList FormPlacementKeys(const QString& name)
+QStringList formPlacementKeys(const QString& name)
 {
     return {name + MaxSuffix, name + TopSuffix, name + LeftSuffix, name + HeightSuffix, name + WidthSuffix};
 }

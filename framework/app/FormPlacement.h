@@ -12,4 +12,4 @@ class QWidget;
 void SaveFormPlacement(const QString& section, QWidget* form, IniStore& store);
 void RestoreFormPlacement(const QString& section, QWidget* form, const IniStore& store);
 // The keys of the window named name, in the order above.
-QStringList FormPlacementKeys(const QString& name);
+QStringList formPlacementKeys(const QString& name);

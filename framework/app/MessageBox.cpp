@@ -7,7 +7,7 @@
 namespace
 {
 
-MessageBox::Responder& CurrentResponder()
+MessageBox::Responder& currentResponder()
 {
     static MessageBox::Responder responder;
     return responder;
@@ -18,9 +18,9 @@ MessageBox::Responder& CurrentResponder()
 QMessageBox::StandardButton MessageBox::show(Request request, QWidget* parent)
 {
     if (request.title.isEmpty())
-        // The application's title (TApplication::Title).
+        // The application's title (TApplication::title).
         request.title = QGuiApplication::applicationDisplayName();
-    if (const Responder& responder = CurrentResponder())
+    if (const Responder& responder = currentResponder())
         return responder(request);
 
     QMessageBox box(request.icon, request.title, request.text, request.buttons,
@@ -53,7 +53,7 @@ QMessageBox::StandardButton MessageBox::question(
 
 MessageBox::Responder MessageBox::setResponder(Responder responder)
 {
-    Responder previous = std::move(CurrentResponder());
-    CurrentResponder() = std::move(responder);
+    Responder previous = std::move(currentResponder());
+    currentResponder() = std::move(responder);
     return previous;
 }

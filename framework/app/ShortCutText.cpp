@@ -34,7 +34,7 @@ const std::array<std::pair<Qt::Key, const char*>, 16> KeyNames = {{
     {Qt::Key_Enter, "NumEnter"},
 }};
 
-QString KeyName(Qt::Key key)
+QString keyName(Qt::Key key)
 {
     if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
         return QString(QChar(key));
@@ -47,7 +47,7 @@ QString KeyName(Qt::Key key)
     return QKeySequence(key).toString(QKeySequence::PortableText);
 }
 
-Qt::Key KeyFromName(const QString& name)
+Qt::Key keyFromName(const QString& name)
 {
     if (name.size() == 1) {
         const QChar c = name.at(0).toUpper();
@@ -75,7 +75,7 @@ Qt::Key KeyFromName(const QString& name)
 
 } // namespace
 
-QString ShortCutToText(const QKeySequence& shortcut)
+QString shortCutToText(const QKeySequence& shortcut)
 {
     if (shortcut.isEmpty())
         return {};
@@ -85,10 +85,10 @@ QString ShortCutToText(const QKeySequence& shortcut)
         if (combination.keyboardModifiers().testFlag(modifier))
             text += QString::fromLatin1(name);
     }
-    return text + KeyName(combination.key());
+    return text + keyName(combination.key());
 }
 
-QKeySequence TextToShortCut(const QString& text)
+QKeySequence textToShortCut(const QString& text)
 {
     Qt::KeyboardModifiers modifiers;
     QString rest = text;
@@ -106,7 +106,7 @@ QKeySequence TextToShortCut(const QString& text)
     }
     if (rest.isEmpty())
         return {};
-    const Qt::Key key = KeyFromName(rest);
+    const Qt::Key key = keyFromName(rest);
     if (key == Qt::Key_unknown)
         return {};
     return QKeySequence(QKeyCombination(modifiers, key));

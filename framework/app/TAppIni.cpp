@@ -33,7 +33,7 @@ using namespace ConnectionSettings;
 TAppIni* RegisteredAppIni = nullptr;
 
 // Failures at the end of the run have no caller left to tell; the operator sees them.
-void ReportFailure(const QString& text)
+void reportFailure(const QString& text)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         MessageBox::error(text);
@@ -54,11 +54,11 @@ TAppIni::TAppIni(QWidget* owner, const QStringList& arguments)
     , AboutColor(QApplication::palette().color(QPalette::WindowText))
     , FOwner(owner)
 {
-    BitMap = DefaultPicture(TApplication::Title());
+    BitMap = defaultPicture(TApplication::title());
     const QString program = QCoreApplication::applicationFilePath();
-    ProgramFolder = InstallPaths::HelpFolder(QFileInfo(program).absolutePath());
+    ProgramFolder = InstallPaths::helpFolder(QFileInfo(program).absolutePath());
     DefaultHelpFile = QFileInfo(program).completeBaseName() + QStringLiteral(".hlp");
-    const InstallPaths::SettingsFile settings = SettingsFile(arguments, program);
+    const InstallPaths::SettingsFile settings = settingsFile(arguments, program);
     FIniFile = std::make_unique<IniStore>(settings.readFrom);
     if (settings.usersOwn)
         FIniFile->writeTo(settings.writeTo);
@@ -74,38 +74,38 @@ TAppIni::TAppIni(QWidget* owner, const QStringList& arguments)
 
 TAppIni::~TAppIni()
 {
-    StopTimer1();
+    stopTimer1();
     if (FStarted)
-        WriteSettings();
+        writeSettings();
     if (RegisteredAppIni == this)
         RegisteredAppIni = nullptr;
     delete FCurrentForm.data();
     delete FHelpViewer.data();
 }
 
-void TAppIni::WriteSettings()
+void TAppIni::writeSettings()
 {
     // Each step on its own: a language file that cannot be written must not cost the settings.
     if (UseLanguage) {
         try {
             LangFiler().SaveLanguage();
         } catch (const std::exception& error) {
-            ReportFailure(QString::fromUtf8(error.what()));
+            reportFailure(QString::fromUtf8(error.what()));
         }
-        FIniFile->writeString(Section, LanguageKey, LangFiler().LanguageCode());
+        FIniFile->writeString(Section, LanguageKey, LangFiler().languageCode());
     }
     if (UseHelp)
-        FIniFile->writeString(Section, HelpFileKey, ToBackSlashes(TApplication::HelpFile()));
+        FIniFile->writeString(Section, HelpFileKey, ToBackSlashes(TApplication::helpFile()));
     FIniFile->deleteKey(Section, PlainSecretsKey);
     FIniFile->writeString(Section, MachineKey, FMachineId);
     try {
         FIniFile->updateFile();
     } catch (const std::exception& error) {
-        ReportFailure(QString::fromUtf8(error.what()));
+        reportFailure(QString::fromUtf8(error.what()));
     }
 }
 
-QPixmap TAppIni::DefaultPicture(const QString& title)
+QPixmap TAppIni::defaultPicture(const QString& title)
 {
     QPixmap picture(400, 100);
     picture.fill(Qt::white);
@@ -121,12 +121,12 @@ QPixmap TAppIni::DefaultPicture(const QString& title)
     return picture;
 }
 
-QString TAppIni::SettingsPath(const QStringList& arguments, const QString& programPath)
+QString TAppIni::settingsPath(const QStringList& arguments, const QString& programPath)
 {
-    return SettingsFile(arguments, programPath).readFrom;
+    return settingsFile(arguments, programPath).readFrom;
 }
 
-InstallPaths::SettingsFile TAppIni::SettingsFile(const QStringList& arguments, const QString& programPath)
+InstallPaths::SettingsFile TAppIni::settingsFile(const QStringList& arguments, const QString& programPath)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i).compare(QLatin1String("/IniFile"), Qt::CaseInsensitive) == 0) {
@@ -134,8 +134,8 @@ InstallPaths::SettingsFile TAppIni::SettingsFile(const QStringList& arguments, c
             return {named, named, QFileInfo::exists(named), false, true};
         }
     }
-    return InstallPaths::FindSettingsFile(
-        ClientFileName(programPath), InstallPaths::IsInstalled(QFileInfo(programPath).absolutePath()));
+    return InstallPaths::findSettingsFile(
+        clientFileName(programPath), InstallPaths::isInstalled(QFileInfo(programPath).absolutePath()));
 }
 
 QString TAppIni::EnvironmentUserName()
@@ -143,12 +143,12 @@ QString TAppIni::EnvironmentUserName()
     return UserNames::Environment();
 }
 
-TAppIni* TAppIni::Registered()
+TAppIni* TAppIni::registered()
 {
     return RegisteredAppIni;
 }
 
-bool TAppIni::ApplicationMayTerminate()
+bool TAppIni::applicationMayTerminate()
 {
     return RegisteredAppIni ? RegisteredAppIni->QueryTerminate() : true;
 }
@@ -165,7 +165,7 @@ void TAppIni::ReadSettings()
 {
     // The program runs on its defaults; the file itself is never written over (see IniStore).
     if (!FIniFile->loadError().isEmpty())
-        ReportFailure(QStringLiteral("The settings file %1 cannot be read: %2. The program runs without "
+        reportFailure(QStringLiteral("The settings file %1 cannot be read: %2. The program runs without "
                                      "its settings and will not write over the file.")
                           .arg(FIniFile->fileName(), FIniFile->loadError()));
     if (UseLanguage) {
@@ -173,19 +173,19 @@ void TAppIni::ReadSettings()
         try {
             LangFiler().SetLanguage(FIniFile->readString(Section, LanguageKey, QStringLiteral("us")));
         } catch (const std::exception& error) {
-            ReportFailure(QString::fromUtf8(error.what()));
+            reportFailure(QString::fromUtf8(error.what()));
         }
     }
     if (UseHelp)
-        TApplication::SetHelpFile(
+        TApplication::setHelpFile(
             ToForwardSlashes(FIniFile->readString(Section, HelpFileKey, DefaultHelpFile)));
-    FPlainCredentials = PlainSecrets(*FIniFile);
+    FPlainCredentials = plainSecrets(*FIniFile);
     // Posted, so both run once the event loop runs, after the window is shown, in this order.
-    PostMessage(WM_STARTSTEP);
-    PostMessage(WM_STARTEVENT);
+    postMessage(WM_STARTSTEP);
+    postMessage(WM_STARTEVENT);
 }
 
-void TAppIni::PostMessage(int number)
+void TAppIni::postMessage(int number)
 {
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(number)));
 }
@@ -201,12 +201,12 @@ bool TAppIni::event(QEvent* event)
         DoStart();
         return true;
     }
-    if (number >= QEvent::User && number <= QEvent::MaxUser && HandleMessage(number))
+    if (number >= QEvent::User && number <= QEvent::MaxUser && handleMessage(number))
         return true;
     return QObject::event(event);
 }
 
-bool TAppIni::HandleMessage(int)
+bool TAppIni::handleMessage(int)
 {
     return false;
 }
@@ -235,7 +235,7 @@ bool TAppIni::eventFilter(QObject* watched, QEvent* event)
     if (watched == FOwner) {
         if (event->type() == QEvent::Show && !FStarted) {
             Loaded();
-        } else if (event->type() == QEvent::Close && !ApplicationMayTerminate()) {
+        } else if (event->type() == QEvent::Close && !applicationMayTerminate()) {
             event->ignore();
             return true;
         }
@@ -243,12 +243,12 @@ bool TAppIni::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TAppIni::StartTimer1(int milliseconds)
+void TAppIni::startTimer1(int milliseconds)
 {
     FTimer1.start(milliseconds, this);
 }
 
-void TAppIni::StopTimer1()
+void TAppIni::stopTimer1()
 {
     FTimer1.stop();
 }
@@ -256,29 +256,29 @@ void TAppIni::StopTimer1()
 void TAppIni::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == FTimer1.timerId()) {
-        StopTimer1();
-        ReleaseCurrentForm();
+        stopTimer1();
+        releaseCurrentForm();
         return;
     }
     QObject::timerEvent(event);
 }
 
-QWidget* TAppIni::CurrentForm() const
+QWidget* TAppIni::currentForm() const
 {
     return FCurrentForm;
 }
 
-THelpViewer* TAppIni::HelpViewer() const
+THelpViewer* TAppIni::helpViewer() const
 {
     return FHelpViewer;
 }
 
-void TAppIni::SetCurrentForm(QWidget* form)
+void TAppIni::setCurrentForm(QWidget* form)
 {
     FCurrentForm = form;
 }
 
-void TAppIni::ReleaseCurrentForm()
+void TAppIni::releaseCurrentForm()
 {
     QWidget* form = FCurrentForm;
     FCurrentForm = nullptr;
@@ -294,7 +294,7 @@ void TAppIni::ReleaseCurrentForm()
     form->deleteLater();
 }
 
-void TAppIni::PaintAbout(QWidget* form, QPainter& painter) const
+void TAppIni::paintAbout(QWidget* form, QPainter& painter) const
 {
     painter.drawPixmap(0, 0, BitMap);
     if (!form->windowFlags().testFlag(Qt::FramelessWindowHint))
@@ -313,11 +313,11 @@ void TAppIni::ShowSplash()
 {
     if (FCurrentForm)
         return;
-    auto* form = new TAboutForm([this](QWidget* w, QPainter& p) { PaintAbout(w, p); }, false, FOwner);
+    auto* form = new TAboutForm([this](QWidget* w, QPainter& p) { paintAbout(w, p); }, false, FOwner);
     form->setObjectName(QStringLiteral("StartupScreen"));
-    SetCurrentForm(form);
+    setCurrentForm(form);
     form->show();
-    StartTimer1(2000);
+    startTimer1(2000);
 }
 
 void TAppIni::ShowAbout()
@@ -325,14 +325,14 @@ void TAppIni::ShowAbout()
     if (FCurrentForm)
         return;
     QPointer<TAboutForm> form
-        = new TAboutForm([this](QWidget* w, QPainter& p) { PaintAbout(w, p); }, true, FOwner);
+        = new TAboutForm([this](QWidget* w, QPainter& p) { paintAbout(w, p); }, true, FOwner);
     form->CloseButton()->setText(LangFiler().CommonText(QStringLiteral("Close")));
     form->OnClick = [this, form] {
         OpenHomePage();
         if (form)
             form->accept();
     };
-    SetCurrentForm(form);
+    setCurrentForm(form);
     form->exec();
     if (FCurrentForm == form)
         FCurrentForm = nullptr;
@@ -343,30 +343,30 @@ void TAppIni::OpenHomePage()
 {
     const QString homePage = LangFiler().CommonText(QStringLiteral("HomePage"));
     if (!homePage.isEmpty())
-        RunProgram(QStringLiteral("iexplore"), homePage);
+        runProgram(QStringLiteral("iexplore"), homePage);
 }
 
-void TAppIni::RunProgram(const QString& program, const QString& parameters)
+void TAppIni::runProgram(const QString& program, const QString& parameters)
 {
     ExecuteProgram(program, parameters);
 }
 
-QString TAppIni::ResolvedHelpFile() const
+QString TAppIni::resolvedHelpFile() const
 {
-    const QString name = TApplication::HelpFile();
+    const QString name = TApplication::helpFile();
     if (name.isEmpty() || QDir::isAbsolutePath(name))
         return name;
     return QDir(ProgramFolder).filePath(name);
 }
 
-THelpViewer* TAppIni::OpenHelpViewer()
+THelpViewer* TAppIni::openHelpViewer()
 {
     if (!FHelpViewer) {
         FHelpViewer = new THelpViewer(FOwner);
         FHelpViewer->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     try {
-        FHelpViewer->OpenFile(ResolvedHelpFile());
+        FHelpViewer->openFile(resolvedHelpFile());
     } catch (const EHelpFileError& error) {
         MessageBox::error(QString::fromUtf8(error.what()), FOwner);
         return nullptr;
@@ -402,8 +402,8 @@ void TAppIni::ShowHelpKeyword(const QString& keyword)
         ShowHelpIndex();
         return;
     }
-    if (THelpViewer* viewer = OpenHelpViewer())
-        viewer->ShowKeyword(keyword);
+    if (THelpViewer* viewer = openHelpViewer())
+        viewer->showKeyword(keyword);
 }
 
 void TAppIni::ShowHelpContext(int context)
@@ -412,20 +412,20 @@ void TAppIni::ShowHelpContext(int context)
         ShowHelpIndex();
         return;
     }
-    if (THelpViewer* viewer = OpenHelpViewer())
-        viewer->ShowContext(context);
+    if (THelpViewer* viewer = openHelpViewer())
+        viewer->showContext(context);
 }
 
 void TAppIni::ShowHelpContents()
 {
-    if (THelpViewer* viewer = OpenHelpViewer())
-        viewer->ShowContents();
+    if (THelpViewer* viewer = openHelpViewer())
+        viewer->showContents();
 }
 
 void TAppIni::ShowHelpIndex()
 {
-    if (THelpViewer* viewer = OpenHelpViewer())
-        viewer->ShowIndex();
+    if (THelpViewer* viewer = openHelpViewer())
+        viewer->showIndex();
 }
 
 void TAppIni::SelectHelpFile()
@@ -433,7 +433,7 @@ void TAppIni::SelectHelpFile()
     THelpFileDialog dialog(FOwner);
     QDir folder(ProgramFolder);
     // The folder's own order; names match without regard to case, as "*.HLP" does elsewhere.
-    dialog.SetFiles(folder.entryList({QStringLiteral("*.hlp")}, QDir::Files, QDir::Unsorted));
+    dialog.setFiles(folder.entryList({QStringLiteral("*.hlp")}, QDir::Files, QDir::Unsorted));
     if (dialog.exec() == QDialog::Accepted)
-        TApplication::SetHelpFile(ToForwardSlashes(ProgramFolder) + QLatin1Char('/') + dialog.FileName());
+        TApplication::setHelpFile(ToForwardSlashes(ProgramFolder) + QLatin1Char('/') + dialog.fileName());
 }

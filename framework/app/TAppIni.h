@@ -28,9 +28,9 @@ class THelpViewer;
 //
 // Extending it (the database logon builds on it): override ReadSettings (call the base first),
 // StartUp (replaces the start-up screen), QueryTerminate (extend the base answer), DoStart;
-// post own messages with PostMessage and handle them in HandleMessage; use CurrentForm,
-// SetCurrentForm, ReleaseCurrentForm and timer 1 (StartTimer1/StopTimer1, whose expiry releases
-// the current form) for dialogs of your own, painted by PaintAbout.
+// post own messages with postMessage and handle them in handleMessage; use currentForm,
+// setCurrentForm, releaseCurrentForm and timer 1 (startTimer1/StopTimer1, whose expiry releases
+// the current form) for dialogs of your own, painted by paintAbout.
 class TAppIni : public QObject
 {
     Q_OBJECT
@@ -66,7 +66,7 @@ public:
     // The owner has been built: reads the settings and posts the start messages, once. The owner
     // should call it at the end of its construction; its first showing does it otherwise.
     void Loaded();
-    bool Started() const { return FStarted; }
+    bool started() const { return FStarted; }
 
     void ShowAbout();
     void OpenHomePage();
@@ -82,55 +82,55 @@ public:
 
     // Picture, AboutText at the bottom left and a black frame, for borderless 400 x 100 forms;
     // on a form with a border only the picture (the text would lie below its client area).
-    void PaintAbout(QWidget* form, QPainter& painter) const;
+    void paintAbout(QWidget* form, QPainter& painter) const;
 
-    QWidget* Owner() const { return FOwner; }
-    QWidget* CurrentForm() const;
+    QWidget* owner() const { return FOwner; }
+    QWidget* currentForm() const;
     // The help viewer, once a help request has created it.
-    THelpViewer* HelpViewer() const;
-    QString MachineId() const { return FMachineId; }
+    THelpViewer* helpViewer() const;
+    QString machineId() const { return FMachineId; }
     // "RCT" as read at start: the stored credentials are plain text.
-    bool PlainCredentials() const { return FPlainCredentials; }
+    bool plainCredentials() const { return FPlainCredentials; }
 
     // "NWUsername", else "Username", else "USERNAME", else "USER"; "" when none is set.
     static QString EnvironmentUserName();
     // The path after the first "/IniFile" (any case; "" when it is the last argument), else the
     // program's path with ".ini" in place of its extension; an installed program without that
-    // file looks in the desktop's folders (InstallPaths::FindSettingsFile).
-    static QString SettingsPath(const QStringList& arguments, const QString& programPath);
+    // file looks in the desktop's folders (InstallPaths::findSettingsFile).
+    static QString settingsPath(const QStringList& arguments, const QString& programPath);
     // The same, with the file that the settings are written back to.
-    static InstallPaths::SettingsFile SettingsFile(const QStringList& arguments, const QString& programPath);
+    static InstallPaths::SettingsFile settingsFile(const QStringList& arguments, const QString& programPath);
     // The component registered for the program, nullptr when none.
-    static TAppIni* Registered();
+    static TAppIni* registered();
     // The terminate hook: the registered component's QueryTerminate, true without one.
-    static bool ApplicationMayTerminate();
-    static QPixmap DefaultPicture(const QString& title);
+    static bool applicationMayTerminate();
+    static QPixmap defaultPicture(const QString& title);
 
 protected:
     virtual void DoStart();
     virtual void StartUp();
     virtual void ReadSettings();
-    // Messages posted with PostMessage other than 1025 and 1028; true when handled.
-    virtual bool HandleMessage(int number);
+    // Messages posted with postMessage other than 1025 and 1028; true when handled.
+    virtual bool handleMessage(int number);
     // Starts a program through the desktop (ExecuteProgram); tests replace it.
-    virtual void RunProgram(const QString& program, const QString& parameters);
+    virtual void runProgram(const QString& program, const QString& parameters);
 
-    void PostMessage(int number);
+    void postMessage(int number);
     void ShowSplash();
-    void SetCurrentForm(QWidget* form);
+    void setCurrentForm(QWidget* form);
     // Closes the current form: a modal one ends its dialog, any other is hidden and deleted.
-    void ReleaseCurrentForm();
-    void StartTimer1(int milliseconds);
-    void StopTimer1();
+    void releaseCurrentForm();
+    void startTimer1(int milliseconds);
+    void stopTimer1();
 
     bool event(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    THelpViewer* OpenHelpViewer();
-    QString ResolvedHelpFile() const;
-    void WriteSettings();
+    THelpViewer* openHelpViewer();
+    QString resolvedHelpFile() const;
+    void writeSettings();
 
     QWidget* FOwner;
     std::unique_ptr<IniStore> FIniFile;

@@ -7,7 +7,7 @@
 namespace
 {
 
-QString& HelpFileName()
+QString& helpFileName()
 {
     static QString name;
     return name;
@@ -27,39 +27,39 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowException(error);
+        showException(error);
     } catch (...) {
-        ShowException(tr("An unknown error occurred."));
+        showException(tr("An unknown error occurred."));
     }
     return false;
 }
 
-QString TApplication::Title()
+QString TApplication::title()
 {
     return QGuiApplication::applicationDisplayName();
 }
 
-void TApplication::SetTitle(const QString& title)
+void TApplication::setTitle(const QString& title)
 {
     QGuiApplication::setApplicationDisplayName(title);
 }
 
-QString TApplication::HelpFile()
+QString TApplication::helpFile()
 {
-    return HelpFileName();
+    return helpFileName();
 }
 
-void TApplication::SetHelpFile(const QString& fileName)
+void TApplication::setHelpFile(const QString& fileName)
 {
-    HelpFileName() = fileName;
+    helpFileName() = fileName;
 }
 
-void TApplication::ShowException(const std::exception& error)
+void TApplication::showException(const std::exception& error)
 {
-    ShowException(QString::fromUtf8(error.what()));
+    showException(QString::fromUtf8(error.what()));
 }
 
-void TApplication::ShowException(const QString& message)
+void TApplication::showException(const QString& message)
 {
     if (ErrorBoxesOpen > 0) {
         qCritical().noquote() << message;

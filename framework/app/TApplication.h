@@ -17,15 +17,15 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     // The title of message boxes and of the desktop's task list (the display name).
-    static QString Title();
-    static void SetTitle(const QString& title);
+    static QString title();
+    static void setTitle(const QString& title);
 
     // The help file in use ("/" separators); relative names are taken from the program's folder.
-    static QString HelpFile();
-    static void SetHelpFile(const QString& fileName);
+    static QString helpFile();
+    static void setHelpFile(const QString& fileName);
 
     // The default error report: an error box with the error's text (nested errors raised while
     // that box is open are written to the log, so a failing paint cannot pile up boxes).
-    static void ShowException(const std::exception& error);
-    static void ShowException(const QString& message);
+    static void showException(const std::exception& error);
+    static void showException(const QString& message);
 };

@@ -14,7 +14,7 @@ namespace
 
 const QLatin1String ContextPrefix("context-");
 
-QStringList AnchorsOf(const QTextBlock& block)
+QStringList anchorsOf(const QTextBlock& block)
 {
     QStringList names;
     for (auto it = block.begin(); !it.atEnd(); ++it)
@@ -29,7 +29,7 @@ EHelpFileError::EHelpFileError(const QString& message)
 {
 }
 
-void THelpDocument::Load(const QString& fileName)
+void THelpDocument::load(const QString& fileName)
 {
     if (fileName.trimmed().isEmpty())
         throw EHelpFileError(QStringLiteral("No help file has been chosen."));
@@ -47,7 +47,7 @@ void THelpDocument::Load(const QString& fileName)
     if (bytes.left(4096).contains('\0') || !bytes.contains('<'))
         throw EHelpFileError(QStringLiteral("The help file %1 is not an HTML help document.").arg(fileName));
 
-    const QString html = DecodeUtf8OrWindows1252(bytes);
+    const QString html = decodeUtf8OrWindows1252(bytes);
     QTextDocument document;
     document.setHtml(html);
 
@@ -57,7 +57,7 @@ void THelpDocument::Load(const QString& fileName)
     FTopics.clear();
     FAnchors.clear();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QStringList anchors = AnchorsOf(block);
+        const QStringList anchors = anchorsOf(block);
         FAnchors += anchors;
         const int level = block.blockFormat().headingLevel();
         if (level > 0 && !block.text().trimmed().isEmpty())
@@ -65,7 +65,7 @@ void THelpDocument::Load(const QString& fileName)
     }
 }
 
-QStringList THelpDocument::Keywords() const
+QStringList THelpDocument::keywords() const
 {
     QStringList keywords;
     for (const QString& anchor : FAnchors) {
@@ -77,7 +77,7 @@ QStringList THelpDocument::Keywords() const
     return keywords;
 }
 
-QString THelpDocument::AnchorForKeyword(const QString& keyword) const
+QString THelpDocument::anchorForKeyword(const QString& keyword) const
 {
     if (keyword.isEmpty())
         return {};
@@ -90,13 +90,13 @@ QString THelpDocument::AnchorForKeyword(const QString& keyword) const
     return {};
 }
 
-QString THelpDocument::AnchorForContext(int context) const
+QString THelpDocument::anchorForContext(int context) const
 {
-    const QString anchor = ContextAnchor(context);
+    const QString anchor = contextAnchor(context);
     return FAnchors.contains(anchor) ? anchor : QString();
 }
 
-QString THelpDocument::ContextAnchor(int context)
+QString THelpDocument::contextAnchor(int context)
 {
     return ContextPrefix + QString::number(context);
 }

@@ -27,21 +27,21 @@ public:
 
     // Reads the file. Throws EHelpFileError when it is missing, unreadable, a folder, or not an
     // HTML document (for example a help file of another format).
-    void Load(const QString& fileName);
+    void load(const QString& fileName);
 
-    QString FileName() const { return FFileName; }
-    QString Title() const { return FTitle; }
-    QString Html() const { return FHtml; }
-    const QList<Topic>& Topics() const { return FTopics; }
+    QString fileName() const { return FFileName; }
+    QString title() const { return FTitle; }
+    QString html() const { return FHtml; }
+    const QList<Topic>& topics() const { return FTopics; }
     // Every anchor but the context ones, sorted without regard to case, each name once.
-    QStringList Keywords() const;
+    QStringList keywords() const;
 
     // The anchor that names the keyword: exact spelling first, else without regard to case;
     // "" when the document has none.
-    QString AnchorForKeyword(const QString& keyword) const;
-    QString AnchorForContext(int context) const;
+    QString anchorForKeyword(const QString& keyword) const;
+    QString anchorForContext(int context) const;
 
-    static QString ContextAnchor(int context);
+    static QString contextAnchor(int context);
 
 private:
     QString FFileName;

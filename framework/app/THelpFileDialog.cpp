@@ -15,7 +15,7 @@ THelpFileDialog::THelpFileDialog(QWidget* parent)
 
 THelpFileDialog::~THelpFileDialog() = default;
 
-void THelpFileDialog::SetFiles(const QStringList& fileNames)
+void THelpFileDialog::setFiles(const QStringList& fileNames)
 {
     FUi->FileCombo->clear();
     for (const QString& name : fileNames)
@@ -24,7 +24,7 @@ void THelpFileDialog::SetFiles(const QStringList& fileNames)
         FUi->FileCombo->setCurrentIndex(0);
 }
 
-QString THelpFileDialog::FileName() const
+QString THelpFileDialog::fileName() const
 {
     return FUi->FileCombo->currentData().toString();
 }

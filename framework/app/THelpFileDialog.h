@@ -22,9 +22,9 @@ public:
 
     // Lists the names in lower case, in the given order, and selects the first. The chosen
     // file keeps the name's real spelling, so that it opens on a case-sensitive file system.
-    void SetFiles(const QStringList& fileNames);
+    void setFiles(const QStringList& fileNames);
     // The real name of the chosen file; "" when the list is empty.
-    QString FileName() const;
+    QString fileName() const;
 
     TLngNode* LngNode1 = nullptr;
 

@@ -27,50 +27,50 @@ THelpViewer::THelpViewer(QWidget* parent)
     FUi->Splitter->setSizes({330, 610});
 
     connect(FUi->ContentsTree, &QTreeWidget::itemClicked, this,
-        [this](QTreeWidgetItem* item) { ContentsClicked(item); });
+        [this](QTreeWidgetItem* item) { contentsClicked(item); });
     connect(FUi->ContentsTree, &QTreeWidget::itemActivated, this,
-        [this](QTreeWidgetItem* item) { ContentsClicked(item); });
-    connect(FUi->IndexEdit, &QLineEdit::textEdited, this, &THelpViewer::IndexEdited);
-    connect(FUi->IndexEdit, &QLineEdit::returnPressed, this, &THelpViewer::DisplayIndexEntry);
-    connect(FUi->IndexList, &QListWidget::itemActivated, this, &THelpViewer::DisplayIndexEntry);
-    connect(FUi->DisplayButton, &QPushButton::clicked, this, &THelpViewer::DisplayIndexEntry);
-    connect(FUi->Browser, &QTextBrowser::anchorClicked, this, &THelpViewer::LinkClicked);
+        [this](QTreeWidgetItem* item) { contentsClicked(item); });
+    connect(FUi->IndexEdit, &QLineEdit::textEdited, this, &THelpViewer::indexEdited);
+    connect(FUi->IndexEdit, &QLineEdit::returnPressed, this, &THelpViewer::displayIndexEntry);
+    connect(FUi->IndexList, &QListWidget::itemActivated, this, &THelpViewer::displayIndexEntry);
+    connect(FUi->DisplayButton, &QPushButton::clicked, this, &THelpViewer::displayIndexEntry);
+    connect(FUi->Browser, &QTextBrowser::anchorClicked, this, &THelpViewer::linkClicked);
 }
 
 THelpViewer::~THelpViewer() = default;
 
-QTextBrowser* THelpViewer::Browser() const
+QTextBrowser* THelpViewer::browser() const
 {
     return FUi->Browser;
 }
 
-void THelpViewer::OpenFile(const QString& fileName)
+void THelpViewer::openFile(const QString& fileName)
 {
     const QFileInfo info(fileName);
     const qint64 stamp = info.lastModified().toMSecsSinceEpoch();
-    if (!FDocument.FileName().isEmpty() && QFileInfo(FDocument.FileName()) == info && stamp == FLoadedAt)
+    if (!FDocument.fileName().isEmpty() && QFileInfo(FDocument.fileName()) == info && stamp == FLoadedAt)
         return;
 
     THelpDocument document;
-    document.Load(fileName);
+    document.load(fileName);
     FDocument = document;
     FLoadedAt = stamp;
     FCurrentAnchor.clear();
 
     FUi->Browser->setSearchPaths({info.absolutePath()});
-    FUi->Browser->setHtml(FDocument.Html());
-    const QString title = FDocument.Title().isEmpty() ? info.fileName() : FDocument.Title();
+    FUi->Browser->setHtml(FDocument.html());
+    const QString title = FDocument.title().isEmpty() ? info.fileName() : FDocument.title();
     setWindowTitle(tr("Help - %1").arg(title));
-    FillContents();
-    FillIndex();
+    fillContents();
+    fillIndex();
 }
 
-void THelpViewer::FillContents()
+void THelpViewer::fillContents()
 {
     FUi->ContentsTree->clear();
     // Each heading goes under the nearest heading of a smaller level before it.
     QList<std::pair<int, QTreeWidgetItem*>> open;
-    for (const THelpDocument::Topic& topic : FDocument.Topics()) {
+    for (const THelpDocument::Topic& topic : FDocument.topics()) {
         while (!open.isEmpty() && open.constLast().first >= topic.level)
             open.removeLast();
         auto* item = open.isEmpty() ? new QTreeWidgetItem(FUi->ContentsTree)
@@ -83,54 +83,54 @@ void THelpViewer::FillContents()
     FUi->ContentsTree->expandAll();
 }
 
-void THelpViewer::FillIndex()
+void THelpViewer::fillIndex()
 {
     FUi->IndexList->clear();
-    FUi->IndexList->addItems(FDocument.Keywords());
+    FUi->IndexList->addItems(FDocument.keywords());
     FUi->IndexEdit->clear();
 }
 
-bool THelpViewer::ShowKeyword(const QString& keyword)
+bool THelpViewer::showKeyword(const QString& keyword)
 {
-    const QString anchor = FDocument.AnchorForKeyword(keyword);
+    const QString anchor = FDocument.anchorForKeyword(keyword);
     if (anchor.isEmpty()) {
-        ShowIndex();
+        showIndex();
         FUi->IndexEdit->setText(keyword);
-        IndexEdited(keyword);
+        indexEdited(keyword);
         return false;
     }
-    Present();
-    ShowAnchor(anchor);
+    present();
+    showAnchor(anchor);
     return true;
 }
 
-bool THelpViewer::ShowContext(int context)
+bool THelpViewer::showContext(int context)
 {
-    const QString anchor = FDocument.AnchorForContext(context);
+    const QString anchor = FDocument.anchorForContext(context);
     if (anchor.isEmpty()) {
-        ShowContents();
+        showContents();
         return false;
     }
-    Present();
-    ShowAnchor(anchor);
+    present();
+    showAnchor(anchor);
     return true;
 }
 
-void THelpViewer::ShowContents()
+void THelpViewer::showContents()
 {
-    Present();
+    present();
     FUi->TopicTabs->setCurrentWidget(FUi->ContentsPage);
     FUi->ContentsTree->setFocus();
 }
 
-void THelpViewer::ShowIndex()
+void THelpViewer::showIndex()
 {
-    Present();
+    present();
     FUi->TopicTabs->setCurrentWidget(FUi->IndexPage);
     FUi->IndexEdit->setFocus();
 }
 
-void THelpViewer::Present()
+void THelpViewer::present()
 {
     if (!isVisible())
         show();
@@ -138,13 +138,13 @@ void THelpViewer::Present()
     activateWindow();
 }
 
-void THelpViewer::ShowAnchor(const QString& anchor)
+void THelpViewer::showAnchor(const QString& anchor)
 {
     FCurrentAnchor = anchor;
     FUi->Browser->scrollToAnchor(anchor);
 }
 
-void THelpViewer::ShowPosition(int position)
+void THelpViewer::showPosition(int position)
 {
     QTextCursor cursor(FUi->Browser->document());
     cursor.setPosition(position);
@@ -153,7 +153,7 @@ void THelpViewer::ShowPosition(int position)
     bar->setValue(bar->value() + FUi->Browser->cursorRect(cursor).top());
 }
 
-void THelpViewer::IndexEdited(const QString& text)
+void THelpViewer::indexEdited(const QString& text)
 {
     if (text.isEmpty())
         return;
@@ -164,30 +164,30 @@ void THelpViewer::IndexEdited(const QString& text)
     }
 }
 
-void THelpViewer::DisplayIndexEntry()
+void THelpViewer::displayIndexEntry()
 {
     if (QListWidgetItem* item = FUi->IndexList->currentItem())
-        ShowAnchor(FDocument.AnchorForKeyword(item->text()));
+        showAnchor(FDocument.anchorForKeyword(item->text()));
 }
 
-void THelpViewer::ContentsClicked(QTreeWidgetItem* item)
+void THelpViewer::contentsClicked(QTreeWidgetItem* item)
 {
     const QString anchor = item->data(0, AnchorRole).toString();
     if (!anchor.isEmpty())
-        ShowAnchor(anchor);
+        showAnchor(anchor);
     else
-        ShowPosition(item->data(0, PositionRole).toInt());
+        showPosition(item->data(0, PositionRole).toInt());
 }
 
-void THelpViewer::LinkClicked(const QUrl& url)
+void THelpViewer::linkClicked(const QUrl& url)
 {
     if (url.scheme().isEmpty() && url.path().isEmpty() && url.hasFragment()) {
-        ShowAnchor(url.fragment());
+        showAnchor(url.fragment());
         return;
     }
     // Other documents and web addresses belong to the desktop's programs.
     const QUrl resolved = url.isRelative()
-        ? QUrl::fromLocalFile(QFileInfo(FDocument.FileName()).absolutePath() + QLatin1Char('/')).resolved(url)
+        ? QUrl::fromLocalFile(QFileInfo(FDocument.fileName()).absolutePath() + QLatin1Char('/')).resolved(url)
         : url;
     QDesktopServices::openUrl(resolved);
 }

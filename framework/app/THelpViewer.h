@@ -24,29 +24,29 @@ public:
     ~THelpViewer() override;
 
     // Loads the file unless it is the one shown and unchanged. Throws EHelpFileError.
-    void OpenFile(const QString& fileName);
+    void openFile(const QString& fileName);
 
     // Shows the topic of the keyword; without one, the Index tab with the keyword typed in.
-    bool ShowKeyword(const QString& keyword);
+    bool showKeyword(const QString& keyword);
     // Shows the topic of "context-N"; without one, the Contents tab.
-    bool ShowContext(int context);
-    void ShowContents();
-    void ShowIndex();
+    bool showContext(int context);
+    void showContents();
+    void showIndex();
 
-    QTextBrowser* Browser() const;
+    QTextBrowser* browser() const;
     // The anchor scrolled to last, "" after opening.
-    QString CurrentAnchor() const { return FCurrentAnchor; }
+    QString currentAnchor() const { return FCurrentAnchor; }
 
 private:
-    void FillContents();
-    void FillIndex();
-    void ShowAnchor(const QString& anchor);
-    void ShowPosition(int position);
-    void Present();
-    void IndexEdited(const QString& text);
-    void DisplayIndexEntry();
-    void ContentsClicked(QTreeWidgetItem* item);
-    void LinkClicked(const QUrl& url);
+    void fillContents();
+    void fillIndex();
+    void showAnchor(const QString& anchor);
+    void showPosition(int position);
+    void present();
+    void indexEdited(const QString& text);
+    void displayIndexEntry();
+    void contentsClicked(QTreeWidgetItem* item);
+    void linkClicked(const QUrl& url);
 
     std::unique_ptr<Ui::THelpViewer> FUi;
     THelpDocument FDocument;

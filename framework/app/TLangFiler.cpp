@@ -42,7 +42,7 @@ constexpr CommonWord CommonWords[] = {
 
 // A code becomes part of a file name: anything that could leave the program's folder, or is
 // empty, names no file.
-bool IsUsableCode(const QString& code)
+bool isUsableCode(const QString& code)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
     return plain.match(code).hasMatch();
@@ -61,17 +61,17 @@ ELangFileError::ELangFileError(Access access, const QString& path, const QString
 
 TLangFiler::TLangFiler()
 {
-    Reset();
+    reset();
 }
 
-void TLangFiler::Reset()
+void TLangFiler::reset()
 {
     FStrings.clear();
     FLanguageCode = QStringLiteral("us");
-    AddCommonDefaults(false);
+    addCommonDefaults(false);
 }
 
-QString TLangFiler::DefaultFilePrefix()
+QString TLangFiler::defaultFilePrefix()
 {
     // The store may be asked before the application object exists; the program's own path then
     // comes from the kernel.
@@ -79,14 +79,14 @@ QString TLangFiler::DefaultFilePrefix()
         ? QCoreApplication::applicationFilePath()
         : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     QFileInfo info(program);
-    return InstallPaths::LanguageFolder(info.absolutePath()) + QStringLiteral("/L_") + info.completeBaseName()
+    return InstallPaths::languageFolder(info.absolutePath()) + QStringLiteral("/L_") + info.completeBaseName()
         + QLatin1Char('.');
 }
 
-QString TLangFiler::FilePrefix() const
+QString TLangFiler::filePrefix() const
 {
     if (FFilePrefix.isEmpty())
-        FFilePrefix = DefaultFilePrefix();
+        FFilePrefix = defaultFilePrefix();
     return FFilePrefix;
 }
 
@@ -98,8 +98,8 @@ void TLangFiler::SetLanguage(const QString& code)
     } catch (const ELangFileError&) {
         unreadable = std::current_exception();
     }
-    AddCommonDefaults(true);
-    emit LanguageChanged();
+    addCommonDefaults(true);
+    emit languageChanged();
     if (unreadable)
         std::rethrow_exception(unreadable);
 }
@@ -108,16 +108,16 @@ void TLangFiler::LoadLanguage(const QString& code)
 {
     FLanguageCode = code.left(3);
     FStrings.clear();
-    if (IsUsableCode(FLanguageCode) && QFileInfo::exists(FilePrefix() + FLanguageCode)) {
-        ReadFile(FilePrefix() + FLanguageCode);
+    if (isUsableCode(FLanguageCode) && QFileInfo::exists(filePrefix() + FLanguageCode)) {
+        readFile(filePrefix() + FLanguageCode);
         return;
     }
     FLanguageCode = QStringLiteral("us");
-    if (QFileInfo::exists(FilePrefix() + FLanguageCode))
-        ReadFile(FilePrefix() + FLanguageCode);
+    if (QFileInfo::exists(filePrefix() + FLanguageCode))
+        readFile(filePrefix() + FLanguageCode);
 }
 
-void TLangFiler::ReadFile(const QString& path)
+void TLangFiler::readFile(const QString& path)
 {
     QFile file(path);
     const bool opened = file.open(QIODevice::ReadOnly);
@@ -129,7 +129,7 @@ void TLangFiler::ReadFile(const QString& path)
     // Readable again: it may be written once more.
     if (path == FUnreadableFile)
         FUnreadableFile.clear();
-    QString text = DecodeUtf8OrWindows1252(bytes);
+    QString text = decodeUtf8OrWindows1252(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     // CR, LF and CR LF each end a line; a final line break adds no empty entry.
@@ -141,7 +141,7 @@ void TLangFiler::ReadFile(const QString& path)
 
 void TLangFiler::SaveLanguage()
 {
-    const QString path = FileName();
+    const QString path = fileName();
     if (path == FUnreadableFile)
         throw ELangFileError(
             ELangFileError::Writing, path, QStringLiteral("it could not be read, so it is not written over"));
@@ -154,13 +154,13 @@ void TLangFiler::SaveLanguage()
     try {
         // An installed program's language files go to the user's data folder, made on first use.
         QDir().mkpath(QFileInfo(path).absolutePath());
-        WriteFileAtomically(path, bytes, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+        writeFileAtomically(path, bytes, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
     } catch (const FileWriteError& error) {
         throw ELangFileError(ELangFileError::Writing, path, error.reason());
     }
 }
 
-int TLangFiler::IndexOfName(const QString& name) const
+int TLangFiler::indexOfName(const QString& name) const
 {
     for (int i = 0; i < FStrings.size(); ++i) {
         const QString& line = FStrings.at(i);
@@ -173,16 +173,16 @@ int TLangFiler::IndexOfName(const QString& name) const
 
 QString TLangFiler::Value(const QString& name) const
 {
-    const int i = IndexOfName(name);
+    const int i = indexOfName(name);
     if (i < 0)
         return {};
     const QString& line = FStrings.at(i);
     return line.mid(line.indexOf(QLatin1Char('=')) + 1);
 }
 
-void TLangFiler::SetValue(const QString& name, const QString& value)
+void TLangFiler::setValue(const QString& name, const QString& value)
 {
-    const int i = IndexOfName(name);
+    const int i = indexOfName(name);
     if (value.isEmpty()) {
         if (i >= 0)
             FStrings.removeAt(i);
@@ -209,16 +209,16 @@ QString TLangFiler::TextOrDefault(const QString& name, const QString& def)
     const QString value = Value(name);
     if (!value.isEmpty())
         return value;
-    SetValue(name, def);
+    setValue(name, def);
     return def;
 }
 
-void TLangFiler::AddCommonDefaults(bool onlyMissing)
+void TLangFiler::addCommonDefaults(bool onlyMissing)
 {
     for (const CommonWord& word : CommonWords) {
         const QString name = QString::fromLatin1(word.name);
         if (!onlyMissing || Value(name).isEmpty())
-            SetValue(name, QString::fromUtf8(word.value));
+            setValue(name, QString::fromUtf8(word.value));
     }
 }
 

@@ -18,7 +18,7 @@ public:
 // program, completed by the built-in common words, looked up and reported to by translation
 // nodes and program code, and written back whole at the end of the run.
 //
-// Translation nodes connect themselves to LanguageChanged; the filer knows nothing of them.
+// Translation nodes connect themselves to languageChanged; the filer knows nothing of them.
 class TLangFiler final : public QObject
 {
     Q_OBJECT
@@ -28,7 +28,7 @@ public:
     TLangFiler();
 
     // Loads the language, adds the missing or empty built-in common words, and has every node
-    // translate again (LanguageChanged). A file that cannot be read throws ELangFileError after
+    // translate again (languageChanged). A file that cannot be read throws ELangFileError after
     // all of that, so the program goes on with the built-in words.
     void SetLanguage(const QString& code);
     // Reads the file of the code (its first three characters), else the "us" file, else nothing.
@@ -46,33 +46,33 @@ public:
     QString TextOrDefault(const QString& name, const QString& def);
 
     // The entry list. Value: the first line whose part before its first "=" equals name without
-    // regard to case; "" when none. SetValue: replaces that line or appends one; an empty value
+    // regard to case; "" when none. setValue: replaces that line or appends one; an empty value
     // removes the line and never creates one.
     QString Value(const QString& name) const;
-    void SetValue(const QString& name, const QString& value);
-    const QStringList& Strings() const { return FStrings; }
+    void setValue(const QString& name, const QString& value);
+    const QStringList& strings() const { return FStrings; }
 
     // The code in use after any fallback; "us" at start.
-    QString LanguageCode() const { return FLanguageCode; }
+    QString languageCode() const { return FLanguageCode; }
     // Language folder of the program (its own folder, or the user's data folder when installed)
     // + "/L_" + program name + "."; the file of a code is prefix + code.
-    QString FilePrefix() const;
-    void SetFilePrefix(const QString& prefix) { FFilePrefix = prefix; }
-    QString FileName() const { return FilePrefix() + FLanguageCode; }
+    QString filePrefix() const;
+    void setFilePrefix(const QString& prefix) { FFilePrefix = prefix; }
+    QString fileName() const { return filePrefix() + FLanguageCode; }
 
     // Back to the state of program start: built-in words only, code "us". Nodes stay registered.
-    void Reset();
+    void reset();
 
-    static QString DefaultFilePrefix();
+    static QString defaultFilePrefix();
 
 signals:
     // The language was (re)loaded: every translation node translates its form again.
-    void LanguageChanged();
+    void languageChanged();
 
 private:
-    int IndexOfName(const QString& name) const;
-    void AddCommonDefaults(bool onlyMissing);
-    void ReadFile(const QString& path);
+    int indexOfName(const QString& name) const;
+    void addCommonDefaults(bool onlyMissing);
+    void readFile(const QString& path);
 
     QStringList FStrings;
     QString FUnreadableFile; // a file that could not be read: never written over

@@ -31,24 +31,24 @@ namespace
 
 const QLatin1String HelpKeywordProperty("helpKeyword");
 
-bool HasTag(const QObject* object)
+bool hasTag(const QObject* object)
 {
     return object->property("tag").toInt() != 0;
 }
 
-bool TranslatesItems(const QObject* object)
+bool translatesItems(const QObject* object)
 {
     return object->property("translateItems").toBool();
 }
 
 // Qt's own parts of composite widgets are named "qt_..."; they are no components of the form.
-bool IsInternal(const QObject* object)
+bool isInternal(const QObject* object)
 {
     return object->objectName().startsWith(QLatin1String("qt_"));
 }
 
 // Controls whose child widgets are their own inner parts, not components placed on the form.
-bool IsControl(const QWidget* widget)
+bool isControl(const QWidget* widget)
 {
     return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLabel*>(widget)
         || qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget)
@@ -61,7 +61,7 @@ bool IsControl(const QWidget* widget)
 }
 
 // The tab widget whose page this widget is, with the page's index.
-std::pair<QTabWidget*, int> TabPageOf(QWidget* widget)
+std::pair<QTabWidget*, int> tabPageOf(QWidget* widget)
 {
     QWidget* stack = widget->parentWidget();
     auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
@@ -97,7 +97,7 @@ void TLngNode::WMStartTranslation()
     FCollected = true;
     CollectComponents();
     // Translated now and again whenever the language changes; connections go with the node.
-    connect(&LangFiler(), &TLangFiler::LanguageChanged, this, &TLngNode::Translate);
+    connect(&LangFiler(), &TLangFiler::languageChanged, this, &TLngNode::Translate);
     Translate();
 }
 
@@ -108,18 +108,18 @@ void TLngNode::CollectComponents()
         return;
     FOwnerName = owner->objectName().isEmpty() ? QString::fromLatin1(owner->metaObject()->className())
                                                : owner->objectName();
-    if (!HasTag(owner))
+    if (!hasTag(owner))
         FComponents.append({FOwnerName, owner});
 
     QList<QObject*> found;
-    Walk(owner, found);
+    walk(owner, found);
     for (int i = 0; i < found.size(); ++i) {
-        if (!HasTag(found.at(i)))
+        if (!hasTag(found.at(i)))
             AddComponent(found.at(i), i);
     }
 }
 
-void TLngNode::Walk(QObject* parent, QList<QObject*>& found) const
+void TLngNode::walk(QObject* parent, QList<QObject*>& found) const
 {
     const auto* menu = qobject_cast<const QMenu*>(parent);
     for (QObject* child : parent->children()) {
@@ -130,21 +130,21 @@ void TLngNode::Walk(QObject* parent, QList<QObject*>& found) const
             continue;
         }
         auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget || IsInternal(widget))
+        if (!widget || isInternal(widget))
             continue;
         found.append(widget);
         if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
             for (int i = 0; i < tabs->count(); ++i) {
                 found.append(tabs->widget(i));
-                Walk(tabs->widget(i), found);
+                walk(tabs->widget(i), found);
             }
         } else if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
             if (scroll->widget()) {
                 found.append(scroll->widget());
-                Walk(scroll->widget(), found);
+                walk(scroll->widget(), found);
             }
-        } else if (!IsControl(widget)) {
-            Walk(widget, found);
+        } else if (!isControl(widget)) {
+            walk(widget, found);
         }
     }
 }
@@ -161,7 +161,7 @@ void TLngNode::AddComponent(QObject* component, int index)
     FComponents.append({component->objectName(), component});
 }
 
-QStringList TLngNode::ComponentNames() const
+QStringList TLngNode::componentNames() const
 {
     QStringList names;
     for (const Component& component : FComponents)
@@ -173,76 +173,76 @@ void TLngNode::Translate()
 {
     for (const Component& component : std::as_const(FComponents)) {
         if (component.object)
-            TranslateComponent(FOwnerName + QLatin1Char('.') + component.name, component.object);
+            translateComponent(FOwnerName + QLatin1Char('.') + component.name, component.object);
     }
     if (OnChange)
         OnChange(this);
 }
 
-void TLngNode::Exchange(
+void TLngNode::exchange(
     const QString& name, const QString& current, const std::function<void(const QString&)>& apply)
 {
     const QString value = LangFiler().Value(name);
     if (!value.isEmpty())
         apply(value);
     else
-        LangFiler().SetValue(name, current);
+        LangFiler().setValue(name, current);
 }
 
-void TLngNode::TranslateComponent(const QString& prefix, QObject* component)
+void TLngNode::translateComponent(const QString& prefix, QObject* component)
 {
     const QString caption = prefix + QLatin1String(".Caption");
     const QString shortCut = prefix + QLatin1String(".ShortCut");
 
     // Menus and actions are menu items: caption, then shortcut; separators have neither.
     if (auto* menu = qobject_cast<QMenu*>(component)) {
-        Exchange(caption, menu->title(), [menu](const QString& v) { menu->setTitle(v); });
+        exchange(caption, menu->title(), [menu](const QString& v) { menu->setTitle(v); });
         QAction* item = menu->menuAction();
-        Exchange(shortCut, ShortCutToText(item->shortcut()),
-            [item](const QString& v) { item->setShortcut(TextToShortCut(v)); });
+        exchange(shortCut, shortCutToText(item->shortcut()),
+            [item](const QString& v) { item->setShortcut(textToShortCut(v)); });
         return;
     }
     if (auto* action = qobject_cast<QAction*>(component)) {
         if (action->isSeparator())
             return;
-        Exchange(caption, action->text(), [action](const QString& v) { action->setText(v); });
-        Exchange(shortCut, ShortCutToText(action->shortcut()),
-            [action](const QString& v) { action->setShortcut(TextToShortCut(v)); });
+        exchange(caption, action->text(), [action](const QString& v) { action->setText(v); });
+        exchange(shortCut, shortCutToText(action->shortcut()),
+            [action](const QString& v) { action->setShortcut(textToShortCut(v)); });
         return;
     }
     auto* widget = qobject_cast<QWidget*>(component);
     if (!widget)
         return;
 
-    Exchange(prefix + QLatin1String(".Hint"), widget->toolTip(),
+    exchange(prefix + QLatin1String(".Hint"), widget->toolTip(),
         [widget](const QString& v) { widget->setToolTip(v); });
-    Exchange(prefix + QLatin1String(".HelpKeyword"), widget->property(HelpKeywordProperty.data()).toString(),
+    exchange(prefix + QLatin1String(".HelpKeyword"), widget->property(HelpKeywordProperty.data()).toString(),
         [widget](const QString& v) { widget->setProperty(HelpKeywordProperty.data(), v); });
 
     if (auto* label = qobject_cast<QLabel*>(widget))
-        Exchange(caption, label->text(), [label](const QString& v) { label->setText(v); });
+        exchange(caption, label->text(), [label](const QString& v) { label->setText(v); });
     if (auto* button = qobject_cast<QPushButton*>(widget))
-        Exchange(caption, button->text(), [button](const QString& v) { button->setText(v); });
+        exchange(caption, button->text(), [button](const QString& v) { button->setText(v); });
     if (auto* check = qobject_cast<QCheckBox*>(widget))
-        Exchange(caption, check->text(), [check](const QString& v) { check->setText(v); });
+        exchange(caption, check->text(), [check](const QString& v) { check->setText(v); });
     if (auto* group = qobject_cast<QGroupBox*>(widget))
-        Exchange(caption, group->title(), [group](const QString& v) { group->setTitle(v); });
+        exchange(caption, group->title(), [group](const QString& v) { group->setTitle(v); });
     if (widget == parent() || widget->isWindow())
-        Exchange(caption, widget->windowTitle(), [widget](const QString& v) { widget->setWindowTitle(v); });
-    if (auto [tabs, index] = TabPageOf(widget); tabs && index >= 0)
-        Exchange(
+        exchange(caption, widget->windowTitle(), [widget](const QString& v) { widget->setWindowTitle(v); });
+    if (auto [tabs, index] = tabPageOf(widget); tabs && index >= 0)
+        exchange(
             caption, tabs->tabText(index), [tabs, index](const QString& v) { tabs->setTabText(index, v); });
 
-    if (!TranslatesItems(widget))
+    if (!translatesItems(widget))
         return;
     const QString items = prefix + QLatin1String(".Items.");
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         for (int i = 0; i < combo->count(); ++i)
-            Exchange(items + QString::number(i), combo->itemText(i),
+            exchange(items + QString::number(i), combo->itemText(i),
                 [combo, i](const QString& v) { combo->setItemText(i, v); });
     } else if (auto* bar = qobject_cast<QTabBar*>(widget)) {
         for (int i = 0; i < bar->count(); ++i)
-            Exchange(items + QString::number(i), bar->tabText(i),
+            exchange(items + QString::number(i), bar->tabText(i),
                 [bar, i](const QString& v) { bar->setTabText(i, v); });
     }
 }

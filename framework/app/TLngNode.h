@@ -34,9 +34,9 @@ public:
     std::function<void(TLngNode* sender)> OnChange;
 
     // Whether the node has started: it then follows every change of language.
-    bool IsRegistered() const { return FCollected; }
+    bool isRegistered() const { return FCollected; }
     // Names of the collected components, in the order they are translated.
-    QStringList ComponentNames() const;
+    QStringList componentNames() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -49,11 +49,11 @@ private:
 
     void WMStartTranslation();
     void CollectComponents();
-    void Walk(QObject* parent, QList<QObject*>& found) const;
+    void walk(QObject* parent, QList<QObject*>& found) const;
     void AddComponent(QObject* component, int index);
-    void TranslateComponent(const QString& prefix, QObject* component);
+    void translateComponent(const QString& prefix, QObject* component);
     // Looks up prefix.property; applies a value found, else reports the current text.
-    void Exchange(
+    void exchange(
         const QString& name, const QString& current, const std::function<void(const QString&)>& apply);
 
     QList<Component> FComponents;

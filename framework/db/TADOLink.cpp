@@ -13,7 +13,7 @@ TADOLink::TADOLink(QObject* parent)
 
 TADOLink::~TADOLink() = default;
 
-void TADOLink::SetConnection(DbConnection* connection)
+void TADOLink::setConnection(DbConnection* connection)
 {
     if (connection == FConnection)
         return;
@@ -52,7 +52,7 @@ bool TADOLink::EditConnectionString()
 {
     if (!FConnection)
         return false;
-    const QString edited = RunConnectionDialog(ConnectionString);
+    const QString edited = runConnectionDialog(ConnectionString);
     // Exact comparison: a change of case is a change.
     if (edited == ConnectionString)
         return false;
@@ -62,14 +62,14 @@ bool TADOLink::EditConnectionString()
     return true;
 }
 
-QString TADOLink::RunConnectionDialog(const QString& current)
+QString TADOLink::runConnectionDialog(const QString& current)
 {
-    return TConnectionDialog::Edit(
-        DialogParent(), current, FConnection ? FConnection->baseFolder() : QString(), UserName, Password);
+    return TConnectionDialog::edit(
+        dialogParent(), current, FConnection ? FConnection->baseFolder() : QString(), UserName, Password);
 }
 
 // Over the dialog that asked (the logon dialog's Setup), else over the window that owns the link.
-QWidget* TADOLink::DialogParent() const
+QWidget* TADOLink::dialogParent() const
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;

@@ -20,7 +20,7 @@ public:
     DbConnection* Connection() const { return FConnection; }
     // A different connection closes the old one (if any) and the new one. Cleared when the
     // connection is destroyed.
-    void SetConnection(DbConnection* connection);
+    void setConnection(DbConnection* connection);
 
     bool IsConnected() const override;
     void Connect() override;
@@ -30,10 +30,10 @@ public:
 protected:
     // Shows the connection dialog preset with current; answers the edited string, or current
     // when the user cancels. Tests may replace it.
-    virtual QString RunConnectionDialog(const QString& current);
+    virtual QString runConnectionDialog(const QString& current);
 
 private:
-    QWidget* DialogParent() const;
+    QWidget* dialogParent() const;
 
     QPointer<DbConnection> FConnection;
 };

@@ -36,7 +36,7 @@ const QString FileFilter = QStringLiteral("SQLite databases (*.db *.sqlite *.sql
 // The order of the provider choice.
 const DbEngine Engines[] = {DbEngine::SQLite, DbEngine::PostgreSQL, DbEngine::ODBC};
 
-int IndexOfEngine(DbEngine engine)
+int indexOfEngine(DbEngine engine)
 {
     for (int i = 0; i < 3; ++i) {
         if (Engines[i] == engine)
@@ -46,10 +46,10 @@ int IndexOfEngine(DbEngine engine)
 }
 
 // The engine the string's Provider names, or nothing (with the reason) when it names none we know.
-std::optional<DbEngine> EngineOf(const ConnectionString& cs, QString* reason = nullptr)
+std::optional<DbEngine> engineOf(const ConnectionString& cs, QString* reason = nullptr)
 {
     try {
-        return DbEngineFromProvider(cs.value(ProviderKey));
+        return dbEngineFromProvider(cs.value(ProviderKey));
     } catch (const DbError& e) {
         if (reason)
             *reason = e.message();
@@ -57,7 +57,7 @@ std::optional<DbEngine> EngineOf(const ConnectionString& cs, QString* reason = n
     }
 }
 
-void SetOrRemove(ConnectionString& cs, const QString& key, const QString& value)
+void setOrRemove(ConnectionString& cs, const QString& key, const QString& value)
 {
     if (value.isEmpty())
         cs.remove(key);
@@ -66,13 +66,13 @@ void SetOrRemove(ConnectionString& cs, const QString& key, const QString& value)
 }
 
 // The key under which the string already holds a value with two spellings, else the first one.
-QString KeyOf(const ConnectionString& cs, const QString& first, const QString& second)
+QString keyOf(const ConnectionString& cs, const QString& first, const QString& second)
 {
     return !cs.contains(first) && cs.contains(second) ? second : first;
 }
 
 // The ODBC part: everything but the keys the dialog shows in fields of its own.
-QString OdbcPart(const ConnectionString& cs)
+QString odbcPart(const ConnectionString& cs)
 {
     ConnectionString rest = cs;
     rest.remove(ProviderKey);
@@ -82,7 +82,7 @@ QString OdbcPart(const ConnectionString& cs)
 }
 
 // Names of the data sources that unixODBC knows from the system's and the user's odbc.ini.
-QStringList OdbcSourceNames()
+QStringList odbcSourceNames()
 {
     QStringList names;
     const QStringList files {
@@ -105,7 +105,7 @@ QStringList OdbcSourceNames()
     return names;
 }
 
-void RemoveSQLiteFiles(const QString& path)
+void removeSQLiteFiles(const QString& path)
 {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(path + QLatin1String(suffix));
@@ -119,35 +119,35 @@ TConnectionDialog::TConnectionDialog(QWidget* parent)
 {
     FUi->setupUi(this);
     for (DbEngine engine : Engines)
-        FUi->ProviderCombo->addItem(DbEngineName(engine));
+        FUi->ProviderCombo->addItem(dbEngineName(engine));
     FUi->PortEdit->setValidator(new QIntValidator(1, 65535, FUi->PortEdit));
-    FillOdbcSources();
-    AlignLabelColumns();
-    FitPagesToCurrent();
+    fillOdbcSources();
+    alignLabelColumns();
+    fitPagesToCurrent();
 
-    connect(FUi->ProviderCombo, &QComboBox::currentIndexChanged, this, &TConnectionDialog::ProviderChanged);
-    connect(FUi->ProviderPages, &QStackedWidget::currentChanged, this, &TConnectionDialog::FitPagesToCurrent);
+    connect(FUi->ProviderCombo, &QComboBox::currentIndexChanged, this, &TConnectionDialog::providerChanged);
+    connect(FUi->ProviderPages, &QStackedWidget::currentChanged, this, &TConnectionDialog::fitPagesToCurrent);
     for (QLineEdit* edit :
         {FUi->FileEdit, FUi->HostEdit, FUi->PortEdit, FUi->DatabaseEdit, FUi->UserEdit, FUi->PasswordEdit})
-        connect(edit, &QLineEdit::textEdited, this, &TConnectionDialog::FieldsEdited);
-    connect(FUi->OdbcCombo, &QComboBox::editTextChanged, this, &TConnectionDialog::FieldsEdited);
-    connect(FUi->SavePasswordCheck, &QCheckBox::toggled, this, &TConnectionDialog::FieldsEdited);
-    connect(FUi->ConnectionStringEdit, &QLineEdit::textEdited, this, &TConnectionDialog::RawEdited);
-    connect(FUi->BrowseButton, &QPushButton::clicked, this, &TConnectionDialog::BrowseFile);
-    connect(FUi->CreateButton, &QPushButton::clicked, this, &TConnectionDialog::CreateInventory);
-    connect(FUi->TestButton, &QPushButton::clicked, this, &TConnectionDialog::TestConnection);
+        connect(edit, &QLineEdit::textEdited, this, &TConnectionDialog::fieldsEdited);
+    connect(FUi->OdbcCombo, &QComboBox::editTextChanged, this, &TConnectionDialog::fieldsEdited);
+    connect(FUi->SavePasswordCheck, &QCheckBox::toggled, this, &TConnectionDialog::fieldsEdited);
+    connect(FUi->ConnectionStringEdit, &QLineEdit::textEdited, this, &TConnectionDialog::rawEdited);
+    connect(FUi->BrowseButton, &QPushButton::clicked, this, &TConnectionDialog::browseFile);
+    connect(FUi->CreateButton, &QPushButton::clicked, this, &TConnectionDialog::createInventory);
+    connect(FUi->TestButton, &QPushButton::clicked, this, &TConnectionDialog::testConnection);
     connect(FUi->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(FUi->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TConnectionDialog::~TConnectionDialog() = default;
 
-void TConnectionDialog::SetConnectionString(const QString& text)
+void TConnectionDialog::setConnectionString(const QString& text)
 {
     FUpdating = true;
     FUi->ConnectionStringEdit->setText(text);
     FUpdating = false;
-    ShowFields(text);
+    showFields(text);
 }
 
 QString TConnectionDialog::ConnectionString() const
@@ -155,7 +155,7 @@ QString TConnectionDialog::ConnectionString() const
     return FUi->ConnectionStringEdit->text();
 }
 
-void TConnectionDialog::SetLogon(const QString& userName, const QString& password)
+void TConnectionDialog::setLogon(const QString& userName, const QString& password)
 {
     FLogonUser = userName;
     FLogonPassword = password;
@@ -164,33 +164,33 @@ void TConnectionDialog::SetLogon(const QString& userName, const QString& passwor
     FUi->PasswordEdit->setPlaceholderText(password.isEmpty() ? QString() : tr("the logon's password"));
 }
 
-QString TConnectionDialog::StatusText() const
+QString TConnectionDialog::statusText() const
 {
     return FUi->StatusLabel->text();
 }
 
-QString TConnectionDialog::Edit(QWidget* parent, const QString& current, const QString& baseFolder,
+QString TConnectionDialog::edit(QWidget* parent, const QString& current, const QString& baseFolder,
     const QString& userName, const QString& password)
 {
     TConnectionDialog dialog(parent);
-    dialog.SetBaseFolder(baseFolder);
-    dialog.SetLogon(userName, password);
-    dialog.SetConnectionString(current);
+    dialog.setBaseFolder(baseFolder);
+    dialog.setLogon(userName, password);
+    dialog.setConnectionString(current);
     if (dialog.exec() != QDialog::Accepted)
         return current;
     return dialog.ConnectionString();
 }
 
-void TConnectionDialog::ProviderChanged()
+void TConnectionDialog::providerChanged()
 {
     FUi->ProviderPages->setCurrentIndex(FUi->ProviderCombo->currentIndex());
-    FieldsEdited();
+    fieldsEdited();
 }
 
 // The fields of the provider row, of every provider page and of the Logon group start at one
 // x: the label columns are made as wide as the widest label, the Logon group's narrower by the
 // group's own indent.
-void TConnectionDialog::AlignLabelColumns()
+void TConnectionDialog::alignLabelColumns()
 {
     const QList<QLabel*> outer {FUi->ProviderLabel, FUi->FileLabel, FUi->HostLabel, FUi->PortLabel,
         FUi->DatabaseLabel, FUi->OdbcLabel};
@@ -209,7 +209,7 @@ void TConnectionDialog::AlignLabelColumns()
 
 // The stack of provider pages is as high as the page shown, so that a short page leaves no empty
 // band above the Logon group.
-void TConnectionDialog::FitPagesToCurrent()
+void TConnectionDialog::fitPagesToCurrent()
 {
     QStackedWidget* pages = FUi->ProviderPages;
     for (int i = 0; i < pages->count(); ++i) {
@@ -221,48 +221,48 @@ void TConnectionDialog::FitPagesToCurrent()
     layout()->activate();
 }
 
-void TConnectionDialog::FieldsEdited()
+void TConnectionDialog::fieldsEdited()
 {
     if (FUpdating)
         return;
     FUpdating = true;
-    FUi->ConnectionStringEdit->setText(BuildFromFields());
+    FUi->ConnectionStringEdit->setText(buildFromFields());
     FUpdating = false;
-    SetStatus(QString(), false);
+    setStatus(QString(), false);
 }
 
-void TConnectionDialog::RawEdited()
+void TConnectionDialog::rawEdited()
 {
     if (FUpdating)
         return;
-    ShowFields(FUi->ConnectionStringEdit->text());
+    showFields(FUi->ConnectionStringEdit->text());
 }
 
 // Fields from the string. The fields of the other providers, and the password when the string holds
 // none, keep what the user typed.
-void TConnectionDialog::ShowFields(const QString& text)
+void TConnectionDialog::showFields(const QString& text)
 {
     const ::ConnectionString cs(text);
     QString reason;
-    const std::optional<DbEngine> engine = EngineOf(cs, &reason);
+    const std::optional<DbEngine> engine = engineOf(cs, &reason);
     FUpdating = true;
     if (engine) {
-        FUi->ProviderCombo->setCurrentIndex(IndexOfEngine(*engine));
-        FUi->ProviderPages->setCurrentIndex(IndexOfEngine(*engine));
+        FUi->ProviderCombo->setCurrentIndex(indexOfEngine(*engine));
+        FUi->ProviderPages->setCurrentIndex(indexOfEngine(*engine));
         switch (*engine) {
         case DbEngine::SQLite:
             FUi->FileEdit->setText(cs.value(DataSourceKey));
             break;
         case DbEngine::PostgreSQL:
             // Written back under the spelling the string uses, even after a field was emptied.
-            FHostKey = KeyOf(cs, ServerKey, DataSourceKey);
-            FDatabaseKey = KeyOf(cs, DatabaseKey, CatalogKey);
+            FHostKey = keyOf(cs, ServerKey, DataSourceKey);
+            FDatabaseKey = keyOf(cs, DatabaseKey, CatalogKey);
             FUi->HostEdit->setText(cs.firstValue({DataSourceKey, ServerKey}));
             FUi->PortEdit->setText(cs.value(PortKey));
             FUi->DatabaseEdit->setText(cs.firstValue({CatalogKey, DatabaseKey}));
             break;
         case DbEngine::ODBC:
-            FUi->OdbcCombo->setEditText(OdbcPart(cs));
+            FUi->OdbcCombo->setEditText(odbcPart(cs));
             break;
         }
     }
@@ -273,28 +273,28 @@ void TConnectionDialog::ShowFields(const QString& text)
         FUi->PasswordEdit->setText(cs.value(PasswordKey));
     FUpdating = false;
     // An empty string is a start, not an error.
-    SetStatus(engine || text.trimmed().isEmpty() ? QString() : reason, true);
+    setStatus(engine || text.trimmed().isEmpty() ? QString() : reason, true);
 }
 
 // Provider, the provider's fields, keys the dialog has no field for (kept while the provider
 // stays), then user name and password.
-QString TConnectionDialog::BuildFromFields() const
+QString TConnectionDialog::buildFromFields() const
 {
     const DbEngine engine = Engines[qBound(0, FUi->ProviderCombo->currentIndex(), 2)];
     const ::ConnectionString current(FUi->ConnectionStringEdit->text());
-    const bool sameEngine = EngineOf(current) == engine;
+    const bool sameEngine = engineOf(current) == engine;
     ::ConnectionString cs;
-    cs.setValue(ProviderKey, sameEngine ? current.value(ProviderKey) : DbEngineName(engine));
+    cs.setValue(ProviderKey, sameEngine ? current.value(ProviderKey) : dbEngineName(engine));
     QStringList shown {ProviderKey, UserKey, PasswordKey};
     switch (engine) {
     case DbEngine::SQLite:
-        SetOrRemove(cs, DataSourceKey, FUi->FileEdit->text().trimmed());
+        setOrRemove(cs, DataSourceKey, FUi->FileEdit->text().trimmed());
         shown << DataSourceKey;
         break;
     case DbEngine::PostgreSQL:
-        SetOrRemove(cs, FHostKey, FUi->HostEdit->text().trimmed());
-        SetOrRemove(cs, PortKey, FUi->PortEdit->text().trimmed());
-        SetOrRemove(cs, FDatabaseKey, FUi->DatabaseEdit->text().trimmed());
+        setOrRemove(cs, FHostKey, FUi->HostEdit->text().trimmed());
+        setOrRemove(cs, PortKey, FUi->PortEdit->text().trimmed());
+        setOrRemove(cs, FDatabaseKey, FUi->DatabaseEdit->text().trimmed());
         shown << ServerKey << DataSourceKey << PortKey << DatabaseKey << CatalogKey;
         break;
     case DbEngine::ODBC: {
@@ -312,36 +312,36 @@ QString TConnectionDialog::BuildFromFields() const
                 cs.setValue(key, current.value(key));
         }
     }
-    SetOrRemove(cs, UserKey, FUi->UserEdit->text().trimmed());
-    SetOrRemove(cs, PasswordKey, FUi->SavePasswordCheck->isChecked() ? FUi->PasswordEdit->text() : QString());
+    setOrRemove(cs, UserKey, FUi->UserEdit->text().trimmed());
+    setOrRemove(cs, PasswordKey, FUi->SavePasswordCheck->isChecked() ? FUi->PasswordEdit->text() : QString());
     return cs.toString();
 }
 
-QString TConnectionDialog::AbsoluteFile(const QString& file) const
+QString TConnectionDialog::absoluteFile(const QString& file) const
 {
     const QDir base(FBaseFolder.isEmpty() ? QDir::currentPath() : FBaseFolder);
     return QDir::cleanPath(base.absoluteFilePath(file));
 }
 
-void TConnectionDialog::BrowseFile()
+void TConnectionDialog::browseFile()
 {
     const QString current = FUi->FileEdit->text().trimmed();
-    const QString start = current.isEmpty() ? FBaseFolder : AbsoluteFile(current);
-    const QString chosen = FileDialog::OpenFileName(this, tr("Inventory database"), start, FileFilter);
+    const QString start = current.isEmpty() ? FBaseFolder : absoluteFile(current);
+    const QString chosen = FileDialog::openFileName(this, tr("Inventory database"), start, FileFilter);
     if (chosen.isEmpty())
         return;
     FUi->FileEdit->setText(chosen);
-    FieldsEdited();
+    fieldsEdited();
 }
 
-void TConnectionDialog::FillOdbcSources()
+void TConnectionDialog::fillOdbcSources()
 {
-    for (const QString& name : OdbcSourceNames())
+    for (const QString& name : odbcSourceNames())
         FUi->OdbcCombo->addItem(QStringLiteral("DSN=") + name);
     FUi->OdbcCombo->setCurrentIndex(-1);
 }
 
-void TConnectionDialog::SetStatus(const QString& text, bool failed)
+void TConnectionDialog::setStatus(const QString& text, bool failed)
 {
     FUi->StatusLabel->setText(text);
     // A failure in dark red, so that it is not read as success at a glance.
@@ -351,7 +351,7 @@ void TConnectionDialog::SetStatus(const QString& text, bool failed)
     FUi->StatusLabel->setPalette(palette);
 }
 
-bool TConnectionDialog::TestConnection()
+bool TConnectionDialog::testConnection()
 {
     const QString user
         = FUi->UserEdit->text().trimmed().isEmpty() ? FLogonUser : FUi->UserEdit->text().trimmed();
@@ -366,7 +366,7 @@ bool TConnectionDialog::TestConnection()
         const QString where = connection.describe();
         connection.close();
         QGuiApplication::restoreOverrideCursor();
-        SetStatus(inventory
+        setStatus(inventory
                 ? tr("The connection to %1 works.").arg(where)
                 : tr("The connection to %1 works, but the database holds no inventory tables.").arg(where),
             !inventory);
@@ -374,28 +374,28 @@ bool TConnectionDialog::TestConnection()
     } catch (const std::exception& e) {
         connection.close();
         QGuiApplication::restoreOverrideCursor();
-        SetStatus(tr("The connection failed: %1").arg(QString::fromUtf8(e.what())), true);
+        setStatus(tr("The connection failed: %1").arg(QString::fromUtf8(e.what())), true);
         return false;
     }
 }
 
-bool TConnectionDialog::CreateInventory()
+bool TConnectionDialog::createInventory()
 {
     QString file = FUi->FileEdit->text().trimmed();
     if (file.isEmpty()) {
-        file = FileDialog::SaveFileName(this, tr("New inventory"), FBaseFolder, FileFilter);
+        file = FileDialog::saveFileName(this, tr("New inventory"), FBaseFolder, FileFilter);
         if (file.isEmpty())
             return false;
     }
-    const QString path = AbsoluteFile(file);
+    const QString path = absoluteFile(file);
     if (QFileInfo::exists(path)) {
-        SetStatus(
+        setStatus(
             tr("The file \"%1\" exists already. Choose a new file name; nothing was changed.").arg(path),
             true);
         return false;
     }
     ::ConnectionString cs;
-    cs.setValue(ProviderKey, DbEngineName(DbEngine::SQLite));
+    cs.setValue(ProviderKey, dbEngineName(DbEngine::SQLite));
     cs.setValue(DataSourceKey, path);
     DbConnection connection;
     connection.setConnectionString(cs.toString());
@@ -406,17 +406,17 @@ bool TConnectionDialog::CreateInventory()
     } catch (const std::exception& e) {
         connection.close();
         // The file is ours: it did not exist before.
-        RemoveSQLiteFiles(path);
-        SetStatus(
+        removeSQLiteFiles(path);
+        setStatus(
             tr("Creating the inventory \"%1\" failed: %2").arg(path, QString::fromUtf8(e.what())), true);
         return false;
     }
     FUpdating = true;
-    FUi->ProviderCombo->setCurrentIndex(IndexOfEngine(DbEngine::SQLite));
-    FUi->ProviderPages->setCurrentIndex(IndexOfEngine(DbEngine::SQLite));
+    FUi->ProviderCombo->setCurrentIndex(indexOfEngine(DbEngine::SQLite));
+    FUi->ProviderPages->setCurrentIndex(indexOfEngine(DbEngine::SQLite));
     FUi->FileEdit->setText(file);
     FUpdating = false;
-    FieldsEdited();
-    SetStatus(tr("A new inventory was created in \"%1\".").arg(path), false);
+    fieldsEdited();
+    setStatus(tr("A new inventory was created in \"%1\".").arg(path), false);
     return true;
 }

@@ -24,40 +24,40 @@ public:
     ~TConnectionDialog() override;
 
     // Fills the fields from the string; the raw text is kept exactly as given.
-    void SetConnectionString(const QString& text);
+    void setConnectionString(const QString& text);
     // The raw text: the result of the dialog.
     QString ConnectionString() const;
     // Folder against which a relative SQLite file is taken (the settings file's folder).
-    void SetBaseFolder(const QString& folder) { FBaseFolder = folder; }
+    void setBaseFolder(const QString& folder) { FBaseFolder = folder; }
     // Credentials the logon would pass; Test uses them where the dialog's fields are empty.
-    void SetLogon(const QString& userName, const QString& password);
+    void setLogon(const QString& userName, const QString& password);
 
     // What the Test button does: opens and closes a connection, shows the outcome below the
     // string. True when the connection opened.
-    bool TestConnection();
+    bool testConnection();
     // What "Create a new inventory" does for the SQLite file named in the dialog (asking for a
     // name when none is given). True when a new file with the inventory tables was made.
-    bool CreateInventory();
+    bool createInventory();
     // The text shown below the string: outcome of Test or Create, or what is wrong with the string.
-    QString StatusText() const;
+    QString statusText() const;
 
     // Shows the dialog modally, preset with current; answers the edited string, or current when
     // the user cancels.
-    static QString Edit(QWidget* parent, const QString& current, const QString& baseFolder,
+    static QString edit(QWidget* parent, const QString& current, const QString& baseFolder,
         const QString& userName, const QString& password);
 
 private:
-    void ProviderChanged();
-    void AlignLabelColumns();
-    void FitPagesToCurrent();
-    void FieldsEdited();
-    void RawEdited();
-    void ShowFields(const QString& text);
-    QString BuildFromFields() const;
-    void BrowseFile();
-    void FillOdbcSources();
-    void SetStatus(const QString& text, bool failed);
-    QString AbsoluteFile(const QString& file) const;
+    void providerChanged();
+    void alignLabelColumns();
+    void fitPagesToCurrent();
+    void fieldsEdited();
+    void rawEdited();
+    void showFields(const QString& text);
+    QString buildFromFields() const;
+    void browseFile();
+    void fillOdbcSources();
+    void setStatus(const QString& text, bool failed);
+    QString absoluteFile(const QString& file) const;
 
     std::unique_ptr<Ui::TConnectionDialog> FUi;
     QString FBaseFolder;

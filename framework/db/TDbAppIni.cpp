@@ -52,9 +52,9 @@ TDbAppIni::~TDbAppIni()
         FConnection->Disconnect();
 }
 
-QString TDbAppIni::ReadSecret(const QString& key)
+QString TDbAppIni::readSecret(const QString& key)
 {
-    return ReadClientSecret(IniFile(), key, PlainCredentials());
+    return readClientSecret(IniFile(), key, plainCredentials());
 }
 
 void TDbAppIni::ReadSettings()
@@ -66,7 +66,7 @@ void TDbAppIni::ReadSettings()
     SaveLogon = ini.readBool(Section, SaveLogonKey, false);
     SkipPrompt = ini.readBool(Section, SkipPromptKey, false);
     // A stored logon counts only on the machine that stored it.
-    if (ini.readString(Section, MachineKey, QString()) != MachineId()) {
+    if (ini.readString(Section, MachineKey, QString()) != machineId()) {
         ini.deleteKey(Section, UserNameKey);
         ini.deleteKey(Section, PasswordKey);
     }
@@ -76,8 +76,8 @@ void TDbAppIni::ReadSettings()
     FConnection->UserName
         = SingleSignOn ? EnvironmentUserName() : ini.readString(Section, UserNameKey, QString());
     if (SaveLogon)
-        FConnection->Password = ReadSecret(PasswordKey);
-    FConnection->ConnectionString = ReadSecret(ConnectionStringKey);
+        FConnection->Password = readSecret(PasswordKey);
+    FConnection->ConnectionString = readSecret(ConnectionStringKey);
     // A relative SQLite file lies beside the settings file, for the client as for the server.
     auto* link = qobject_cast<TADOLink*>(FConnection.data());
     if (link && link->Connection() && link->Connection()->baseFolder().isEmpty() && !ini.fileName().isEmpty())
@@ -87,7 +87,7 @@ void TDbAppIni::ReadSettings()
 void TDbAppIni::StartUp()
 {
     if (SkipPrompt && DoLogon) {
-        PostMessage(WM_LOGON);
+        postMessage(WM_LOGON);
         ShowSplash();
     } else if (DoLogon) {
         ShowLogonDialog(false);
@@ -96,19 +96,19 @@ void TDbAppIni::StartUp()
     }
 }
 
-bool TDbAppIni::HandleMessage(int number)
+bool TDbAppIni::handleMessage(int number)
 {
     if (number == WM_LOGON) {
         Logon();
         return true;
     }
     if (number == WM_LOGONFAILED) {
-        StopTimer1();
-        ReleaseCurrentForm();
+        stopTimer1();
+        releaseCurrentForm();
         ShowLogonDialog(true);
         return true;
     }
-    return TAppIni::HandleMessage(number);
+    return TAppIni::handleMessage(number);
 }
 
 void TDbAppIni::Logon()
@@ -126,22 +126,22 @@ void TDbAppIni::Logon()
         if (OnLogon)
             OnLogon(this);
     } catch (const std::exception& error) {
-        LogonFailed(QString::fromUtf8(error.what()));
+        logonFailed(QString::fromUtf8(error.what()));
     }
 }
 
-void TDbAppIni::LogonFailed(const QString& message)
+void TDbAppIni::logonFailed(const QString& message)
 {
-    MessageBox::error(message + QStringLiteral("\nPlease try again"), Owner());
+    MessageBox::error(message + QStringLiteral("\nPlease try again"), owner());
     // The dialog comes back from the event loop, never from inside the failed logon.
-    PostMessage(WM_LOGONFAILED);
+    postMessage(WM_LOGONFAILED);
 }
 
 QString TDbAppIni::CurrentUserName() const
 {
     if (FConnection && !FConnection->UserName.isEmpty())
         return FConnection->UserName;
-    return UserNames::Current();
+    return UserNames::current();
 }
 
 bool TDbAppIni::QueryTerminate()
@@ -156,7 +156,7 @@ void TDbAppIni::SetupConnection()
 {
     if (!FConnection || !FConnection->EditConnectionString())
         return;
-    WriteSecret(IniFile(), ConnectionStringKey, FConnection->ConnectionString);
+    writeSecret(IniFile(), ConnectionStringKey, FConnection->ConnectionString);
     // The link has closed the database: the program must let go of its data.
     if (OnLogoff)
         OnLogoff(this);
@@ -164,36 +164,36 @@ void TDbAppIni::SetupConnection()
 
 void TDbAppIni::ShowLogonDialog(bool advanced)
 {
-    if (!FConnection || CurrentForm())
+    if (!FConnection || currentForm())
         return;
-    QPointer<TStartupDialog> dialog = new TStartupDialog(Owner());
-    SetCurrentForm(dialog);
+    QPointer<TStartupDialog> dialog = new TStartupDialog(owner());
+    setCurrentForm(dialog);
     auto* node = new TLngNode(dialog);
     if (!advanced)
-        dialog->SetClientHeight(TStartupDialog::NormalHeight);
-    dialog->PaintHandler = [this](QWidget* form, QPainter& painter) { PaintAbout(form, painter); };
-    ConnectReactions(dialog, node);
-    FillDialog(dialog);
+        dialog->setClientHeight(TStartupDialog::NormalHeight);
+    dialog->PaintHandler = [this](QWidget* form, QPainter& painter) { paintAbout(form, painter); };
+    connectReactions(dialog, node);
+    fillDialog(dialog);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (accepted && dialog && FConnection)
-        TakeDialog(dialog);
-    if (CurrentForm() == dialog.data())
-        SetCurrentForm(nullptr);
+        takeDialog(dialog);
+    if (currentForm() == dialog.data())
+        setCurrentForm(nullptr);
     delete dialog.data();
 }
 
-void TDbAppIni::ConnectReactions(TStartupDialog* dialog, TLngNode* node)
+void TDbAppIni::connectReactions(TStartupDialog* dialog, TLngNode* node)
 {
-    connect(dialog, &TStartupDialog::SetupClicked, this, &TDbAppIni::SetupConnection);
+    connect(dialog, &TStartupDialog::setupClicked, this, &TDbAppIni::SetupConnection);
     // The Advanced button's caption follows the height only once the node has translated the
     // dialog: set earlier, the node's first pass would report "Normal" as the button's caption.
     node->OnChange = [dialog = QPointer<TStartupDialog>(dialog)](TLngNode*) {
         if (dialog)
-            dialog->UpdateAdvancedCaption();
+            dialog->updateAdvancedCaption();
     };
 }
 
-void TDbAppIni::FillDialog(TStartupDialog* dialog)
+void TDbAppIni::fillDialog(TStartupDialog* dialog)
 {
     LogonChoices choices;
     choices.UserName = FConnection->UserName;
@@ -204,12 +204,12 @@ void TDbAppIni::FillDialog(TStartupDialog* dialog)
     choices.NativeLogon = FConnection->NativeLogon;
     choices.SkipPrompt = SkipPrompt;
     choices.EnvironmentUserName = EnvironmentUserName();
-    dialog->SetChoices(choices);
+    dialog->setChoices(choices);
 }
 
-void TDbAppIni::TakeDialog(TStartupDialog* dialog)
+void TDbAppIni::takeDialog(TStartupDialog* dialog)
 {
-    const LogonChoices choices = dialog->Choices();
+    const LogonChoices choices = dialog->choices();
     DoLogon = choices.DoLogon;
     SingleSignOn = choices.SingleSignOn;
     SaveLogon = choices.SaveLogon;
@@ -228,8 +228,8 @@ void TDbAppIni::TakeDialog(TStartupDialog* dialog)
     ini.writeBool(Section, SkipPromptKey, SkipPrompt);
     ini.writeString(Section, UserNameKey, FConnection->UserName);
     if (SaveLogon)
-        WriteSecret(ini, PasswordKey, FConnection->Password);
+        writeSecret(ini, PasswordKey, FConnection->Password);
     else
         ini.deleteKey(Section, PasswordKey);
-    PostMessage(WM_LOGON);
+    postMessage(WM_LOGON);
 }

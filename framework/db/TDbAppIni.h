@@ -33,7 +33,7 @@ public:
 
     // The link through which the database is opened; cleared when the link is destroyed.
     TConnectionLink* Connection() const { return FConnection; }
-    void SetConnection(TConnectionLink* link) { FConnection = link; }
+    void setConnection(TConnectionLink* link) { FConnection = link; }
 
     TAcceptLogonEvent BeforeLogon; // asked before every logon
     std::function<void(QObject* sender)> OnLogon; // the database has been opened
@@ -57,7 +57,7 @@ public:
 protected:
     void ReadSettings() override;
     void StartUp() override;
-    bool HandleMessage(int number) override;
+    bool handleMessage(int number) override;
 
     // Opens the database through the link (message 1026 only); a failure is reported and the
     // dialog asked for again.
@@ -66,12 +66,12 @@ protected:
     void SetupConnection();
 
 private:
-    void LogonFailed(const QString& message);
-    void ConnectReactions(TStartupDialog* dialog, TLngNode* node);
-    void FillDialog(TStartupDialog* dialog);
-    void TakeDialog(TStartupDialog* dialog);
+    void logonFailed(const QString& message);
+    void connectReactions(TStartupDialog* dialog, TLngNode* node);
+    void fillDialog(TStartupDialog* dialog);
+    void takeDialog(TStartupDialog* dialog);
     // A stored secret: plain while "RCT" is set (then written back scrambled), else unscrambled.
-    QString ReadSecret(const QString& key);
+    QString readSecret(const QString& key);
 
     QPointer<TConnectionLink> FConnection;
 };

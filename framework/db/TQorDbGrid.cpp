@@ -11,7 +11,7 @@
 namespace
 {
 
-QString OnOneLine(QString text)
+QString onOneLine(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -57,8 +57,8 @@ public:
             state.focused = option.state.testFlag(QStyle::State_HasFocus);
             FGrid->OnDrawColumnCell(FGrid, *painter, option.rect, index.column(), field, state);
         }
-        if (FGrid->FShowMemoText && IsTextField(index.column()))
-            DrawMemo(*painter, option.rect, index);
+        if (FGrid->FShowMemoText && isTextField(index.column()))
+            drawMemo(*painter, option.rect, index);
         painter->restore();
     }
 
@@ -66,19 +66,19 @@ public:
     {
         if (value.metaType().id() != QMetaType::QString)
             return QStyledItemDelegate::displayText(value, locale);
-        return FGrid->FShowMemoText ? value.toString() : OnOneLine(value.toString());
+        return FGrid->FShowMemoText ? value.toString() : onOneLine(value.toString());
     }
 
 private:
-    bool IsTextField(int column) const
+    bool isTextField(int column) const
     {
         const int field = FGrid->FModel->fieldIndex(column);
-        return field >= 0 && FGrid->DataSet()->fieldType(field) == QMetaType::QString;
+        return field >= 0 && FGrid->dataSet()->fieldType(field) == QMetaType::QString;
     }
 
     // Background in the painter's brush, then the text from the top left, broken only at its own
     // line breaks, "&" as an ordinary character, clipped to the cell.
-    void DrawMemo(QPainter& painter, const QRect& rect, const QModelIndex& index) const
+    void drawMemo(QPainter& painter, const QRect& rect, const QModelIndex& index) const
     {
         painter.fillRect(rect, painter.brush());
         const QString text = FGrid->FModel->text(index.row(), index.column());
@@ -110,29 +110,29 @@ TQorDbGrid::TQorDbGrid(QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
-        RestoreWidths();
-        FollowCursor();
+        restoreWidths();
+        followCursor();
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TQorDbGrid::ColumnResized);
 }
 
 TQorDbGrid::~TQorDbGrid() = default;
 
-void TQorDbGrid::SetDataSet(DbQuery* query)
+void TQorDbGrid::setDataSet(DbQuery* query)
 {
-    if (DataSet())
-        disconnect(DataSet(), nullptr, this, nullptr);
+    if (dataSet())
+        disconnect(dataSet(), nullptr, this, nullptr);
     FModel->setQuery(query);
     if (query)
-        connect(query, &DbQuery::currentChanged, this, &TQorDbGrid::FollowCursor);
+        connect(query, &DbQuery::currentChanged, this, &TQorDbGrid::followCursor);
 }
 
-DbQuery* TQorDbGrid::DataSet() const
+DbQuery* TQorDbGrid::dataSet() const
 {
     return FModel->query();
 }
 
-void TQorDbGrid::SetColumns(const QList<TColumn>& columns)
+void TQorDbGrid::setColumns(const QList<TColumn>& columns)
 {
     QList<DbTableModel::Column> shown;
     FWidths.clear();
@@ -143,7 +143,7 @@ void TQorDbGrid::SetColumns(const QList<TColumn>& columns)
     FModel->setColumns(shown);
 }
 
-void TQorDbGrid::SetShowMemoText(bool value)
+void TQorDbGrid::setShowMemoText(bool value)
 {
     if (value == FShowMemoText)
         return;
@@ -151,7 +151,7 @@ void TQorDbGrid::SetShowMemoText(bool value)
     viewport()->update();
 }
 
-void TQorDbGrid::RestoreWidths()
+void TQorDbGrid::restoreWidths()
 {
     FSyncing = true;
     // The stretched last column takes what the others leave; a width of its own would fight that.
@@ -173,7 +173,7 @@ void TQorDbGrid::ColumnResized(int column, int, int newSize)
 }
 
 // The query's cursor moved (or the query was opened): the grid's current row follows.
-void TQorDbGrid::FollowCursor()
+void TQorDbGrid::followCursor()
 {
     const int row = FModel->currentRow();
     if (row < 0 || row >= FModel->rowCount())
@@ -192,19 +192,19 @@ void TQorDbGrid::FollowCursor()
 void TQorDbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    DbQuery* query = DataSet();
+    DbQuery* query = dataSet();
     if (FSyncing || !current.isValid() || !query || !query->isOpen())
         return;
     if (query->recNo() != current.row() + 1)
         query->setRecNo(current.row() + 1);
 }
 
-QPoint TQorDbGrid::ScrollPosition() const
+QPoint TQorDbGrid::scrollPosition() const
 {
     return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
 }
 
-void TQorDbGrid::SetScrollPosition(const QPoint& position)
+void TQorDbGrid::setScrollPosition(const QPoint& position)
 {
     // A re-opened query leaves the scroll ranges to be laid out later; they are needed now.
     executeDelayedItemsLayout();
@@ -212,7 +212,7 @@ void TQorDbGrid::SetScrollPosition(const QPoint& position)
     verticalScrollBar()->setValue(position.y());
 }
 
-void TQorDbGrid::SetEmptyText(const QString& text)
+void TQorDbGrid::setEmptyText(const QString& text)
 {
     if (text == FEmptyText)
         return;

@@ -20,7 +20,7 @@ class QPainter;
 class TQorDbGrid : public QTableView
 {
     Q_OBJECT
-    Q_PROPERTY(bool ShowMemoText READ ShowMemoText WRITE SetShowMemoText)
+    Q_PROPERTY(bool ShowMemoText READ ShowMemoText WRITE setShowMemoText)
 
 public:
     struct TColumn {
@@ -41,16 +41,16 @@ public:
     ~TQorDbGrid() override;
 
     // The query shown (the data set of the grid's data source); none shows nothing.
-    void SetDataSet(DbQuery* query);
-    DbQuery* DataSet() const;
-    DbTableModel* TableModel() const { return FModel; }
+    void setDataSet(DbQuery* query);
+    DbQuery* dataSet() const;
+    DbTableModel* tableModel() const { return FModel; }
 
     // Fixed columns; none: every field of the result. Widths the user drags survive re-reads.
-    void SetColumns(const QList<TColumn>& columns);
+    void setColumns(const QList<TColumn>& columns);
 
     // Text cells drawn with their line breaks, clipped to the cell (otherwise on one line).
     bool ShowMemoText() const { return FShowMemoText; }
-    void SetShowMemoText(bool value);
+    void setShowMemoText(bool value);
 
     // Off: the grid draws nothing in the data cells but their background; OnDrawColumnCell does.
     bool DefaultDrawing = true;
@@ -59,12 +59,12 @@ public:
 
     // Where the rows are scrolled to (horizontal, vertical), to be put back after the query was
     // read again: a re-read of the same list leaves the operator's view where it was.
-    QPoint ScrollPosition() const;
-    void SetScrollPosition(const QPoint& position);
+    QPoint scrollPosition() const;
+    void setScrollPosition(const QPoint& position);
 
     // Shown in the empty grid in place of rows (what to do to get some); empty: nothing.
-    QString EmptyText() const { return FEmptyText; }
-    void SetEmptyText(const QString& text);
+    QString emptyText() const { return FEmptyText; }
+    void setEmptyText(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,8 +72,8 @@ protected:
 
 private:
     friend class TQorDbGridDelegate;
-    void FollowCursor();
-    void RestoreWidths();
+    void followCursor();
+    void restoreWidths();
     void ColumnResized(int column, int oldSize, int newSize);
 
     DbTableModel* FModel = nullptr;

@@ -12,43 +12,43 @@ TQorPanel::TQorPanel(QWidget* parent)
     resize(185, 41);
 }
 
-void TQorPanel::SetBevelInner(TBevelCut value)
+void TQorPanel::setBevelInner(TBevelCut value)
 {
     FBevelInner = value;
     update();
 }
 
-void TQorPanel::SetBevelOuter(TBevelCut value)
+void TQorPanel::setBevelOuter(TBevelCut value)
 {
     FBevelOuter = value;
     update();
 }
 
-void TQorPanel::SetBevelWidth(int value)
+void TQorPanel::setBevelWidth(int value)
 {
     FBevelWidth = qMax(0, value);
     update();
 }
 
-void TQorPanel::SetCaption(const QString& value)
+void TQorPanel::setCaption(const QString& value)
 {
     FCaption = value;
     update();
 }
 
-void TQorPanel::SetColor(const QColor& value)
+void TQorPanel::setColor(const QColor& value)
 {
     FColor = value;
     update();
 }
 
-void TQorPanel::SetVisualStyles(bool value)
+void TQorPanel::setVisualStyles(bool value)
 {
     FVisualStyles = value;
     update();
 }
 
-void TQorPanel::Frame(QPainter& painter, QRect& rect, const QColor& topLeft, const QColor& bottomRight) const
+void TQorPanel::frame(QPainter& painter, QRect& rect, const QColor& topLeft, const QColor& bottomRight) const
 {
     for (int i = 0; i < FBevelWidth && rect.isValid(); ++i) {
         painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), topLeft);
@@ -59,16 +59,16 @@ void TQorPanel::Frame(QPainter& painter, QRect& rect, const QColor& topLeft, con
     }
 }
 
-void TQorPanel::Bevel(QPainter& painter, QRect& rect, TBevelCut cut) const
+void TQorPanel::bevel(QPainter& painter, QRect& rect, TBevelCut cut) const
 {
     if (cut == bvNone)
         return;
     const QColor shadow = palette().color(QPalette::Dark);
     const QColor highlight = palette().color(QPalette::Light);
     if (cut == bvLowered)
-        Frame(painter, rect, shadow, highlight);
+        frame(painter, rect, shadow, highlight);
     else
-        Frame(painter, rect, highlight, shadow);
+        frame(painter, rect, highlight, shadow);
 }
 
 void TQorPanel::paintEvent(QPaintEvent*)
@@ -78,10 +78,10 @@ void TQorPanel::paintEvent(QPaintEvent*)
     painter.fillRect(rect, FColor);
     if (FVisualStyles) {
         const QColor shadow = palette().color(QPalette::Dark);
-        Frame(painter, rect, shadow, shadow);
+        frame(painter, rect, shadow, shadow);
     } else {
-        Bevel(painter, rect, FBevelOuter);
-        Bevel(painter, rect, FBevelInner);
+        bevel(painter, rect, FBevelOuter);
+        bevel(painter, rect, FBevelInner);
     }
     if (!FCaption.isEmpty()) {
         painter.setFont(font());

@@ -14,12 +14,12 @@ class QPainter;
 class TQorPanel : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
-    Q_PROPERTY(TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
-    Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
-    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
-    Q_PROPERTY(bool VisualStyles READ VisualStyles WRITE SetVisualStyles)
+    Q_PROPERTY(TBevelCut BevelInner READ BevelInner WRITE setBevelInner)
+    Q_PROPERTY(TBevelCut BevelOuter READ BevelOuter WRITE setBevelOuter)
+    Q_PROPERTY(int BevelWidth READ BevelWidth WRITE setBevelWidth)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+    Q_PROPERTY(bool VisualStyles READ visualStyles WRITE setVisualStyles)
 
 public:
     enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
@@ -30,19 +30,19 @@ public:
     explicit TQorPanel(QWidget* parent = nullptr);
 
     TBevelCut BevelInner() const { return FBevelInner; }
-    void SetBevelInner(TBevelCut value);
+    void setBevelInner(TBevelCut value);
     TBevelCut BevelOuter() const { return FBevelOuter; }
-    void SetBevelOuter(TBevelCut value);
+    void setBevelOuter(TBevelCut value);
     int BevelWidth() const { return FBevelWidth; }
-    void SetBevelWidth(int value);
+    void setBevelWidth(int value);
     QString Caption() const { return FCaption; }
-    void SetCaption(const QString& value);
+    void setCaption(const QString& value);
     QColor Color() const { return FColor; }
-    void SetColor(const QColor& value);
+    void setColor(const QColor& value);
     // The flat look of a styled desktop: one shadow-coloured frame of BevelWidth, whatever the
     // bevels say. Off by default: the bevels are drawn as set.
-    bool VisualStyles() const { return FVisualStyles; }
-    void SetVisualStyles(bool value);
+    bool visualStyles() const { return FVisualStyles; }
+    void setVisualStyles(bool value);
 
     // Called at the end of every paint with the panel, its painter and the rectangle left inside
     // the bevels.
@@ -56,8 +56,8 @@ protected:
 private:
     // One frame of BevelWidth pixels: top and left in topLeft, bottom and right in bottomRight;
     // rect shrinks by the width.
-    void Frame(QPainter& painter, QRect& rect, const QColor& topLeft, const QColor& bottomRight) const;
-    void Bevel(QPainter& painter, QRect& rect, TBevelCut cut) const;
+    void frame(QPainter& painter, QRect& rect, const QColor& topLeft, const QColor& bottomRight) const;
+    void bevel(QPainter& painter, QRect& rect, TBevelCut cut) const;
 
     TBevelCut FBevelInner = bvNone;
     TBevelCut FBevelOuter = bvLowered;

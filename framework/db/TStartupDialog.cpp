@@ -15,17 +15,17 @@ TStartupDialog::TStartupDialog(QWidget* parent)
     FUi->setupUi(this);
     connect(FUi->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(FUi->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FUi->AdvancedButton, &QPushButton::clicked, this, &TStartupDialog::AdvancedClick);
-    connect(FUi->SetupButton, &QPushButton::clicked, this, &TStartupDialog::SetupClicked);
+    connect(FUi->AdvancedButton, &QPushButton::clicked, this, &TStartupDialog::advancedClick);
+    connect(FUi->SetupButton, &QPushButton::clicked, this, &TStartupDialog::setupClicked);
     // toggled, not clicked: setting a box from the choices reacts as a click would.
-    connect(FUi->SingleSignonCheck, &QCheckBox::toggled, this, &TStartupDialog::SingleSignonToggled);
-    connect(FUi->StoreLogonCheck, &QCheckBox::toggled, this, &TStartupDialog::StoreLogonToggled);
-    SetClientHeight(AdvancedHeight);
+    connect(FUi->SingleSignonCheck, &QCheckBox::toggled, this, &TStartupDialog::singleSignonToggled);
+    connect(FUi->StoreLogonCheck, &QCheckBox::toggled, this, &TStartupDialog::storeLogonToggled);
+    setClientHeight(AdvancedHeight);
 }
 
 TStartupDialog::~TStartupDialog() = default;
 
-void TStartupDialog::SetChoices(const LogonChoices& choices)
+void TStartupDialog::setChoices(const LogonChoices& choices)
 {
     FLinkUserName = choices.UserName;
     FEnvironmentUserName = choices.EnvironmentUserName;
@@ -42,7 +42,7 @@ void TStartupDialog::SetChoices(const LogonChoices& choices)
     first->setFocus();
 }
 
-LogonChoices TStartupDialog::Choices() const
+LogonChoices TStartupDialog::choices() const
 {
     LogonChoices choices;
     choices.UserName = FUi->UserNameEdit->text();
@@ -60,7 +60,7 @@ LogonChoices TStartupDialog::Choices() const
 
 // The environment's user name logs on without a password of its own; unticked, the link's name
 // comes back.
-void TStartupDialog::SingleSignonToggled(bool checked)
+void TStartupDialog::singleSignonToggled(bool checked)
 {
     if (!checked) {
         FUi->UserNameEdit->setText(FLinkUserName);
@@ -74,7 +74,7 @@ void TStartupDialog::SingleSignonToggled(bool checked)
 }
 
 // A password that is not to be remembered is not kept in the field either.
-void TStartupDialog::StoreLogonToggled(bool checked)
+void TStartupDialog::storeLogonToggled(bool checked)
 {
     if (checked)
         return;
@@ -82,7 +82,7 @@ void TStartupDialog::StoreLogonToggled(bool checked)
     FUi->PassWordEdit->setModified(true);
 }
 
-void TStartupDialog::SetClientHeight(int height)
+void TStartupDialog::setClientHeight(int height)
 {
     setFixedSize(DialogWidth, height);
     const bool advanced = height >= AdvancedHeight;
@@ -92,16 +92,16 @@ void TStartupDialog::SetClientHeight(int height)
         option->setVisible(advanced);
 }
 
-void TStartupDialog::AdvancedClick()
+void TStartupDialog::advancedClick()
 {
-    SetClientHeight(ClientHeight() == NormalHeight ? AdvancedHeight : NormalHeight);
-    UpdateAdvancedCaption();
+    setClientHeight(clientHeight() == NormalHeight ? AdvancedHeight : NormalHeight);
+    updateAdvancedCaption();
 }
 
-void TStartupDialog::UpdateAdvancedCaption()
+void TStartupDialog::updateAdvancedCaption()
 {
     // The two names are spelled differently on purpose: they are the entries language files have.
-    FUi->AdvancedButton->setText(ClientHeight() == AdvancedHeight
+    FUi->AdvancedButton->setText(clientHeight() == AdvancedHeight
             ? LangText(QStringLiteral("StartUpDialog.Normal"), QStringLiteral("Normal"))
             : LangText(QStringLiteral("StartupDialog.AdvancedButton.Caption"), QStringLiteral("Advanced")));
 }

@@ -35,7 +35,7 @@ struct LogonChoices {
 // The logon dialog: user name and password, OK/Cancel, and behind "Advanced" the logon choices
 // and Setup. Its client area is 400 wide and 230 (normal) or 370 (advanced) high; the top 400 x
 // 100 pixels show the application's picture through PaintHandler. The logon component puts its
-// choices in with SetChoices and reads them back with Choices; the check boxes' reactions are the
+// choices in with setChoices and reads them back with Choices; the check boxes' reactions are the
 // dialog's own.
 class TStartupDialog final : public QDialog
 {
@@ -54,32 +54,32 @@ public:
     // start", "Single signon", "Remember logon", "Native logon", "Skip prompt"; a box whose state
     // changes reacts as to a click. The focus starts in the password field when a user name is
     // given, else in the user name field.
-    void SetChoices(const LogonChoices& choices);
-    LogonChoices Choices() const;
+    void setChoices(const LogonChoices& choices);
+    LogonChoices choices() const;
 
-    int ClientHeight() const { return height(); }
+    int clientHeight() const { return height(); }
     // 230 or 370; the options below the button row are shown only at full height, so that Tab
     // never walks into controls that cannot be seen.
-    void SetClientHeight(int height);
+    void setClientHeight(int height);
     // What the Advanced button does: switches between the two heights.
-    void AdvancedClick();
+    void advancedClick();
     // The Advanced button's caption for the current height, from the language store. Not before
     // the dialog's translation pass: that pass reports the button's design caption "Advanced".
-    void UpdateAdvancedCaption();
+    void updateAdvancedCaption();
 
     std::function<void(QWidget* form, QPainter& painter)> PaintHandler;
 
 signals:
     // Setup was clicked: the connection string is to be edited; the dialog stays open.
-    void SetupClicked();
+    void setupClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void SingleSignonToggled(bool checked);
-    void StoreLogonToggled(bool checked);
+    void singleSignonToggled(bool checked);
+    void storeLogonToggled(bool checked);
 
     std::unique_ptr<Ui::TStartupDialog> FUi;
     QString FLinkUserName;

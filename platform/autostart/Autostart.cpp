@@ -90,7 +90,7 @@ void write(const QString& executablePath)
                              .arg(execLine(executablePath));
     try {
         // Every user's session reads the system-wide entry; a replaced one keeps its access.
-        WriteFileAtomically(path, text.toUtf8(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+        writeFileAtomically(path, text.toUtf8(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
     } catch (const FileWriteError& error) {
         throw AutostartError(
             QStringLiteral("Cannot write the autostart entry %1: %2").arg(path, error.reason()).toStdString());

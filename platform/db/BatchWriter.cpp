@@ -136,7 +136,7 @@ QString BatchWriter::arrayParameter(const QString& column)
         QStringList all = FTable.keys;
         for (const BatchTable::Column& each : std::as_const(FTable.columns))
             all.append(each.name);
-        const QStringList parameters = PgArrays::Parameters(FConnection, FTable.name, all, FWhat);
+        const QStringList parameters = PgArrays::parameters(FConnection, FTable.name, all, FWhat);
         for (qsizetype at = 0; at < all.size(); ++at)
             FTypes.insert(all.at(at).toLower(), parameters.at(at));
     }
@@ -181,7 +181,7 @@ BatchWriter::Statement BatchWriter::rowsStatement(const QList<QVariantList>& row
 
     Statement statement;
     if (shape == Form::Arrays) {
-        for (const QVariant& array : PgArrays::Values(rows, width()))
+        for (const QVariant& array : PgArrays::values(rows, width()))
             statement.values.append(array);
         QStringList parameters;
         for (const QString& name : std::as_const(names))
@@ -260,7 +260,7 @@ BatchWriter::Statement BatchWriter::sameStatement(const Same& same, const QVaria
         QList<QVariantList> rows;
         for (const QVariant& key : keys)
             rows.append({key});
-        statement.values += PgArrays::Values(rows, 1);
+        statement.values += PgArrays::values(rows, 1);
         match.append(QStringLiteral("%1 = any(%2)").arg(last, arrayParameter(last)));
     } else {
         statement.values += keys;

@@ -75,12 +75,12 @@ QString openSQLiteFile(QSqlDatabase& db, const QString& file, bool readOnly)
         options += QLatin1String(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     if (!db.open())
-        return DbDriver::ErrorText(db.lastError());
+        return DbDriver::errorText(db.lastError());
     // SQLite opens any file; the first read tells whether it is a database.
     QSqlQuery probe(db);
     if (probe.exec(QStringLiteral("select count(*) from sqlite_master")))
         return {};
-    const QString reason = DbDriver::ErrorText(probe.lastError());
+    const QString reason = DbDriver::errorText(probe.lastError());
     probe = QSqlQuery();
     db.close();
     return reason;
@@ -158,7 +158,7 @@ bool DbConnection::isOpen() const
 
 DbEngine DbConnection::engine() const
 {
-    return DbEngineFromProvider(ConnectionString(FConnectionString).value(ProviderKey));
+    return dbEngineFromProvider(ConnectionString(FConnectionString).value(ProviderKey));
 }
 
 DbEngine DbConnection::dialect() const
@@ -203,14 +203,14 @@ void DbConnection::inTransaction(const std::function<void()>& work, const QStrin
         return;
     }
     requireOpen();
-    QSqlDatabase db = DbDriver::Database(*this);
+    QSqlDatabase db = DbDriver::database(*this);
     const bool own = db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions);
     if (own)
         DbRoundTrips::add();
     // A begin that fails would leave the work without its all-or-nothing promise.
     if (own && !db.transaction())
         throw DbError(QStringLiteral("Cannot begin a transaction for %1 on %2: %3")
-                          .arg(what, describe(), DbDriver::ErrorText(db.lastError())));
+                          .arg(what, describe(), DbDriver::errorText(db.lastError())));
     FInTransaction = own;
     try {
         work();
@@ -226,7 +226,7 @@ void DbConnection::inTransaction(const std::function<void()>& work, const QStrin
     if (own)
         DbRoundTrips::add();
     if (own && !db.commit()) {
-        const QString error = DbDriver::ErrorText(db.lastError());
+        const QString error = DbDriver::errorText(db.lastError());
         db.rollback();
         throw DbError(QStringLiteral("%1 on %2 could not be committed: %3").arg(what, describe(), error));
     }
@@ -241,11 +241,11 @@ void DbConnection::inWriteTransaction(const std::function<void()>& work, const Q
     requireOpen();
     // The driver begins deferred transactions only: the immediate one is SQLite's own statement,
     // waited for like any other under the busy time-out.
-    QSqlQuery control(DbDriver::Database(*this));
+    QSqlQuery control(DbDriver::database(*this));
     DbRoundTrips::add();
     if (!control.exec(QStringLiteral("begin immediate")))
         throw DbError(QStringLiteral("Cannot begin a transaction for %1 on %2: %3")
-                          .arg(what, describe(), DbDriver::ErrorText(control.lastError())));
+                          .arg(what, describe(), DbDriver::errorText(control.lastError())));
     FInTransaction = true;
     try {
         work();
@@ -258,7 +258,7 @@ void DbConnection::inWriteTransaction(const std::function<void()>& work, const Q
     FInTransaction = false;
     DbRoundTrips::add();
     if (!control.exec(QStringLiteral("commit"))) {
-        const QString error = DbDriver::ErrorText(control.lastError());
+        const QString error = DbDriver::errorText(control.lastError());
         control.exec(QStringLiteral("rollback"));
         throw DbError(QStringLiteral("%1 on %2 could not be committed: %3").arg(what, describe(), error));
     }
@@ -275,10 +275,10 @@ void DbConnection::openWith(const QString& user, const QString& password, OpenMo
     if (isOpen())
         return;
     const DbEngine own = engine();
-    const QString driver = DbEngineDriver(own);
+    const QString driver = dbEngineDriver(own);
     if (!QSqlDatabase::isDriverAvailable(driver))
         throw DbError(QStringLiteral("The Qt SQL driver %1 for %2 is not installed (Debian package %3)")
-                          .arg(driver, DbEngineName(own), DbEngineDriverPackage(own)));
+                          .arg(driver, dbEngineName(own), dbEngineDriverPackage(own)));
     // A new Qt connection each time, so that a changed provider gets its own driver. What lives
     // on the old one (it may have broken without closing) is let go first.
     if (QSqlDatabase::contains(FName)) {
@@ -310,7 +310,7 @@ void DbConnection::openWith(const QString& user, const QString& password, OpenMo
 
 void DbConnection::openSQLite(OpenMode mode)
 {
-    QSqlDatabase db = DbDriver::Database(*this);
+    QSqlDatabase db = DbDriver::database(*this);
     const QString file = sqliteFile();
     if (file.isEmpty())
         throw DbError(QStringLiteral("The SQLite connection string names no database file (Data Source)"));
@@ -332,13 +332,13 @@ void DbConnection::openSQLite(OpenMode mode)
             QSqlQuery(db).exec(QStringLiteral("pragma journal_mode = wal"));
         return;
     }
-    if (readOnly && SQLiteSnapshot::Needed(file)) {
-        const QByteArray bytes = SQLiteSnapshot::Read(file);
+    if (readOnly && SQLiteSnapshot::needed(file)) {
+        const QByteArray bytes = SQLiteSnapshot::read(file);
         db.setDatabaseName(QStringLiteral(":memory:"));
         db.setConnectOptions();
         if (!db.open())
-            reason = DbDriver::ErrorText(db.lastError());
-        else if ((reason = SQLiteSnapshot::Load(*this, bytes)).isEmpty())
+            reason = DbDriver::errorText(db.lastError());
+        else if ((reason = SQLiteSnapshot::load(*this, bytes)).isEmpty())
             return;
         db.close();
     }
@@ -348,7 +348,7 @@ void DbConnection::openSQLite(OpenMode mode)
 
 void DbConnection::openPostgreSQL(const QString& user, const QString& password)
 {
-    QSqlDatabase db = DbDriver::Database(*this);
+    QSqlDatabase db = DbDriver::database(*this);
     const ConnectionString cs(FConnectionString);
     const QString portText = cs.value(QStringLiteral("Port"));
     if (!portText.isEmpty()) {
@@ -370,13 +370,13 @@ void DbConnection::openPostgreSQL(const QString& user, const QString& password)
         const QString as = userName.isEmpty() ? QString() : QStringLiteral(" as user \"%1\"").arg(userName);
         throw DbError(
             QStringLiteral("Cannot connect to %1%2: %3")
-                .arg(postgresWhere(cs), as, withoutSecret(DbDriver::ErrorText(db.lastError()), secret)));
+                .arg(postgresWhere(cs), as, withoutSecret(DbDriver::errorText(db.lastError()), secret)));
     }
 }
 
 void DbConnection::openOdbc(const QString& user, const QString& password)
 {
-    QSqlDatabase db = DbDriver::Database(*this);
+    QSqlDatabase db = DbDriver::database(*this);
     const ConnectionString cs(FConnectionString);
     ConnectionString rest = odbcPart(cs);
     if (rest.isEmpty())
@@ -392,7 +392,7 @@ void DbConnection::openOdbc(const QString& user, const QString& password)
     db.setUserName(user.isEmpty() ? cs.value(UserKey) : user);
     db.setPassword(secret);
     if (!db.open()) {
-        QString reason = withoutSecret(DbDriver::ErrorText(db.lastError()), secret);
+        QString reason = withoutSecret(DbDriver::errorText(db.lastError()), secret);
         reason = withoutSecret(reason, rest.value(QStringLiteral("PWD")));
         throw DbError(
             QStringLiteral("Cannot open the ODBC data source \"%1\": %2").arg(rest.redacted(), reason));
@@ -403,7 +403,7 @@ bool DbConnection::answers()
 {
     if (!isOpen())
         return false;
-    QSqlQuery query(DbDriver::Database(*this));
+    QSqlQuery query(DbDriver::database(*this));
     return query.exec(QStringLiteral("select 1"));
 }
 
@@ -457,10 +457,10 @@ QString DbConnection::userName()
 
 DbRows DbConnection::run(const QString& sql, const QVariantList& values)
 {
-    return DbDriver::Rows(DbDriver::Run(*this, sql, values));
+    return DbDriver::rows(DbDriver::run(*this, sql, values));
 }
 
 int DbConnection::execute(const QString& sql, const QVariantList& values)
 {
-    return DbDriver::Run(*this, sql, values).numRowsAffected();
+    return DbDriver::run(*this, sql, values).numRowsAffected();
 }

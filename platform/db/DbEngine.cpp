@@ -33,7 +33,7 @@ const std::vector<EngineTraits>& Engines()
     return engines;
 }
 
-const EngineTraits& TraitsOf(DbEngine engine)
+const EngineTraits& traitsOf(DbEngine engine)
 {
     const auto& engines = Engines();
     return *std::find_if(engines.begin(), engines.end(),
@@ -42,7 +42,7 @@ const EngineTraits& TraitsOf(DbEngine engine)
 
 } // namespace
 
-QStringList SupportedProviders()
+QStringList supportedProviders()
 {
     QStringList providers;
     for (const EngineTraits& traits : Engines())
@@ -50,7 +50,7 @@ QStringList SupportedProviders()
     return providers;
 }
 
-DbEngine DbEngineFromProvider(const QString& provider)
+DbEngine dbEngineFromProvider(const QString& provider)
 {
     static const QRegularExpression versionSuffix(QStringLiteral("\\.\\d+$"));
     QString name = provider.trimmed();
@@ -59,7 +59,7 @@ DbEngine DbEngineFromProvider(const QString& provider)
         if (traits.providers.contains(name, Qt::CaseInsensitive))
             return traits.engine;
     }
-    const QString supported = SupportedProviders().join(QLatin1String(", "));
+    const QString supported = supportedProviders().join(QLatin1String(", "));
     if (provider.trimmed().isEmpty())
         throw DbError(QStringLiteral("The connection string names no Provider; supported providers: %1")
                           .arg(supported));
@@ -67,17 +67,17 @@ DbEngine DbEngineFromProvider(const QString& provider)
                       .arg(provider.trimmed(), supported));
 }
 
-QString DbEngineName(DbEngine engine)
+QString dbEngineName(DbEngine engine)
 {
-    return TraitsOf(engine).providers.first();
+    return traitsOf(engine).providers.first();
 }
 
-QString DbEngineDriver(DbEngine engine)
+QString dbEngineDriver(DbEngine engine)
 {
-    return TraitsOf(engine).driver;
+    return traitsOf(engine).driver;
 }
 
-QString DbEngineDriverPackage(DbEngine engine)
+QString dbEngineDriverPackage(DbEngine engine)
 {
-    return TraitsOf(engine).package;
+    return traitsOf(engine).package;
 }

@@ -8,13 +8,13 @@ enum class DbEngine { SQLite, PostgreSQL, ODBC };
 
 // Engine of a Provider value, without regard to case; an OLE DB version suffix such as the ".1"
 // of "MSDASQL.1" is ignored. Throws DbError naming the provider and the supported ones.
-DbEngine DbEngineFromProvider(const QString& provider);
+DbEngine dbEngineFromProvider(const QString& provider);
 
 // The Provider value that names the engine ("SQLite", "PostgreSQL", "ODBC").
-QString DbEngineName(DbEngine engine);
+QString dbEngineName(DbEngine engine);
 // The Qt SQL driver of the engine, and the Debian package that brings it.
-QString DbEngineDriver(DbEngine engine);
-QString DbEngineDriverPackage(DbEngine engine);
+QString dbEngineDriver(DbEngine engine);
+QString dbEngineDriverPackage(DbEngine engine);
 
 // The Provider values we accept, for messages and dialogs.
-QStringList SupportedProviders();
+QStringList supportedProviders();

@@ -98,7 +98,7 @@ void DbQuery::open()
     close();
     if (!FConnection)
         throw DbError(QStringLiteral("The query has no connection: %1").arg(FSql));
-    QSqlQuery query = DbDriver::Run(*FConnection, FSql, FValues);
+    QSqlQuery query = DbDriver::run(*FConnection, FSql, FValues);
     if (!query.isSelect())
         throw DbError(QStringLiteral("The statement returned no rows to read on %1: %2").arg(where(), FSql));
     const QSqlRecord record = query.record();

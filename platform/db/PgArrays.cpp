@@ -11,13 +11,13 @@ namespace
 
 // An element of an array literal: NULL bare, numbers in their shortest exact form, text quoted with
 // its quotes and backslashes escaped.
-QString Element(const QVariant& value)
+QString element(const QVariant& value)
 {
     if (value.isNull())
         return QStringLiteral("NULL");
     switch (value.typeId()) {
     case QMetaType::Double:
-        return PgArrays::Number(value.toDouble());
+        return PgArrays::number(value.toDouble());
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
@@ -38,7 +38,7 @@ QString Element(const QVariant& value)
 namespace PgArrays
 {
 
-QStringList Parameters(
+QStringList parameters(
     DbConnection& connection, const QString& table, const QStringList& columns, const QString& what)
 {
     DbRows declared = connection.run(
@@ -59,25 +59,25 @@ QStringList Parameters(
     return parameters;
 }
 
-QVariantList Values(const QList<QVariantList>& rows, qsizetype columns)
+QVariantList values(const QList<QVariantList>& rows, qsizetype columns)
 {
     QVariantList arrays;
     for (qsizetype column = 0; column < columns; ++column) {
         QStringList elements;
         elements.reserve(rows.size());
         for (const QVariantList& row : rows)
-            elements.append(Element(row.value(column)));
-        arrays.append(Literal(elements));
+            elements.append(element(row.value(column)));
+        arrays.append(literal(elements));
     }
     return arrays;
 }
 
-QString Literal(const QStringList& elements)
+QString literal(const QStringList& elements)
 {
     return u'{' + elements.join(u',') + u'}';
 }
 
-QString Number(double value)
+QString number(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }

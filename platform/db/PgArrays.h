@@ -13,12 +13,12 @@ namespace PgArrays
 {
 // "cast(? as <type>[])" for each column, with the type the table declares for it; throws DbError
 // naming what when the table lacks a column.
-QStringList Parameters(
+QStringList parameters(
     DbConnection& connection, const QString& table, const QStringList& columns, const QString& what);
 // The array literals, one per column, of the rows' values ('{1,NULL,"text"}').
-QVariantList Values(const QList<QVariantList>& rows, qsizetype columns);
+QVariantList values(const QList<QVariantList>& rows, qsizetype columns);
 // The array literal of elements already in their text form (numbers, NULL).
-QString Literal(const QStringList& elements);
+QString literal(const QStringList& elements);
 // A double as an array element: its shortest exact form.
-QString Number(double value);
+QString number(double value);
 } // namespace PgArrays

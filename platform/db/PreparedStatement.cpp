@@ -27,7 +27,7 @@ PreparedStatement::~PreparedStatement()
 DriverQuery& PreparedStatement::prepared()
 {
     if (!FQuery)
-        FQuery = std::make_unique<DriverQuery>(DriverQuery {DbDriver::Prepare(FConnection, FSql)});
+        FQuery = std::make_unique<DriverQuery>(DriverQuery {DbDriver::prepare(FConnection, FSql)});
     return *FQuery;
 }
 
@@ -39,6 +39,6 @@ int PreparedStatement::execute(const QVariantList& values, const QString& what)
     DbRoundTrips::add();
     if (!statement.exec())
         throw DbError(QStringLiteral("%1 failed on %2: %3")
-                          .arg(what, FConnection.describe(), DbDriver::ErrorText(statement.lastError())));
+                          .arg(what, FConnection.describe(), DbDriver::errorText(statement.lastError())));
     return statement.numRowsAffected();
 }

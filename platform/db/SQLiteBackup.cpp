@@ -75,10 +75,10 @@ int copyPages(sqlite3* source, sqlite3* target)
 
 } // namespace
 
-void SQLiteBackup::Copy(DbConnection& connection, const QString& file)
+void SQLiteBackup::copy(DbConnection& connection, const QString& file)
 {
     connection.open();
-    sqlite3* source = SQLiteHandle::Of(connection);
+    sqlite3* source = SQLiteHandle::of(connection);
     if (!source)
         throw DbError(
             QStringLiteral("%1 is no SQLite inventory; back up other databases with their own tools")

@@ -14,5 +14,5 @@ public:
     // Copies the connection's database into file, which must not exist: a backup never writes
     // over anything. The copy gets the inventory file's permission bits. Throws DbError; a copy
     // begun is removed then.
-    static void Copy(DbConnection& connection, const QString& file);
+    static void copy(DbConnection& connection, const QString& file);
 };

@@ -26,7 +26,7 @@ void SQLiteFileWatch::remember(DbConnection& connection)
 {
     FPath.clear();
     FSize = -1;
-    if (!connection.isOpen() || !SQLiteHandle::Of(connection))
+    if (!connection.isOpen() || !SQLiteHandle::of(connection))
         return;
     FPath = connection.sqliteFile();
     FSize = sizeAt(FPath);
@@ -36,7 +36,7 @@ SQLiteFileWatch::Change SQLiteFileWatch::check(DbConnection& connection)
 {
     if (FPath.isEmpty() || !connection.isOpen())
         return Change::None;
-    sqlite3* handle = SQLiteHandle::Of(connection);
+    sqlite3* handle = SQLiteHandle::of(connection);
     if (!handle)
         return Change::None;
     // SQLite compares the file it holds open with the one at its path.
@@ -100,7 +100,7 @@ void SQLiteFileWatch::close(DbConnection& connection)
 {
     const Change change = check(connection);
     if (change != Change::None) {
-        sqlite3* handle = SQLiteHandle::Of(connection);
+        sqlite3* handle = SQLiteHandle::of(connection);
         // Pages of the old file still in the journal go back into that file, which this
         // connection still holds, and the journal beside the path is left empty: a file put in
         // its place must not read them as its own. A file truncated in place is the same file:

@@ -52,7 +52,7 @@ QByteArray stableCopy(const QString& file)
 
 } // namespace
 
-bool SQLiteSnapshot::Needed(const QString& file)
+bool SQLiteSnapshot::needed(const QString& file)
 {
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
@@ -63,19 +63,19 @@ bool SQLiteSnapshot::Needed(const QString& file)
         && !QFileInfo::exists(walFile(file));
 }
 
-QByteArray SQLiteSnapshot::Read(const QString& file)
+QByteArray SQLiteSnapshot::read(const QString& file)
 {
     return stableCopy(file);
 }
 
-QString SQLiteSnapshot::Load(DbConnection& connection, QByteArray bytes)
+QString SQLiteSnapshot::load(DbConnection& connection, QByteArray bytes)
 {
     // The copy has no write-ahead log: it is read as a database of the older, log-free format.
     if (bytes.size() > ReadVersionOffset) {
         bytes[WriteVersionOffset] = 1;
         bytes[ReadVersionOffset] = 1;
     }
-    sqlite3* handle = SQLiteHandle::Of(connection);
+    sqlite3* handle = SQLiteHandle::of(connection);
     auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(bytes.size())));
     if (!handle || !buffer) {
         sqlite3_free(buffer);

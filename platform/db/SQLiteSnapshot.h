@@ -15,13 +15,13 @@ public:
     SQLiteSnapshot() = delete;
     // Whether the file is a WAL-mode database without a write-ahead log beside it, the one case a
     // snapshot reads in full.
-    static bool Needed(const QString& file);
+    static bool needed(const QString& file);
     // The file's bytes as one consistent state; throws DbError when it cannot be read or kept
     // changing.
-    static QByteArray Read(const QString& file);
+    static QByteArray read(const QString& file);
     // Opens bytes as connection's open in-memory database, read-only; answers SQLite's reason when
     // it refuses them ("" when loaded).
-    static QString Load(DbConnection& connection, QByteArray bytes);
+    static QString load(DbConnection& connection, QByteArray bytes);
     // What a reader needs when a read-only open failed, as a sentence to add to the reason ("" when
     // nothing is known to help).
     static QString Hint(const QString& file);

@@ -19,7 +19,7 @@ private:
 
 // Writes all of content to an open file descriptor (standard output, say); throws FileWriteError
 // with the system's reason (a full disk, a closed pipe).
-void WriteAll(int handle, const QByteArray& content);
+void writeAll(int handle, const QByteArray& content);
 
 // Replaces a file's whole content. The new content goes to a private temporary file beside the
 // old one, is synced, and replaces it in one rename: a crash or a full disk leaves the old file
@@ -28,4 +28,4 @@ void WriteAll(int handle, const QByteArray& content);
 // of access must survive); a file created new gets newFileMode. A symbolic link is written
 // through, so the link stays. A file that this user may not write is refused, as is a
 // replacement that could not keep the owner. Throws FileWriteError; the old file is then as it was.
-void WriteFileAtomically(const QString& fileName, const QByteArray& content, mode_t newFileMode);
+void writeFileAtomically(const QString& fileName, const QByteArray& content, mode_t newFileMode);

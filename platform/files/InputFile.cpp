@@ -11,7 +11,7 @@
 namespace
 {
 
-QString KindOf(mode_t mode)
+QString kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
         return QStringLiteral("a folder");
@@ -24,7 +24,7 @@ QString KindOf(mode_t mode)
 
 } // namespace
 
-QString OpenInputFile(QFile& file, const QString& name)
+QString openInputFile(QFile& file, const QString& name)
 {
     if (name == QLatin1String("-")) {
         if (!file.open(stdin, QIODevice::ReadOnly))
@@ -40,7 +40,7 @@ QString OpenInputFile(QFile& file, const QString& name)
     struct stat status {
     };
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const QString kind = KindOf(status.st_mode);
+        const QString kind = kindOf(status.st_mode);
         ::close(descriptor);
         return QStringLiteral("Cannot read \"%1\": it is %2, not a regular file; give a file, or \"-\" "
                               "and the file on standard input")

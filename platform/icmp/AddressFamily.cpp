@@ -1,9 +1,9 @@
 #include "platform/icmp/AddressFamily.h"
 
-bool ParseAddressFamily(const QString& text, AddressFamily& family)
+bool parseAddressFamily(const QString& text, AddressFamily& family)
 {
     for (const AddressFamily each : {AddressFamily::Any, AddressFamily::IPv4, AddressFamily::IPv6}) {
-        if (text.trimmed().compare(AddressFamilyName(each), Qt::CaseInsensitive) == 0) {
+        if (text.trimmed().compare(addressFamilyName(each), Qt::CaseInsensitive) == 0) {
             family = each;
             return true;
         }
@@ -11,7 +11,7 @@ bool ParseAddressFamily(const QString& text, AddressFamily& family)
     return false;
 }
 
-QString AddressFamilyName(AddressFamily family)
+QString addressFamilyName(AddressFamily family)
 {
     switch (family) {
     case AddressFamily::IPv4:

@@ -7,5 +7,5 @@
 enum class AddressFamily { Any, IPv4, IPv6 };
 
 // The settings file's spelling: "any", "ipv4", "ipv6" (any case); false when text is none of them.
-bool ParseAddressFamily(const QString& text, AddressFamily& family);
-QString AddressFamilyName(AddressFamily family);
+bool parseAddressFamily(const QString& text, AddressFamily& family);
+QString addressFamilyName(AddressFamily family);

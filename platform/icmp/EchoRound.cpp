@@ -26,39 +26,39 @@ EchoRound::EchoRound(int parallel, int ratePerSecond, Limits limits)
     , FFullRate(std::max(ratePerSecond, 1))
     , FRate(FFullRate)
 {
-    FBatch.SetSendBuffer(limits.sendBufferBytes);
+    FBatch.setSendBuffer(limits.sendBufferBytes);
 }
 
 EchoRound::~EchoRound() = default;
 
-void EchoRound::Add(qint64 tag, const QString& host, int timeoutMs)
+void EchoRound::add(qint64 tag, const QString& host, int timeoutMs)
 {
-    Request request {tag, HostAddress::Trimmed(host), timeoutMs, {}, std::nullopt};
+    Request request {tag, HostAddress::trimmed(host), timeoutMs, {}, std::nullopt};
     // A dotted address is answered at once; a name's lookup starts now and is taken on a step.
-    if (!Placed(request, FResolver.Lookup(request.host)))
+    if (!placed(request, FResolver.lookup(request.host)))
         FLookingUp.push_back(std::move(request));
 }
 
-bool EchoRound::Finished() const
+bool EchoRound::finished() const
 {
-    return FReady.empty() && FLookingUp.empty() && FBatch.InFlight() == 0 && FEnded.empty();
+    return FReady.empty() && FLookingUp.empty() && FBatch.inFlight() == 0 && FEnded.empty();
 }
 
-int EchoRound::NextTimeoutMs() const
+int EchoRound::nextTimeoutMs() const
 {
     return FReady.empty() ? 0 : FReady.front().timeoutMs;
 }
 
-std::vector<EchoRound::Outcome> EchoRound::Step(int waitMs)
+std::vector<EchoRound::Outcome> EchoRound::step(int waitMs)
 {
     const QDeadlineTimer deadline(std::max(waitMs, 0));
     for (;;) {
-        TakeLookups();
-        SendReady();
-        for (const IcmpBatch::Outcome& done : FBatch.Collect(CollectWaitMs(int(deadline.remainingTime()))))
+        takeLookups();
+        sendReady();
+        for (const IcmpBatch::Outcome& done : FBatch.collect(collectWaitMs(int(deadline.remainingTime()))))
             FEnded.push_back({done.tag, done.reply, Failure::None, QString()});
         // While only names are awaited the caller gets its turn at once, whatever it waits for.
-        const bool onlyLookups = FReady.empty() && FBatch.InFlight() == 0;
+        const bool onlyLookups = FReady.empty() && FBatch.inFlight() == 0;
         if (!FEnded.empty() || deadline.hasExpired() || onlyLookups)
             break;
     }
@@ -67,17 +67,17 @@ std::vector<EchoRound::Outcome> EchoRound::Step(int waitMs)
     return ended;
 }
 
-void EchoRound::TakeLookups()
+void EchoRound::takeLookups()
 {
     for (auto it = FLookingUp.begin(); it != FLookingUp.end();) {
-        if (Placed(*it, FResolver.Lookup(it->host)))
+        if (placed(*it, FResolver.lookup(it->host)))
             it = FLookingUp.erase(it);
         else
             ++it;
     }
 }
 
-bool EchoRound::Placed(Request& request, const HostResolver::Answer& answer)
+bool EchoRound::placed(Request& request, const HostResolver::Answer& answer)
 {
     if (answer.state == HostResolver::Answer::Waiting)
         return false;
@@ -85,66 +85,66 @@ bool EchoRound::Placed(Request& request, const HostResolver::Answer& answer)
         request.address = answer.address;
         FReady.push_back(std::move(request));
     } else {
-        End(request, Failure::NotResolved, answer.error);
+        end(request, Failure::NotResolved, answer.error);
     }
     return true;
 }
 
-void EchoRound::SendReady()
+void EchoRound::sendReady()
 {
-    while (!FReady.empty() && FBatch.CanSend()) {
+    while (!FReady.empty() && FBatch.canSend()) {
         Request& request = FReady.front();
         try {
-            if (!FBatch.Send(request.tag, request.address, request.host, request.timeoutMs)) {
+            if (!FBatch.send(request.tag, request.address, request.host, request.timeoutMs)) {
                 // The kernel has no room now: the request stays first in line, and the round
                 // waits and reads answers before it tries again, slower.
                 const Clock::time_point now = Clock::now();
                 if (!request.firstRefused)
                     request.firstRefused = now;
-                SlowDown();
+                slowDown();
                 if (now - *request.firstRefused < FLimits.sendTime)
                     return;
-                End(request, Failure::NotSent,
+                end(request, Failure::NotSent,
                     QStringLiteral(
                         "Cannot send the echo request to %1: %2 (the system took no request for %3 ms)")
-                        .arg(request.host, FBatch.BackPressureText())
+                        .arg(request.host, FBatch.backPressureText())
                         .arg(FLimits.sendTime.count()));
             } else {
-                SpeedUp();
+                speedUp();
             }
         } catch (const IcmpError& error) {
-            End(request, Failure::NotSent, QString::fromUtf8(error.what()));
+            end(request, Failure::NotSent, QString::fromUtf8(error.what()));
         }
         FReady.pop_front();
     }
 }
 
-void EchoRound::SlowDown()
+void EchoRound::slowDown()
 {
     FRate = std::max(FRate / 2, std::min(SlowestRate, FFullRate));
-    FBatch.SetRate(int(FRate));
+    FBatch.setRate(int(FRate));
 }
 
-void EchoRound::SpeedUp()
+void EchoRound::speedUp()
 {
     if (FRate >= FFullRate)
         return;
     FRate = std::min(FRate * Recovery + 1, FFullRate);
-    FBatch.SetRate(int(FRate));
+    FBatch.setRate(int(FRate));
 }
 
-int EchoRound::CollectWaitMs(int waitMs) const
+int EchoRound::collectWaitMs(int waitMs) const
 {
     int wait = std::max(waitMs, 0);
     // The next request may go before then.
-    if (!FReady.empty() && FBatch.InFlight() < FBatch.Parallel())
-        wait = std::min(wait, FBatch.MsUntilRateAllows());
+    if (!FReady.empty() && FBatch.inFlight() < FBatch.parallel())
+        wait = std::min(wait, FBatch.msUntilRateAllows());
     if (!FLookingUp.empty())
         wait = std::min(wait, LookupPollMs);
     return wait;
 }
 
-void EchoRound::End(const Request& request, Failure failure, const QString& error)
+void EchoRound::end(const Request& request, Failure failure, const QString& error)
 {
     Outcome outcome;
     outcome.tag = request.tag;

@@ -51,20 +51,20 @@ public:
 
     // One echo request to host, answered within timeoutMs. A dotted address never waits for a
     // name; a host name starts its lookup now.
-    void Add(qint64 tag, const QString& host, int timeoutMs);
+    void add(qint64 tag, const QString& host, int timeoutMs);
     // Every request added has ended.
-    bool Finished() const;
+    bool finished() const;
     // Requests added and not sent yet: looking up their names or waiting for their turn.
-    int Waiting() const { return int(FReady.size() + FLookingUp.size()); }
+    int waiting() const { return int(FReady.size() + FLookingUp.size()); }
     // Sends what the pace allows and waits for answers, until at least one request ended or
     // waitMs passed (or at once when only names are being looked up); returns the requests
     // that ended. Throws IcmpError when the socket fails.
-    std::vector<Outcome> Step(int waitMs);
+    std::vector<Outcome> step(int waitMs);
 
     // The answer wait of the next request to go; 0 when none is ready to go.
-    int NextTimeoutMs() const;
+    int nextTimeoutMs() const;
     // Requests per second the round sends at now: the rate asked for, or less under pressure.
-    int Rate() const { return int(FRate); }
+    int rate() const { return int(FRate); }
     IcmpSocketKind socketKind() const { return FBatch.socketKind(); }
 
 private:
@@ -77,17 +77,17 @@ private:
         std::optional<Clock::time_point> firstRefused;
     };
     // Moves looked-up names to the requests ready to go, or ends them.
-    void TakeLookups();
+    void takeLookups();
     // Moves the request to those ready to go, or ends it, once its host's lookup has an answer;
     // false while it is still awaited (the request is left as it was).
-    bool Placed(Request& request, const HostResolver::Answer& answer);
+    bool placed(Request& request, const HostResolver::Answer& answer);
     // Sends ready requests while the pace allows and the kernel takes them.
-    void SendReady();
-    void SlowDown();
-    void SpeedUp();
+    void sendReady();
+    void slowDown();
+    void speedUp();
     // Longest useful wait for answers within waitMs.
-    int CollectWaitMs(int waitMs) const;
-    void End(const Request& request, Failure failure, const QString& error);
+    int collectWaitMs(int waitMs) const;
+    void end(const Request& request, Failure failure, const QString& error);
 
     Limits FLimits;
     IcmpBatch FBatch;

@@ -9,7 +9,7 @@
 namespace
 {
 
-bool IsBlank(QChar c)
+bool isBlank(QChar c)
 {
     // Zero-width spaces and the byte-order mark come along with text copied from documents.
     return c.isSpace() || c == QChar(0x200B) || c == QChar(0xFEFF);
@@ -17,7 +17,7 @@ bool IsBlank(QChar c)
 
 // An interface name as the kernel allows it (at most 15 bytes), kept to the characters that are
 // safe everywhere an address goes; an interface index is all digits.
-bool IsZone(const QString& zone)
+bool isZone(const QString& zone)
 {
     if (zone.isEmpty() || zone.size() > 15)
         return false;
@@ -29,38 +29,38 @@ bool IsZone(const QString& zone)
 
 enum class Part { Decimal, LeadingZero, Hexadecimal, Other };
 
-bool IsAsciiDigit(QChar c)
+bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 // How a name lookup's number reader sees one part between dots.
-Part PartKind(QStringView part)
+Part partKind(QStringView part)
 {
     if (part.size() >= 2 && part[0] == QLatin1Char('0')
         && (part[1] == QLatin1Char('x') || part[1] == QLatin1Char('X'))) {
         for (const QChar c : part.mid(2))
-            if (!IsAsciiDigit(c) && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+            if (!isAsciiDigit(c) && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
                 return Part::Other;
         return Part::Hexadecimal;
     }
     if (part.isEmpty())
         return Part::Other;
     for (const QChar c : part)
-        if (!IsAsciiDigit(c))
+        if (!isAsciiDigit(c))
             return Part::Other;
     return part.size() > 1 && part[0] == QLatin1Char('0') ? Part::LeadingZero : Part::Decimal;
 }
 
 // The parts of a text that looks like a number to a name lookup (digits, hexadecimal, dots); an
 // empty list when it does not. One dot at the end is allowed, as in a fully qualified name.
-QList<QStringView> NumberParts(QStringView text)
+QList<QStringView> numberParts(QStringView text)
 {
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     QList<QStringView> parts;
     for (const QStringView part : text.split(QLatin1Char('.'))) {
-        if (PartKind(part) == Part::Other)
+        if (partKind(part) == Part::Other)
             return {};
         parts.append(part);
     }
@@ -68,14 +68,14 @@ QList<QStringView> NumberParts(QStringView text)
 }
 
 // Why a text that looks like a number is not an IPv4 address as written; "" when it is one.
-QString NumberProblem(QStringView text, const QList<QStringView>& parts, quint32& value)
+QString numberProblem(QStringView text, const QList<QStringView>& parts, quint32& value)
 {
     for (const QStringView part : parts)
-        if (PartKind(part) == Part::Hexadecimal)
+        if (partKind(part) == Part::Hexadecimal)
             return QStringLiteral("a part in hexadecimal (0x) would be read as a number by a name lookup; "
                                   "write the address as four decimal numbers from 0 to 255, as 10.0.0.1");
     for (const QStringView part : parts)
-        if (PartKind(part) == Part::LeadingZero)
+        if (partKind(part) == Part::LeadingZero)
             return QStringLiteral("a part with a leading zero would be read as an octal number by a name "
                                   "lookup (010 is 8); write each part in decimal without leading zeros");
     if (parts.size() != 4 || text.endsWith(QLatin1Char('.')))
@@ -101,18 +101,18 @@ HostAddress::HostAddress(Kind kind, const QString& text, const QString& problem,
 {
 }
 
-QString HostAddress::Trimmed(const QString& text)
+QString HostAddress::trimmed(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin]))
+    while (begin < end && isBlank(text[begin]))
         ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
+    while (end > begin && isBlank(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
 }
 
-HostAddress HostAddress::ParseIPv6(const QString& text)
+HostAddress HostAddress::parseIPv6(const QString& text)
 {
     const qsizetype percent = text.indexOf(QLatin1Char('%'));
     const QString zone = percent < 0 ? QString() : text.mid(percent + 1);
@@ -143,7 +143,7 @@ HostAddress HostAddress::ParseIPv6(const QString& text)
         return {Kind::Refused, text,
             QStringLiteral("only a link-local address (fe80::/10) takes an interface after %; write %1")
                 .arg(QString::fromLatin1(shortForm))};
-    if (percent >= 0 && !IsZone(zone))
+    if (percent >= 0 && !isZone(zone))
         return {Kind::Refused, text,
             QStringLiteral(
                 "\"%1\" is no interface name (letters, digits, \".\", \"-\" and \"_\", at most 15)")
@@ -174,23 +174,23 @@ QByteArray HostAddress::sortKey() const
     return key;
 }
 
-HostAddress HostAddress::Parse(const QString& given)
+HostAddress HostAddress::parse(const QString& given)
 {
-    const QString text = Trimmed(given);
+    const QString text = trimmed(given);
     if (text.isEmpty())
         return {Kind::Refused, text, QStringLiteral("no address given")};
 
     if (text.contains(QLatin1Char(':')))
-        return ParseIPv6(text);
+        return parseIPv6(text);
 
     // Some name lookups read a number up to the first blank and ignore the rest.
     QStringView head(text);
     for (qsizetype at = 0; at < text.size(); ++at)
-        if (IsBlank(text[at])) {
+        if (isBlank(text[at])) {
             head = head.first(at);
             break;
         }
-    const QList<QStringView> parts = NumberParts(head);
+    const QList<QStringView> parts = numberParts(head);
     if (parts.isEmpty())
         return {Kind::HostName, text};
     if (head.size() != text.size())
@@ -198,7 +198,7 @@ HostAddress HostAddress::Parse(const QString& given)
             QStringLiteral("it starts with a number that a name lookup would take for an address; "
                            "write the address alone")};
     quint32 value = 0;
-    const QString problem = NumberProblem(head, parts, value);
+    const QString problem = numberProblem(head, parts, value);
     if (!problem.isEmpty())
         return {Kind::Refused, text, problem};
     return {Kind::IPv4, text, {}, value};

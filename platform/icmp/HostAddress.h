@@ -18,9 +18,9 @@ public:
 
     // Reads text with its white space around (Unicode white space and zero-width spaces
     // included) left out.
-    static HostAddress Parse(const QString& text);
+    static HostAddress parse(const QString& text);
     // text without the white space around it that Parse leaves out.
-    static QString Trimmed(const QString& text);
+    static QString trimmed(const QString& text);
 
     Kind kind() const { return FKind; }
     bool refused() const { return FKind == Kind::Refused; }
@@ -43,7 +43,7 @@ public:
 
 private:
     HostAddress(Kind kind, const QString& text, const QString& problem = {}, quint32 ipv4 = 0);
-    static HostAddress ParseIPv6(const QString& text);
+    static HostAddress parseIPv6(const QString& text);
 
     Kind FKind;
     QString FText;

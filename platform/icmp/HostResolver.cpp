@@ -31,11 +31,11 @@ Registry& Lookups()
     return *registry;
 }
 
-HostResolver::Answer Resolve(const QString& name, AddressFamily family)
+HostResolver::Answer resolve(const QString& name, AddressFamily family)
 {
     HostResolver::Answer answer;
     try {
-        answer.address = IcmpClient::ResolveHost(name, family);
+        answer.address = IcmpClient::resolveHost(name, family);
         answer.state = HostResolver::Answer::Resolved;
     } catch (const IcmpError& error) {
         answer.state = HostResolver::Answer::Failed;
@@ -45,19 +45,19 @@ HostResolver::Answer Resolve(const QString& name, AddressFamily family)
 }
 
 // The registry's key of a lookup: the same name asked for another family is another lookup.
-QString RegistryKey(const QString& name, AddressFamily family)
+QString registryKey(const QString& name, AddressFamily family)
 {
-    return AddressFamilyName(family) + u' ' + name;
+    return addressFamilyName(family) + u' ' + name;
 }
 
 // Runs the lookup on a thread of its own; called with the registry locked.
-std::shared_ptr<HostResolver::Running> Start(Registry& registry, const QString& name, AddressFamily family)
+std::shared_ptr<HostResolver::Running> start(Registry& registry, const QString& name, AddressFamily family)
 {
     auto running = std::make_shared<HostResolver::Running>();
-    const QString key = RegistryKey(name, family);
+    const QString key = registryKey(name, family);
     try {
         std::thread([running, name, family, key] {
-            HostResolver::Answer answer = Resolve(name, family);
+            HostResolver::Answer answer = resolve(name, family);
             {
                 const std::lock_guard lock(running->mutex);
                 running->answer = std::move(answer);
@@ -88,12 +88,12 @@ HostResolver::HostResolver(std::chrono::milliseconds timeLimit, AddressFamily fa
 
 HostResolver::~HostResolver() = default;
 
-HostResolver::Answer HostResolver::Lookup(const QString& host)
+HostResolver::Answer HostResolver::lookup(const QString& host)
 {
-    const QString name = HostAddress::Trimmed(host);
+    const QString name = HostAddress::trimmed(host);
     // Addresses, and texts refused before any lookup, are answered at once.
-    if (HostAddress::Parse(name).kind() != HostAddress::Kind::HostName)
-        return Resolve(name, FFamily);
+    if (HostAddress::parse(name).kind() != HostAddress::Kind::HostName)
+        return resolve(name, FFamily);
 
     if (!FEntries.contains(name)) {
         Entry entry;
@@ -101,7 +101,7 @@ HostResolver::Answer HostResolver::Lookup(const QString& host)
         FEntries.insert(name, entry);
         FWaiting.push_back(name);
     }
-    StartWaiting();
+    startWaiting();
 
     Entry& entry = FEntries[name];
     if (entry.answer.state != Answer::Waiting)
@@ -116,15 +116,15 @@ HostResolver::Answer HostResolver::Lookup(const QString& host)
     }
     if (Clock::now() >= entry.deadline) {
         FNameServerSilent = FNameServerSilent || entry.running;
-        return Fail(entry, name,
+        return fail(entry, name,
             QStringLiteral("no answer from the name server within %1 ms").arg(FTimeLimit.count()));
     }
     if (!entry.running && FNameServerSilent)
-        return Fail(entry, name, QStringLiteral("no answer from the name server in time for other names"));
+        return fail(entry, name, QStringLiteral("no answer from the name server in time for other names"));
     return entry.answer;
 }
 
-HostResolver::Answer HostResolver::Fail(Entry& entry, const QString& name, const QString& why)
+HostResolver::Answer HostResolver::fail(Entry& entry, const QString& name, const QString& why)
 {
     entry.answer.state = Answer::Failed;
     entry.answer.error = QStringLiteral("Cannot resolve host name \"%1\": %2").arg(name, why);
@@ -132,7 +132,7 @@ HostResolver::Answer HostResolver::Fail(Entry& entry, const QString& name, const
     return entry.answer;
 }
 
-void HostResolver::StartWaiting()
+void HostResolver::startWaiting()
 {
     if (FWaiting.empty())
         return;
@@ -143,11 +143,11 @@ void HostResolver::StartWaiting()
         Entry& entry = FEntries[name];
         if (entry.answer.state == Answer::Waiting && !FNameServerSilent) {
             // A lookup of the name that an earlier resolver left running is waited for.
-            entry.running = lookups.running.value(RegistryKey(name, FFamily));
+            entry.running = lookups.running.value(registryKey(name, FFamily));
             if (!entry.running) {
                 if (lookups.running.size() >= MostLookups)
                     return;
-                entry.running = Start(lookups, name, FFamily);
+                entry.running = start(lookups, name, FFamily);
             }
             entry.deadline = Clock::now() + FTimeLimit;
         }

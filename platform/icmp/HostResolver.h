@@ -39,7 +39,7 @@ public:
     // Starts the lookup of host if it is new and answers what is known of it now. Its time limit
     // counts from when its lookup starts; a name kept waiting for a turn fails after twice the
     // limit.
-    Answer Lookup(const QString& host);
+    Answer lookup(const QString& host);
 
     struct Running;
 
@@ -49,9 +49,9 @@ private:
         Clock::time_point deadline;
         Answer answer;
     };
-    Answer Fail(Entry& entry, const QString& name, const QString& why);
+    Answer fail(Entry& entry, const QString& name, const QString& why);
     // Gives waiting names a turn while fewer than MostLookups run.
-    void StartWaiting();
+    void startWaiting();
 
     std::chrono::milliseconds FTimeLimit;
     AddressFamily FFamily;

@@ -27,7 +27,7 @@ constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
 // empty a full receive buffer of answers.
 constexpr int ReadsPerCollect = 65536;
 
-IcmpBatch::Clock::duration IntervalOf(int ratePerSecond)
+IcmpBatch::Clock::duration intervalOf(int ratePerSecond)
 {
     return std::chrono::duration_cast<IcmpBatch::Clock::duration>(
         std::chrono::duration<double>(1.0 / std::max(ratePerSecond, 1)));
@@ -36,7 +36,7 @@ IcmpBatch::Clock::duration IntervalOf(int ratePerSecond)
 // A request to a neighbour whose link address is being looked up stays charged to the send
 // buffer until the lookup ends, up to about three seconds for a dead host on the local network:
 // room for two seconds of requests at the rate (the kernel doubles what is asked), within bounds.
-int SendBufferFor(IcmpBatch::Clock::duration interval)
+int sendBufferFor(IcmpBatch::Clock::duration interval)
 {
     constexpr double BytesPerRequest = 1024;
     const double perSecond = 1.0 / std::chrono::duration<double>(interval).count();
@@ -47,7 +47,7 @@ int SendBufferFor(IcmpBatch::Clock::duration interval)
 
 IcmpBatch::IcmpBatch(int parallel, int ratePerSecond)
     : FParallel(std::clamp(parallel, 1, MostInFlight))
-    , FSendInterval(IntervalOf(ratePerSecond))
+    , FSendInterval(intervalOf(ratePerSecond))
     , FNextSend(Clock::now())
 {
     QRandomGenerator* random = QRandomGenerator::system();
@@ -59,26 +59,26 @@ IcmpBatch::IcmpBatch(int parallel, int ratePerSecond)
 
 IcmpBatch::~IcmpBatch() = default;
 
-bool IcmpBatch::CanSend() const
+bool IcmpBatch::canSend() const
 {
     return int(FPending.size()) < FParallel && Clock::now() >= FNextSend;
 }
 
-int IcmpBatch::MsUntilRateAllows() const
+int IcmpBatch::msUntilRateAllows() const
 {
     const auto left = FNextSend - Clock::now();
     return left <= Clock::duration::zero() ? 0
                                            : int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-bool IcmpBatch::Send(qint64 tag, const QString& host, int timeoutMs, const QByteArray& data)
+bool IcmpBatch::send(qint64 tag, const QString& host, int timeoutMs, const QByteArray& data)
 {
     const QString name = host.trimmed();
-    const PeerAddress address = IcmpClient::ResolveHost(name);
-    return Send(tag, address, name, timeoutMs, data);
+    const PeerAddress address = IcmpClient::resolveHost(name);
+    return send(tag, address, name, timeoutMs, data);
 }
 
-IcmpSocket& IcmpBatch::SocketFor(const PeerAddress& address)
+IcmpSocket& IcmpBatch::socketFor(const PeerAddress& address)
 {
     FamilySocket& family = FFamilies[address.isIPv6() ? 1 : 0];
     if (family.socket)
@@ -93,12 +93,12 @@ IcmpSocket& IcmpBatch::SocketFor(const PeerAddress& address)
             + std::string(error.what());
         throw IcmpError(family.openError);
     }
-    family.socket->SetReceiveBuffer(ReceiveBufferBytes);
-    family.socket->SetSendBuffer(FSendBufferBytes > 0 ? FSendBufferBytes : SendBufferFor(FSendInterval));
+    family.socket->setReceiveBuffer(ReceiveBufferBytes);
+    family.socket->setSendBuffer(FSendBufferBytes > 0 ? FSendBufferBytes : sendBufferFor(FSendInterval));
     return *family.socket;
 }
 
-bool IcmpBatch::Send(
+bool IcmpBatch::send(
     qint64 tag, const PeerAddress& address, const QString& host, int timeoutMs, const QByteArray& data)
 {
     const Clock::time_point now = Clock::now();
@@ -109,35 +109,35 @@ bool IcmpBatch::Send(
     Pending pending;
     pending.tag = tag;
     pending.request.target = address;
-    IcmpSocket& socket = SocketFor(address);
+    IcmpSocket& socket = socketFor(address);
     FamilySocket& family = FFamilies[address.isIPv6() ? 1 : 0];
     pending.request.identifier = family.identifier;
-    pending.request.sequence = FreeSequence();
-    pending.request.payload = IcmpPacket::Token(FNextToken++) + data;
+    pending.request.sequence = freeSequence();
+    pending.request.payload = IcmpPacket::token(FNextToken++) + data;
     pending.sent = Clock::now();
-    if (!socket.Send(pending.request, host)) {
+    if (!socket.send(pending.request, host)) {
         FRefused = &socket;
         return false;
     }
     // On a datagram socket the kernel puts its own identifier into the request.
-    family.identifier = socket.AnswerIdentifier(family.identifier, host);
+    family.identifier = socket.answerIdentifier(family.identifier, host);
     pending.request.identifier = family.identifier;
     pending.deadline = pending.sent + std::chrono::milliseconds(std::max(timeoutMs, 0));
     FPending.emplace(pending.request.sequence, std::move(pending));
     return true;
 }
 
-QString IcmpBatch::BackPressureText() const
+QString IcmpBatch::backPressureText() const
 {
-    return FRefused ? FRefused->BackPressureText() : QString();
+    return FRefused ? FRefused->backPressureText() : QString();
 }
 
-void IcmpBatch::SetRate(int ratePerSecond)
+void IcmpBatch::setRate(int ratePerSecond)
 {
-    FSendInterval = IntervalOf(ratePerSecond);
+    FSendInterval = intervalOf(ratePerSecond);
 }
 
-quint16 IcmpBatch::FreeSequence()
+quint16 IcmpBatch::freeSequence()
 {
     // There is always a free one: fewer than 65535 requests are in flight.
     while (FPending.count(FNextSequence))
@@ -145,7 +145,7 @@ quint16 IcmpBatch::FreeSequence()
     return FNextSequence++;
 }
 
-std::vector<IcmpBatch::Outcome> IcmpBatch::Collect(int waitMs)
+std::vector<IcmpBatch::Outcome> IcmpBatch::collect(int waitMs)
 {
     std::vector<Outcome> done;
     if (FPending.empty()) {
@@ -172,7 +172,7 @@ std::vector<IcmpBatch::Outcome> IcmpBatch::Collect(int waitMs)
     // answer that came in time is never counted late for having waited behind others.
     for (FamilySocket& family : FFamilies)
         if (family.socket)
-            ReadAnswers(family, done);
+            readAnswers(family, done);
     // What has not come by its time-out is not waited for any longer.
     const Clock::time_point now = Clock::now();
     for (auto it = FPending.begin(); it != FPending.end();) {
@@ -181,13 +181,13 @@ std::vector<IcmpBatch::Outcome> IcmpBatch::Collect(int waitMs)
             continue;
         }
         done.push_back({it->second.tag,
-            IcmpSocket::ReplyOf(it->second.request.sequence, now - it->second.sent, nullptr)});
+            IcmpSocket::replyOf(it->second.request.sequence, now - it->second.sent, nullptr)});
         it = FPending.erase(it);
     }
     return done;
 }
 
-void IcmpBatch::ReadAnswers(FamilySocket& family, std::vector<Outcome>& done)
+void IcmpBatch::readAnswers(FamilySocket& family, std::vector<Outcome>& done)
 {
     // Both families share the sequence numbers: a request of the other family is no match.
     const bool ipv6 = family.socket->isIPv6();
@@ -200,7 +200,7 @@ void IcmpBatch::ReadAnswers(FamilySocket& family, std::vector<Outcome>& done)
                                                                                   : &it->second.request;
     };
     const std::vector<IcmpSocket::Match> found
-        = family.socket->ReadMatching(lookup, QStringLiteral("the devices pinged"), ReadsPerCollect);
+        = family.socket->readMatching(lookup, QStringLiteral("the devices pinged"), ReadsPerCollect);
     // Keys first: the matches point into the requests that are erased below.
     struct Arrived {
         quint16 sequence = 0;
@@ -222,7 +222,7 @@ void IcmpBatch::ReadAnswers(FamilySocket& family, std::vector<Outcome>& done)
         // Late is the same as never.
         const bool inTime = at <= pending.deadline;
         done.push_back({pending.tag,
-            IcmpSocket::ReplyOf(
+            IcmpSocket::replyOf(
                 pending.request.sequence, at - pending.sent, inTime ? &arrived.answer : nullptr)});
         FPending.erase(it);
     }

@@ -37,32 +37,32 @@ public:
     };
 
     // Whether a request may go now: fewer than `parallel` in flight and the rate allows one.
-    bool CanSend() const;
+    bool canSend() const;
     // Milliseconds until the rate allows the next request (0 when it does now).
-    int MsUntilRateAllows() const;
-    int InFlight() const { return int(FPending.size()); }
-    int Parallel() const { return FParallel; }
+    int msUntilRateAllows() const;
+    int inFlight() const { return int(FPending.size()); }
+    int parallel() const { return FParallel; }
 
     // Resolves host and sends one echo request carrying data, to be answered within timeoutMs.
     // False when the kernel has no room for it now (back-pressure: try again later); the request
     // is then not in flight. Throws IcmpError when the host does not resolve or the request
     // cannot be sent; the request is then not in flight either.
-    bool Send(
+    bool send(
         qint64 tag, const QString& host, int timeoutMs, const QByteArray& data = QByteArrayLiteral(" "));
     // The same for a host whose address is known. The socket of its family opens with its first
     // request; a family whose socket cannot open fails each of its requests with the same reason,
     // and the other family is pinged all the same.
-    bool Send(qint64 tag, const PeerAddress& address, const QString& host, int timeoutMs,
+    bool send(qint64 tag, const PeerAddress& address, const QString& host, int timeoutMs,
         const QByteArray& data = QByteArrayLiteral(" "));
     // Why the last send that returned false found no room, as text.
-    QString BackPressureText() const;
+    QString backPressureText() const;
     // Changes the rate from the next request on.
-    void SetRate(int ratePerSecond);
+    void setRate(int ratePerSecond);
     // The send buffer asked for when the socket opens; by default it is sized for the rate.
-    void SetSendBuffer(int bytes) { FSendBufferBytes = bytes; }
+    void setSendBuffer(int bytes) { FSendBufferBytes = bytes; }
     // Waits up to waitMs (less when a time-out falls earlier) for answers, and returns every
     // request that was answered or whose time-out has passed.
-    std::vector<Outcome> Collect(int waitMs);
+    std::vector<Outcome> collect(int waitMs);
 
     // The kind of the IPv4 socket, else of the IPv6 one; None while neither is open.
     IcmpSocketKind socketKind() const;
@@ -82,9 +82,9 @@ private:
         // Why it cannot open, once it failed: not tried again for every request.
         std::string openError;
     };
-    IcmpSocket& SocketFor(const PeerAddress& address);
-    quint16 FreeSequence();
-    void ReadAnswers(FamilySocket& family, std::vector<Outcome>& done);
+    IcmpSocket& socketFor(const PeerAddress& address);
+    quint16 freeSequence();
+    void readAnswers(FamilySocket& family, std::vector<Outcome>& done);
 
     int FParallel = 1;
     int FSendBufferBytes = 0;

@@ -18,11 +18,11 @@ IcmpClient::IcmpClient()
 
 IcmpClient::~IcmpClient() = default;
 
-void IcmpClient::Ping(const QByteArray& data, quint16 sequence)
+void IcmpClient::ping(const QByteArray& data, quint16 sequence)
 {
-    const QString host = HostAddress::Trimmed(Host);
+    const QString host = HostAddress::trimmed(Host);
     IcmpPacket::Request request;
-    request.target = ResolveHost(host, Family);
+    request.target = resolveHost(host, Family);
     // Each request starts its payload with a token of its own, so that a late answer to an
     // earlier request (the server always uses sequence 1) or another program's ping with the same
     // identifier and sequence is never taken for the current one.
@@ -32,13 +32,13 @@ void IcmpClient::Ping(const QByteArray& data, quint16 sequence)
     FLastSocket = socket.get();
 
     const quint64 token = FNextToken++;
-    request.payload = IcmpPacket::Token(token) + data;
+    request.payload = IcmpPacket::token(token) + data;
     // On a raw socket the identifier is ours to choose: a new one per request keeps even
     // answers that quote only the ICMP header apart from those to earlier requests.
     request.identifier = quint16(token ^ (token >> 16) ^ (token >> 32) ^ (token >> 48));
     request.sequence = sequence;
 
-    const IcmpReply reply = socket->Exchange(request, host, ReceiveTimeout);
+    const IcmpReply reply = socket->exchange(request, host, ReceiveTimeout);
     if (OnReply)
         OnReply(reply);
 }
@@ -51,7 +51,7 @@ IcmpSocketKind IcmpClient::socketKind() const
 namespace
 {
 
-int SystemFamily(AddressFamily family)
+int systemFamily(AddressFamily family)
 {
     switch (family) {
     case AddressFamily::IPv4:
@@ -64,14 +64,14 @@ int SystemFamily(AddressFamily family)
     return AF_UNSPEC;
 }
 
-QString LookupError(int error)
+QString lookupError(int error)
 {
     return error == EAI_SYSTEM ? QString::fromStdString(std::generic_category().message(errno))
                                : QString::fromLocal8Bit(gai_strerror(error));
 }
 
 // The addresses of name in the system's order of preference; the error code of the lookup.
-int LookUp(const QByteArray& name, int family, addrinfo** found)
+int lookUp(const QByteArray& name, int family, addrinfo** found)
 {
     addrinfo hints {};
     hints.ai_family = family;
@@ -81,16 +81,16 @@ int LookUp(const QByteArray& name, int family, addrinfo** found)
 
 // Why a name that has no address of the family asked for fails: when it has one of the other
 // family, that is what the operator needs to know, not the lookup's "no address".
-QString MissingFamilyText(const QByteArray& name, AddressFamily family, int error)
+QString missingFamilyText(const QByteArray& name, AddressFamily family, int error)
 {
     // A name found in the hosts file for the other family only goes on to the name server, which
     // may not be reachable: that is EAI_AGAIN, not "no such name".
     if (family == AddressFamily::Any
         || (error != EAI_NONAME && error != EAI_NODATA && error != EAI_ADDRFAMILY && error != EAI_AGAIN))
-        return LookupError(error);
+        return lookupError(error);
     addrinfo* other = nullptr;
-    if (LookUp(name, family == AddressFamily::IPv4 ? AF_INET6 : AF_INET, &other) != 0 || !other)
-        return LookupError(error);
+    if (lookUp(name, family == AddressFamily::IPv4 ? AF_INET6 : AF_INET, &other) != 0 || !other)
+        return lookupError(error);
     freeaddrinfo(other);
     return family == AddressFamily::IPv4
         ? QStringLiteral(
@@ -99,10 +99,10 @@ QString MissingFamilyText(const QByteArray& name, AddressFamily family, int erro
             "it has only IPv4 addresses, and AddressFamily=ipv6 in section [Pulsar] asks for IPv6");
 }
 
-PeerAddress LinkAddress(const HostAddress& address)
+PeerAddress linkAddress(const HostAddress& address)
 {
     if (address.zone().isEmpty())
-        return PeerAddress::FromIPv6(address.ipv6().data());
+        return PeerAddress::fromIPv6(address.ipv6().data());
     bool number = false;
     quint32 index = address.zone().toUInt(&number);
     if (!number)
@@ -111,20 +111,20 @@ PeerAddress LinkAddress(const HostAddress& address)
         throw IcmpError(QStringLiteral("Cannot ping \"%1\": this machine has no network interface \"%2\"")
                             .arg(address.text(), address.zone())
                             .toStdString());
-    return PeerAddress::FromIPv6(address.ipv6().data(), index);
+    return PeerAddress::fromIPv6(address.ipv6().data(), index);
 }
 
 } // namespace
 
-PeerAddress IcmpClient::ResolveHost(const QString& host, AddressFamily family)
+PeerAddress IcmpClient::resolveHost(const QString& host, AddressFamily family)
 {
-    const HostAddress address = HostAddress::Parse(host);
+    const HostAddress address = HostAddress::parse(host);
     switch (address.kind()) {
     case HostAddress::Kind::IPv4:
-        return PeerAddress::FromIPv4(htonl(address.ipv4()));
+        return PeerAddress::fromIPv4(htonl(address.ipv4()));
     case HostAddress::Kind::IPv6:
         // Never handed to the lookup, which might map it to some IPv4 address.
-        return LinkAddress(address);
+        return linkAddress(address);
     case HostAddress::Kind::Refused:
         if (address.text().isEmpty())
             throw IcmpError("Cannot resolve host name \"\": no host name given");
@@ -136,21 +136,21 @@ PeerAddress IcmpClient::ResolveHost(const QString& host, AddressFamily family)
     // Only a text that no name lookup takes for a number gets here.
     const QByteArray name = address.text().toUtf8();
     addrinfo* found = nullptr;
-    const int error = LookUp(name, SystemFamily(family), &found);
+    const int error = lookUp(name, systemFamily(family), &found);
     if (error != 0 || !found)
         throw IcmpError(
             QStringLiteral("Cannot resolve host name \"%1\": %2")
-                .arg(address.text(), MissingFamilyText(name, family, error == 0 ? EAI_NONAME : error))
+                .arg(address.text(), missingFamilyText(name, family, error == 0 ? EAI_NONAME : error))
                 .toStdString());
     // The first address is the one the system's address selection prefers.
-    PeerAddress result = PeerAddress::FromSockaddr(found->ai_addr);
+    PeerAddress result = PeerAddress::fromSockaddr(found->ai_addr);
     freeaddrinfo(found);
     return result;
 }
 
-std::optional<quint32> IcmpClient::DottedAddress(const QString& host)
+std::optional<quint32> IcmpClient::dottedAddress(const QString& host)
 {
-    const HostAddress address = HostAddress::Parse(host);
+    const HostAddress address = HostAddress::parse(host);
     if (address.kind() != HostAddress::Kind::IPv4)
         return std::nullopt;
     return htonl(address.ipv4());

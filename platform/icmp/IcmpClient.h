@@ -34,7 +34,7 @@ public:
     // echo reply, the ICMP error that came back or the time-out. Throws IcmpError (and does not
     // call OnReply) when Host does not resolve or the request cannot be sent or received.
     // On the wire the echo data is an 8-byte token of this request followed by data.
-    void Ping(const QByteArray& data = QByteArrayLiteral(" "), quint16 sequence = 1);
+    void ping(const QByteArray& data = QByteArrayLiteral(" "), quint16 sequence = 1);
 
     // Kind of the socket the last ping used; None until the first ping opened one.
     IcmpSocketKind socketKind() const;
@@ -43,10 +43,10 @@ public:
     // name, the name's of the family asked for. Throws IcmpError saying why when it does not
     // resolve, has no address of that family, or when HostAddress refuses the text: a text is
     // never looked up as a name when a lookup could read it as a number.
-    static PeerAddress ResolveHost(const QString& host, AddressFamily family = AddressFamily::Any);
+    static PeerAddress resolveHost(const QString& host, AddressFamily family = AddressFamily::Any);
     // The address of an IPv4 address as HostAddress reads it, in network byte order; nothing
     // for anything else.
-    static std::optional<quint32> DottedAddress(const QString& host);
+    static std::optional<quint32> dottedAddress(const QString& host);
 
 private:
     // One per family, IPv4 first.

@@ -15,12 +15,12 @@ constexpr int MinIpHeaderSize = 20;
 constexpr quint8 IcmpProtocol = 1;
 constexpr quint8 Icmp6Protocol = 58;
 
-quint16 Read16(const uchar* p)
+quint16 read16(const uchar* p)
 {
     return quint16((p[0] << 8) | p[1]);
 }
 
-quint32 ReadAddress(const uchar* p)
+quint32 readAddress(const uchar* p)
 {
     quint32 address;
     std::memcpy(&address, p, sizeof address);
@@ -28,7 +28,7 @@ quint32 ReadAddress(const uchar* p)
 }
 
 // Length of a plausible IPv4 header carrying ICMP at the front of the buffer, or 0.
-std::size_t IcmpIpHeaderSize(const uchar* ip, std::size_t size)
+std::size_t icmpIpHeaderSize(const uchar* ip, std::size_t size)
 {
     if (size < std::size_t(MinIpHeaderSize) || (ip[0] >> 4) != 4 || ip[9] != IcmpProtocol)
         return 0;
@@ -36,19 +36,19 @@ std::size_t IcmpIpHeaderSize(const uchar* ip, std::size_t size)
     return headerSize >= std::size_t(MinIpHeaderSize) && headerSize <= size ? headerSize : 0;
 }
 
-bool IsErrorType(quint8 type, bool ipv6 = false)
+bool isErrorType(quint8 type, bool ipv6 = false)
 {
-    return IsFinalError(type, ipv6);
+    return isFinalError(type, ipv6);
 }
 
-quint8 RequestType(const Request& request)
+quint8 requestType(const Request& request)
 {
     return request.target.isIPv6() ? EchoRequest6Type : EchoRequestType;
 }
 
 } // namespace
 
-Meaning MeaningOf(quint8 type, bool ipv6)
+Meaning meaningOf(quint8 type, bool ipv6)
 {
     if (ipv6) {
         switch (type) {
@@ -77,7 +77,7 @@ Meaning MeaningOf(quint8 type, bool ipv6)
     }
 }
 
-QByteArray Token(quint64 value)
+QByteArray token(quint64 value)
 {
     QByteArray bytes(TokenSize, '\0');
     for (int i = 0; i < TokenSize; ++i)
@@ -85,11 +85,11 @@ QByteArray Token(quint64 value)
     return bytes;
 }
 
-quint16 Checksum(const uchar* data, std::size_t size)
+quint16 checksum(const uchar* data, std::size_t size)
 {
     quint32 sum = 0;
     for (std::size_t i = 0; i + 1 < size; i += 2)
-        sum += Read16(data + i);
+        sum += read16(data + i);
     if (size % 2)
         sum += quint32(data[size - 1]) << 8;
     while (sum >> 16)
@@ -97,7 +97,7 @@ quint16 Checksum(const uchar* data, std::size_t size)
     return quint16(~sum);
 }
 
-QByteArray EchoRequest(quint16 identifier, quint16 sequence, const QByteArray& payload, bool ipv6)
+QByteArray echoRequest(quint16 identifier, quint16 sequence, const QByteArray& payload, bool ipv6)
 {
     QByteArray packet(HeaderSize, '\0');
     packet[0] = char(ipv6 ? EchoRequest6Type : EchoRequestType);
@@ -109,81 +109,81 @@ QByteArray EchoRequest(quint16 identifier, quint16 sequence, const QByteArray& p
     if (ipv6)
         return packet;
     const quint16 sum
-        = Checksum(reinterpret_cast<const uchar*>(packet.constData()), std::size_t(packet.size()));
+        = checksum(reinterpret_cast<const uchar*>(packet.constData()), std::size_t(packet.size()));
     packet[2] = char(sum >> 8);
     packet[3] = char(sum);
     return packet;
 }
 
-bool IsEchoReplyTo(const uchar* icmp, std::size_t size, const Request& request)
+bool isEchoReplyTo(const uchar* icmp, std::size_t size, const Request& request)
 {
     const quint8 replyType = request.target.isIPv6() ? EchoReply6Type : EchoReplyType;
     return size == HeaderSize + std::size_t(request.payload.size()) && icmp[0] == replyType && icmp[1] == 0
-        && Read16(icmp + 4) == request.identifier && Read16(icmp + 6) == request.sequence
+        && read16(icmp + 4) == request.identifier && read16(icmp + 6) == request.sequence
         && std::memcmp(icmp + HeaderSize, request.payload.constData(), std::size_t(request.payload.size()))
         == 0;
 }
 
-bool QuotesRequest(const uchar* icmp, std::size_t size, const Request& request)
+bool quotesRequest(const uchar* icmp, std::size_t size, const Request& request)
 {
-    if (size < std::size_t(HeaderSize) || icmp[0] != RequestType(request)
-        || Read16(icmp + 4) != request.identifier || Read16(icmp + 6) != request.sequence)
+    if (size < std::size_t(HeaderSize) || icmp[0] != requestType(request)
+        || read16(icmp + 4) != request.identifier || read16(icmp + 6) != request.sequence)
         return false;
     const std::size_t quoted = std::min(size - HeaderSize, std::size_t(request.payload.size()));
     return std::memcmp(icmp + HeaderSize, request.payload.constData(), quoted) == 0;
 }
 
-std::optional<Key> EchoKey(const uchar* icmp, std::size_t size)
+std::optional<Key> echoKey(const uchar* icmp, std::size_t size)
 {
     if (size < std::size_t(HeaderSize))
         return std::nullopt;
-    return Key {Read16(icmp + 4), Read16(icmp + 6)};
+    return Key {read16(icmp + 4), read16(icmp + 6)};
 }
 
-std::optional<Key> RawPacketKey(const uchar* packet, std::size_t size)
+std::optional<Key> rawPacketKey(const uchar* packet, std::size_t size)
 {
-    const std::size_t ipSize = IcmpIpHeaderSize(packet, size);
+    const std::size_t ipSize = icmpIpHeaderSize(packet, size);
     if (ipSize == 0 || size - ipSize < std::size_t(HeaderSize))
         return std::nullopt;
     const uchar* icmp = packet + ipSize;
     const std::size_t icmpSize = size - ipSize;
     if (icmp[0] == EchoReplyType)
-        return EchoKey(icmp, icmpSize);
-    if (!IsErrorType(icmp[0]))
+        return echoKey(icmp, icmpSize);
+    if (!isErrorType(icmp[0]))
         return std::nullopt;
     const uchar* quotedIp = icmp + HeaderSize;
     const std::size_t quotedSize = icmpSize - HeaderSize;
-    const std::size_t quotedIpSize = IcmpIpHeaderSize(quotedIp, quotedSize);
+    const std::size_t quotedIpSize = icmpIpHeaderSize(quotedIp, quotedSize);
     if (quotedIpSize == 0)
         return std::nullopt;
-    return EchoKey(quotedIp + quotedIpSize, quotedSize - quotedIpSize);
+    return echoKey(quotedIp + quotedIpSize, quotedSize - quotedIpSize);
 }
 
-std::optional<Answer> MatchRawPacket(const uchar* packet, std::size_t size, const Request& request)
+std::optional<Answer> matchRawPacket(const uchar* packet, std::size_t size, const Request& request)
 {
-    const std::size_t ipSize = IcmpIpHeaderSize(packet, size);
+    const std::size_t ipSize = icmpIpHeaderSize(packet, size);
     if (ipSize == 0 || size - ipSize < std::size_t(HeaderSize))
         return std::nullopt;
     const uchar* icmp = packet + ipSize;
     const std::size_t icmpSize = size - ipSize;
-    const Answer answer {icmp[0], icmp[1], PeerAddress::FromIPv4(ReadAddress(packet + 12))};
+    const Answer answer {icmp[0], icmp[1], PeerAddress::fromIPv4(readAddress(packet + 12))};
 
     if (answer.type == EchoReplyType) {
         // Raw sockets get packets before the kernel checks them, so the checksum is ours to test.
-        if (answer.from == request.target && Checksum(icmp, icmpSize) == 0
-            && IsEchoReplyTo(icmp, icmpSize, request))
+        if (answer.from == request.target && checksum(icmp, icmpSize) == 0
+            && isEchoReplyTo(icmp, icmpSize, request))
             return answer;
         return std::nullopt;
     }
-    if (!IsErrorType(answer.type))
+    if (!isErrorType(answer.type))
         return std::nullopt;
 
     const uchar* quotedIp = icmp + HeaderSize;
     const std::size_t quotedSize = icmpSize - HeaderSize;
-    const std::size_t quotedIpSize = IcmpIpHeaderSize(quotedIp, quotedSize);
-    if (quotedIpSize == 0 || PeerAddress::FromIPv4(ReadAddress(quotedIp + 16)) != request.target)
+    const std::size_t quotedIpSize = icmpIpHeaderSize(quotedIp, quotedSize);
+    if (quotedIpSize == 0 || PeerAddress::fromIPv4(readAddress(quotedIp + 16)) != request.target)
         return std::nullopt;
-    if (!QuotesRequest(quotedIp + quotedIpSize, quotedSize - quotedIpSize, request))
+    if (!quotesRequest(quotedIp + quotedIpSize, quotedSize - quotedIpSize, request))
         return std::nullopt;
     return answer;
 }
@@ -193,7 +193,7 @@ namespace
 
 // The quoted IPv6 packet of an ICMPv6 error when it carries ICMPv6 right after its header (our
 // requests have no extension headers), or null.
-const uchar* QuotedIcmp6(const uchar* icmp, std::size_t size)
+const uchar* quotedIcmp6(const uchar* icmp, std::size_t size)
 {
     if (size < std::size_t(HeaderSize + IPv6HeaderSize + HeaderSize))
         return nullptr;
@@ -203,37 +203,37 @@ const uchar* QuotedIcmp6(const uchar* icmp, std::size_t size)
 
 } // namespace
 
-std::optional<Key> RawPacketKey6(const uchar* icmp, std::size_t size)
+std::optional<Key> rawPacketKey6(const uchar* icmp, std::size_t size)
 {
     if (size < std::size_t(HeaderSize))
         return std::nullopt;
     if (icmp[0] == EchoReply6Type)
-        return EchoKey(icmp, size);
-    if (!IsErrorType(icmp[0], true))
+        return echoKey(icmp, size);
+    if (!isErrorType(icmp[0], true))
         return std::nullopt;
-    const uchar* quotedIp = QuotedIcmp6(icmp, size);
+    const uchar* quotedIp = quotedIcmp6(icmp, size);
     if (!quotedIp)
         return std::nullopt;
-    return EchoKey(quotedIp + IPv6HeaderSize, size - HeaderSize - IPv6HeaderSize);
+    return echoKey(quotedIp + IPv6HeaderSize, size - HeaderSize - IPv6HeaderSize);
 }
 
-std::optional<Answer> MatchRawPacket6(
+std::optional<Answer> matchRawPacket6(
     const uchar* icmp, std::size_t size, const PeerAddress& from, const Request& request)
 {
     if (size < std::size_t(HeaderSize))
         return std::nullopt;
     const Answer answer {icmp[0], icmp[1], from};
     if (answer.type == EchoReply6Type) {
-        if (request.target.sameHost(from) && IsEchoReplyTo(icmp, size, request))
+        if (request.target.sameHost(from) && isEchoReplyTo(icmp, size, request))
             return answer;
         return std::nullopt;
     }
-    if (!IsErrorType(answer.type, true))
+    if (!isErrorType(answer.type, true))
         return std::nullopt;
-    const uchar* quotedIp = QuotedIcmp6(icmp, size);
-    if (!quotedIp || !request.target.sameHost(PeerAddress::FromIPv6(quotedIp + 24)))
+    const uchar* quotedIp = quotedIcmp6(icmp, size);
+    if (!quotedIp || !request.target.sameHost(PeerAddress::fromIPv6(quotedIp + 24)))
         return std::nullopt;
-    if (!QuotesRequest(quotedIp + IPv6HeaderSize, size - HeaderSize - IPv6HeaderSize, request))
+    if (!quotesRequest(quotedIp + IPv6HeaderSize, size - HeaderSize - IPv6HeaderSize, request))
         return std::nullopt;
     return answer;
 }

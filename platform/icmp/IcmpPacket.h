@@ -32,11 +32,11 @@ constexpr int IPv6HeaderSize = 40;
 
 // What a message of the family means for the request it answers.
 enum class Meaning { EchoReply, TimeExceeded, Unreachable, None };
-Meaning MeaningOf(quint8 type, bool ipv6);
+Meaning meaningOf(quint8 type, bool ipv6);
 // An error that ends the wait for a request; redirects and source quenches only advise.
-inline bool IsFinalError(quint8 type, bool ipv6)
+inline bool isFinalError(quint8 type, bool ipv6)
 {
-    const Meaning meaning = MeaningOf(type, ipv6);
+    const Meaning meaning = meaningOf(type, ipv6);
     return meaning == Meaning::TimeExceeded || meaning == Meaning::Unreachable;
 }
 
@@ -64,30 +64,30 @@ struct Key {
 // Bytes that start the echo data of a request: a value of its own, so that answers to earlier
 // requests and other programs' pings with the same identifier and sequence are told apart.
 constexpr int TokenSize = 8;
-QByteArray Token(quint64 value);
+QByteArray token(quint64 value);
 
-quint16 Checksum(const uchar* data, std::size_t size);
+quint16 checksum(const uchar* data, std::size_t size);
 // An ICMPv6 request goes without its checksum: the kernel computes it over the IPv6 pseudo-header
 // on both kinds of socket.
-QByteArray EchoRequest(quint16 identifier, quint16 sequence, const QByteArray& payload, bool ipv6 = false);
+QByteArray echoRequest(quint16 identifier, quint16 sequence, const QByteArray& payload, bool ipv6 = false);
 
 // An echo reply (ICMP header onwards) carrying the request's identifier, sequence and payload.
-bool IsEchoReplyTo(const uchar* icmp, std::size_t size, const Request& request);
+bool isEchoReplyTo(const uchar* icmp, std::size_t size, const Request& request);
 // The request as quoted in an ICMP error (ICMP header onwards). Routers quote at least the
 // header; whatever part of the payload they quote must be ours.
-bool QuotesRequest(const uchar* icmp, std::size_t size, const Request& request);
+bool quotesRequest(const uchar* icmp, std::size_t size, const Request& request);
 // A whole IPv4 packet read from a raw socket: an echo reply from the target or an ICMP error
 // about the request. Anything else (other programs' traffic, damaged packets) gives nothing.
 // Identifier and sequence of an echo message (ICMP header onwards): a reply, or a quoted request.
-std::optional<Key> EchoKey(const uchar* icmp, std::size_t size);
+std::optional<Key> echoKey(const uchar* icmp, std::size_t size);
 // The request a whole IPv4 packet from a raw socket may answer: the echo reply's own key, or that
 // of the request an ICMP error quotes. Nothing for packets that cannot answer a request.
-std::optional<Key> RawPacketKey(const uchar* packet, std::size_t size);
-std::optional<Answer> MatchRawPacket(const uchar* packet, std::size_t size, const Request& request);
+std::optional<Key> rawPacketKey(const uchar* packet, std::size_t size);
+std::optional<Answer> matchRawPacket(const uchar* packet, std::size_t size, const Request& request);
 // The same for an ICMPv6 raw socket, which hands over the ICMPv6 message without the IPv6 header
 // (the sender comes with the message's address) and has checked its checksum already.
-std::optional<Key> RawPacketKey6(const uchar* icmp, std::size_t size);
-std::optional<Answer> MatchRawPacket6(
+std::optional<Key> rawPacketKey6(const uchar* icmp, std::size_t size);
+std::optional<Answer> matchRawPacket6(
     const uchar* icmp, std::size_t size, const PeerAddress& from, const Request& request);
 
 } // namespace IcmpPacket

@@ -29,12 +29,12 @@ constexpr int IcmpFilterOption = 1;
 constexpr int MaxReadsPerWake = 256;
 constexpr std::size_t BufferSize = 65536;
 
-QString ErrorText(int error)
+QString errorText(int error)
 {
     return QString::fromStdString(std::generic_category().message(error));
 }
 
-QString ExecutablePath()
+QString executablePath()
 {
     const QString path = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     return path.isEmpty() ? QStringLiteral("<program>") : path;
@@ -42,7 +42,7 @@ QString ExecutablePath()
 
 // Error numbers a datagram ICMP socket reports once for an ICMP error that also went into its
 // error queue; they say nothing about the socket itself.
-bool IsReportedIcmpError(int error)
+bool isReportedIcmpError(int error)
 {
     switch (error) {
     case ENETUNREACH:
@@ -64,17 +64,17 @@ bool IsReportedIcmpError(int error)
 
 // Errors of a send that say the kernel has no room for the request just now: a send buffer full
 // of requests that wait for their neighbour's link address, or a full neighbour table.
-bool IsBackPressure(int error)
+bool isBackPressure(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS || error == ENOMEM;
 }
 
-[[noreturn]] void ThrowCannotOpen(int family, int datagramError, int rawError)
+[[noreturn]] void throwCannotOpen(int family, int datagramError, int rawError)
 {
     const QString protocol = family == AF_INET6 ? QStringLiteral("ICMPv6") : QStringLiteral("ICMP");
     if (datagramError == EAFNOSUPPORT && rawError == EAFNOSUPPORT)
         throw IcmpError(QStringLiteral("Cannot open an %1 socket: this system has IPv6 turned off (%2)")
-                            .arg(protocol, ErrorText(rawError))
+                            .arg(protocol, errorText(rawError))
                             .toStdString());
     // The one group range of net.ipv4 allows the datagram sockets of both families.
     throw IcmpError(
@@ -82,7 +82,7 @@ bool IsBackPressure(int error)
                        "this process (%2) and a raw %1 socket needs root or the CAP_NET_RAW capability (%3). "
                        "Allow one of them as root: sysctl -w net.ipv4.ping_group_range=\"0 2147483647\" "
                        "(add it to /etc/sysctl.d to keep it) or setcap cap_net_raw+ep %4")
-            .arg(protocol, ErrorText(datagramError), ErrorText(rawError), ExecutablePath())
+            .arg(protocol, errorText(datagramError), errorText(rawError), executablePath())
             .toStdString());
 }
 
@@ -94,7 +94,7 @@ struct FamilyOptions {
     quint8 errorOrigin;
 };
 
-FamilyOptions OptionsOf(int family)
+FamilyOptions optionsOf(int family)
 {
     if (family == AF_INET6)
         return {IPPROTO_IPV6, IPPROTO_ICMPV6, IPV6_RECVERR, SO_EE_ORIGIN_ICMP6};
@@ -104,7 +104,7 @@ FamilyOptions OptionsOf(int family)
 // A raw socket gets a copy of every ICMP packet the host receives; let through only the types
 // that can answer a request (for ICMPv6 that keeps out neighbour discovery). Without the filter
 // the matching still holds, only slower.
-void FilterRawSocket(int fd, int family)
+void filterRawSocket(int fd, int family)
 {
     if (family == AF_INET6) {
         icmp6_filter filter;
@@ -125,7 +125,7 @@ void FilterRawSocket(int fd, int family)
 // The steady-clock time of the kernel's receive time stamp (wall clock) of a message, or now when
 // the message carries none. Never later than now, so a wall clock set back cannot make an answer
 // look as if it came after it was read.
-Clock::time_point ArrivalTime(msghdr& message, Clock::time_point now)
+Clock::time_point arrivalTime(msghdr& message, Clock::time_point now)
 {
     for (cmsghdr* item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
         if (item->cmsg_level != SOL_SOCKET || item->cmsg_type != SCM_TIMESTAMPNS)
@@ -175,7 +175,7 @@ std::vector<uchar>& Buffer()
 
 std::unique_ptr<IcmpSocket> IcmpSocket::Open(int family)
 {
-    const FamilyOptions options = OptionsOf(family);
+    const FamilyOptions options = optionsOf(family);
     int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, options.protocol);
     if (fd >= 0) {
         // ICMP errors about our requests go to the error queue instead of being dropped.
@@ -184,7 +184,7 @@ std::unique_ptr<IcmpSocket> IcmpSocket::Open(int family)
             const int error = errno;
             ::close(fd);
             throw IcmpError(QStringLiteral("Cannot enable ICMP error reports on the ICMP socket: %1")
-                                .arg(ErrorText(error))
+                                .arg(errorText(error))
                                 .toStdString());
         }
         return std::unique_ptr<IcmpSocket>(new IcmpSocket(fd, IcmpSocketKind::Datagram, family));
@@ -194,8 +194,8 @@ std::unique_ptr<IcmpSocket> IcmpSocket::Open(int family)
     // The kernel computes and checks the checksum of every ICMPv6 raw socket itself.
     fd = ::socket(family, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, options.protocol);
     if (fd < 0)
-        ThrowCannotOpen(family, datagramError, errno);
-    FilterRawSocket(fd, family);
+        throwCannotOpen(family, datagramError, errno);
+    filterRawSocket(fd, family);
     return std::unique_ptr<IcmpSocket>(new IcmpSocket(fd, IcmpSocketKind::Raw, family));
 }
 
@@ -216,22 +216,22 @@ IcmpSocket::~IcmpSocket()
     ::close(FSocket);
 }
 
-IcmpReply IcmpSocket::Exchange(IcmpPacket::Request request, const QString& host, int timeoutMs)
+IcmpReply IcmpSocket::exchange(IcmpPacket::Request request, const QString& host, int timeoutMs)
 {
-    Drain();
+    drain();
     Clock::time_point sent = Clock::now();
     const Clock::time_point deadline = sent + std::chrono::milliseconds(std::max(timeoutMs, 0));
     // A kernel without room for the request now may have it a moment later; the round trip
     // counts from the try that went out.
-    while (!Send(request, host)) {
+    while (!send(request, host)) {
         if (Clock::now() >= deadline)
             throw IcmpError(QStringLiteral("Cannot send the echo request to %1: %2")
-                                .arg(host, BackPressureText())
+                                .arg(host, backPressureText())
                                 .toStdString());
         ::poll(nullptr, 0, 5);
         sent = Clock::now();
     }
-    request.identifier = AnswerIdentifier(request.identifier, host);
+    request.identifier = answerIdentifier(request.identifier, host);
     const Lookup only = [&request](IcmpPacket::Key key) {
         return key.identifier == request.identifier && key.sequence == request.sequence ? &request : nullptr;
     };
@@ -239,7 +239,7 @@ IcmpReply IcmpSocket::Exchange(IcmpPacket::Request request, const QString& host,
     std::optional<IcmpPacket::Answer> answer;
     Clock::time_point arrived;
     for (;;) {
-        const std::vector<Match> found = ReadMatching(only, host, MaxReadsPerWake);
+        const std::vector<Match> found = readMatching(only, host, MaxReadsPerWake);
         if (!found.empty()) {
             answer = found.front().answer;
             // The kernel's receive time, not when this thread got round to reading it.
@@ -252,14 +252,14 @@ IcmpReply IcmpSocket::Exchange(IcmpPacket::Request request, const QString& host,
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         if (::poll(&wait, 1, int(left)) < 0 && errno != EINTR)
             throw IcmpError(QStringLiteral("Cannot receive the echo reply from %1: %2")
-                                .arg(host, ErrorText(errno))
+                                .arg(host, errorText(errno))
                                 .toStdString());
     }
 
-    return ReplyOf(request.sequence, (answer ? arrived : Clock::now()) - sent, answer ? &*answer : nullptr);
+    return replyOf(request.sequence, (answer ? arrived : Clock::now()) - sent, answer ? &*answer : nullptr);
 }
 
-IcmpReply IcmpSocket::ReplyOf(quint16 sequence, Clock::duration roundTrip, const IcmpPacket::Answer* answer)
+IcmpReply IcmpSocket::replyOf(quint16 sequence, Clock::duration roundTrip, const IcmpPacket::Answer* answer)
 {
     IcmpReply reply;
     reply.sequence = sequence;
@@ -269,7 +269,7 @@ IcmpReply IcmpSocket::ReplyOf(quint16 sequence, Clock::duration roundTrip, const
     if (!answer)
         return reply;
     reply.fromAddress = answer->from.text();
-    switch (IcmpPacket::MeaningOf(answer->type, answer->from.isIPv6())) {
+    switch (IcmpPacket::meaningOf(answer->type, answer->from.isIPv6())) {
     case IcmpPacket::Meaning::EchoReply:
         reply.status = IcmpReply::EchoReply;
         break;
@@ -284,12 +284,12 @@ IcmpReply IcmpSocket::ReplyOf(quint16 sequence, Clock::duration roundTrip, const
 }
 
 // Throws away answers still queued from earlier requests, so that the wait starts clean.
-void IcmpSocket::Drain()
+void IcmpSocket::drain()
 {
     std::vector<uchar>& buffer = Buffer();
     for (int i = 0; i < MaxReadsPerWake; ++i) {
         if (::recv(FSocket, buffer.data(), buffer.size(), MSG_DONTWAIT) < 0
-            && (errno != EINTR && !(FKind == IcmpSocketKind::Datagram && IsReportedIcmpError(errno))))
+            && (errno != EINTR && !(FKind == IcmpSocketKind::Datagram && isReportedIcmpError(errno))))
             break;
     }
     if (FKind != IcmpSocketKind::Datagram)
@@ -299,10 +299,10 @@ void IcmpSocket::Drain()
         if (::recvmsg(FSocket, &received.header, MSG_ERRQUEUE | MSG_DONTWAIT) < 0 && errno != EINTR)
             break;
     }
-    ClearPendingError();
+    clearPendingError();
 }
 
-bool IcmpSocket::Send(const IcmpPacket::Request& request, const QString& host)
+bool IcmpSocket::send(const IcmpPacket::Request& request, const QString& host)
 {
     if (request.target.family() != FFamily)
         throw IcmpError(
@@ -310,9 +310,9 @@ bool IcmpSocket::Send(const IcmpPacket::Request& request, const QString& host)
                 .arg(host)
                 .toStdString());
     const QByteArray packet
-        = IcmpPacket::EchoRequest(request.identifier, request.sequence, request.payload, isIPv6());
+        = IcmpPacket::echoRequest(request.identifier, request.sequence, request.payload, isIPv6());
     sockaddr_storage target {};
-    const socklen_t targetSize = request.target.ToSockaddr(target);
+    const socklen_t targetSize = request.target.toSockaddr(target);
     // An ICMP error about an earlier request (a neighbour that never answered its address
     // lookup, say) leaves a socket error that the next send reports and clears; that error is
     // not this request's, so the send is tried once more.
@@ -332,48 +332,48 @@ bool IcmpSocket::Send(const IcmpPacket::Request& request, const QString& host)
         const int error = errno;
         if (error == EINTR)
             continue;
-        if (IsBackPressure(error)) {
+        if (isBackPressure(error)) {
             FBackPressure = error;
             return false;
         }
-        if (--tries > 0 && IsReportedIcmpError(error))
+        if (--tries > 0 && isReportedIcmpError(error))
             continue;
         throw IcmpError(QStringLiteral("Cannot send the echo request to %1: %2")
-                            .arg(host, ErrorText(error))
+                            .arg(host, errorText(error))
                             .toStdString());
     }
 }
 
-QString IcmpSocket::BackPressureText() const
+QString IcmpSocket::backPressureText() const
 {
-    return ErrorText(FBackPressure);
+    return errorText(FBackPressure);
 }
 
 // The identifier the kernel gave the datagram socket when it first sent; it stays for the
 // socket's life.
-quint16 IcmpSocket::SocketIdentifier(const QString& host) const
+quint16 IcmpSocket::socketIdentifier(const QString& host) const
 {
     sockaddr_storage local {};
     socklen_t size = sizeof local;
     if (::getsockname(FSocket, reinterpret_cast<sockaddr*>(&local), &size) != 0)
         throw IcmpError(QStringLiteral("Cannot read the identifier of the ICMP socket for %1: %2")
-                            .arg(host, ErrorText(errno))
+                            .arg(host, errorText(errno))
                             .toStdString());
     if (local.ss_family == AF_INET6)
         return ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
     return ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
 }
 
-quint16 IcmpSocket::AnswerIdentifier(quint16 requested, const QString& host)
+quint16 IcmpSocket::answerIdentifier(quint16 requested, const QString& host)
 {
     if (FKind != IcmpSocketKind::Datagram)
         return requested;
     if (!FIdentifier)
-        FIdentifier = SocketIdentifier(host);
+        FIdentifier = socketIdentifier(host);
     return *FIdentifier;
 }
 
-void IcmpSocket::SetReceiveBuffer(int bytes)
+void IcmpSocket::setReceiveBuffer(int bytes)
 {
     // The forced size passes the system's limit where the process may (CAP_NET_ADMIN); otherwise
     // the limit caps the ordinary request.
@@ -381,18 +381,18 @@ void IcmpSocket::SetReceiveBuffer(int bytes)
         ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
-void IcmpSocket::SetSendBuffer(int bytes)
+void IcmpSocket::setSendBuffer(int bytes)
 {
     if (::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUFFORCE, &bytes, sizeof bytes) != 0)
         ::setsockopt(FSocket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
 
-std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(
+std::vector<IcmpSocket::Match> IcmpSocket::readMatching(
     const Lookup& lookup, const QString& host, int maxReads)
 {
     std::vector<Match> found;
     if (FKind == IcmpSocketKind::Datagram)
-        ReadErrorQueue(lookup, found, maxReads);
+        readErrorQueue(lookup, found, maxReads);
     std::vector<uchar>& buffer = Buffer();
     for (int i = 0; i < maxReads; ++i) {
         Message received(buffer);
@@ -403,37 +403,37 @@ std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(
                 break;
             if (errno == EINTR)
                 continue;
-            if (FKind == IcmpSocketKind::Datagram && IsReportedIcmpError(errno)) {
-                ReadErrorQueue(lookup, found, maxReads);
+            if (FKind == IcmpSocketKind::Datagram && isReportedIcmpError(errno)) {
+                readErrorQueue(lookup, found, maxReads);
                 continue;
             }
             throw IcmpError(QStringLiteral("Cannot receive the echo reply from %1: %2")
-                                .arg(host, ErrorText(errno))
+                                .arg(host, errorText(errno))
                                 .toStdString());
         }
         const PeerAddress from
-            = PeerAddress::FromSockaddr(reinterpret_cast<const sockaddr*>(&received.address));
+            = PeerAddress::fromSockaddr(reinterpret_cast<const sockaddr*>(&received.address));
         if (FKind == IcmpSocketKind::Raw && isIPv6()) {
-            const auto key = IcmpPacket::RawPacketKey6(buffer.data(), std::size_t(size));
+            const auto key = IcmpPacket::rawPacketKey6(buffer.data(), std::size_t(size));
             const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
             if (!request)
                 continue;
-            if (auto answer = IcmpPacket::MatchRawPacket6(buffer.data(), std::size_t(size), from, *request))
-                found.push_back({request, *answer, ArrivalTime(message, Clock::now())});
+            if (auto answer = IcmpPacket::matchRawPacket6(buffer.data(), std::size_t(size), from, *request))
+                found.push_back({request, *answer, arrivalTime(message, Clock::now())});
         } else if (FKind == IcmpSocketKind::Raw) {
-            const auto key = IcmpPacket::RawPacketKey(buffer.data(), std::size_t(size));
+            const auto key = IcmpPacket::rawPacketKey(buffer.data(), std::size_t(size));
             const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
             if (!request)
                 continue;
-            if (auto answer = IcmpPacket::MatchRawPacket(buffer.data(), std::size_t(size), *request))
-                found.push_back({request, *answer, ArrivalTime(message, Clock::now())});
+            if (auto answer = IcmpPacket::matchRawPacket(buffer.data(), std::size_t(size), *request))
+                found.push_back({request, *answer, arrivalTime(message, Clock::now())});
         } else {
-            const auto key = IcmpPacket::EchoKey(buffer.data(), std::size_t(size));
+            const auto key = IcmpPacket::echoKey(buffer.data(), std::size_t(size));
             const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
             if (request && request->target.sameHost(from)
-                && IcmpPacket::IsEchoReplyTo(buffer.data(), std::size_t(size), *request))
+                && IcmpPacket::isEchoReplyTo(buffer.data(), std::size_t(size), *request))
                 found.push_back({request, IcmpPacket::Answer {buffer[0], 0, request->target},
-                    ArrivalTime(message, Clock::now())});
+                    arrivalTime(message, Clock::now())});
         }
     }
     return found;
@@ -441,9 +441,9 @@ std::vector<IcmpSocket::Match> IcmpSocket::ReadMatching(
 
 // ICMP errors reach a datagram socket through its error queue: the quoted request as data, the
 // original destination as address and the reporting router as offender.
-void IcmpSocket::ReadErrorQueue(const Lookup& lookup, std::vector<Match>& found, int maxReads)
+void IcmpSocket::readErrorQueue(const Lookup& lookup, std::vector<Match>& found, int maxReads)
 {
-    const FamilyOptions options = OptionsOf(FFamily);
+    const FamilyOptions options = optionsOf(FFamily);
     std::vector<uchar>& buffer = Buffer();
     for (int i = 0; i < maxReads; ++i) {
         Message received(buffer);
@@ -460,26 +460,26 @@ void IcmpSocket::ReadErrorQueue(const Lookup& lookup, std::vector<Match>& found,
                 error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(item));
         }
         if (!error || error->ee_origin != options.errorOrigin
-            || !IcmpPacket::IsFinalError(error->ee_type, isIPv6()))
+            || !IcmpPacket::isFinalError(error->ee_type, isIPv6()))
             continue;
-        const auto key = IcmpPacket::EchoKey(buffer.data(), std::size_t(size));
+        const auto key = IcmpPacket::echoKey(buffer.data(), std::size_t(size));
         const IcmpPacket::Request* request = key ? lookup(*key) : nullptr;
         const PeerAddress destination
-            = PeerAddress::FromSockaddr(reinterpret_cast<const sockaddr*>(&received.address));
+            = PeerAddress::fromSockaddr(reinterpret_cast<const sockaddr*>(&received.address));
         if (!request || !request->target.sameHost(destination)
-            || !IcmpPacket::QuotesRequest(buffer.data(), std::size_t(size), *request))
+            || !IcmpPacket::quotesRequest(buffer.data(), std::size_t(size), *request))
             continue;
         const auto* offender = SO_EE_OFFENDER(error);
         const PeerAddress from
-            = offender->sa_family == FFamily ? PeerAddress::FromSockaddr(offender) : request->target;
+            = offender->sa_family == FFamily ? PeerAddress::fromSockaddr(offender) : request->target;
         found.push_back({request, IcmpPacket::Answer {error->ee_type, error->ee_code, from},
-            ArrivalTime(message, Clock::now())});
+            arrivalTime(message, Clock::now())});
     }
-    ClearPendingError();
+    clearPendingError();
 }
 
 // An ICMP error also leaves a pending socket error that would keep poll() reporting POLLERR.
-void IcmpSocket::ClearPendingError()
+void IcmpSocket::clearPendingError()
 {
     int error = 0;
     socklen_t size = sizeof error;

@@ -5,14 +5,14 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-PeerAddress PeerAddress::FromIPv4(quint32 networkOrder)
+PeerAddress PeerAddress::fromIPv4(quint32 networkOrder)
 {
     PeerAddress address;
     std::memcpy(address.FBytes.data(), &networkOrder, sizeof networkOrder);
     return address;
 }
 
-PeerAddress PeerAddress::FromIPv6(const uchar* bytes, quint32 zone)
+PeerAddress PeerAddress::fromIPv6(const uchar* bytes, quint32 zone)
 {
     PeerAddress address;
     address.FIPv6 = true;
@@ -21,14 +21,14 @@ PeerAddress PeerAddress::FromIPv6(const uchar* bytes, quint32 zone)
     return address;
 }
 
-PeerAddress PeerAddress::FromSockaddr(const sockaddr* address)
+PeerAddress PeerAddress::fromSockaddr(const sockaddr* address)
 {
     if (address->sa_family == AF_INET6) {
         const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
-        return FromIPv6(v6->sin6_addr.s6_addr, v6->sin6_scope_id);
+        return fromIPv6(v6->sin6_addr.s6_addr, v6->sin6_scope_id);
     }
     if (address->sa_family == AF_INET)
-        return FromIPv4(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
+        return fromIPv4(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
     return {};
 }
 
@@ -41,7 +41,7 @@ quint32 PeerAddress::ipv4() const
     return value;
 }
 
-socklen_t PeerAddress::ToSockaddr(sockaddr_storage& out) const
+socklen_t PeerAddress::toSockaddr(sockaddr_storage& out) const
 {
     std::memset(&out, 0, sizeof out);
     if (FIPv6) {

@@ -13,10 +13,10 @@ class PeerAddress
 public:
     PeerAddress() = default;
     // networkOrder: as the socket API has it.
-    static PeerAddress FromIPv4(quint32 networkOrder);
-    static PeerAddress FromIPv6(const uchar* bytes, quint32 zone = 0);
+    static PeerAddress fromIPv4(quint32 networkOrder);
+    static PeerAddress fromIPv6(const uchar* bytes, quint32 zone = 0);
     // The address of a sockaddr_in or sockaddr_in6; an empty IPv4 address for anything else.
-    static PeerAddress FromSockaddr(const sockaddr* address);
+    static PeerAddress fromSockaddr(const sockaddr* address);
 
     bool isIPv6() const { return FIPv6; }
     int family() const { return FIPv6 ? AF_INET6 : AF_INET; }
@@ -26,7 +26,7 @@ public:
     quint32 zone() const { return FZone; }
 
     // Fills out for sendto and gives its length.
-    socklen_t ToSockaddr(sockaddr_storage& out) const;
+    socklen_t toSockaddr(sockaddr_storage& out) const;
     // Dotted IPv4, or the short lower-case IPv6 form with the zone's interface name after "%".
     QString text() const;
 

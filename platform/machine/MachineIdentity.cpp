@@ -8,9 +8,9 @@ QString MachineIdentity()
 {
     const QString programFolder
         = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    QString identity = FileSystemIdentity(programFolder);
+    QString identity = fileSystemIdentity(programFolder);
     if (identity.isEmpty())
-        identity = MachineIdFileIdentity();
+        identity = machineIdFileIdentity();
     if (identity.isEmpty())
         identity = QStringLiteral("00000000");
     return identity;

@@ -15,7 +15,7 @@ QString eightHexDigits(quint32 value)
 
 } // namespace
 
-QString FileSystemIdentity(const QString& path)
+QString fileSystemIdentity(const QString& path)
 {
     if (path.isEmpty())
         return {};
@@ -30,12 +30,12 @@ QString FileSystemIdentity(const QString& path)
     return folded == 0 ? QString() : eightHexDigits(folded);
 }
 
-QString MachineIdFileIdentity()
+QString machineIdFileIdentity()
 {
-    return MachineIdFileIdentity(QStringLiteral("/etc/machine-id"));
+    return machineIdFileIdentity(QStringLiteral("/etc/machine-id"));
 }
 
-QString MachineIdFileIdentity(const QString& machineIdFile)
+QString machineIdFileIdentity(const QString& machineIdFile)
 {
     QFile file(machineIdFile);
     if (!file.open(QIODevice::ReadOnly))

@@ -5,10 +5,10 @@
 // Identities of this machine as 8 upper-case hexadecimal digits; "" when one cannot be had.
 
 // The id of the file system that holds path, folded to 32 bits.
-QString FileSystemIdentity(const QString& path);
+QString fileSystemIdentity(const QString& path);
 
 // The first 8 hexadecimal digits of /etc/machine-id, upper-cased.
-QString MachineIdFileIdentity();
+QString machineIdFileIdentity();
 
 // The same read from another file (tests, other layouts).
-QString MachineIdFileIdentity(const QString& machineIdFile);
+QString machineIdFileIdentity(const QString& machineIdFile);

@@ -16,7 +16,7 @@ QString Environment()
     return {};
 }
 
-QString Current()
+QString current()
 {
     const QString environment = Environment();
     if (!environment.isEmpty())

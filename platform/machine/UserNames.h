@@ -9,5 +9,5 @@ namespace UserNames
 QString Environment();
 // Environment(), else the account the program runs as (a service manager's environment may name
 // nobody): stamps must name someone.
-QString Current();
+QString current();
 } // namespace UserNames

@@ -30,7 +30,7 @@ struct PlacedBand {
 };
 
 // A stored note may hold line breaks of either convention; the layout breaks at line separators.
-QString LayoutText(QString text)
+QString layoutText(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -55,19 +55,19 @@ public:
     {
     }
 
-    BandedReport::Result Run(const BandedReport::Progress& progress)
+    BandedReport::Result run(const BandedReport::Progress& progress)
     {
         BandedReport::Result result;
         FPainter.setPen(QPen(Qt::black));
-        StartPage();
-        PlaceAndDraw(Place(FReport.title, -1));
+        startPage();
+        placeAndDraw(place(FReport.title, -1));
         const int rows = FData.rowCount();
         for (int row = 0; row < rows; ++row) {
             if (progress && !progress(row, rows)) {
                 result.cancelled = true;
                 break;
             }
-            DrawDetail(Place(FReport.detail, row));
+            drawDetail(place(FReport.detail, row));
             ++result.rows;
         }
         if (!result.cancelled && progress)
@@ -77,19 +77,19 @@ public:
     }
 
 private:
-    void StartPage()
+    void startPage()
     {
         if (FPages > 0)
             FDevice.newPage();
         ++FPages;
         FY = 0;
         FRowsOnPage = 0;
-        Draw(Place(FReport.pageFooter, -1), FFooterTop);
-        PlaceAndDraw(Place(FReport.pageHeader, -1));
+        draw(place(FReport.pageFooter, -1), FFooterTop);
+        placeAndDraw(place(FReport.pageHeader, -1));
         FPageTop = FY;
     }
 
-    PlacedBand Place(const ReportBand& band, int row) const
+    PlacedBand place(const ReportBand& band, int row) const
     {
         PlacedBand placed;
         placed.band = &band;
@@ -104,7 +104,7 @@ private:
                 continue;
             const double left = box.left * FDotsX;
             const double width = box.width > 0 ? box.width * FDotsX : FBodyWidth - left;
-            auto layout = std::make_unique<QTextLayout>(LayoutText(text), FReport.font, &FDevice);
+            auto layout = std::make_unique<QTextLayout>(layoutText(text), FReport.font, &FDevice);
             QTextOption option(Qt::AlignLeft);
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             layout->setTextOption(option);
@@ -126,7 +126,7 @@ private:
         return placed;
     }
 
-    void Draw(const PlacedBand& band, double y)
+    void draw(const PlacedBand& band, double y)
     {
         for (const PlacedText& text : band.texts)
             text.layout->draw(&FPainter, text.origin + QPointF(0, y));
@@ -142,32 +142,32 @@ private:
         }
     }
 
-    void PlaceAndDraw(const PlacedBand& band)
+    void placeAndDraw(const PlacedBand& band)
     {
-        Draw(band, FY);
+        draw(band, FY);
         FY += band.height;
     }
 
-    void DrawDetail(const PlacedBand& band)
+    void drawDetail(const PlacedBand& band)
     {
         if (FY + band.height > FBodyHeight) {
             // Move the row to a fresh page, unless it is taller than any page could hold and
             // this page has no row yet: then splitting starts here.
             const bool fitsFreshPage = band.height <= FBodyHeight - FPageTop;
             if (fitsFreshPage || FRowsOnPage > 0)
-                StartPage();
+                startPage();
             if (FY + band.height > FBodyHeight) {
-                DrawSplit(band);
+                drawSplit(band);
                 return;
             }
         }
-        PlaceAndDraw(band);
+        placeAndDraw(band);
         ++FRowsOnPage;
     }
 
     // A row taller than a page: its text lines go onto as many pages as they need, each line
     // whole; the rules of the band are drawn on the first part.
-    void DrawSplit(const PlacedBand& band)
+    void drawSplit(const PlacedBand& band)
     {
         struct Line {
             QTextLine line;
@@ -199,7 +199,7 @@ private:
             if (first) {
                 PlacedBand rulesOnly;
                 rulesOnly.band = band.band;
-                Draw(rulesOnly, FY);
+                draw(rulesOnly, FY);
             }
             ++FRowsOnPage;
             const auto waiting
@@ -209,7 +209,7 @@ private:
                 return;
             }
             offset = waiting->top;
-            StartPage();
+            startPage();
         }
     }
 
@@ -241,5 +241,5 @@ QPageLayout BandedReport::pageLayout() const
 BandedReport::Result BandedReport::paint(
     QPainter& painter, QPagedPaintDevice& device, const ReportData& data, const Progress& progress) const
 {
-    return Painter(*this, painter, device, data).Run(progress);
+    return Painter(*this, painter, device, data).run(progress);
 }

@@ -20,7 +20,7 @@ namespace
 // A killed process leaves its cgroup within milliseconds; this only bounds a stuck one.
 constexpr int RemoveWaitMs = 1000;
 
-QByteArray ReadSmallFile(const QString& path)
+QByteArray readSmallFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -28,7 +28,7 @@ QByteArray ReadSmallFile(const QString& path)
     return file.read(1 << 20);
 }
 
-bool WriteFile(const QString& path, const QByteArray& text)
+bool writeFile(const QString& path, const QByteArray& text)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
@@ -39,7 +39,7 @@ bool WriteFile(const QString& path, const QByteArray& text)
 }
 
 // Undoes the escapes of /proc/self/mountinfo (a blank is "\040").
-QByteArray Unescaped(const QByteArray& field)
+QByteArray unescaped(const QByteArray& field)
 {
     QByteArray plain;
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -54,10 +54,10 @@ QByteArray Unescaped(const QByteArray& field)
 }
 
 // The folder of this process's own cgroup in the version 2 hierarchy, or why there is none.
-QString OwnFolder(QString& why)
+QString ownFolder(QString& why)
 {
     QByteArray own;
-    for (const QByteArray& line : ReadSmallFile(QStringLiteral("/proc/self/cgroup")).split('\n'))
+    for (const QByteArray& line : readSmallFile(QStringLiteral("/proc/self/cgroup")).split('\n'))
         if (line.startsWith("0::"))
             own = line.mid(3);
     if (own.isEmpty()) {
@@ -65,16 +65,16 @@ QString OwnFolder(QString& why)
         return {};
     }
     // "id parent major:minor root mountpoint options ... - type source superoptions"
-    for (const QByteArray& line : ReadSmallFile(QStringLiteral("/proc/self/mountinfo")).split('\n')) {
+    for (const QByteArray& line : readSmallFile(QStringLiteral("/proc/self/mountinfo")).split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         const qsizetype dash = fields.indexOf("-");
         if (dash < 5 || dash + 1 >= fields.size() || fields[dash + 1] != "cgroup2")
             continue;
-        const QByteArray root = Unescaped(fields[3]);
+        const QByteArray root = unescaped(fields[3]);
         if (root != "/" && !own.startsWith(QByteArray(root + '/')) && own != root)
             continue;
         const QByteArray below = root == "/" ? own : own.mid(root.size());
-        return QFile::decodeName(Unescaped(fields[4]) + (below == "/" ? QByteArray() : below));
+        return QFile::decodeName(unescaped(fields[4]) + (below == "/" ? QByteArray() : below));
     }
     why = QStringLiteral("no cgroup version 2 file system is mounted");
     return {};
@@ -87,7 +87,7 @@ QStringList& Leftovers()
     return leftovers;
 }
 
-void RemoveLeftovers()
+void removeLeftovers()
 {
     QStringList& leftovers = Leftovers();
     leftovers.erase(std::remove_if(leftovers.begin(), leftovers.end(),
@@ -97,9 +97,9 @@ void RemoveLeftovers()
         leftovers.end());
 }
 
-bool Populated(const QString& path)
+bool populated(const QString& path)
 {
-    return ReadSmallFile(path + QStringLiteral("/cgroup.events")).contains("populated 1");
+    return readSmallFile(path + QStringLiteral("/cgroup.events")).contains("populated 1");
 }
 
 } // namespace
@@ -112,7 +112,7 @@ CommandCgroup::~CommandCgroup()
 QString CommandCgroup::unavailable()
 {
     QString why;
-    const QString folder = OwnFolder(why);
+    const QString folder = ownFolder(why);
     if (folder.isEmpty())
         return why;
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0
@@ -123,9 +123,9 @@ QString CommandCgroup::unavailable()
 
 bool CommandCgroup::make()
 {
-    RemoveLeftovers();
+    removeLeftovers();
     QString why;
-    const QString folder = OwnFolder(why);
+    const QString folder = ownFolder(why);
     if (folder.isEmpty())
         return false;
     static std::atomic<int> runs {0};
@@ -144,13 +144,13 @@ bool CommandCgroup::make()
 
 void CommandCgroup::killAll() const
 {
-    if (FPath.isEmpty() || WriteFile(FPath + QStringLiteral("/cgroup.kill"), "1"))
+    if (FPath.isEmpty() || writeFile(FPath + QStringLiteral("/cgroup.kill"), "1"))
         return;
     // Kernels before 5.14 have no cgroup.kill: frozen, nothing in it can start another process
     // while the list is killed.
-    WriteFile(FPath + QStringLiteral("/cgroup.freeze"), "1");
+    writeFile(FPath + QStringLiteral("/cgroup.freeze"), "1");
     for (int round = 0; round < 10; ++round) {
-        const QList<QByteArray> pids = ReadSmallFile(FPath + QStringLiteral("/cgroup.procs")).split('\n');
+        const QList<QByteArray> pids = readSmallFile(FPath + QStringLiteral("/cgroup.procs")).split('\n');
         bool any = false;
         for (const QByteArray& pid : pids) {
             if (pid.toInt() > 0) {
@@ -161,7 +161,7 @@ void CommandCgroup::killAll() const
         if (!any)
             break;
     }
-    WriteFile(FPath + QStringLiteral("/cgroup.freeze"), "0");
+    writeFile(FPath + QStringLiteral("/cgroup.freeze"), "0");
 }
 
 void CommandCgroup::remove()
@@ -175,7 +175,7 @@ void CommandCgroup::remove()
     const int events = ::open(
         QFile::encodeName(FPath + QStringLiteral("/cgroup.events")).constData(), O_RDONLY | O_CLOEXEC);
     const QDeadlineTimer deadline(RemoveWaitMs);
-    while (Populated(FPath) && !deadline.hasExpired() && events >= 0) {
+    while (populated(FPath) && !deadline.hasExpired() && events >= 0) {
         pollfd change {events, POLLPRI, 0};
         ::poll(&change, 1, int(qMin<qint64>(deadline.remainingTime(), 50)));
     }

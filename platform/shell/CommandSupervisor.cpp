@@ -17,7 +17,7 @@ namespace
 
 // The parent of a process from /proc/<pid>/stat ("pid (name) state ppid ..."; the name may hold
 // blanks and parentheses, so the fields are counted from its last ')'); -1 when it is gone.
-pid_t ParentOf(long pid)
+pid_t parentOf(long pid)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
@@ -35,7 +35,7 @@ pid_t ParentOf(long pid)
 }
 
 // Kills every child of this process: its own and the orphans it adopted.
-void KillChildren()
+void killChildren()
 {
     const pid_t self = ::getpid();
     DIR* proc = ::opendir("/proc");
@@ -44,7 +44,7 @@ void KillChildren()
     while (const dirent* entry = ::readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid > 0 && *end == 0 && ParentOf(pid) == self)
+        if (pid > 0 && *end == 0 && parentOf(pid) == self)
             ::kill(pid_t(pid), SIGKILL);
     }
     ::closedir(proc);
@@ -52,10 +52,10 @@ void KillChildren()
 
 // Kills and reaps until no child is left. A child killed hands its own children to this
 // subreaper before it can be reaped, so each round finds the next generation.
-void EndEverything()
+void endEverything()
 {
     for (;;) {
-        KillChildren();
+        killChildren();
         if (::waitpid(-1, nullptr, 0) < 0 && errno == ECHILD)
             return;
         while (::waitpid(-1, nullptr, WNOHANG) > 0) { }
@@ -63,7 +63,7 @@ void EndEverything()
 }
 
 // Ends this process the way the command ended, so that the starter sees the command's outcome.
-[[noreturn]] void EndAs(int status)
+[[noreturn]] void endAs(int status)
 {
     if (WIFEXITED(status))
         ::_exit(WEXITSTATUS(status));
@@ -80,7 +80,7 @@ void EndEverything()
 }
 
 // The starter's pipes and every other descriptor, once the command has its own copies.
-void CloseAllFiles()
+void closeAllFiles()
 {
     if (::syscall(SYS_close_range, 0U, ~0U, 0U) == 0)
         return;
@@ -92,7 +92,7 @@ void CloseAllFiles()
 }
 
 // The supervisor of one run: argv is "<self> --run-supervisor <starter> <program> <argument>...".
-[[noreturn]] void Supervise(pid_t starter, char** command)
+[[noreturn]] void supervise(pid_t starter, char** command)
 {
     sigset_t watched;
     sigemptyset(&watched);
@@ -121,7 +121,7 @@ void CloseAllFiles()
         ::_exit(127);
     }
     // The output ends once no process of the command holds it, not this one.
-    CloseAllFiles();
+    closeAllFiles();
     int status = 0;
     bool commandEnded = false;
     while (!commandEnded) {
@@ -142,9 +142,9 @@ void CloseAllFiles()
             break;
         }
     }
-    EndEverything();
+    endEverything();
     // Ended early: as if killed, which the starter knows to tell from the command's own end.
-    EndAs(commandEnded ? status : SIGKILL);
+    endAs(commandEnded ? status : SIGKILL);
 }
 
 const char SupervisorMode[] = "--run-supervisor";
@@ -156,7 +156,7 @@ void SuperviseIfAsked(int argc, char** argv, char**)
 {
     if (argc < 4 || std::strcmp(argv[1], SupervisorMode) != 0)
         return;
-    Supervise(pid_t(std::atol(argv[2])), argv + 3);
+    supervise(pid_t(std::atol(argv[2])), argv + 3);
 }
 
 [[gnu::section(".init_array"), gnu::used]] void (*superviseIfAsked)(int, char**, char**) = SuperviseIfAsked;

@@ -44,8 +44,8 @@ void ExecuteProgram(const QString& program, const QString& parameters)
     // A program path with blanks needs no quotes here: program and parameters travel apart.
     if (namesDesktopOpener(target)) {
         if (!arguments.isEmpty())
-            ShellOpenDocument(QUrl::fromUserInput(arguments).toString(QUrl::FullyEncoded));
+            shellOpenDocument(QUrl::fromUserInput(arguments).toString(QUrl::FullyEncoded));
         return;
     }
-    ShellOpen(target, arguments);
+    shellOpen(target, arguments);
 }

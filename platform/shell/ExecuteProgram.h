@@ -6,5 +6,5 @@
 // both texts trimmed; a leading %NAME% in the program is replaced by that environment variable;
 // "xdg-open", "iexplore" or "iexplore.exe" (the last two in any case; any folder) open the
 // parameters with the desktop's default application (an address as a web address); everything
-// else goes to ShellOpen. Reports nothing.
+// else goes to shellOpen. Reports nothing.
 void ExecuteProgram(const QString& program, const QString& parameters);

@@ -12,7 +12,7 @@ namespace
 constexpr int EndGraceMs = 2000;
 
 // The bytes up to the last whole UTF-8 character: a line cut at a byte count may have split one.
-qsizetype WholeCharacters(const QByteArray& bytes)
+qsizetype wholeCharacters(const QByteArray& bytes)
 {
     qsizetype start = bytes.size() - 1;
     while (start > 0 && (uchar(bytes[start]) & 0xC0) == 0x80)
@@ -34,22 +34,22 @@ LimitedProcess::LimitedProcess(QObject* parent)
     connect(&FLimit, &QTimer::timeout, this, [this] {
         if (!FTimedOut) {
             FTimedOut = true;
-            EndRun();
+            endRun();
             FLimit.start(EndGraceMs);
         } else if (const qint64 pid = FProcess.processId(); pid > 0) {
             ::kill(-pid_t(pid), SIGKILL);
         }
     });
-    connect(&FProcess, &QProcess::readyRead, this, [this] { ReadOutput(false); });
-    connect(&FProcess, &QProcess::finished, this, &LimitedProcess::ProcessFinished);
-    connect(&FProcess, &QProcess::errorOccurred, this, &LimitedProcess::ProcessFailed);
+    connect(&FProcess, &QProcess::readyRead, this, [this] { readOutput(false); });
+    connect(&FProcess, &QProcess::finished, this, &LimitedProcess::processFinished);
+    connect(&FProcess, &QProcess::errorOccurred, this, &LimitedProcess::processFailed);
 }
 
 LimitedProcess::~LimitedProcess()
 {
     FProcess.disconnect(this);
     if (running()) {
-        EndRun();
+        endRun();
         const qint64 pid = FProcess.processId();
         if (!FProcess.waitForFinished(EndGraceMs) && pid > 0) {
             ::kill(-pid_t(pid), SIGKILL);
@@ -89,7 +89,7 @@ void LimitedProcess::start(const QString& program, const QStringList& arguments,
             CommandSupervisor::program(), CommandSupervisor::arguments(::getpid(), program, arguments));
 }
 
-void LimitedProcess::EndRun()
+void LimitedProcess::endRun()
 {
     const qint64 pid = FProcess.processId();
     if (FCgroup.made()) {
@@ -103,7 +103,7 @@ void LimitedProcess::EndRun()
     }
 }
 
-void LimitedProcess::ReadOutput(bool toTheEnd)
+void LimitedProcess::readOutput(bool toTheEnd)
 {
     // Read in pieces and kept up to a line's bound, so that output without line ends costs no
     // more than a line.
@@ -111,17 +111,17 @@ void LimitedProcess::ReadOutput(bool toTheEnd)
     qsizetype from = 0;
     while (from < chunk.size()) {
         const qsizetype end = chunk.indexOf('\n', from);
-        AddToLine(chunk.constData() + from, (end < 0 ? chunk.size() : end) - from);
+        addToLine(chunk.constData() + from, (end < 0 ? chunk.size() : end) - from);
         if (end < 0)
             break;
-        EndLine();
+        endLine();
         from = end + 1;
     }
     if (toTheEnd && (!FPartialLine.isEmpty() || FLineCut))
-        EndLine();
+        endLine();
 }
 
-void LimitedProcess::AddToLine(const char* bytes, qsizetype size)
+void LimitedProcess::addToLine(const char* bytes, qsizetype size)
 {
     if (FLinesShown >= MostLines)
         return;
@@ -133,12 +133,12 @@ void LimitedProcess::AddToLine(const char* bytes, qsizetype size)
     FPartialLine.append(bytes, size);
 }
 
-void LimitedProcess::EndLine()
+void LimitedProcess::endLine()
 {
     if (FLinesShown < MostLines) {
         ++FLinesShown;
         if (FLineCut)
-            emit outputLine(QString::fromUtf8(FPartialLine.left(WholeCharacters(FPartialLine)))
+            emit outputLine(QString::fromUtf8(FPartialLine.left(wholeCharacters(FPartialLine)))
                 + QStringLiteral(" ... (line cut at %1 bytes)").arg(MostLineBytes));
         else
             emit outputLine(QString::fromUtf8(FPartialLine));
@@ -149,13 +149,13 @@ void LimitedProcess::EndLine()
     FLineCut = false;
 }
 
-void LimitedProcess::ProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void LimitedProcess::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     if (FEnded)
         return;
     FEnded = true;
     FLimit.stop();
-    ReadOutput(true);
+    readOutput(true);
     // What the command left running in its cgroup ends with it.
     FCgroup.remove();
     QString outcome = FTimedOut
@@ -167,7 +167,7 @@ void LimitedProcess::ProcessFinished(int exitCode, QProcess::ExitStatus exitStat
     emit finished(outcome);
 }
 
-void LimitedProcess::ProcessFailed(QProcess::ProcessError error)
+void LimitedProcess::processFailed(QProcess::ProcessError error)
 {
     // Only a start that failed ends the run here; every other error comes before finished().
     if (error != QProcess::FailedToStart || FEnded)

@@ -47,13 +47,13 @@ signals:
     void finished(const QString& outcome);
 
 private:
-    void ReadOutput(bool toTheEnd);
-    void AddToLine(const char* bytes, qsizetype size);
-    void EndLine();
-    void ProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
-    void ProcessFailed(QProcess::ProcessError error);
+    void readOutput(bool toTheEnd);
+    void addToLine(const char* bytes, qsizetype size);
+    void endLine();
+    void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void processFailed(QProcess::ProcessError error);
     // Ends every process of the run that is still there.
-    void EndRun();
+    void endRun();
 
     QProcess FProcess;
     QTimer FLimit;

@@ -25,7 +25,7 @@ QString executablePath(const QString& program)
 
 } // namespace
 
-void SetDocumentOpener(const QString& program)
+void setDocumentOpener(const QString& program)
 {
     documentOpener() = program;
 }
@@ -35,7 +35,7 @@ QString DocumentOpener()
     return documentOpener().isEmpty() ? QStringLiteral("xdg-open") : documentOpener();
 }
 
-void ShellOpenDocument(const QString& target)
+void shellOpenDocument(const QString& target)
 {
     if (target.isEmpty())
         return;
@@ -46,14 +46,14 @@ void ShellOpenDocument(const QString& target)
     }
 }
 
-void ShellOpen(const QString& program, const QString& parameters)
+void shellOpen(const QString& program, const QString& parameters)
 {
     if (program.isEmpty())
         return;
     try {
         const QString executable = executablePath(program);
         if (executable.isEmpty())
-            ShellOpenDocument(program);
+            shellOpenDocument(program);
         else
             QProcess::startDetached(executable, QProcess::splitCommand(parameters));
     } catch (...) {

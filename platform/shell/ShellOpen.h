@@ -6,11 +6,11 @@
 // found on PATH): detached, the parameters split by shell rules, no shell in between. Anything
 // else (a document, a folder, a URL) is handed to the desktop's opener. Never throws, never
 // waits, reports nothing: a program that cannot be started is simply not started.
-void ShellOpen(const QString& program, const QString& parameters);
+void shellOpen(const QString& program, const QString& parameters);
 
 // Opens a document, folder or URL with the desktop's default application.
-void ShellOpenDocument(const QString& target);
+void shellOpenDocument(const QString& target);
 
 // The program that opens documents: "xdg-open" unless set here (tests); empty restores it.
-void SetDocumentOpener(const QString& program);
+void setDocumentOpener(const QString& program);
 QString DocumentOpener();

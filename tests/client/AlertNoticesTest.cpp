@@ -63,8 +63,8 @@ protected:
     {
         if (!FBus->unavailableReason().isEmpty())
             GTEST_SKIP() << FBus->unavailableReason().toStdString();
-        Prepare(DbEngine::SQLite);
-        WriteSettings(QStringLiteral("1"));
+        prepare(DbEngine::SQLite);
+        writeSettings(QStringLiteral("1"));
     }
     void TearDown() override
     {
@@ -76,7 +76,7 @@ protected:
     }
 
     // The fake service on a connection of its own, as a desktop's service is another program.
-    void StartService()
+    void startService()
     {
         FService = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
             QDBusConnection::SessionBus, QStringLiteral("fake-notifications-%1").arg(++FConnections)));
@@ -88,32 +88,32 @@ protected:
 
     // A call after whatever the client has sent so far: messages of one connection arrive in
     // order, so once this one is in, any notice sent before it is too.
-    void Marker()
+    void marker()
     {
         const QDBusMessage call = QDBusMessage::createMethodCall(DesktopNotifier::Service,
             DesktopNotifier::Path, DesktopNotifier::Service, QStringLiteral("GetCapabilities"));
         QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(call));
         ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.isFinished(); }, 20000));
     }
-    QStringList Methods() const
+    QStringList methods() const
     {
         QStringList methods;
         for (const auto& call : service.calls)
             methods << call.method;
         return methods;
     }
-    void ReRead() { Tick(RefreshCycle::RefreshTicks + 1); }
+    void reRead() { tick(RefreshCycle::RefreshTicks + 1); }
 
     // Answered at its last attempt, or not.
-    static Device Answering(const QString& name, bool answered, int number)
+    static Device answering(const QString& name, bool answered, int number)
     {
         return {.address = QStringLiteral("10.0.0.%1").arg(number),
-            .nextPing = ClientDevices::DayAhead(),
+            .nextPing = ClientDevices::dayAhead(),
             .lastPing = answered ? at(12, 0, 0) : at(11, 0, 0),
             .name = name,
             .pingedAt = at(12, 0, 0)};
     }
-    void SetAnswered(int key, bool answered)
+    void setAnswered(int key, bool answered)
     {
         db().execute(QStringLiteral("update AssetList set LastPing = %1 where AutoInc = %2")
                          .arg(answered ? at(12, 0, 0) : at(11, 0, 0), 0, 'f', 10)
@@ -131,26 +131,26 @@ protected:
 // re-read that found none.
 TEST_F(AlertNoticesTest, ANoticeNamesTheDevicesThatCameAndWent)
 {
-    StartService();
-    const int router = Add(Answering(QStringLiteral("router"), true, 1));
-    const int printer = Add(Answering(QStringLiteral("printer"), false, 2));
+    startService();
+    const int router = add(answering(QStringLiteral("router"), true, 1));
+    const int printer = add(answering(QStringLiteral("printer"), false, 2));
     QList<int> cameras;
     for (int i = 0; i < AlertNotices::NamesShown + 2; ++i)
-        cameras << Add(Answering(QStringLiteral("camera %1").arg(i), true, 10 + i));
+        cameras << add(answering(QStringLiteral("camera %1").arg(i), true, 10 + i));
     Open();
-    Marker();
-    EXPECT_EQ(Methods(), QStringList {QStringLiteral("GetCapabilities")});
+    marker();
+    EXPECT_EQ(methods(), QStringList {QStringLiteral("GetCapabilities")});
 
-    SetAnswered(router, false);
-    SetAnswered(printer, true);
-    ReRead();
-    ReRead();
+    setAnswered(router, false);
+    setAnswered(printer, true);
+    reRead();
+    reRead();
     for (int camera : cameras)
-        SetAnswered(camera, false);
-    ReRead();
-    Marker();
+        setAnswered(camera, false);
+    reRead();
+    marker();
 
-    ASSERT_EQ(Methods(),
+    ASSERT_EQ(methods(),
         QStringList({QStringLiteral("GetCapabilities"), QStringLiteral("Notify"), QStringLiteral("Notify"),
             QStringLiteral("GetCapabilities")}));
     EXPECT_EQ(service.calls[1].application, QStringLiteral("Vigilo"));
@@ -166,14 +166,14 @@ TEST_F(AlertNoticesTest, ANoticeNamesTheDevicesThatCameAndWent)
 // what the operator did in this client: the "Alert" tab lists more than that.
 TEST_F(AlertNoticesTest, NoNoticeForDevicesThatAreNotDownNorForTheOperatorsOwnChanges)
 {
-    StartService();
-    const int late = Add(Answering(QStringLiteral("late"), true, 1));
-    const int down = Add(Answering(QStringLiteral("down"), false, 2));
-    const int edited = Add(Answering(QStringLiteral("edited"), false, 3));
+    startService();
+    const int late = add(answering(QStringLiteral("late"), true, 1));
+    const int down = add(answering(QStringLiteral("down"), false, 2));
+    const int edited = add(answering(QStringLiteral("edited"), false, 3));
     Open();
     const std::function<void()> changes[] = {
         // Added or imported: never tried, not down, though listed on the tab.
-        [&] { Add({.address = QStringLiteral("10.0.0.9"), .name = QStringLiteral("new")}); },
+        [&] { add({.address = QStringLiteral("10.0.0.9"), .name = QStringLiteral("new")}); },
         // Silent for less than twice its interval: yellow, not down.
         [&] {
             db().execute(QStringLiteral("update AssetList set LastPing = %1 where AutoInc = %2")
@@ -182,35 +182,35 @@ TEST_F(AlertNoticesTest, NoNoticeForDevicesThatAreNotDownNorForTheOperatorsOwnCh
         },
         // The operator deletes a device that is down.
         [&] {
-            ChooseTab(QStringLiteral("Alert"));
+            chooseTab(QStringLiteral("Alert"));
             ASSERT_TRUE(form->GridData()->locate(QStringLiteral("AutoInc"), down));
             boxes.queueAnswer(QMessageBox::Yes);
             form->Delete1Click();
         },
         // The operator stops pinging a device that is down, in the edit dialog.
         [&] {
-            ChooseTab(QStringLiteral("Alert"));
+            chooseTab(QStringLiteral("Alert"));
             ASSERT_TRUE(form->GridData()->locate(QStringLiteral("AutoInc"), edited));
             ModalDriver driver;
-            driver.Expect(QStringLiteral("EditDlg"), [](QWidget* dialog) {
-                Child<QCheckBox>(dialog, "PingCheck")->click();
-                Click(dialog, "SaveButton");
-                Click(dialog, "CloseButton");
+            driver.expect(QStringLiteral("EditDlg"), [](QWidget* dialog) {
+                child<QCheckBox>(dialog, "PingCheck")->click();
+                click(dialog, "SaveButton");
+                click(dialog, "CloseButton");
             });
             ui().Edit1->trigger();
-            ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
+            ASSERT_TRUE(driver.done()) << driver.failure().toStdString();
         },
     };
     for (const auto& change : changes) {
         change();
-        ReRead();
+        reRead();
     }
-    EXPECT_EQ(Listed(), QStringList({QStringLiteral("late"), QStringLiteral("new")})) << "still on the tab";
+    EXPECT_EQ(listed(), QStringList({QStringLiteral("late"), QStringLiteral("new")})) << "still on the tab";
     // Whereas a device that goes down is told.
-    SetAnswered(late, false);
-    ReRead();
-    Marker();
-    ASSERT_EQ(Methods(), QStringList({QStringLiteral("Notify"), QStringLiteral("GetCapabilities")}));
+    setAnswered(late, false);
+    reRead();
+    marker();
+    ASSERT_EQ(methods(), QStringList({QStringLiteral("Notify"), QStringLiteral("GetCapabilities")}));
     EXPECT_EQ(service.calls[0].summary, QStringLiteral("Alert tab: 1 new"));
     EXPECT_EQ(service.calls[0].body, QStringLiteral("New: late (10.0.0.1)"));
 }
@@ -218,14 +218,14 @@ TEST_F(AlertNoticesTest, NoNoticeForDevicesThatAreNotDownNorForTheOperatorsOwnCh
 // Notifications=0 in [preferences]: no notice at all.
 TEST_F(AlertNoticesTest, ThePreferenceTurnsThemOff)
 {
-    StartService();
-    WriteSettings(QStringLiteral("0"));
-    const int router = Add(Answering(QStringLiteral("router"), true, 1));
+    startService();
+    writeSettings(QStringLiteral("0"));
+    const int router = add(answering(QStringLiteral("router"), true, 1));
     Open();
-    SetAnswered(router, false);
-    ReRead();
-    Marker();
-    EXPECT_EQ(Methods(), QStringList {QStringLiteral("GetCapabilities")});
+    setAnswered(router, false);
+    reRead();
+    marker();
+    EXPECT_EQ(methods(), QStringList {QStringLiteral("GetCapabilities")});
 }
 
 // A desktop without a notification service: the notice is handed to the fallback (the tray's

@@ -28,7 +28,7 @@ namespace
 
 const QString Reply = QStringLiteral("Reply from device");
 // The answer as shown: what was pinged, then the answer.
-QString Answer(const QString& pinged, const QString& answer)
+QString answer(const QString& pinged, const QString& answer)
 {
     return pinged + QStringLiteral(": ") + answer;
 }
@@ -40,48 +40,48 @@ class DeviceActions : public MainWindowFixture
 {
 protected:
     // A device on the role tab "Lab" (interval 0: never on "Alert") with what the actions read.
-    int AddDevice(const QString& ip, const QString& name, int acceptSlow = 0, const QVariant& program = {},
+    int addDevice(const QString& ip, const QString& name, int acceptSlow = 0, const QVariant& program = {},
         const QVariant& parameters = {}, const QVariant& role = QStringLiteral("Lab"))
     {
-        return Add({.address = ip,
+        return add({.address = ip,
             .pingInterval = 0,
             .acceptSlow = acceptSlow,
-            .nextPing = ClientDevices::DayAhead(),
+            .nextPing = ClientDevices::dayAhead(),
             .name = name,
             .site = QStringLiteral("Hall"),
             .role = role,
             .serviceProgram = program,
             .parameters = parameters});
     }
-    void AddNote(int device, const QString& name, const QString& content)
+    void addNote(int device, const QString& name, const QString& content)
     {
         Devices::addNote(db(), device, name, content);
     }
-    int Count(const QString& sql) { return Devices::count(db(), sql); }
-    void Select(const QString& name)
+    int count(const QString& sql) { return Devices::count(db(), sql); }
+    void select(const QString& name)
     {
         ASSERT_TRUE(form->GridData()->locate(QStringLiteral("DeviceName"), name)) << name.toStdString();
     }
     // Presses the dialog's Close button; a dialog that stays open fails the test and is ended, so
     // that the test does not hang on it.
-    void CloseDialog(QWidget* dialog)
+    void closeDialog(QWidget* dialog)
     {
-        Click(dialog, "CloseButton");
+        click(dialog, "CloseButton");
         if (dialog->isVisible()) {
             ADD_FAILURE() << "still open after Close; boxes: " << boxes.texts().join(u'|').toStdString();
             static_cast<QDialog*>(dialog)->done(QDialog::Rejected);
         }
     }
-    QRect RowRect(int row) { return ui().Grid->visualRect(ui().Grid->model()->index(row, 0)); }
+    QRect rowRect(int row) { return ui().Grid->visualRect(ui().Grid->model()->index(row, 0)); }
 };
 
 class DeviceActionsTest : public DeviceActions, public ::testing::Test
 {
 protected:
-    void SetUp() override { Prepare(DbEngine::SQLite); }
+    void SetUp() override { prepare(DbEngine::SQLite); }
     void TearDown() override
     {
-        SetDocumentOpener(QString());
+        setDocumentOpener(QString());
         Close();
     }
 };
@@ -92,11 +92,11 @@ protected:
     void SetUp() override
     {
         SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
-        Prepare(GetParam());
+        prepare(GetParam());
     }
     void TearDown() override
     {
-        SetDocumentOpener(QString());
+        setDocumentOpener(QString());
         Close();
     }
 };
@@ -108,17 +108,17 @@ INSTANTIATE_TEST_SUITE_P(Engines, DeviceActionsEngineTest, ::testing::ValuesIn(T
 // asks for; a note's address pinged from the notes view keeps the last time-out.
 TEST_F(DeviceActionsTest, PingOnceAnswersFromTheLoopbackWithTheDevicesTimeout)
 {
-    AddDevice(QStringLiteral("127.0.0.1"), QStringLiteral("quick"), 0);
-    const int slow = AddDevice(QStringLiteral("127.0.0.2"), QStringLiteral("slow"), 1);
-    AddNote(slow, QStringLiteral("console"), QStringLiteral("127.0.0.3"));
-    AddNote(slow, QStringLiteral("phone"), QStringLiteral("phone 1234"));
+    addDevice(QStringLiteral("127.0.0.1"), QStringLiteral("quick"), 0);
+    const int slow = addDevice(QStringLiteral("127.0.0.2"), QStringLiteral("slow"), 1);
+    addNote(slow, QStringLiteral("console"), QStringLiteral("127.0.0.3"));
+    addNote(slow, QStringLiteral("phone"), QStringLiteral("phone 1234"));
     Open();
-    ChooseTab(QStringLiteral("Lab"));
+    chooseTab(QStringLiteral("Lab"));
 
-    Select(QStringLiteral("slow"));
+    select(QStringLiteral("slow"));
     ui().Pingitonce1->trigger();
     EXPECT_EQ(form->Pinger()->ReceiveTimeout, 500);
-    ASSERT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("slow (127.0.0.2)"), Reply)});
+    ASSERT_EQ(boxes.texts(), QStringList {answer(QStringLiteral("slow (127.0.0.2)"), Reply)});
     EXPECT_EQ(boxes.requests().at(0).icon, QMessageBox::Information);
     EXPECT_EQ(boxes.requests().at(0).title, QStringLiteral("Vigilo Console"));
     EXPECT_EQ(boxes.requests().at(0).buttons, QMessageBox::Ok);
@@ -126,25 +126,25 @@ TEST_F(DeviceActionsTest, PingOnceAnswersFromTheLoopbackWithTheDevicesTimeout)
     // A double-click pings the row clicked.
     boxes.clear();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QTest::mouseClick(ui().Grid->viewport(), Qt::LeftButton, {}, RowRect(0).center());
-    QTest::mouseDClick(ui().Grid->viewport(), Qt::LeftButton, {}, RowRect(0).center());
-    EXPECT_EQ(Current(), QStringLiteral("quick"));
+    QTest::mouseClick(ui().Grid->viewport(), Qt::LeftButton, {}, rowRect(0).center());
+    QTest::mouseDClick(ui().Grid->viewport(), Qt::LeftButton, {}, rowRect(0).center());
+    EXPECT_EQ(current(), QStringLiteral("quick"));
     EXPECT_EQ(form->Pinger()->Host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(form->Pinger()->ReceiveTimeout, 100);
-    EXPECT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("quick (127.0.0.1)"), Reply)});
+    EXPECT_EQ(boxes.texts(), QStringList {answer(QStringLiteral("quick (127.0.0.1)"), Reply)});
 
     boxes.clear();
-    Select(QStringLiteral("slow"));
+    select(QStringLiteral("slow"));
     form->PopupMenu1()->findChild<QAction*>(QStringLiteral("Pingitonce2"))->trigger();
     EXPECT_EQ(form->Pinger()->Host, QStringLiteral("127.0.0.2"));
-    EXPECT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("slow (127.0.0.2)"), Reply)});
+    EXPECT_EQ(boxes.texts(), QStringList {answer(QStringLiteral("slow (127.0.0.2)"), Reply)});
 
     // The notes view of the slow device: its address note is pinged with the 500 ms left by the
     // last ping, the other note is no address.
     boxes.clear();
     form->Pinger()->ReceiveTimeout = 500;
     ModalDriver driver;
-    driver.Expect(QStringLiteral("ViewDlg"), [&](QWidget* dialog) {
+    driver.expect(QStringLiteral("ViewDlg"), [&](QWidget* dialog) {
         auto* grid = static_cast<TViewDlg*>(dialog)->DBGrid1();
         for (int row = 0; row < 2; ++row) {
             const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
@@ -154,11 +154,11 @@ TEST_F(DeviceActionsTest, PingOnceAnswersFromTheLoopbackWithTheDevicesTimeout)
         dialog->close();
     });
     ui().View1->trigger();
-    ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    ASSERT_TRUE(driver.done()) << driver.failure().toStdString();
     EXPECT_EQ(form->Pinger()->Host, QStringLiteral("127.0.0.3"));
     EXPECT_EQ(form->Pinger()->ReceiveTimeout, 500);
     QStringList expected {
-        Answer(QStringLiteral("127.0.0.3"), Reply), QStringLiteral("phone 1234 is not an IP Address")};
+        answer(QStringLiteral("127.0.0.3"), Reply), QStringLiteral("phone 1234 is not an IP Address")};
     QStringList shown = boxes.texts();
     // The rows come in the engine's order.
     std::sort(shown.begin(), shown.end());
@@ -183,29 +183,29 @@ TEST_F(DeviceActionsTest, PingOnceWithoutAnswerSaysWhy)
     here.ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("10.203.1.0/24"),
         QStringLiteral("via"), QStringLiteral("10.203.0.2")});
 
-    AddDevice(QStringLiteral("10.203.0.2"), QStringLiteral("silent"), 1);
-    AddDevice(QStringLiteral("10.203.1.5"), QStringLiteral("unreachable"), 0);
+    addDevice(QStringLiteral("10.203.0.2"), QStringLiteral("silent"), 1);
+    addDevice(QStringLiteral("10.203.1.5"), QStringLiteral("unreachable"), 0);
     Open();
-    ChooseTab(QStringLiteral("Lab"));
+    chooseTab(QStringLiteral("Lab"));
     // The echo client keeps the socket of its first ping: opened inside "here", every later ping
     // of the window goes out there.
     here.run([&] {
         form->Pinger()->Host = QStringLiteral("10.203.0.1");
-        form->Pinger()->Ping();
+        form->Pinger()->ping();
     });
-    ASSERT_EQ(boxes.texts(), QStringList {Answer(QStringLiteral("10.203.0.1"), Reply)});
+    ASSERT_EQ(boxes.texts(), QStringList {answer(QStringLiteral("10.203.0.1"), Reply)});
 
     const struct {
         QString device;
         QString message;
         int timeout;
     } cases[] = {
-        {QStringLiteral("silent"), Answer(QStringLiteral("silent (10.203.0.2)"), Timeout), 500},
-        {QStringLiteral("unreachable"), Answer(QStringLiteral("unreachable (10.203.1.5)"), ErrorReply), 100},
+        {QStringLiteral("silent"), answer(QStringLiteral("silent (10.203.0.2)"), Timeout), 500},
+        {QStringLiteral("unreachable"), answer(QStringLiteral("unreachable (10.203.1.5)"), ErrorReply), 100},
     };
     for (const auto& c : cases) {
         boxes.clear();
-        Select(c.device);
+        select(c.device);
         form->Pingitonce1Click();
         EXPECT_EQ(boxes.texts(), QStringList {c.message}) << c.device.toStdString();
         EXPECT_EQ(form->Pinger()->ReceiveTimeout, c.timeout) << c.device.toStdString();
@@ -219,35 +219,35 @@ TEST_F(DeviceActionsTest, RunServiceStartsTheProgramOrSaysThereIsNone)
     LaunchRecorder launches;
     const QString script = QDir(inventory->folder()).filePath(QStringLiteral("service tool"));
     ASSERT_TRUE(launches.install(script, QDir(inventory->folder()).filePath(QStringLiteral("record"))));
-    SetDocumentOpener(script);
-    AddDevice(QStringLiteral("10.0.0.1"), QStringLiteral("own"), 0,
+    setDocumentOpener(script);
+    addDevice(QStringLiteral("10.0.0.1"), QStringLiteral("own"), 0,
         QString(QStringLiteral("  ") + script + QStringLiteral(" ")),
         QStringLiteral("-u admin \"two words\""));
-    AddDevice(QStringLiteral("10.0.0.2"), QStringLiteral("web"), 0, QStringLiteral("iexplore.exe"),
+    addDevice(QStringLiteral("10.0.0.2"), QStringLiteral("web"), 0, QStringLiteral("iexplore.exe"),
         QStringLiteral("http://10.0.0.2"));
-    AddDevice(QStringLiteral("10.0.0.3"), QStringLiteral("blank"), 0, QStringLiteral("   "));
-    AddDevice(QStringLiteral("10.0.0.4"), QStringLiteral("none"), 0);
+    addDevice(QStringLiteral("10.0.0.3"), QStringLiteral("blank"), 0, QStringLiteral("   "));
+    addDevice(QStringLiteral("10.0.0.4"), QStringLiteral("none"), 0);
     Open();
-    ChooseTab(QStringLiteral("Lab"));
+    chooseTab(QStringLiteral("Lab"));
 
-    Select(QStringLiteral("own"));
+    select(QStringLiteral("own"));
     ui().Runservice1->trigger();
     EXPECT_EQ(launches.waitForRecord(),
         (QStringList {script, QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("two words")}));
-    Select(QStringLiteral("web"));
+    select(QStringLiteral("web"));
     form->PopupMenu1()->findChild<QAction*>(QStringLiteral("Runservice2"))->trigger();
     EXPECT_EQ(launches.waitForRecord(), (QStringList {script, QStringLiteral("http://10.0.0.2")}));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 
     for (const QString& name : {QStringLiteral("blank"), QStringLiteral("none")}) {
         boxes.clear();
-        Select(name);
+        select(name);
         form->Runservice1Click();
         EXPECT_EQ(boxes.texts(), QStringList {NoProgram}) << name.toStdString();
     }
     // An empty list has no program either.
     boxes.clear();
-    ChooseTab(QStringLiteral("Alert"));
+    chooseTab(QStringLiteral("Alert"));
     ASSERT_EQ(form->GridData()->recordCount(), 0);
     form->Runservice1Click();
     EXPECT_EQ(boxes.texts(), QStringList {NoProgram});
@@ -260,10 +260,10 @@ TEST_F(DeviceActionsTest, ActionsOnAnEmptyListDoNothing)
     ASSERT_EQ(form->GridData()->recordCount(), 0);
     // A driver of this test only: it must not outlive it and take a later test's dialog.
     ModalDriver driver(2000);
-    driver.Expect({}, [](QWidget* dialog) { dialog->close(); });
+    driver.expect({}, [](QWidget* dialog) { dialog->close(); });
     for (QAction* action : {ui().Pingitonce1, ui().Edit1, ui().Delete1, ui().View1})
         action->trigger();
-    EXPECT_TRUE(driver.Seen().isEmpty());
+    EXPECT_TRUE(driver.seen().isEmpty());
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
     EXPECT_FALSE(form->refreshCycle().busy());
 }
@@ -272,15 +272,15 @@ TEST_F(DeviceActionsTest, ActionsOnAnEmptyListDoNothing)
 // leaves the others' notes alone; the grid stands on the neighbouring device.
 TEST_P(DeviceActionsEngineTest, DeleteAsksThenRemovesTheDeviceWithItsNotes)
 {
-    const int first = AddDevice(QStringLiteral("10.0.0.1"), QStringLiteral("first"));
-    const int middle = AddDevice(QStringLiteral("10.0.0.2"), QStringLiteral("O'Neil's \"box\""));
-    AddDevice(QStringLiteral("10.0.0.3"), QStringLiteral("last"));
-    AddNote(first, QStringLiteral("phone"), QStringLiteral("1234"));
-    AddNote(middle, QStringLiteral("phone"), QStringLiteral("5678"));
-    AddNote(middle, QStringLiteral("contract"), QStringLiteral("until 2030"));
+    const int first = addDevice(QStringLiteral("10.0.0.1"), QStringLiteral("first"));
+    const int middle = addDevice(QStringLiteral("10.0.0.2"), QStringLiteral("O'Neil's \"box\""));
+    addDevice(QStringLiteral("10.0.0.3"), QStringLiteral("last"));
+    addNote(first, QStringLiteral("phone"), QStringLiteral("1234"));
+    addNote(middle, QStringLiteral("phone"), QStringLiteral("5678"));
+    addNote(middle, QStringLiteral("contract"), QStringLiteral("until 2030"));
     Open();
-    ChooseTab(QStringLiteral("Lab"));
-    Select(QStringLiteral("O'Neil's \"box\""));
+    chooseTab(QStringLiteral("Lab"));
+    select(QStringLiteral("O'Neil's \"box\""));
 
     boxes.queueAnswer(QMessageBox::No);
     ui().Delete1->trigger();
@@ -290,22 +290,22 @@ TEST_P(DeviceActionsEngineTest, DeleteAsksThenRemovesTheDeviceWithItsNotes)
     EXPECT_EQ(question.icon, QMessageBox::Warning);
     EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(question.defaultButton, QMessageBox::No); // Enter alone keeps the device
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from AssetList")), 3);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from AddInfo")), 3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from AssetList")), 3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from AddInfo")), 3);
     EXPECT_FALSE(form->refreshCycle().busy());
 
     boxes.queueAnswer(QMessageBox::Yes);
     form->PopupMenu1()->findChild<QAction*>(QStringLiteral("Delete2"))->trigger();
     EXPECT_EQ(boxes.requests().size(), 2);
     EXPECT_EQ(
-        Count(QStringLiteral("select count(*) from AssetList where AutoInc = ") + QString::number(middle)),
+        count(QStringLiteral("select count(*) from AssetList where AutoInc = ") + QString::number(middle)),
         0);
     EXPECT_EQ(
-        Count(QStringLiteral("select count(*) from AddInfo where MainID = ") + QString::number(middle)), 0);
+        count(QStringLiteral("select count(*) from AddInfo where MainID = ") + QString::number(middle)), 0);
     EXPECT_EQ(
-        Count(QStringLiteral("select count(*) from AddInfo where MainID = ") + QString::number(first)), 1);
-    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("first"), QStringLiteral("last")}));
-    EXPECT_EQ(Current(), QStringLiteral("last"));
+        count(QStringLiteral("select count(*) from AddInfo where MainID = ") + QString::number(first)), 1);
+    EXPECT_EQ(listed(), (QStringList {QStringLiteral("first"), QStringLiteral("last")}));
+    EXPECT_EQ(current(), QStringLiteral("last"));
     EXPECT_FALSE(form->refreshCycle().busy());
 }
 
@@ -313,8 +313,8 @@ TEST_P(DeviceActionsEngineTest, DeleteAsksThenRemovesTheDeviceWithItsNotes)
 // the database refuses to delete keeps its notes.
 TEST_P(DeviceActionsEngineTest, FailingActionsGiveBackTheBusyFlag)
 {
-    const int key = AddDevice(QStringLiteral("10.0.0.1"), QStringLiteral("kept"));
-    AddNote(key, QStringLiteral("phone"), QStringLiteral("1234"));
+    const int key = addDevice(QStringLiteral("10.0.0.1"), QStringLiteral("kept"));
+    addNote(key, QStringLiteral("phone"), QStringLiteral("1234"));
     if (GetParam() == DbEngine::PostgreSQL) {
         db().execute(QStringLiteral("create function refuse_delete() returns trigger language plpgsql as "
                                     "$$ begin raise exception 'devices are kept'; end $$"));
@@ -325,13 +325,13 @@ TEST_P(DeviceActionsEngineTest, FailingActionsGiveBackTheBusyFlag)
                                     "begin select raise(abort, 'devices are kept'); end"));
     }
     Open();
-    ChooseTab(QStringLiteral("Lab"));
+    chooseTab(QStringLiteral("Lab"));
 
     boxes.queueAnswer(QMessageBox::Yes);
     EXPECT_THROW(form->Delete1Click(), DbError);
     EXPECT_FALSE(form->refreshCycle().busy());
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from AddInfo")), 1);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from AssetList")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from AddInfo")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from AssetList")), 1);
 
     // Without the notes table neither the edit dialog nor the notes view can be filled.
     db().execute(QStringLiteral("drop table AddInfo"));
@@ -348,80 +348,80 @@ TEST_P(DeviceActionsEngineTest, NewEditAndViewOpenTheirDialogs)
 {
     // The created-by and modified-by stamps: no logon user here, so the environment's.
     const ScopedEnv user("NWUsername", QByteArrayLiteral("operator"));
-    const int web = AddDevice(QStringLiteral("10.0.0.1"), QStringLiteral("web"));
-    AddDevice(QStringLiteral("10.0.0.9"), QStringLiteral("loose"), 0, {}, {}, QVariant());
-    AddNote(web, QStringLiteral("phone"), QStringLiteral("1234"));
-    AddNote(web, QStringLiteral("console"), QStringLiteral("10.0.0.8"));
+    const int web = addDevice(QStringLiteral("10.0.0.1"), QStringLiteral("web"));
+    addDevice(QStringLiteral("10.0.0.9"), QStringLiteral("loose"), 0, {}, {}, QVariant());
+    addNote(web, QStringLiteral("phone"), QStringLiteral("1234"));
+    addNote(web, QStringLiteral("console"), QStringLiteral("10.0.0.8"));
     Open();
-    ChooseTab(QStringLiteral("Lab"));
-    Select(QStringLiteral("web"));
+    chooseTab(QStringLiteral("Lab"));
+    select(QStringLiteral("web"));
     const int lab = ui().TabControl1->currentIndex();
 
     ModalDriver driver;
-    driver.Expect(QStringLiteral("EditDlg"), [&](QWidget* dialog) {
+    driver.expect(QStringLiteral("EditDlg"), [&](QWidget* dialog) {
         EXPECT_TRUE(form->refreshCycle().busy());
-        auto* roles = Child<QComboBox>(dialog, "RoleCombo");
+        auto* roles = child<QComboBox>(dialog, "RoleCombo");
         QStringList items;
         for (int i = 0; i < roles->count(); ++i)
             items.append(roles->itemText(i));
         std::sort(items.begin(), items.end());
         EXPECT_EQ(items, (QStringList {QString(), QStringLiteral("Lab")}));
         // The desktop's opener, not the Windows browser of old inventories.
-        EXPECT_EQ(Child<QLineEdit>(dialog, "ServiceProgEdit")->text(), QStringLiteral("xdg-open"));
+        EXPECT_EQ(child<QLineEdit>(dialog, "ServiceProgEdit")->text(), QStringLiteral("xdg-open"));
         QApplication::setActiveWindow(dialog);
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-        Type(dialog, "IPEdit", QStringLiteral("127.0.0.1"));
-        Type(dialog, "DeviceNameEdit", QStringLiteral("loopback"));
+        type(dialog, "IPEdit", QStringLiteral("127.0.0.1"));
+        type(dialog, "DeviceNameEdit", QStringLiteral("loopback"));
         roles->setFocus();
         QTest::keyClicks(roles->lineEdit(), QStringLiteral("Lab"));
-        Child<QCheckBox>(dialog, "PingCheck")->click();
-        Click(dialog, "SaveButton");
-        CloseDialog(dialog);
+        child<QCheckBox>(dialog, "PingCheck")->click();
+        click(dialog, "SaveButton");
+        closeDialog(dialog);
     });
     ui().New1->trigger();
-    ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    ASSERT_TRUE(driver.done()) << driver.failure().toStdString();
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
     EXPECT_FALSE(form->refreshCycle().busy());
     EXPECT_EQ(ui().TabControl1->currentIndex(), lab);
-    EXPECT_TRUE(Listed().contains(QStringLiteral("loopback")));
-    EXPECT_EQ(Current(), QStringLiteral("web"));
+    EXPECT_TRUE(listed().contains(QStringLiteral("loopback")));
+    EXPECT_EQ(current(), QStringLiteral("web"));
 
     // The new device: pinged every 120 s, its service program the browser on its address.
-    Select(QStringLiteral("loopback"));
+    select(QStringLiteral("loopback"));
     EXPECT_EQ(form->GridData()->asInteger(QStringLiteral("PingInterval")), 120);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from AssetList where CreatedBy = 'operator'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from AssetList where CreatedBy = 'operator'")), 1);
     LaunchRecorder launches;
     const QString script = QDir(inventory->folder()).filePath(QStringLiteral("browser"));
     ASSERT_TRUE(launches.install(script, QDir(inventory->folder()).filePath(QStringLiteral("record"))));
-    SetDocumentOpener(script);
+    setDocumentOpener(script);
     form->Runservice1Click();
     EXPECT_EQ(launches.waitForRecord(), (QStringList {script, QStringLiteral("http://127.0.0.1")}));
 
     // Close without a change: the list is not read again (another client's change stays unseen).
-    Select(QStringLiteral("web"));
-    AddDevice(QStringLiteral("10.0.0.5"), QStringLiteral("added elsewhere"));
-    driver.Expect(QStringLiteral("EditDlg"), [&](QWidget* dialog) {
-        EXPECT_EQ(Child<QLineEdit>(dialog, "IPEdit")->text(), QStringLiteral("10.0.0.1"));
-        EXPECT_EQ(Child<QLineEdit>(dialog, "DeviceNameEdit")->text(), QStringLiteral("web"));
-        CloseDialog(dialog);
+    select(QStringLiteral("web"));
+    addDevice(QStringLiteral("10.0.0.5"), QStringLiteral("added elsewhere"));
+    driver.expect(QStringLiteral("EditDlg"), [&](QWidget* dialog) {
+        EXPECT_EQ(child<QLineEdit>(dialog, "IPEdit")->text(), QStringLiteral("10.0.0.1"));
+        EXPECT_EQ(child<QLineEdit>(dialog, "DeviceNameEdit")->text(), QStringLiteral("web"));
+        closeDialog(dialog);
     });
     form->PopupMenu1()->findChild<QAction*>(QStringLiteral("Edit2"))->trigger();
-    ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
-    EXPECT_FALSE(Listed().contains(QStringLiteral("added elsewhere")));
+    ASSERT_TRUE(driver.done()) << driver.failure().toStdString();
+    EXPECT_FALSE(listed().contains(QStringLiteral("added elsewhere")));
     EXPECT_FALSE(form->refreshCycle().busy());
 
     // A saved change is read back, with the same device current.
-    driver.Expect(QStringLiteral("EditDlg"), [&](QWidget* dialog) {
-        Type(dialog, "DeviceNameEdit", QStringLiteral("web server"));
-        Click(dialog, "SaveButton");
-        CloseDialog(dialog);
+    driver.expect(QStringLiteral("EditDlg"), [&](QWidget* dialog) {
+        type(dialog, "DeviceNameEdit", QStringLiteral("web server"));
+        click(dialog, "SaveButton");
+        closeDialog(dialog);
     });
     ui().Edit1->trigger();
-    ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
-    EXPECT_EQ(Current(), QStringLiteral("web server"));
-    EXPECT_TRUE(Listed().contains(QStringLiteral("added elsewhere")));
+    ASSERT_TRUE(driver.done()) << driver.failure().toStdString();
+    EXPECT_EQ(current(), QStringLiteral("web server"));
+    EXPECT_TRUE(listed().contains(QStringLiteral("added elsewhere")));
 
-    driver.Expect(QStringLiteral("ViewDlg"), [&](QWidget* dialog) {
+    driver.expect(QStringLiteral("ViewDlg"), [&](QWidget* dialog) {
         EXPECT_TRUE(form->refreshCycle().busy());
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("web server"));
         DbQuery* notes = static_cast<TViewDlg*>(dialog)->ADOQuery1();
@@ -430,20 +430,20 @@ TEST_P(DeviceActionsEngineTest, NewEditAndViewOpenTheirDialogs)
             contents.append(notes->asString(QStringLiteral("Content")));
         std::sort(contents.begin(), contents.end());
         EXPECT_EQ(contents, (QStringList {QStringLiteral("10.0.0.8"), QStringLiteral("1234")}));
-        Click(dialog, "CloseButton");
+        click(dialog, "CloseButton");
     });
     form->PopupMenu1()->findChild<QAction*>(QStringLiteral("View2"))->trigger();
-    ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    ASSERT_TRUE(driver.done()) << driver.failure().toStdString();
     EXPECT_FALSE(form->refreshCycle().busy());
 
     // Data > Repport opens the reports dialog on the window's connection, showing the first type.
-    driver.Expect(QStringLiteral("ReportDlg"), [&](QWidget* dialog) {
+    driver.expect(QStringLiteral("ReportDlg"), [&](QWidget* dialog) {
         EXPECT_TRUE(form->refreshCycle().busy());
-        EXPECT_GT(Child<QComboBox>(dialog, "ViewCombo")->count(), 0);
-        Click(dialog, "CloseButton");
+        EXPECT_GT(child<QComboBox>(dialog, "ViewCombo")->count(), 0);
+        click(dialog, "CloseButton");
     });
     ui().Repport1->trigger();
-    ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    ASSERT_TRUE(driver.done()) << driver.failure().toStdString();
     EXPECT_FALSE(form->refreshCycle().busy());
 }
 
@@ -451,11 +451,11 @@ TEST_P(DeviceActionsEngineTest, NewEditAndViewOpenTheirDialogs)
 // captions and shortcuts of the Record menu.
 TEST_F(DeviceActionsTest, RecordMenuAndPopupFollowLogon)
 {
-    AddDevice(QStringLiteral("10.0.0.1"), QStringLiteral("a"));
+    addDevice(QStringLiteral("10.0.0.1"), QStringLiteral("a"));
     Open();
-    ChooseTab(QStringLiteral("Lab"));
+    chooseTab(QStringLiteral("Lab"));
     const auto popupShown = [&] {
-        emit ui().Grid->customContextMenuRequested(RowRect(0).center());
+        emit ui().Grid->customContextMenuRequested(rowRect(0).center());
         const bool shown = form->PopupMenu1()->isVisible();
         form->PopupMenu1()->hide();
         return shown;
@@ -520,16 +520,16 @@ TEST_F(DeviceActionsTest, DataAndHelpMenuReachTheFramework)
 {
     Open();
     // The start-up screen of the logon goes first; the framework opens one form at a time.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DbAppIni1()->CurrentForm() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DbAppIni1()->currentForm() == nullptr; }, 10000));
     ModalDriver driver;
-    driver.Expect(QStringLiteral("StartupDialog"), [&](QWidget* dialog) {
-        EXPECT_TRUE(Child<QWidget>(dialog, "SetupButton")->isVisible());
-        Click(dialog, "CancelButton");
+    driver.expect(QStringLiteral("StartupDialog"), [&](QWidget* dialog) {
+        EXPECT_TRUE(child<QWidget>(dialog, "SetupButton")->isVisible());
+        click(dialog, "CancelButton");
     });
-    driver.Expect(QStringLiteral("AboutForm"), [&](QWidget* dialog) { Click(dialog, "CloseButton"); });
+    driver.expect(QStringLiteral("AboutForm"), [&](QWidget* dialog) { click(dialog, "CloseButton"); });
     ui().Connection1->trigger();
     ui().About1->trigger();
-    ASSERT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    ASSERT_TRUE(driver.done()) << driver.failure().toStdString();
     EXPECT_TRUE(ui().Grid->isEnabled());
 
     ui().Exit1->trigger();
@@ -540,18 +540,18 @@ TEST_F(DeviceActionsTest, DataAndHelpMenuReachTheFramework)
 TEST_F(DeviceActionsTest, F1OpensTheHelpOfTheFocusedControl)
 {
     Open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DbAppIni1()->CurrentForm() == nullptr; }, 10000));
-    TApplication::SetHelpFile(TestPaths::program(QStringLiteral("vigilo.hlp")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DbAppIni1()->currentForm() == nullptr; }, 10000));
+    TApplication::setHelpFile(TestPaths::program(QStringLiteral("vigilo.hlp")));
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     ui().Grid->setFocus();
     QTest::keyClick(ui().Grid, Qt::Key_F1);
-    THelpViewer* viewer = form->DbAppIni1()->HelpViewer();
+    THelpViewer* viewer = form->DbAppIni1()->helpViewer();
     ASSERT_NE(viewer, nullptr) << boxes.texts().join(u'|').toStdString();
     EXPECT_TRUE(viewer->isVisible());
-    EXPECT_EQ(viewer->CurrentAnchor(), QStringLiteral("List"));
+    EXPECT_EQ(viewer->currentAnchor(), QStringLiteral("List"));
     viewer->close();
-    TApplication::SetHelpFile(QString());
+    TApplication::setHelpFile(QString());
 }
 
 } // namespace

@@ -25,11 +25,11 @@ protected:
     void SetUp() override
     {
         SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
-        Prepare(GetParam());
+        prepare(GetParam());
     }
     void TearDown() override { Close(); }
 
-    QString WriteFile(const QByteArray& bytes)
+    QString writeFile(const QByteArray& bytes)
     {
         const QString path = QDir(inventory->folder()).filePath(QStringLiteral("devices.csv"));
         QFile file(path);
@@ -37,14 +37,14 @@ protected:
         file.write(bytes);
         return path;
     }
-    int Count() { return Devices::count(db(), QStringLiteral("select count(*) from AssetList")); }
+    int count() { return Devices::count(db(), QStringLiteral("select count(*) from AssetList")); }
 };
 
 // Each preview line as "line action address name note".
-QStringList Preview(TImportDlg& dialog)
+QStringList preview(TImportDlg& dialog)
 {
     QStringList lines;
-    const QAbstractItemModel* model = dialog.Controls().PreviewGrid->model();
+    const QAbstractItemModel* model = dialog.controls().PreviewGrid->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         QStringList cells;
         for (int column :
@@ -59,27 +59,27 @@ QStringList Preview(TImportDlg& dialog)
 
 TEST_P(DeviceFilesTest, ThePreviewShowsWhatWouldBeAddedUpdatedOrRefusedAndImportsOnlyASoundFile)
 {
-    Add({.address = QStringLiteral("10.0.0.1"), .name = QStringLiteral("old")});
+    add({.address = QStringLiteral("10.0.0.1"), .name = QStringLiteral("old")});
     const QString file
-        = WriteFile("IPAddress,DeviceName,PingInterval\r\n10.0.0.1,renamed,60\r\n10.0.0.2,new,0\r\n");
+        = writeFile("IPAddress,DeviceName,PingInterval\r\n10.0.0.1,renamed,60\r\n10.0.0.2,new,0\r\n");
     TImportDlg dialog(db(), file, [] { return QStringLiteral("ann"); });
-    EXPECT_EQ(Preview(dialog),
+    EXPECT_EQ(preview(dialog),
         (QStringList {QStringLiteral("2 Refused 10.0.0.1 renamed IPAddress: 10.0.0.1 is in the inventory "
                                      "already (device \"old\"); "
                                      "import with updating (--update) to update that device"),
             QStringLiteral("3 Add 10.0.0.2 new")}));
-    EXPECT_FALSE(dialog.Controls().ImportButton->isEnabled());
-    EXPECT_EQ(dialog.Controls().SummaryLabel->text(),
+    EXPECT_FALSE(dialog.controls().ImportButton->isEnabled());
+    EXPECT_EQ(dialog.controls().SummaryLabel->text(),
         QStringLiteral("1 problem: nothing can be imported until the file is corrected (1 device would be "
                        "added, 0 updated)."));
 
-    dialog.Controls().UpdateCheck->click();
-    EXPECT_EQ(Preview(dialog),
+    dialog.controls().UpdateCheck->click();
+    EXPECT_EQ(preview(dialog),
         (QStringList {QStringLiteral("2 Update 10.0.0.1 renamed"), QStringLiteral("3 Add 10.0.0.2 new")}));
-    EXPECT_EQ(dialog.Controls().SummaryLabel->text(), QStringLiteral("1 device to add, 1 to update."));
-    EXPECT_EQ(Count(), 1) << "the preview writes nothing";
+    EXPECT_EQ(dialog.controls().SummaryLabel->text(), QStringLiteral("1 device to add, 1 to update."));
+    EXPECT_EQ(count(), 1) << "the preview writes nothing";
     dialog.show();
-    Click(&dialog, "ImportButton");
+    click(&dialog, "ImportButton");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(boxes.texts(), QStringList {QStringLiteral("Imported %1: 1 added, 1 updated.").arg(file)});
     EXPECT_EQ(Devices::count(db(),
@@ -89,14 +89,14 @@ TEST_P(DeviceFilesTest, ThePreviewShowsWhatWouldBeAddedUpdatedOrRefusedAndImport
 
     // A file with a bad value is refused line by line, column by column, and cannot be imported.
     const QString bad
-        = WriteFile("IPAddress,DeviceName,AcceptSlow\r\n10.0.0.3,ok,1\r\n10.0.0.4,bad,maybe\r\n");
+        = writeFile("IPAddress,DeviceName,AcceptSlow\r\n10.0.0.3,ok,1\r\n10.0.0.4,bad,maybe\r\n");
     TImportDlg refused(db(), bad, [] { return QStringLiteral("ann"); });
-    EXPECT_EQ(Preview(refused),
+    EXPECT_EQ(preview(refused),
         (QStringList {QStringLiteral("3 Refused 10.0.0.4 bad AcceptSlow: is \"maybe\"; it is 0 or 1"),
             QStringLiteral("2 Add 10.0.0.3 ok")}));
-    EXPECT_FALSE(refused.Controls().ImportButton->isEnabled());
+    EXPECT_FALSE(refused.controls().ImportButton->isEnabled());
     // The grid may cut a reason; its tool tip holds the whole of it.
-    EXPECT_EQ(refused.Controls()
+    EXPECT_EQ(refused.controls()
                   .PreviewGrid->model()
                   ->index(0, DeviceImportModel::LineColumn)
                   .data(Qt::ToolTipRole),
@@ -110,8 +110,8 @@ TEST_P(DeviceFilesTest, ALongImportShowsItsProgressAndCancelWritesNothing)
     for (int i = 0; i < 5000; ++i)
         csv += "10.2." + QByteArray::number(i / 256) + '.' + QByteArray::number(i % 256) + ",d"
             + QByteArray::number(i) + '\n';
-    const QString file = WriteFile(csv);
-    const int previousDelay = TReportProgress::SetDelay(0);
+    const QString file = writeFile(csv);
+    const int previousDelay = TReportProgress::setDelay(0);
     for (const bool cancel : {true, false}) {
         TImportDlg dialog(db(), file, [] { return QStringLiteral("ann"); });
         dialog.show();
@@ -126,10 +126,10 @@ TEST_P(DeviceFilesTest, ALongImportShowsItsProgressAndCancelWritesNothing)
                 progress->cancel();
         });
         watch.start(0);
-        Click(&dialog, "ImportButton");
+        click(&dialog, "ImportButton");
         watch.stop();
         EXPECT_TRUE(shown) << "cancel " << cancel;
-        EXPECT_EQ(Count(), cancel ? 0 : 5000);
+        EXPECT_EQ(count(), cancel ? 0 : 5000);
         EXPECT_EQ(dialog.result(), cancel ? QDialog::Rejected : QDialog::Accepted);
         // Either way the operator is told, and a cancel is no error.
         ASSERT_FALSE(boxes.requests().isEmpty()) << "cancel " << cancel;
@@ -139,13 +139,13 @@ TEST_P(DeviceFilesTest, ALongImportShowsItsProgressAndCancelWritesNothing)
             cancel ? QStringLiteral("cancelled") : QStringLiteral("5000 added, 0 updated")))
             << told.text.toStdString();
     }
-    TReportProgress::SetDelay(previousDelay);
+    TReportProgress::setDelay(previousDelay);
 }
 
 // The real file dialog, a name typed into it.
-void ChooseFile(ModalDriver& driver, const QString& file)
+void chooseFile(ModalDriver& driver, const QString& file)
 {
-    driver.Expect(QString(), [file](QWidget* modal) {
+    driver.expect(QString(), [file](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
@@ -156,24 +156,24 @@ void ChooseFile(ModalDriver& driver, const QString& file)
 TEST_P(DeviceFilesTest, TheDataMenuImportsAFileIntoTheListAndExportsEveryDevice)
 {
     Open();
-    const QString file = WriteFile(
+    const QString file = writeFile(
         "DeviceName,IPAddress,Role,Parametres\r\nGate,10.0.0.1,Edge,=1+2\r\nCore switch,10.0.0.2,Core,\r\n");
     ModalDriver driver;
-    ChooseFile(driver, file);
-    driver.Expect(QStringLiteral("ImportDlg"), [](QWidget* dialog) { Click(dialog, "ImportButton"); });
+    chooseFile(driver, file);
+    driver.expect(QStringLiteral("ImportDlg"), [](QWidget* dialog) { click(dialog, "ImportButton"); });
     ui().ImportDevices1->trigger();
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
-    EXPECT_TRUE(Tabs().contains(QStringLiteral("Core"))) << Tabs().join(u',').toStdString();
-    EXPECT_TRUE(Tabs().contains(QStringLiteral("Edge"))) << Tabs().join(u',').toStdString();
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
+    EXPECT_TRUE(tabs().contains(QStringLiteral("Core"))) << tabs().join(u',').toStdString();
+    EXPECT_TRUE(tabs().contains(QStringLiteral("Edge"))) << tabs().join(u',').toStdString();
 
     // Values as they are, or with an apostrophe before a formula for a spreadsheet.
     for (const bool safe : {false, true}) {
         const QString exported
             = QDir(inventory->folder()).filePath(safe ? QStringLiteral("safe") : QStringLiteral("out"));
         ModalDriver saving;
-        ChooseFile(saving, exported);
+        chooseFile(saving, exported);
         (safe ? ui().ExportSpreadsheet1 : ui().ExportDevices1)->trigger();
-        EXPECT_TRUE(saving.Done()) << saving.Failure().toStdString();
+        EXPECT_TRUE(saving.done()) << saving.failure().toStdString();
         QFile written(exported + QStringLiteral(".csv"));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << boxes.texts().join(u'|').toStdString();
         const QByteArray csv = written.readAll();

@@ -9,19 +9,19 @@
 namespace ClientDevices
 {
 
-double DayAhead()
+double dayAhead()
 {
-    return NowDayCount() + 1.0;
+    return nowDayCount() + 1.0;
 }
 
 double at(int hour, int minute, int second)
 {
-    return ToDayCount(QDateTime(QDate(2024, 5, 1), QTime(hour, minute, second)));
+    return toDayCount(QDateTime(QDate(2024, 5, 1), QTime(hour, minute, second)));
 }
 
 void fillDemo(DbConnection& db)
 {
-    const double now = NowDayCount();
+    const double now = nowDayCount();
     const double second = 1.0 / 86400.0;
     struct Role {
         const char* name;
@@ -43,7 +43,7 @@ void fillDemo(DbConnection& db)
             device.site = QString::fromLatin1(role.site);
             device.role = QString::fromLatin1(role.name);
             device.pingInterval = 60;
-            device.nextPing = DayAhead();
+            device.nextPing = dayAhead();
             device.pingedAt = now - 3 * second;
             // Most answer; some are late (yellow), some lost (red), one never answered.
             switch (i) {
@@ -64,12 +64,12 @@ void fillDemo(DbConnection& db)
     }
     // Not monitored: no ping columns.
     Devices::insert(db,
-        {.address = QStringLiteral("127.0.2.1"), .pingInterval = 0, .nextPing = DayAhead(),
+        {.address = QStringLiteral("127.0.2.1"), .pingInterval = 0, .nextPing = dayAhead(),
             .name = QStringLiteral("spare-laptop"), .site = QStringLiteral("Store room"),
             .role = QStringLiteral("Servers")});
     // No role yet, never pinged.
     Devices::insert(db,
-        {.address = QStringLiteral("127.0.2.2"), .pingInterval = 120, .nextPing = DayAhead(),
+        {.address = QStringLiteral("127.0.2.2"), .pingInterval = 120, .nextPing = dayAhead(),
             .name = QStringLiteral("new-switch"), .site = QStringLiteral("Wiring closet")});
 }
 

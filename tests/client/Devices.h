@@ -9,7 +9,7 @@ namespace ClientDevices
 {
 
 // NextPing a day from now: a server running on the inventory leaves such a row as written.
-double DayAhead();
+double dayAhead();
 
 // A day count at a time of 1 May 2024.
 double at(int hour, int minute, int second);

@@ -24,7 +24,7 @@ namespace
 
 // Shows the folder in a file dialog, all files offered, until the dialog has looked at every file
 // of the inventory (its type and icon known), as it does for a person who browses there.
-void BrowseTo(QFileDialog* dialog, const QString& folder, const QStringList& files)
+void browseTo(QFileDialog* dialog, const QString& folder, const QStringList& files)
 {
     ASSERT_NE(dialog, nullptr);
     dialog->selectNameFilter(dialog->nameFilters().constLast());
@@ -46,11 +46,11 @@ void BrowseTo(QFileDialog* dialog, const QString& folder, const QStringList& fil
 }
 
 // The real file dialog, browsed to the inventory's folder, then a file named there.
-void ChooseInFolder(const QString& folder, const QStringList& inventoryFiles, const QString& chosen)
+void chooseInFolder(const QString& folder, const QStringList& inventoryFiles, const QString& chosen)
 {
-    WhenModal([=](QWidget* modal) {
+    whenModal([=](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
-        BrowseTo(dialog, folder, inventoryFiles);
+        browseTo(dialog, folder, inventoryFiles);
         if (!dialog)
             return;
         // Typed into the name box, as a person does.
@@ -72,17 +72,17 @@ const DialogCase Cases[] = {
         [](DbConnection& db, int device, const QString& folder, const QStringList& files) {
             TEditDlg dialog(&db);
             dialog.LoadRecord(device);
-            ChooseInFolder(folder, files, QFileInfo(files.constFirst()).fileName());
-            Click(&dialog, "BrowseButton");
+            chooseInFolder(folder, files, QFileInfo(files.constFirst()).fileName());
+            click(&dialog, "BrowseButton");
         }},
     {"the reports dialog's Save as PDF",
         [](DbConnection& db, int, const QString& folder, const QStringList& files) {
             TReportDlg dialog;
-            dialog.SetConnection(db);
-            dialog.FillViews();
+            dialog.setConnection(db);
+            dialog.fillViews();
             dialog.ViewComboCloseUp();
-            ChooseInFolder(folder, files, QStringLiteral("report.pdf"));
-            Click(&dialog, "SavePdfButton");
+            chooseInFolder(folder, files, QStringLiteral("report.pdf"));
+            click(&dialog, "SavePdfButton");
         }},
 };
 
@@ -91,7 +91,7 @@ class FileDialogLocks : public ::testing::TestWithParam<DialogCase>
 };
 
 // What the other program reads of the device: "DeviceName|SiteName".
-std::string ReadByAnotherProgram(const QString& file, int device)
+std::string readByAnotherProgram(const QString& file, int device)
 {
     const auto read = ProcessRunner::run(QStringLiteral("sqlite3"),
         {file, QStringLiteral("select DeviceName, SiteName from AssetList where AutoInc = %1").arg(device)},
@@ -112,20 +112,20 @@ TEST_P(FileDialogLocks, BrowsingTheInventoryFolderKeepsTheLocksAndEveryonesChang
     const int device
         = Devices::insert(db, {.address = QStringLiteral("127.0.0.1"), .name = QStringLiteral("mine")});
     Devices::addNote(db, device, QStringLiteral("phone"), QStringLiteral("555-0100"));
-    const int held = PosixLocksHeld(SQLiteFiles(file));
+    const int held = posixLocksHeld(sQLiteFiles(file));
     ASSERT_GT(held, 0) << "the open inventory holds no lock to lose";
 
-    GetParam().browse(db, device, inventory.folder(), SQLiteFiles(file));
-    EXPECT_EQ(PosixLocksHeld(SQLiteFiles(file)), held);
+    GetParam().browse(db, device, inventory.folder(), sQLiteFiles(file));
+    EXPECT_EQ(posixLocksHeld(sQLiteFiles(file)), held);
 
     const QString theirs
         = QStringLiteral("update AssetList set DeviceName = 'theirs' where AutoInc = %1").arg(device);
     const auto written = ProcessRunner::run(QStringLiteral("sqlite3"), {file, theirs}, 30000);
     ASSERT_TRUE(written.finished && written.exitCode == 0) << written.standardError.toStdString();
     db.run(QStringLiteral("update AssetList set SiteName = 'ours' where AutoInc = ?"), {device});
-    EXPECT_EQ(ReadByAnotherProgram(file, device), "theirs|ours");
+    EXPECT_EQ(readByAnotherProgram(file, device), "theirs|ours");
     db.close();
-    EXPECT_EQ(ReadByAnotherProgram(file, device), "theirs|ours");
+    EXPECT_EQ(readByAnotherProgram(file, device), "theirs|ours");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, FileDialogLocks, ::testing::ValuesIn(Cases),

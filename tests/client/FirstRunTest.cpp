@@ -34,19 +34,19 @@ protected:
     }
     QString path(const QString& name) const { return FHome.filePath(name); }
     QString userSettings() const { return path(u"config/vigilo/vigilo.ini"_s); }
-    static QString installedClient() { return InstallPaths::InstalledProgramFolder() + u"/vigilo"_s; }
+    static QString installedClient() { return InstallPaths::installedProgramFolder() + u"/vigilo"_s; }
 
     // Runs the start's offer with a driver that answers the dialog, when it comes, with button.
     // Answers whether the dialog came, and puts the offer's result into created.
     bool offer(const QStringList& arguments, const QString& program, const char* button, bool& created)
     {
         ModalDriver driver;
-        driver.Expect(u"FirstRunDlg"_s, [button](QWidget* dialog) {
-            SaveScreenshot(dialog, u"client-first-run.png"_s);
-            Click(dialog, button);
+        driver.expect(u"FirstRunDlg"_s, [button](QWidget* dialog) {
+            saveScreenshot(dialog, u"client-first-run.png"_s);
+            click(dialog, button);
         });
-        created = TFirstRunDlg::OfferIfNeeded(arguments, program);
-        return driver.Done();
+        created = TFirstRunDlg::offerIfNeeded(arguments, program);
+        return driver.done();
     }
 
     QTemporaryDir FHome;
@@ -99,7 +99,7 @@ TEST_F(FirstRunTest, OfferedToAClientWithoutItsSettingsFile)
                 || (c.existing && QLatin1String(c.existing) == "config/vigilo/vigilo.ini"_L1))
             << c.name;
         if (c.settings) {
-            const auto login = ConnectionSettings::ReadServerLogin(IniStore(path(QLatin1String(c.settings))));
+            const auto login = ConnectionSettings::readServerLogin(IniStore(path(QLatin1String(c.settings))));
             EXPECT_EQ(
                 login.connectionString, u"Provider=SQLite;Data Source="_s + path(QLatin1String(c.inventory)))
                 << c.name;

@@ -31,16 +31,16 @@
 class MainWindowFixture
 {
 protected:
-    void Prepare(DbEngine engine, TempInventory::Contents contents = TempInventory::Contents::Tables)
+    void prepare(DbEngine engine, TempInventory::Contents contents = TempInventory::Contents::Tables)
     {
         QApplication::setQuitOnLastWindowClosed(false);
         inventory = std::make_unique<TempInventory>(engine, contents);
         iniPath = QDir(inventory->folder()).filePath(QStringLiteral("vigilo.ini"));
         // Tests never reach the desktop of whoever runs them; the notices' own test turns them on.
-        WriteSettings(QStringLiteral("0"));
+        writeSettings(QStringLiteral("0"));
     }
     // The settings file: plain connection to the inventory, logon at once, notices on ("1") or off.
-    void WriteSettings(const QString& notices)
+    void writeSettings(const QString& notices)
     {
         SettingsFile::write(iniPath,
             SettingsFile::section(QStringLiteral("Connection"),
@@ -67,22 +67,22 @@ protected:
         form.reset();
     }
 
-    Ui::TForm1& ui() { return form->Controls(); }
+    Ui::TForm1& ui() { return form->controls(); }
     DbConnection& db() { return inventory->connection(); }
-    int Add(const Devices::Device& device) { return Devices::insert(db(), device); }
-    void Tick(int times)
+    int add(const Devices::Device& device) { return Devices::insert(db(), device); }
+    void tick(int times)
     {
         for (int i = 0; i < times; ++i)
             form->WMTimer();
     }
-    QStringList Tabs()
+    QStringList tabs()
     {
         QStringList captions;
         for (int i = 0; i < ui().TabControl1->count(); ++i)
             captions.append(ui().TabControl1->tabText(i));
         return captions;
     }
-    void ChooseTab(const QString& caption)
+    void chooseTab(const QString& caption)
     {
         for (int i = 0; i < ui().TabControl1->count(); ++i) {
             if (ui().TabControl1->tabText(i) == caption)
@@ -90,7 +90,7 @@ protected:
         }
     }
     // The devices listed, by name, in order.
-    QStringList Listed()
+    QStringList listed()
     {
         QStringList names;
         DbQuery* list = form->GridData();
@@ -100,7 +100,7 @@ protected:
         list->setRecNo(at);
         return names;
     }
-    QString Current() { return form->GridData()->asString(QStringLiteral("DeviceName")); }
+    QString current() { return form->GridData()->asString(QStringLiteral("DeviceName")); }
 
     std::unique_ptr<TempInventory> inventory;
     QString iniPath;

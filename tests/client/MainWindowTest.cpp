@@ -23,13 +23,13 @@ using Devices::Device;
 namespace
 {
 
-Device Named(const QString& ip, const QString& name, const QVariant& role, int interval = 60,
+Device named(const QString& ip, const QString& name, const QVariant& role, int interval = 60,
     const QVariant& lastPing = {}, const QVariant& pingedAt = {},
     const QString& site = QStringLiteral("Hall"))
 {
     return {.address = ip,
         .pingInterval = interval,
-        .nextPing = ClientDevices::DayAhead(),
+        .nextPing = ClientDevices::dayAhead(),
         .lastPing = lastPing,
         .name = name,
         .site = site,
@@ -40,7 +40,7 @@ Device Named(const QString& ip, const QString& name, const QVariant& role, int i
 class MainWindowTest : public MainWindowFixture, public ::testing::Test
 {
 protected:
-    void SetUp() override { Prepare(DbEngine::SQLite); }
+    void SetUp() override { prepare(DbEngine::SQLite); }
     void TearDown() override { Close(); }
 };
 
@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
-        Prepare(GetParam());
+        prepare(GetParam());
     }
     void TearDown() override { Close(); }
 };
@@ -60,14 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
 {
-    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("web"), QStringLiteral("Servers")));
-    Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("loose"), QVariant()));
-    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("blank"), QStringLiteral("")));
-    Add(Named(QStringLiteral("10.0.0.4"), QStringLiteral("rack"), QStringLiteral("O'Brien's rack")));
+    add(named(QStringLiteral("10.0.0.1"), QStringLiteral("web"), QStringLiteral("Servers")));
+    add(named(QStringLiteral("10.0.0.2"), QStringLiteral("loose"), QVariant()));
+    add(named(QStringLiteral("10.0.0.3"), QStringLiteral("blank"), QStringLiteral("")));
+    add(named(QStringLiteral("10.0.0.4"), QStringLiteral("rack"), QStringLiteral("O'Brien's rack")));
     Open();
 
-    QStringList roles = Tabs().mid(1);
-    EXPECT_EQ(Tabs().value(0), QStringLiteral("Alert"));
+    QStringList roles = tabs().mid(1);
+    EXPECT_EQ(tabs().value(0), QStringLiteral("Alert"));
     EXPECT_EQ(ui().TabControl1->currentIndex(), 0);
     std::sort(roles.begin(), roles.end());
     // No role and the empty role are one: "Other".
@@ -77,36 +77,36 @@ TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
     // The first role tab (in the database's order) also lists the devices without a role, whatever
     // its caption; a later one only when it is "Other".
     ui().TabControl1->setCurrentIndex(1);
-    EXPECT_TRUE(Listed().contains(QStringLiteral("loose")));
-    EXPECT_TRUE(Listed().contains(QStringLiteral("blank")));
+    EXPECT_TRUE(listed().contains(QStringLiteral("loose")));
+    EXPECT_TRUE(listed().contains(QStringLiteral("blank")));
     for (int tab = 2; tab < ui().TabControl1->count(); ++tab) {
         ui().TabControl1->setCurrentIndex(tab);
         const bool other = ui().TabControl1->tabText(tab) == QStringLiteral("Other");
-        EXPECT_EQ(Listed().contains(QStringLiteral("loose")), other) << tab;
-        EXPECT_EQ(Listed().contains(QStringLiteral("blank")), other) << tab;
+        EXPECT_EQ(listed().contains(QStringLiteral("loose")), other) << tab;
+        EXPECT_EQ(listed().contains(QStringLiteral("blank")), other) << tab;
     }
 
     // "Other" lists both kinds of device without a role, and a re-read stays on it.
-    ChooseTab(QStringLiteral("Other"));
-    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("loose"), QStringLiteral("blank")}));
+    chooseTab(QStringLiteral("Other"));
+    EXPECT_EQ(listed(), (QStringList {QStringLiteral("loose"), QStringLiteral("blank")}));
     form->deviceList().RefreshList();
     EXPECT_EQ(ui().TabControl1->tabText(ui().TabControl1->currentIndex()), QStringLiteral("Other"));
-    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("loose"), QStringLiteral("blank")}));
+    EXPECT_EQ(listed(), (QStringList {QStringLiteral("loose"), QStringLiteral("blank")}));
 
     // A quote in a role is a role like any other.
-    ChooseTab(QStringLiteral("O'Brien's rack"));
-    EXPECT_EQ(Listed(), QStringList {QStringLiteral("rack")});
+    chooseTab(QStringLiteral("O'Brien's rack"));
+    EXPECT_EQ(listed(), QStringList {QStringLiteral("rack")});
 
     // Renaming a role keeps the tabs; one role more rebuilds them and opens "Alert".
-    ChooseTab(QStringLiteral("Servers"));
+    chooseTab(QStringLiteral("Servers"));
     db().execute(QStringLiteral("update AssetList set Role = 'Hosts' where Role = 'Servers'"));
     form->deviceList().RebuildTabs();
-    EXPECT_TRUE(Tabs().contains(QStringLiteral("Servers")));
-    Add(Named(QStringLiteral("10.0.0.5"), QStringLiteral("cam"), QStringLiteral("Cameras")));
+    EXPECT_TRUE(tabs().contains(QStringLiteral("Servers")));
+    add(named(QStringLiteral("10.0.0.5"), QStringLiteral("cam"), QStringLiteral("Cameras")));
     form->deviceList().RefreshList();
-    EXPECT_TRUE(Tabs().contains(QStringLiteral("Hosts")));
-    EXPECT_TRUE(Tabs().contains(QStringLiteral("Cameras")));
-    EXPECT_EQ(Tabs().size(), 5);
+    EXPECT_TRUE(tabs().contains(QStringLiteral("Hosts")));
+    EXPECT_TRUE(tabs().contains(QStringLiteral("Cameras")));
+    EXPECT_EQ(tabs().size(), 5);
     // The remembered tab is gone: the window is on "Alert", with its list.
     EXPECT_EQ(ui().TabControl1->currentIndex(), 0);
     EXPECT_TRUE(form->GridData()->sql().contains(QStringLiteral("PingInterval > 0")));
@@ -116,33 +116,33 @@ TEST_P(MainWindowEngineTest, TabsFollowTheRolesAndListTheirDevices)
 // device that never answered has none.
 TEST_P(MainWindowEngineTest, RoundTripColumnShowsTheLastAnswersTime)
 {
-    const int lan = Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("lan"), QStringLiteral("R")));
-    const int far = Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("far"), QStringLiteral("R")));
-    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("silent"), QStringLiteral("R")));
+    const int lan = add(named(QStringLiteral("10.0.0.1"), QStringLiteral("lan"), QStringLiteral("R")));
+    const int far = add(named(QStringLiteral("10.0.0.2"), QStringLiteral("far"), QStringLiteral("R")));
+    add(named(QStringLiteral("10.0.0.3"), QStringLiteral("silent"), QStringLiteral("R")));
     // The last answer of the latest hour with one: an hour without any since does not hide it.
     db().execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, LastMs) values "
                                 "(?, 490000, 1, 1, 7.0), (?, 490001, 1, 1, 0.042), (?, 490002, 1, 0, null), "
                                 "(?, 490001, 1, 1, 123.0)"),
         {lan, lan, lan, far});
     Open();
-    ChooseTab(QStringLiteral("R"));
+    chooseTab(QStringLiteral("R"));
     ASSERT_EQ(
-        Listed(), (QStringList {QStringLiteral("lan"), QStringLiteral("far"), QStringLiteral("silent")}));
+        listed(), (QStringList {QStringLiteral("lan"), QStringLiteral("far"), QStringLiteral("silent")}));
     constexpr int RoundTrip = 6;
     EXPECT_FALSE(ui().Grid->isColumnHidden(RoundTrip));
-    const DbTableModel* model = ui().Grid->TableModel();
+    const DbTableModel* model = ui().Grid->tableModel();
     EXPECT_EQ(model->headerData(RoundTrip, Qt::Horizontal).toString(), QStringLiteral("Round trip"));
     EXPECT_EQ(model->text(0, RoundTrip), QStringLiteral("0.042 ms"));
     EXPECT_EQ(model->text(1, RoundTrip), QStringLiteral("123 ms"));
     EXPECT_EQ(model->text(2, RoundTrip), QString());
     form->resize(1000, form->height());
-    SaveScreenshot(form.get(), QStringLiteral("main-window-round-trip.png"));
+    saveScreenshot(form.get(), QStringLiteral("main-window-round-trip.png"));
 }
 
 class MainWindowEarlierInventoryTest : public MainWindowFixture, public ::testing::Test
 {
 protected:
-    void SetUp() override { Prepare(DbEngine::SQLite, TempInventory::Contents::EarlierTables); }
+    void SetUp() override { prepare(DbEngine::SQLite, TempInventory::Contents::EarlierTables); }
     void TearDown() override { Close(); }
 };
 
@@ -150,27 +150,27 @@ protected:
 // round-trip column.
 TEST_F(MainWindowEarlierInventoryTest, ListsWithoutTheRoundTripColumn)
 {
-    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("web"), QStringLiteral("Servers")));
+    add(named(QStringLiteral("10.0.0.1"), QStringLiteral("web"), QStringLiteral("Servers")));
     Open();
-    ChooseTab(QStringLiteral("Servers"));
-    EXPECT_EQ(Listed(), QStringList {QStringLiteral("web")});
+    chooseTab(QStringLiteral("Servers"));
+    EXPECT_EQ(listed(), QStringList {QStringLiteral("web")});
     EXPECT_TRUE(ui().Grid->isColumnHidden(6));
     EXPECT_FALSE(form->GridData()->sql().contains(QStringLiteral("PingHours")));
 }
 
 TEST_P(MainWindowEngineTest, AlertListsMonitoredDevicesWithoutAnAnswerToTheLastAttempt)
 {
-    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("answered"), QStringLiteral("R"), 60, at(12, 0, 0),
+    add(named(QStringLiteral("10.0.0.1"), QStringLiteral("answered"), QStringLiteral("R"), 60, at(12, 0, 0),
         at(12, 0, 0)));
-    Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("late"), QStringLiteral("R"), 60, at(11, 59, 0),
+    add(named(QStringLiteral("10.0.0.2"), QStringLiteral("late"), QStringLiteral("R"), 60, at(11, 59, 0),
         at(12, 0, 0)));
-    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("never answered"), QStringLiteral("R"), 60,
+    add(named(QStringLiteral("10.0.0.3"), QStringLiteral("never answered"), QStringLiteral("R"), 60,
         QVariant(), at(12, 0, 0)));
-    Add(Named(QStringLiteral("10.0.0.4"), QStringLiteral("never pinged"), QStringLiteral("R"), 60));
-    Add(Named(QStringLiteral("10.0.0.5"), QStringLiteral("unmonitored"), QStringLiteral("R"), 0, at(11, 0, 0),
+    add(named(QStringLiteral("10.0.0.4"), QStringLiteral("never pinged"), QStringLiteral("R"), 60));
+    add(named(QStringLiteral("10.0.0.5"), QStringLiteral("unmonitored"), QStringLiteral("R"), 0, at(11, 0, 0),
         at(12, 0, 0)));
     Open();
-    EXPECT_EQ(Listed(),
+    EXPECT_EQ(listed(),
         (QStringList {
             QStringLiteral("late"), QStringLiteral("never answered"), QStringLiteral("never pinged")}));
 }
@@ -199,10 +199,10 @@ TEST_F(MainWindowTest, LastPingCellColourFollowsTheAgeOfTheAnswer)
     };
     int host = 1;
     for (const Case& c : cases)
-        Add(Named(QStringLiteral("10.0.0.%1").arg(host++), QString::fromLatin1(c.name), QStringLiteral("All"),
+        add(named(QStringLiteral("10.0.0.%1").arg(host++), QString::fromLatin1(c.name), QStringLiteral("All"),
             c.interval, c.lastPing, c.pingedAt));
     Open();
-    ChooseTab(QStringLiteral("All"));
+    chooseTab(QStringLiteral("All"));
     ASSERT_EQ(form->GridData()->recordCount(), int(std::size(cases)));
 
     const QRect cell(0, 0, 120, 20);
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, LastPingCellColourFollowsTheAgeOfTheAnswer)
         EXPECT_EQ(QColor(selected.pixel(cell.width() - 1, 0)), c.background == white ? grey : c.background);
     }
     // A time that never was says so: never answered, never pinged.
-    const DbTableModel* model = ui().Grid->TableModel();
+    const DbTableModel* model = ui().Grid->tableModel();
     EXPECT_EQ(model->text(5, 3), QStringLiteral("never"));
     EXPECT_EQ(model->text(5, 4), QStringLiteral("01.05.24 12:00:00"));
     EXPECT_EQ(model->text(6, 3), QStringLiteral("never"));
@@ -247,10 +247,10 @@ TEST_F(MainWindowTest, LastPingCellColourFollowsTheAgeOfTheAnswer)
 // baseline, not a letter cut at the edge.
 TEST_F(MainWindowTest, ATextTooWideForItsColumnEndsInAnEllipsis)
 {
-    Add(Named(
+    add(named(
         QStringLiteral("10.0.0.1"), QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), QStringLiteral("R")));
     Open();
-    ChooseTab(QStringLiteral("R"));
+    chooseTab(QStringLiteral("R"));
     const QRect cell(0, 0, 80, 24);
     QImage image(cell.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -280,23 +280,23 @@ TEST_F(MainWindowTest, ATextTooWideForItsColumnEndsInAnEllipsis)
 
 TEST_F(MainWindowTest, SortsByAddressNumericallyAndByAnswerNewestFirst)
 {
-    Add(Named(QStringLiteral("10.0.0.10"), QStringLiteral("ten"), QStringLiteral("R"), 60, at(10, 0, 0)));
-    Add(Named(QStringLiteral("10.0.0.9"), QStringLiteral("nine"), QStringLiteral("R"), 60, at(9, 0, 0)));
-    Add(Named(
+    add(named(QStringLiteral("10.0.0.10"), QStringLiteral("ten"), QStringLiteral("R"), 60, at(10, 0, 0)));
+    add(named(QStringLiteral("10.0.0.9"), QStringLiteral("nine"), QStringLiteral("R"), 60, at(9, 0, 0)));
+    add(named(
         QStringLiteral("10.0.0.100"), QStringLiteral("hundred"), QStringLiteral("R"), 60, at(11, 0, 0)));
     // IPv6 after IPv4, host names last.
-    Add(Named(QStringLiteral("anyhost"), QStringLiteral("name"), QStringLiteral("R")));
-    Add(Named(QStringLiteral("2001:db8::2"), QStringLiteral("six-2"), QStringLiteral("R")));
-    Add(Named(QStringLiteral("2001:db8::1"), QStringLiteral("six-1"), QStringLiteral("R")));
+    add(named(QStringLiteral("anyhost"), QStringLiteral("name"), QStringLiteral("R")));
+    add(named(QStringLiteral("2001:db8::2"), QStringLiteral("six-2"), QStringLiteral("R")));
+    add(named(QStringLiteral("2001:db8::1"), QStringLiteral("six-1"), QStringLiteral("R")));
     Open();
-    ChooseTab(QStringLiteral("R"));
-    EXPECT_EQ(Listed(),
+    chooseTab(QStringLiteral("R"));
+    EXPECT_EQ(listed(),
         (QStringList {QStringLiteral("nine"), QStringLiteral("ten"), QStringLiteral("hundred"),
             QStringLiteral("six-1"), QStringLiteral("six-2"), QStringLiteral("name")}));
     EXPECT_EQ(ui().SortCombo->count(), 6);
     ui().SortCombo->setCurrentIndex(3);
     form->SortComboCloseUp();
-    EXPECT_EQ(Listed().mid(0, 3),
+    EXPECT_EQ(listed().mid(0, 3),
         (QStringList {QStringLiteral("hundred"), QStringLiteral("ten"), QStringLiteral("nine")}));
     EXPECT_EQ(form->GridData()->recNo(), 1);
 }
@@ -304,17 +304,17 @@ TEST_F(MainWindowTest, SortsByAddressNumericallyAndByAnswerNewestFirst)
 // Newest first, and a time that never was last, as the oldest, whatever the engine's nulls do.
 TEST_P(MainWindowEngineTest, NeverSortsAsTheOldestTime)
 {
-    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("never"), QStringLiteral("R")));
-    Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("older"), QStringLiteral("R"), 60, at(9, 0, 0),
+    add(named(QStringLiteral("10.0.0.1"), QStringLiteral("never"), QStringLiteral("R")));
+    add(named(QStringLiteral("10.0.0.2"), QStringLiteral("older"), QStringLiteral("R"), 60, at(9, 0, 0),
         at(9, 0, 0)));
-    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("newer"), QStringLiteral("R"), 60, at(10, 0, 0),
+    add(named(QStringLiteral("10.0.0.3"), QStringLiteral("newer"), QStringLiteral("R"), 60, at(10, 0, 0),
         at(10, 0, 0)));
     Open();
-    ChooseTab(QStringLiteral("R"));
+    chooseTab(QStringLiteral("R"));
     for (const int choice : {3, 4}) { // LastPing, PingedAt
         ui().SortCombo->setCurrentIndex(choice);
         form->SortComboCloseUp();
-        EXPECT_EQ(Listed(),
+        EXPECT_EQ(listed(),
             (QStringList {QStringLiteral("newer"), QStringLiteral("older"), QStringLiteral("never")}))
             << choice;
     }
@@ -322,34 +322,34 @@ TEST_P(MainWindowEngineTest, NeverSortsAsTheOldestTime)
 
 TEST_F(MainWindowTest, SearchGoesForwardFromTheCurrentRowWithoutWrapping)
 {
-    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("printer"), QStringLiteral("R"), 60, {}, {},
+    add(named(QStringLiteral("10.0.0.1"), QStringLiteral("printer"), QStringLiteral("R"), 60, {}, {},
         QStringLiteral("xabcx")));
-    Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("router"), QStringLiteral("R")));
-    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("ABC switch"), QStringLiteral("R")));
-    Add(Named(QStringLiteral("10.0.0.4"), QStringLiteral("fax"), QStringLiteral("R")));
+    add(named(QStringLiteral("10.0.0.2"), QStringLiteral("router"), QStringLiteral("R")));
+    add(named(QStringLiteral("10.0.0.3"), QStringLiteral("ABC switch"), QStringLiteral("R")));
+    add(named(QStringLiteral("10.0.0.4"), QStringLiteral("fax"), QStringLiteral("R")));
     Open();
-    ChooseTab(QStringLiteral("R"));
+    chooseTab(QStringLiteral("R"));
     form->GridData()->last();
 
-    Type(form.get(), "FindEdit", QStringLiteral("abc"));
+    type(form.get(), "FindEdit", QStringLiteral("abc"));
     QTest::keyClick(ui().FindEdit, Qt::Key_Return); // a changed text starts at the first row
-    EXPECT_EQ(Current(), QStringLiteral("printer"));
-    Click(form.get(), "FindButton"); // again: after the current row
-    EXPECT_EQ(Current(), QStringLiteral("ABC switch"));
+    EXPECT_EQ(current(), QStringLiteral("printer"));
+    click(form.get(), "FindButton"); // again: after the current row
+    EXPECT_EQ(current(), QStringLiteral("ABC switch"));
     EXPECT_TRUE(boxes.texts().isEmpty());
-    Click(form.get(), "FindButton"); // no wrap-around
-    EXPECT_EQ(Current(), QStringLiteral("ABC switch"));
+    click(form.get(), "FindButton"); // no wrap-around
+    EXPECT_EQ(current(), QStringLiteral("ABC switch"));
     EXPECT_EQ(boxes.texts(), QStringList {QStringLiteral("abc not found")});
 
-    Type(form.get(), "FindEdit", QStringLiteral("ROUT"));
-    Click(form.get(), "FindButton");
-    EXPECT_EQ(Current(), QStringLiteral("router"));
+    type(form.get(), "FindEdit", QStringLiteral("ROUT"));
+    click(form.get(), "FindButton");
+    EXPECT_EQ(current(), QStringLiteral("router"));
 
     boxes.clear();
-    Type(form.get(), "FindEdit", QString());
-    Click(form.get(), "FindButton");
+    type(form.get(), "FindEdit", QString());
+    click(form.get(), "FindButton");
     EXPECT_EQ(boxes.texts(), QStringList {QStringLiteral(" not found")});
-    EXPECT_EQ(Current(), QStringLiteral("router"));
+    EXPECT_EQ(current(), QStringLiteral("router"));
     EXPECT_FALSE(form->refreshCycle().busy());
     EXPECT_FALSE(form->GridData()->controlsDisabled());
 }
@@ -365,38 +365,38 @@ TEST_F(MainWindowTest, FailedSearchGivesBackBusyFlagAndGridUpdates)
 
 TEST_F(MainWindowTest, ReReadEveryFifteenTicksKeepsTabAndDevice)
 {
-    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
-    const int b = Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("b"), QStringLiteral("R")));
-    Add(Named(QStringLiteral("10.0.0.3"), QStringLiteral("c"), QStringLiteral("R")));
-    Add(Named(QStringLiteral("10.0.0.9"), QStringLiteral("other"), QStringLiteral("S")));
+    add(named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
+    const int b = add(named(QStringLiteral("10.0.0.2"), QStringLiteral("b"), QStringLiteral("R")));
+    add(named(QStringLiteral("10.0.0.3"), QStringLiteral("c"), QStringLiteral("R")));
+    add(named(QStringLiteral("10.0.0.9"), QStringLiteral("other"), QStringLiteral("S")));
     Open();
-    ChooseTab(QStringLiteral("R"));
+    chooseTab(QStringLiteral("R"));
     form->GridData()->locate(QStringLiteral("AutoInc"), b);
     EXPECT_EQ(ui().Grid->currentIndex().row(), 1);
-    Add(Named(QStringLiteral("10.0.0.0"), QStringLiteral("first"), QStringLiteral("R")));
+    add(named(QStringLiteral("10.0.0.0"), QStringLiteral("first"), QStringLiteral("R")));
 
-    Tick(15);
+    tick(15);
     EXPECT_EQ(form->refreshCycle().ticks(), 15);
-    EXPECT_EQ(Listed().size(), 3); // not yet
-    Tick(1);
+    EXPECT_EQ(listed().size(), 3); // not yet
+    tick(1);
     EXPECT_EQ(form->refreshCycle().ticks(), 1);
-    EXPECT_EQ(Listed(),
+    EXPECT_EQ(listed(),
         (QStringList {
             QStringLiteral("first"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(ui().TabControl1->tabText(ui().TabControl1->currentIndex()), QStringLiteral("R"));
-    EXPECT_EQ(Current(), QStringLiteral("b"));
+    EXPECT_EQ(current(), QStringLiteral("b"));
     EXPECT_EQ(ui().Grid->currentIndex().row(), 2);
 
     // While an action runs the list stays as it is; the counter starts again all the same.
     form->refreshCycle().setBusy(true);
-    Add(Named(QStringLiteral("10.0.0.4"), QStringLiteral("d"), QStringLiteral("R")));
-    Tick(44); // two re-reads skipped
-    EXPECT_EQ(Listed().size(), 4);
+    add(named(QStringLiteral("10.0.0.4"), QStringLiteral("d"), QStringLiteral("R")));
+    tick(44); // two re-reads skipped
+    EXPECT_EQ(listed().size(), 4);
     EXPECT_EQ(form->refreshCycle().ticks(), 15);
     form->refreshCycle().setBusy(false);
-    Tick(1);
-    EXPECT_EQ(Listed().size(), 5);
-    EXPECT_EQ(Current(), QStringLiteral("b"));
+    tick(1);
+    EXPECT_EQ(listed().size(), 5);
+    EXPECT_EQ(current(), QStringLiteral("b"));
 }
 
 // A long list scrolled away from its current row: the wheel scrolls without moving the row, and
@@ -406,12 +406,12 @@ TEST_F(MainWindowTest, ReReadKeepsTheScrollPositionAndTheSelection)
     db().inTransaction(
         [&] {
             for (int i = 1; i <= 300; ++i)
-                Add(Named(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256),
+                add(named(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256),
                     QStringLiteral("device %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("R")));
         },
         QStringLiteral("Adding devices"));
     Open();
-    ChooseTab(QStringLiteral("R"));
+    chooseTab(QStringLiteral("R"));
     TQorDbGrid* grid = ui().Grid;
     form->GridData()->setRecNo(10);
     const QPointF inside(50, 50);
@@ -420,12 +420,12 @@ TEST_F(MainWindowTest, ReReadKeepsTheScrollPositionAndTheSelection)
     QApplication::sendEvent(grid->viewport(), &wheel);
     const int scrolled = grid->verticalScrollBar()->value();
     ASSERT_GT(scrolled, 10);
-    EXPECT_EQ(Current(), QStringLiteral("device 010"));
+    EXPECT_EQ(current(), QStringLiteral("device 010"));
 
-    Tick(16);
+    tick(16);
     EXPECT_EQ(form->refreshCycle().ticks(), 1); // read again
     EXPECT_EQ(grid->verticalScrollBar()->value(), scrolled);
-    EXPECT_EQ(Current(), QStringLiteral("device 010"));
+    EXPECT_EQ(current(), QStringLiteral("device 010"));
     EXPECT_EQ(grid->currentIndex().row(), 9);
     EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 9);
 }
@@ -435,16 +435,16 @@ TEST_F(MainWindowTest, CounterBarAlternatesAndTurnsRedAtFifteen)
     Open();
     TQorPanel* panel = ui().QorPanel1;
     const QColor lime(0, 255, 0), red(255, 0, 0);
-    Tick(1);
+    tick(1);
     QImage image = panel->grab().toImage();
-    SaveScreenshot(panel, QStringLiteral("counter-1.png"));
+    saveScreenshot(panel, QStringLiteral("counter-1.png"));
     EXPECT_EQ(QColor(image.pixel(10, 17)), lime);
     EXPECT_NE(QColor(image.pixel(50, 17)), lime);
-    Tick(1);
+    tick(1);
     image = panel->grab().toImage();
     EXPECT_NE(QColor(image.pixel(10, 17)), lime);
     EXPECT_EQ(QColor(image.pixel(50, 17)), lime);
-    Tick(13);
+    tick(13);
     image = panel->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(10, 17)), red);
     EXPECT_EQ(QColor(image.pixel(50, 17)), red);
@@ -454,41 +454,41 @@ TEST_F(MainWindowTest, CounterBarAlternatesAndTurnsRedAtFifteen)
 // rows stay, the re-read is tried every fifteen seconds and the list comes back by itself.
 TEST_P(MainWindowEngineTest, ReReadRecoversWhenTheDatabaseComesBack)
 {
-    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
+    add(named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
     Open();
-    ChooseTab(QStringLiteral("R"));
+    chooseTab(QStringLiteral("R"));
     db().execute(QStringLiteral("alter table AssetList rename to AssetListAway"));
     if (GetParam() == DbEngine::PostgreSQL)
         db().run(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
                                 "where datname = current_database() and pid <> pg_backend_pid()"));
 
-    Tick(16);
+    tick(16);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->refreshCycle().readFailed());
     ASSERT_EQ(boxes.texts().size(), 1);
-    EXPECT_EQ(Listed(), QStringList {QStringLiteral("a")}); // the last rows stay
-    Tick(60); // four more attempts: no more boxes, the counter goes on
+    EXPECT_EQ(listed(), QStringList {QStringLiteral("a")}); // the last rows stay
+    tick(60); // four more attempts: no more boxes, the counter goes on
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes.texts().size(), 1);
     EXPECT_EQ(form->refreshCycle().ticks(), 76);
 
     db().execute(QStringLiteral("alter table AssetListAway rename to AssetList"));
-    Add(Named(QStringLiteral("10.0.0.2"), QStringLiteral("b"), QStringLiteral("R")));
-    Tick(14);
+    add(named(QStringLiteral("10.0.0.2"), QStringLiteral("b"), QStringLiteral("R")));
+    tick(14);
     EXPECT_TRUE(form->refreshCycle().readFailed());
-    Tick(1);
+    tick(1);
     EXPECT_FALSE(form->refreshCycle().readFailed());
     EXPECT_EQ(form->refreshCycle().ticks(), 1);
-    EXPECT_EQ(Listed(), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(listed(), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(ui().TabControl1->tabText(ui().TabControl1->currentIndex()), QStringLiteral("R"));
     EXPECT_EQ(boxes.texts().size(), 1);
 }
 
 TEST_F(MainWindowTest, LogoffEmptiesTheWindowAndLogonRebuildsIt)
 {
-    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R"), 60, {}, at(1, 0, 0)));
+    add(named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R"), 60, {}, at(1, 0, 0)));
     Open();
-    ChooseTab(QStringLiteral("R"));
+    chooseTab(QStringLiteral("R"));
     form->DbAppIni1()->OnLogoff(form->DbAppIni1());
     EXPECT_FALSE(ui().Grid->isEnabled());
     EXPECT_FALSE(ui().Record1->isEnabled());
@@ -496,7 +496,7 @@ TEST_F(MainWindowTest, LogoffEmptiesTheWindowAndLogonRebuildsIt)
     for (QWidget* control : {static_cast<QWidget*>(ui().FindEdit), static_cast<QWidget*>(ui().FindButton),
              static_cast<QWidget*>(ui().SortCombo)})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
-    Click(form.get(), "FindButton");
+    click(form.get(), "FindButton");
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
     EXPECT_EQ(ui().TabControl1->count(), 0);
     EXPECT_FALSE(form->GridData()->isOpen());
@@ -507,9 +507,9 @@ TEST_F(MainWindowTest, LogoffEmptiesTheWindowAndLogonRebuildsIt)
     EXPECT_TRUE(ui().FindEdit->isEnabled());
     EXPECT_TRUE(ui().FindButton->isEnabled());
     EXPECT_TRUE(ui().SortCombo->isEnabled());
-    EXPECT_EQ(Tabs(), (QStringList {QStringLiteral("Alert"), QStringLiteral("R")}));
+    EXPECT_EQ(tabs(), (QStringList {QStringLiteral("Alert"), QStringLiteral("R")}));
     EXPECT_EQ(ui().TabControl1->currentIndex(), 0);
-    EXPECT_EQ(Listed(), QStringList {QStringLiteral("a")});
+    EXPECT_EQ(listed(), QStringList {QStringLiteral("a")});
 }
 
 // The six columns of an inventory without latency history.
@@ -550,10 +550,10 @@ TEST_F(MainWindowTest, AnEmptyInventorySaysHowToAddDevices)
 {
     Open();
     EXPECT_FALSE(form->windowIcon().isNull());
-    EXPECT_EQ(Tabs(), QStringList {QStringLiteral("Alert")});
+    EXPECT_EQ(tabs(), QStringList {QStringLiteral("Alert")});
     for (const QString& way : {QStringLiteral("Record > New"), QStringLiteral("vigilo-admin add"),
              QStringLiteral("Data > Import devices..."), QStringLiteral("no ping interval is not pinged")})
-        EXPECT_TRUE(ui().Grid->EmptyText().contains(way)) << ui().Grid->EmptyText().toStdString();
+        EXPECT_TRUE(ui().Grid->emptyText().contains(way)) << ui().Grid->emptyText().toStdString();
     const auto inked = [&] {
         const QImage image = ui().Grid->viewport()->grab().toImage();
         const QRgb background = image.pixel(0, image.height() - 1);
@@ -565,25 +565,25 @@ TEST_F(MainWindowTest, AnEmptyInventorySaysHowToAddDevices)
     };
     EXPECT_TRUE(inked());
     QCoreApplication::processEvents(); // the tab bar's layout, for the picture
-    SaveScreenshot(form.get(), QStringLiteral("main-window-empty.png"));
+    saveScreenshot(form.get(), QStringLiteral("main-window-empty.png"));
 
-    Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
-    Tick(16);
-    EXPECT_TRUE(ui().Grid->EmptyText().isEmpty());
-    ChooseTab(QStringLiteral("R"));
-    EXPECT_EQ(Listed(), QStringList {QStringLiteral("a")});
+    add(named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
+    tick(16);
+    EXPECT_TRUE(ui().Grid->emptyText().isEmpty());
+    chooseTab(QStringLiteral("R"));
+    EXPECT_EQ(listed(), QStringList {QStringLiteral("a")});
     db().execute(QStringLiteral("delete from AssetList"));
-    Tick(15);
-    EXPECT_FALSE(ui().Grid->EmptyText().isEmpty());
+    tick(15);
+    EXPECT_FALSE(ui().Grid->emptyText().isEmpty());
     form->DbAppIni1()->OnLogoff(form->DbAppIni1());
     EXPECT_FALSE(inked()); // logged off: no list and nothing to add to
 }
 
 TEST(LastPingStateTest, NoAnswerEverIsLostOnlyAfterAnAttempt)
 {
-    EXPECT_EQ(LastPingState(0, 0, 60), TLastPingState::Normal);
-    EXPECT_EQ(LastPingState(0, at(12, 0, 0), 60), TLastPingState::Lost);
-    EXPECT_EQ(LastPingState(0, 0, -5), TLastPingState::Unmonitored);
+    EXPECT_EQ(lastPingState(0, 0, 60), TLastPingState::Normal);
+    EXPECT_EQ(lastPingState(0, at(12, 0, 0), 60), TLastPingState::Lost);
+    EXPECT_EQ(lastPingState(0, 0, -5), TLastPingState::Unmonitored);
 }
 
 } // namespace
@@ -595,10 +595,10 @@ TEST_F(MainWindowTest, ReReadNoticesTheInventoryFileDeletedOrReplaced)
 {
     for (const bool replaced : {false, true}) {
         SCOPED_TRACE(replaced ? "replaced" : "deleted");
-        Prepare(DbEngine::SQLite);
-        Add(Named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
+        prepare(DbEngine::SQLite);
+        add(named(QStringLiteral("10.0.0.1"), QStringLiteral("a"), QStringLiteral("R")));
         Open();
-        ChooseTab(QStringLiteral("R"));
+        chooseTab(QStringLiteral("R"));
         const QString file = inventory->sqliteFile();
         const QString other = file + QStringLiteral(".other");
         {
@@ -613,7 +613,7 @@ TEST_F(MainWindowTest, ReReadNoticesTheInventoryFileDeletedOrReplaced)
             ASSERT_TRUE(QFile::rename(other, file));
         }
 
-        Tick(16);
+        tick(16);
         QCoreApplication::processEvents();
         EXPECT_TRUE(form->refreshCycle().readFailed());
         ASSERT_EQ(boxes.texts().size(), 1);
@@ -623,9 +623,9 @@ TEST_F(MainWindowTest, ReReadNoticesTheInventoryFileDeletedOrReplaced)
         if (!replaced) {
             ASSERT_TRUE(QFile::rename(other, file));
         }
-        Tick(15);
+        tick(15);
         EXPECT_FALSE(form->refreshCycle().readFailed());
-        EXPECT_EQ(Listed(), QStringList {QStringLiteral("z")});
+        EXPECT_EQ(listed(), QStringList {QStringLiteral("z")});
         Close();
         boxes.clear();
     }

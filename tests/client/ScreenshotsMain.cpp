@@ -30,7 +30,7 @@
 namespace
 {
 
-int Fail(const char* what)
+int fail(const char* what)
 {
     std::fprintf(stderr, "screenshots_main: %s\n", what);
     return 1;
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     if (argc < 2)
-        return Fail("usage: screenshots_main DIR");
+        return fail("usage: screenshots_main DIR");
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     const QString binDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
     if (!QFile::copy(
             QDir(binDir).filePath(QStringLiteral("pulsar")), folder.filePath(QStringLiteral("pulsar"))))
-        return Fail("no build/bin/pulsar to put beside the client");
+        return fail("no build/bin/pulsar to put beside the client");
     {
         TempInventory demo(folder.filePath(QStringLiteral("vigilo.db")));
         ClientDevices::fillDemo(demo.connection());
@@ -73,9 +73,9 @@ int main(int argc, char** argv)
 
     TForm1 form({QStringLiteral("/IniFile"), iniPath}, folder.path());
     form.show();
-    Ui::TForm1& ui = form.Controls();
+    Ui::TForm1& ui = form.controls();
     if (!QTest::qWaitFor([&] { return ui.Grid->isEnabled(); }, 20000))
-        return Fail("the window did not log on");
+        return fail("the window did not log on");
     form.Restart1Click();
     (void)QTest::qWaitFor(
         [&] {
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     form.GridData()->setRecNo(2);
     QTest::qWait(200); // the window paints before its picture is taken
     if (!form.grab().save(out.filePath(QStringLiteral("main-window-alert.png"))))
-        return Fail("cannot write main-window-alert.png");
+        return fail("cannot write main-window-alert.png");
 
     for (int i = 0; i < ui.TabControl1->count(); ++i) {
         if (ui.TabControl1->tabText(i) == QStringLiteral("Servers"))
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     form.GridData()->setRecNo(4);
     QTest::qWait(200); // the window paints before its picture is taken
     if (!form.grab().save(out.filePath(QStringLiteral("main-window-role.png"))))
-        return Fail("cannot write main-window-role.png");
+        return fail("cannot write main-window-role.png");
 
     // The import preview of a file with an update, new devices and a refused line.
     {
@@ -115,11 +115,11 @@ int main(int argc, char** argv)
     TImportDlg import(
         *form.ADOConnection1(), folder.filePath(QStringLiteral("devices.csv")),
         [] { return QStringLiteral("demo"); }, &form);
-    import.Controls().UpdateCheck->setChecked(true);
+    import.controls().UpdateCheck->setChecked(true);
     import.show();
     QTest::qWait(200); // the window paints before its picture is taken
     if (!import.grab().save(out.filePath(QStringLiteral("import-devices.png"))))
-        return Fail("cannot write import-devices.png");
+        return fail("cannot write import-devices.png");
     import.close();
 
     form.Close1Click();

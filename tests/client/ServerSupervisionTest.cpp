@@ -26,7 +26,7 @@ namespace
 constexpr int ServerWaitMs = 15000;
 
 // Process ids of the programs running from this path.
-QList<qint64> RunningFrom(const QString& path)
+QList<qint64> runningFrom(const QString& path)
 {
     QList<qint64> pids;
     QDirIterator it(QStringLiteral("/proc"));
@@ -41,7 +41,7 @@ QList<qint64> RunningFrom(const QString& path)
 }
 
 // Field n (1-based, after the name) of /proc/PID/stat: 2 the state, 3 the parent, 5 the session.
-qint64 StatField(qint64 pid, int n)
+qint64 statField(qint64 pid, int n)
 {
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
@@ -56,7 +56,7 @@ class ServerSupervisionTest : public MainWindowFixture, public ::testing::Test
 protected:
     void SetUp() override
     {
-        Prepare(DbEngine::SQLite);
+        prepare(DbEngine::SQLite);
         ASSERT_TRUE(folders.make());
         app = folders.app;
         // The server started by the window inherits these: its socket is the test's own.
@@ -66,13 +66,13 @@ protected:
     void TearDown() override
     {
         Close();
-        for (qint64 pid : RunningFrom(ServerPath()))
+        for (qint64 pid : runningFrom(serverPath()))
             ::kill(pid_t(pid), SIGKILL);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return RunningFrom(ServerPath()).isEmpty(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return runningFrom(serverPath()).isEmpty(); }, 5000));
     }
 
-    QString ServerPath() const { return folders.program(); }
-    void InstallServer()
+    QString serverPath() const { return folders.program(); }
+    void installServer()
     {
         ASSERT_TRUE(folders.installProgram());
         SettingsFile::write(QDir(app).filePath(QStringLiteral("vigilo.ini")),
@@ -81,14 +81,14 @@ protected:
                     QStringLiteral("ConnectionString=Provider=SQLite;Data Source=")
                         + inventory->sqliteFile()}));
     }
-    QString Indicator() { return ui().SrvPanel->Caption(); }
+    QString indicator() { return ui().SrvPanel->Caption(); }
     // The indicator as the timer updates it, until it reads caption (bounded).
-    bool IndicatorReads(const QString& caption)
+    bool indicatorReads(const QString& caption)
     {
         return QTest::qWaitFor(
             [&] {
                 form->ShowServerState();
-                return Indicator() == caption;
+                return indicator() == caption;
             },
             ServerWaitMs);
     }
@@ -106,7 +106,7 @@ TEST_F(ServerSupervisionTest, WithoutServerBesideTheClientThereIsNoMenuNorIndica
     EXPECT_FALSE(ui().Server1->menuAction()->isVisible());
     EXPECT_FALSE(ui().SrvPanel->isVisible());
     form->ShowServerState();
-    EXPECT_EQ(Indicator(), QStringLiteral("Server is NOT running"));
+    EXPECT_EQ(indicator(), QStringLiteral("Server is NOT running"));
 }
 
 // Without a server beside the client the inventory's servers make the indicator: how many, which
@@ -130,12 +130,12 @@ TEST_F(ServerSupervisionTest, IndicatorCountsTheInventorysServersAndTheSilentOne
     Open(app);
     EXPECT_FALSE(form->serverSupervisor().offered());
     EXPECT_TRUE(ui().SrvPanel->isVisible());
-    EXPECT_EQ(Indicator(), QStringLiteral("1 of 2 Servers Silent"));
+    EXPECT_EQ(indicator(), QStringLiteral("1 of 2 Servers Silent"));
     EXPECT_EQ(ui().SrvPanel->Color(), QColor(255, 96, 96));
     const QString tip = ui().SrvPanel->toolTip();
     EXPECT_TRUE(tip.contains(QStringLiteral("alpha (every site; process 0): pinging"))) << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("bravo (site South; process 0): silent"))) << tip.toStdString();
-    SaveScreenshot(form.get(), QStringLiteral("servers-silent.png"));
+    saveScreenshot(form.get(), QStringLiteral("servers-silent.png"));
 
     // The first re-read comes on the tick after a whole cycle.
     const auto reread = [&] {
@@ -146,36 +146,36 @@ TEST_F(ServerSupervisionTest, IndicatorCountsTheInventorysServersAndTheSilentOne
     bravo.alertsDigest = QStringLiteral("other");
     PingServers::write(db(), bravo);
     reread();
-    EXPECT_EQ(Indicator(), QStringLiteral("Servers Alert Differently"));
+    EXPECT_EQ(indicator(), QStringLiteral("Servers Alert Differently"));
     bravo.alertsDigest = alpha.alertsDigest;
     PingServers::write(db(), bravo);
     reread();
-    EXPECT_EQ(Indicator(), QStringLiteral("2 Servers Running"));
+    EXPECT_EQ(indicator(), QStringLiteral("2 Servers Running"));
     EXPECT_EQ(ui().SrvPanel->Color(), QColor(0, 255, 0));
 }
 
 TEST_F(ServerSupervisionTest, IndicatorFollowsARealServerStartedAndClosedFromTheMenu)
 {
-    InstallServer();
+    installServer();
     form = std::make_unique<TForm1>(QStringList {QStringLiteral("/IniFile"), iniPath}, app);
     EXPECT_TRUE(form->serverSupervisor().offered());
-    EXPECT_EQ(Indicator(), QStringLiteral("Server is NOT running")); // until the first logon
+    EXPECT_EQ(indicator(), QStringLiteral("Server is NOT running")); // until the first logon
     EXPECT_EQ(ui().SrvPanel->Color(), QColor(255, 255, 0));
     form.reset();
     Open(app);
     EXPECT_TRUE(ui().SrvPanel->isVisible());
-    EXPECT_EQ(Indicator(), QStringLiteral("Server is NOT Running"));
+    EXPECT_EQ(indicator(), QStringLiteral("Server is NOT Running"));
     form->Stop1Click(); // nobody to tell: nothing happens
     form->Close1Click();
 
     form->Restart1Click(); // none runs: starts the one beside the client
-    ASSERT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
+    ASSERT_TRUE(indicatorReads(QStringLiteral("Server is Running")));
     EXPECT_EQ(ui().SrvPanel->Color(), QColor(0, 255, 0));
-    const QList<qint64> servers = RunningFrom(ServerPath());
+    const QList<qint64> servers = runningFrom(serverPath());
     ASSERT_EQ(servers.size(), 1);
     // Detached: not our child (no zombie when it ends), in a session of its own (outlives us).
-    EXPECT_NE(StatField(servers.first(), 3), qint64(getpid()));
-    EXPECT_NE(StatField(servers.first(), 5), qint64(getsid(0)));
+    EXPECT_NE(statField(servers.first(), 3), qint64(getpid()));
+    EXPECT_NE(statField(servers.first(), 5), qint64(getsid(0)));
     // Its statuses go to the log beside the program's folder, as with scripts/start-pulsar, not
     // to the client's standard error.
     const QString log = QDir(folders.root.path()).filePath(QStringLiteral("pulsar.log"));
@@ -189,25 +189,25 @@ TEST_F(ServerSupervisionTest, IndicatorFollowsARealServerStartedAndClosedFromThe
         QFileInfo(QStringLiteral("/proc/self/fd/2")).symLinkTarget());
 
     form->Stop1Click(); // stops pinging, keeps running, and says so
-    EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is Stopped")));
+    EXPECT_TRUE(indicatorReads(QStringLiteral("Server is Stopped")));
     EXPECT_TRUE(ui().SrvPanel->toolTip().contains(QStringLiteral("does not ping")));
     form->Restart1Click(); // posted to the running one: no second copy
-    EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
-    EXPECT_EQ(RunningFrom(ServerPath()).size(), 1);
+    EXPECT_TRUE(indicatorReads(QStringLiteral("Server is Running")));
+    EXPECT_EQ(runningFrom(serverPath()).size(), 1);
 
     form->Close1Click();
-    EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is NOT Running")));
+    EXPECT_TRUE(indicatorReads(QStringLiteral("Server is NOT Running")));
     EXPECT_EQ(ui().SrvPanel->Color(), QColor(255, 255, 0));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return RunningFrom(ServerPath()).isEmpty(); }, ServerWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runningFrom(serverPath()).isEmpty(); }, ServerWaitMs));
 }
 
 TEST_F(ServerSupervisionTest, ServerThatDoesNotAnswerIsShownAndKeepsItsPlace)
 {
-    InstallServer();
+    installServer();
     Open(app);
     form->Restart1Click();
-    ASSERT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
-    const QList<qint64> servers = RunningFrom(ServerPath());
+    ASSERT_TRUE(indicatorReads(QStringLiteral("Server is Running")));
+    const QList<qint64> servers = runningFrom(serverPath());
     ASSERT_EQ(servers.size(), 1);
     const pid_t server = pid_t(servers.first());
 
@@ -216,14 +216,14 @@ TEST_F(ServerSupervisionTest, ServerThatDoesNotAnswerIsShownAndKeepsItsPlace)
     auto queue = std::make_unique<FullQueue>(ControlChannel::serverName());
     ASSERT_TRUE(queue->full);
     form->ShowServerState();
-    EXPECT_NE(Indicator(), QStringLiteral("Server NOT Responding")) << "the check waited for the answer";
-    ASSERT_TRUE(IndicatorReads(QStringLiteral("Server NOT Responding")));
+    EXPECT_NE(indicator(), QStringLiteral("Server NOT Responding")) << "the check waited for the answer";
+    ASSERT_TRUE(indicatorReads(QStringLiteral("Server NOT Responding")));
     EXPECT_TRUE(ui().SrvPanel->toolTip().contains(QString::number(server)))
         << ui().SrvPanel->toolTip().toStdString();
     // A start returns once the program runs, so a second server would be there now. The operator
     // is told, and offered to end it (No is the default).
     form->Restart1Click();
-    EXPECT_EQ(RunningFrom(ServerPath()), servers) << "a second server was started beside the first";
+    EXPECT_EQ(runningFrom(serverPath()), servers) << "a second server was started beside the first";
     ASSERT_EQ(boxes.requests().size(), 1);
     EXPECT_EQ(boxes.requests()[0].defaultButton, QMessageBox::No);
     EXPECT_TRUE(boxes.texts()[0].startsWith(
@@ -234,16 +234,16 @@ TEST_F(ServerSupervisionTest, ServerThatDoesNotAnswerIsShownAndKeepsItsPlace)
     // Going on, it answers again.
     queue.reset();
     ASSERT_EQ(::kill(server, SIGCONT), 0);
-    EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
+    EXPECT_TRUE(indicatorReads(QStringLiteral("Server is Running")));
     form->Close1Click();
-    EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is NOT Running")));
+    EXPECT_TRUE(indicatorReads(QStringLiteral("Server is NOT Running")));
 }
 
 // A command the server does not take in time is never carried out later: when the server goes on,
 // it is as the operator left it, and was told.
 TEST_F(ServerSupervisionTest, ACommandToAServerThatDoesNotRespondIsNotCarriedOutLater)
 {
-    InstallServer();
+    installServer();
     Open(app);
     const struct {
         const char* name;
@@ -258,12 +258,12 @@ TEST_F(ServerSupervisionTest, ACommandToAServerThatDoesNotRespondIsNotCarriedOut
     };
     for (const auto& c : cases) {
         boxes.clear();
-        if (RunningFrom(ServerPath()).isEmpty())
+        if (runningFrom(serverPath()).isEmpty())
             form->Restart1Click();
-        ASSERT_TRUE(IndicatorReads(QStringLiteral("Server is Running"))) << c.name;
+        ASSERT_TRUE(indicatorReads(QStringLiteral("Server is Running"))) << c.name;
         if (c.stoppedBefore) {
             form->Stop1Click();
-            ASSERT_TRUE(IndicatorReads(QStringLiteral("Server is Stopped"))) << c.name;
+            ASSERT_TRUE(indicatorReads(QStringLiteral("Server is Stopped"))) << c.name;
         }
         const qint64 server = ControlChannel::serverProcess();
         ASSERT_GT(server, 0) << c.name;
@@ -273,11 +273,11 @@ TEST_F(ServerSupervisionTest, ACommandToAServerThatDoesNotRespondIsNotCarriedOut
         EXPECT_TRUE(boxes.texts()[0].contains(
             QStringLiteral("does not respond, so %1 was not carried out").arg(QLatin1String(c.commandName))))
             << boxes.texts()[0].toStdString();
-        ASSERT_TRUE(IndicatorReads(QStringLiteral("Server NOT Responding"))) << c.name;
+        ASSERT_TRUE(indicatorReads(QStringLiteral("Server NOT Responding"))) << c.name;
         ASSERT_EQ(::kill(pid_t(server), SIGCONT), 0) << c.name;
         // The indicator's query reached the server after the command: the server has read both.
-        EXPECT_TRUE(IndicatorReads(QLatin1String(c.afterwards))) << c.name;
-        EXPECT_EQ(RunningFrom(ServerPath()), QList<qint64> {server}) << c.name;
+        EXPECT_TRUE(indicatorReads(QLatin1String(c.afterwards))) << c.name;
+        EXPECT_EQ(runningFrom(serverPath()), QList<qint64> {server}) << c.name;
         if (c.stoppedBefore)
             form->Restart1Click();
     }
@@ -287,34 +287,34 @@ TEST_F(ServerSupervisionTest, ACommandToAServerThatDoesNotRespondIsNotCarriedOut
 // Restart starts a new one in its place.
 TEST_F(ServerSupervisionTest, AServerThatDoesNotRespondIsEndedOnRequest)
 {
-    InstallServer();
+    installServer();
     Open(app);
     for (const bool restart : {true, false}) {
         boxes.clear();
-        if (RunningFrom(ServerPath()).isEmpty())
+        if (runningFrom(serverPath()).isEmpty())
             form->Restart1Click();
-        ASSERT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
+        ASSERT_TRUE(indicatorReads(QStringLiteral("Server is Running")));
         const qint64 hung = ControlChannel::serverProcess();
-        ASSERT_EQ(RunningFrom(ServerPath()), QList<qint64> {hung});
+        ASSERT_EQ(runningFrom(serverPath()), QList<qint64> {hung});
         ASSERT_EQ(::kill(pid_t(hung), SIGSTOP), 0);
         boxes.queueAnswer(QMessageBox::Yes);
         restart ? form->Restart1Click() : form->Stop1Click();
         EXPECT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u'|').toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !RunningFrom(ServerPath()).contains(hung); }, ServerWaitMs))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !runningFrom(serverPath()).contains(hung); }, ServerWaitMs))
             << "restart " << restart;
         if (restart) {
-            EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is Running")));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return RunningFrom(ServerPath()).size() == 1; }, ServerWaitMs));
+            EXPECT_TRUE(indicatorReads(QStringLiteral("Server is Running")));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return runningFrom(serverPath()).size() == 1; }, ServerWaitMs));
             EXPECT_NE(ControlChannel::serverProcess(), hung);
         } else {
-            EXPECT_TRUE(IndicatorReads(QStringLiteral("Server is NOT Running")));
+            EXPECT_TRUE(indicatorReads(QStringLiteral("Server is NOT Running")));
         }
     }
 }
 
 TEST_F(ServerSupervisionTest, AutostartItemsFollowTheEntry)
 {
-    InstallServer();
+    installServer();
     Open(app);
     form->Server1Click(); // no autostart folder: neither item
     EXPECT_FALSE(ui().AutoStart1->isEnabled());
@@ -327,7 +327,7 @@ TEST_F(ServerSupervisionTest, AutostartItemsFollowTheEntry)
     form->AutoStart1Click();
     QFile entry(Autostart::entryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    const QByteArray exec = QByteArray("Exec=\"") + QFile::encodeName(ServerPath()) + QByteArray("\"");
+    const QByteArray exec = QByteArray("Exec=\"") + QFile::encodeName(serverPath()) + QByteArray("\"");
     EXPECT_TRUE(entry.readAll().contains(exec));
     form->Server1Click();
     EXPECT_FALSE(ui().AutoStart1->isEnabled());

@@ -23,12 +23,12 @@ namespace
 // The pass time of the server cycle the due-device case asks for: 15.01.24 10:30:45.
 double passTime()
 {
-    return ToDayCount(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
+    return toDayCount(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
 }
 
 double secondsAfterPass(int seconds)
 {
-    return AddSeconds(passTime(), seconds);
+    return addSeconds(passTime(), seconds);
 }
 
 // Keys of the seeded rows, by device name and by note.
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Statements, InventoryStatement,
     testing::Combine(
         testing::ValuesIn(TempInventory::engines()), testing::Range(0, int(statementCases().size()))),
     [](const testing::TestParamInfo<std::tuple<DbEngine, int>>& info) {
-        return DbEngineName(std::get<0>(info.param)).toStdString() + "_"
+        return dbEngineName(std::get<0>(info.param)).toStdString() + "_"
             + statementCases().at(std::get<1>(info.param)).name;
     });
 
@@ -317,7 +317,7 @@ TEST_P(InventorySchema, ValuesKeepTheirFullRangeAndPrecision)
 {
     TempInventory inventory(GetParam());
     DbConnection& connection = inventory.connection();
-    const double stamp = ToDayCount(QDateTime(QDate(2031, 7, 9), QTime(23, 59, 59)));
+    const double stamp = toDayCount(QDateTime(QDate(2031, 7, 9), QTime(23, 59, 59)));
     const QString content(200, QLatin1Char('x'));
 
     DbQuery query(&connection);

@@ -91,7 +91,7 @@ TEST(IpAddressTest, OneReadingOfAddressTexts)
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
-        const HostAddress address = HostAddress::Parse(text);
+        const HostAddress address = HostAddress::parse(text);
         EXPECT_EQ(address.kind(), c.kind);
         if (c.kind == Kind::Refused)
             EXPECT_TRUE(address.problem().contains(QString::fromUtf16(c.stored)))

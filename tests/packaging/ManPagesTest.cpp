@@ -35,7 +35,7 @@ struct ManPage {
 };
 
 // The arguments of a macro line, double quotes grouping words.
-QStringList MacroArguments(const QString& text)
+QStringList macroArguments(const QString& text)
 {
     QStringList arguments;
     static const QRegularExpression argument(QStringLiteral(R"re("([^"]*)"?|(\S+))re"));
@@ -58,11 +58,11 @@ QStringList Words(QString text)
 
 // The words a line of roff sets in bold: all arguments of ".B", every other one of the
 // alternating macros, and whatever an inline \fB ... \fR (or \fI, \fP) holds.
-QStringList BoldWords(const QString& line)
+QStringList boldWords(const QString& line)
 {
     QStringList chunks;
     const QString macro = line.section(u' ', 0, 0);
-    const QStringList arguments = MacroArguments(line.section(u' ', 1));
+    const QStringList arguments = macroArguments(line.section(u' ', 1));
     if (macro == QLatin1String(".B")) {
         chunks = arguments;
     } else if (macro == QLatin1String(".BR") || macro == QLatin1String(".BI") || macro == QLatin1String(".RB")
@@ -80,7 +80,7 @@ QStringList BoldWords(const QString& line)
     return words;
 }
 
-ManPage ReadManPage(const QString& name)
+ManPage readManPage(const QString& name)
 {
     QFile file(QStringLiteral(VIGILO_MAN_DIR "/") + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
@@ -92,18 +92,18 @@ ManPage ReadManPage(const QString& name)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         if (line.startsWith(QLatin1String(".SH"))) {
-            section = MacroArguments(line.mid(3)).join(u' ');
+            section = macroArguments(line.mid(3)).join(u' ');
             entry = nullptr;
         } else if (line.startsWith(QLatin1String(".PP"))) {
             entry = nullptr;
         } else if (line.startsWith(QLatin1String(".TP")) && i + 1 < lines.size()) {
-            const QStringList term = BoldWords(lines[++i]);
+            const QStringList term = boldWords(lines[++i]);
             page.entries.append({section, term.value(0), QSet<QString>(term.begin(), term.end())});
             page.bold.unite(page.entries.last().bold);
             entry = &page.entries.last();
             continue;
         }
-        const QStringList bold = BoldWords(line);
+        const QStringList bold = boldWords(line);
         page.bold.unite(QSet<QString>(bold.begin(), bold.end()));
         if (entry)
             entry->bold.unite(QSet<QString>(bold.begin(), bold.end()));
@@ -111,7 +111,7 @@ ManPage ReadManPage(const QString& name)
     return page;
 }
 
-const ManEntry* FindEntry(const ManPage& page, const QString& section, const QString& name)
+const ManEntry* findEntry(const ManPage& page, const QString& section, const QString& name)
 {
     for (const ManEntry& entry : page.entries)
         if (entry.section == section && entry.name == name)
@@ -119,7 +119,7 @@ const ManEntry* FindEntry(const ManPage& page, const QString& section, const QSt
     return nullptr;
 }
 
-QString AdminHelp(const QStringList& arguments)
+QString adminHelp(const QStringList& arguments)
 {
     const ProcessRunner::Result run
         = ProcessRunner::run(TestPaths::program(QStringLiteral("vigilo-admin")), arguments, 60000);
@@ -128,7 +128,7 @@ QString AdminHelp(const QStringList& arguments)
 }
 
 // The first word of each indented line of a help block ("Commands:", "Options:") up to its end.
-QStringList HelpBlock(const QString& help, const QString& heading)
+QStringList helpBlock(const QString& help, const QString& heading)
 {
     QStringList names;
     const QStringList lines = help.split(u'\n');
@@ -142,25 +142,25 @@ QStringList HelpBlock(const QString& help, const QString& heading)
     return names;
 }
 
-QStringList AdminCommandNames()
+QStringList adminCommandNames()
 {
     QStringList names;
     for (const QString& synopsis :
-        HelpBlock(AdminHelp({QStringLiteral("--help")}), QStringLiteral("Commands:")))
+        helpBlock(adminHelp({QStringLiteral("--help")}), QStringLiteral("Commands:")))
         names << synopsis.section(u' ', 0, 0);
     return names;
 }
 
 TEST(ManPages, NameEveryCommandOfVigiloAdminWithItsOptions)
 {
-    const ManPage page = ReadManPage(QStringLiteral("vigilo-admin.1"));
-    const QStringList commands = AdminCommandNames();
+    const ManPage page = readManPage(QStringLiteral("vigilo-admin.1"));
+    const QStringList commands = adminCommandNames();
     ASSERT_FALSE(commands.isEmpty());
     for (const QString& command : commands) {
-        const ManEntry* entry = FindEntry(page, QStringLiteral("COMMANDS"), command);
+        const ManEntry* entry = findEntry(page, QStringLiteral("COMMANDS"), command);
         EXPECT_TRUE(entry) << "vigilo-admin.1 has no entry for the command " << command.toStdString();
-        const QString help = AdminHelp({command, QStringLiteral("--help")});
-        for (const QString& option : HelpBlock(help, QStringLiteral("Options:"))) {
+        const QString help = adminHelp({command, QStringLiteral("--help")});
+        for (const QString& option : helpBlock(help, QStringLiteral("Options:"))) {
             // "-h, --help", "--hours H": the names; an option every command shares is told once,
             // under OPTIONS.
             for (const QString& name : Words(option).filter(QRegularExpression(QStringLiteral("^-")))) {
@@ -179,10 +179,10 @@ TEST(ManPages, NameEveryCommandOfVigiloAdminWithItsOptions)
 // be written ahead of its command.
 TEST(ManPages, DescribeOnlyCommandsOfVigiloAdmin)
 {
-    const QStringList commands = AdminCommandNames();
+    const QStringList commands = adminCommandNames();
     ASSERT_FALSE(commands.isEmpty());
     QStringList extra;
-    for (const ManEntry& entry : ReadManPage(QStringLiteral("vigilo-admin.1")).entries)
+    for (const ManEntry& entry : readManPage(QStringLiteral("vigilo-admin.1")).entries)
         if (entry.section == QLatin1String("COMMANDS") && !commands.contains(entry.name))
             extra << entry.name;
     if (!extra.isEmpty())
@@ -199,10 +199,10 @@ TEST(ManPages, NameEverySettingsKeyTheProgramsRead)
         {AlertSettings::Section, AlertSettings::Keys},
         {WebSettings::Section, WebSettings::Keys},
         {HistorySettings::Section, HistorySettings::Keys},
-        {TForm1::PreferencesSection, TForm1::PreferenceKeys()},
+        {TForm1::PreferencesSection, TForm1::preferenceKeys()},
     };
     const QSet<QString> bold
-        = ReadManPage(QStringLiteral("vigilo.1")).bold + ReadManPage(QStringLiteral("pulsar.1")).bold;
+        = readManPage(QStringLiteral("vigilo.1")).bold + readManPage(QStringLiteral("pulsar.1")).bold;
     for (const auto& [section, keys] : sections) {
         EXPECT_TRUE(bold.contains(u'[' + section + u']'))
             << "no man page names the section [" << section.toStdString() << "]";

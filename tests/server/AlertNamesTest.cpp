@@ -38,7 +38,7 @@ TEST_P(AlertNamesTest, EachChangeGetsItsDevicesNames)
     changes[2].key = named + bare + 100;
     changes[2].address = QStringLiteral("10.0.0.3");
 
-    NameAlertDevices(db, changes);
+    nameAlertDevices(db, changes);
 
     const auto names = [](const AlertChange& change) {
         return QStringList {change.device, change.site, change.role};

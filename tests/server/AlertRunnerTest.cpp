@@ -29,7 +29,7 @@ protected:
     // A shell script of the test's own, executable, with its body.
     QString script(const QString& name, const QByteArray& body)
     {
-        return WriteShellScript(FFolder.filePath(name), body);
+        return writeShellScript(FFolder.filePath(name), body);
     }
 
     std::unique_ptr<AlertRunner> runner(const QString& command, int timeLimit = 30)
@@ -58,7 +58,7 @@ protected:
             change.event = event;
             change.key = i + 1;
             change.address = QStringLiteral("127.0.0.%1").arg(i + 1);
-            change.time = NowDayCount();
+            change.time = nowDayCount();
             made << change;
         }
         return made;
@@ -113,8 +113,8 @@ TEST_F(AlertRunnerTest, ASlowCommandIsKilledWithItsChildrenAtItsLimit)
     ASSERT_TRUE(child.open(QIODevice::ReadOnly));
     const qint64 pid = child.readAll().trimmed().toLongLong();
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(QTest::qWaitFor([pid] { return !ProcessLives(pid); }, GenerousMs));
-    if (ProcessLives(pid))
+    EXPECT_TRUE(QTest::qWaitFor([pid] { return !processLives(pid); }, GenerousMs));
+    if (processLives(pid))
         ::kill(pid_t(pid), SIGKILL);
 }
 

@@ -35,7 +35,7 @@ struct HourRow {
     QVariant minMs, sumMs, maxMs;
 };
 
-HourRow ReadHour(DbConnection& db, qint64 key, qint64 hour)
+HourRow readHour(DbConnection& db, qint64 key, qint64 hour)
 {
     DbRows rows = db.run(QStringLiteral("select Sent, Answered, MinMs, SumMs, MaxMs from PingHours "
                                         "where DeviceID = ? and UtcHour = ?"),
@@ -46,7 +46,7 @@ HourRow ReadHour(DbConnection& db, qint64 key, qint64 hour)
         rows.value(0).toLongLong(), rows.value(1).toLongLong(), rows.value(2), rows.value(3), rows.value(4)};
 }
 
-double LastRoundTrip(DbConnection& db, qint64 key, qint64 hour)
+double lastRoundTrip(DbConnection& db, qint64 key, qint64 hour)
 {
     DbRows rows = db.run(
         QStringLiteral("select LastMs from PingHours where DeviceID = ? and UtcHour = ?"), {key, hour});
@@ -54,9 +54,9 @@ double LastRoundTrip(DbConnection& db, qint64 key, qint64 hour)
 }
 
 // A day count at the given hour from now (negative: earlier).
-double HoursFromNow(double hours)
+double hoursFromNow(double hours)
 {
-    return ToDayCount(QDateTime::currentDateTime().addSecs(qint64(hours * 3600)));
+    return toDayCount(QDateTime::currentDateTime().addSecs(qint64(hours * 3600)));
 }
 
 } // namespace
@@ -73,9 +73,9 @@ TEST_P(HistoryWriterTest, BatchesOfAnHourAddUp)
     // Two passes a minute apart in the middle of an hour, and one an hour later.
     const QDateTime hourStart
         = LatencyHistory::hourStart(LatencyHistory::hourOf(QDateTime::currentDateTime()));
-    const double first = ToDayCount(hourStart.addSecs(600));
-    const double second = ToDayCount(hourStart.addSecs(660));
-    const double later = ToDayCount(hourStart.addSecs(4200));
+    const double first = toDayCount(hourStart.addSecs(600));
+    const double second = toDayCount(hourStart.addSecs(660));
+    const double later = toDayCount(hourStart.addSecs(4200));
     const qint64 hour = LatencyHistory::hourOf(hourStart);
 
     HistoryWriter writer(db, [](const QString&) {});
@@ -98,29 +98,29 @@ TEST_P(HistoryWriterTest, BatchesOfAnHourAddUp)
     batch(second, many);
     batch(later, {{a, 1.0}});
 
-    const HourRow rowA = ReadHour(db, a, hour);
+    const HourRow rowA = readHour(db, a, hour);
     EXPECT_EQ(rowA.sent, 4);
     EXPECT_EQ(rowA.answered, 3);
     EXPECT_DOUBLE_EQ(rowA.minMs.toDouble(), 3.5);
     EXPECT_DOUBLE_EQ(rowA.sumMs.toDouble(), 17.75);
     EXPECT_DOUBLE_EQ(rowA.maxMs.toDouble(), 9.0);
-    const HourRow rowB = ReadHour(db, b, hour);
+    const HourRow rowB = readHour(db, b, hour);
     EXPECT_EQ(rowB.sent, 2);
     EXPECT_EQ(rowB.answered, 1);
     EXPECT_DOUBLE_EQ(rowB.minMs.toDouble(), 7.125);
     EXPECT_DOUBLE_EQ(rowB.maxMs.toDouble(), 7.125);
     for (const qint64 key : {1000, 1001, 1249}) {
-        const HourRow row = ReadHour(db, key, hour);
+        const HourRow row = readHour(db, key, hour);
         EXPECT_EQ(row.sent, 2) << key;
         EXPECT_EQ(row.answered, key % 2 ? 2 : 0) << key;
         EXPECT_EQ(row.maxMs.isNull(), key % 2 == 0) << key;
     }
-    const HourRow nextA = ReadHour(db, a, hour + 1);
+    const HourRow nextA = readHour(db, a, hour + 1);
     EXPECT_EQ(nextA.sent, 1);
     EXPECT_DOUBLE_EQ(nextA.maxMs.toDouble(), 1.0);
-    EXPECT_DOUBLE_EQ(LastRoundTrip(db, a, hour), 9.0);
-    EXPECT_DOUBLE_EQ(LastRoundTrip(db, a, hour + 1), 1.0);
-    EXPECT_DOUBLE_EQ(LastRoundTrip(db, b, hour), 7.125);
+    EXPECT_DOUBLE_EQ(lastRoundTrip(db, a, hour), 9.0);
+    EXPECT_DOUBLE_EQ(lastRoundTrip(db, a, hour + 1), 1.0);
+    EXPECT_DOUBLE_EQ(lastRoundTrip(db, b, hour), 7.125);
 }
 
 // Without the day table (an inventory upgraded by an earlier version) hours older than the kept
@@ -132,8 +132,8 @@ TEST_P(HistoryWriterTest, WithoutDaysCleanUpRemovesOnlyWhatIsOlderThanTheKeptDay
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();
     db.execute(QStringLiteral("drop table PingDays"));
-    const double now = HoursFromNow(0);
-    const qint64 hour = LatencyHistory::hourOf(FromDayCount(now));
+    const double now = hoursFromNow(0);
+    const qint64 hour = LatencyHistory::hourOf(fromDayCount(now));
     const qint64 firstKept = hour - LatencyHistory::KeptDays * 24;
     constexpr int Old = HistoryWriter::PruneRows * 2 + 500;
     constexpr int Kept = 300;
@@ -164,7 +164,7 @@ TEST_P(HistoryWriterTest, WithoutDaysCleanUpRemovesOnlyWhatIsOlderThanTheKeptDay
     db.execute(
         QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (99, ?, 1)"), {firstKept - 1});
     EXPECT_EQ(writer.prune(), 0);
-    writer.begin(AddSeconds(now, 3600));
+    writer.begin(addSeconds(now, 3600));
     EXPECT_EQ(writer.prune(), 51);
 }
 
@@ -182,12 +182,12 @@ struct Day {
 // By device and UTC day.
 using Days = std::map<std::pair<qint64, qint64>, Day>;
 
-QString Text(const QVariant& value)
+QString text(const QVariant& value)
 {
     return value.isNull() ? QStringLiteral("null") : QString::number(value.toDouble(), 'g', 17);
 }
 
-QString Text(const std::optional<double>& value)
+QString text(const std::optional<double>& value)
 {
     return value ? QString::number(*value, 'g', 17) : QStringLiteral("null");
 }
@@ -201,7 +201,7 @@ QStringList Lines(const Days& days)
                      .arg(at.second)
                      .arg(day.sent)
                      .arg(day.answered)
-                     .arg(Text(day.minMs), Text(std::optional(day.sumMs)), Text(day.maxMs));
+                     .arg(text(day.minMs), text(std::optional(day.sumMs)), text(day.maxMs));
     return lines;
 }
 
@@ -214,12 +214,12 @@ QStringList Lines(DbRows rows, const std::function<qint64(DbRows&)>& key)
                      .arg(rows.value(0).toLongLong())
                      .arg(rows.value(1).toLongLong())
                      .arg(rows.value(2).toLongLong())
-                     .arg(Text(rows.value(3)), Text(rows.value(4)), Text(rows.value(5)));
+                     .arg(text(rows.value(3)), text(rows.value(4)), text(rows.value(5)));
     return lines;
 }
 
 // The day rows as stored.
-QStringList StoredDays(DbConnection& db)
+QStringList storedDays(DbConnection& db)
 {
     return Lines(db.run(QStringLiteral("select UtcDay, Sent, Answered, MinMs, SumMs, MaxMs, DeviceID from "
                                        "PingDays order by DeviceID, UtcDay")),
@@ -227,7 +227,7 @@ QStringList StoredDays(DbConnection& db)
 }
 
 // The days of the devices as the client reads them: day rows and hours not folded yet added up.
-QStringList ReadDays(DbConnection& db, const QList<qint64>& keys, qint64 fromDay)
+QStringList readDays(DbConnection& db, const QList<qint64>& keys, qint64 fromDay)
 {
     QStringList lines;
     for (const qint64 key : keys) {
@@ -237,18 +237,18 @@ QStringList ReadDays(DbConnection& db, const QList<qint64>& keys, qint64 fromDay
     return lines;
 }
 
-int HoursBefore(DbConnection& db, qint64 hour)
+int hoursBefore(DbConnection& db, qint64 hour)
 {
     return Devices::count(db, QStringLiteral("select count(*) from PingHours where UtcHour < %1").arg(hour));
 }
 
 // Passes over the hours from fromHour to toHour through the server's writer, three requests a
 // device and hour, answered in times that add up exactly; adds them to days.
-void WritePasses(DbConnection& db, const QList<qint64>& keys, qint64 fromHour, qint64 toHour, Days& days)
+void writePasses(DbConnection& db, const QList<qint64>& keys, qint64 fromHour, qint64 toHour, Days& days)
 {
     HistoryWriter writer(db, [](const QString&) {});
     for (qint64 hour = fromHour; hour < toHour; ++hour) {
-        writer.begin(ToDayCount(LatencyHistory::hourStart(hour).addSecs(60)));
+        writer.begin(toDayCount(LatencyHistory::hourStart(hour).addSecs(60)));
         for (const qint64 key : keys) {
             Day& day = days[{key, LatencyHistory::dayOf(hour)}];
             for (qint64 request = 0; request < 3; ++request) {
@@ -271,13 +271,13 @@ void WritePasses(DbConnection& db, const QList<qint64>& keys, qint64 fromHour, q
 }
 
 // The UTC day of a day count.
-qint64 DayOf(double dayCount)
+qint64 dayOf(double dayCount)
 {
-    return LatencyHistory::dayOf(LatencyHistory::hourOf(FromDayCount(dayCount)));
+    return LatencyHistory::dayOf(LatencyHistory::hourOf(fromDayCount(dayCount)));
 }
 
 // The days before the day given.
-Days Before(const Days& days, qint64 day)
+Days before(const Days& days, qint64 day)
 {
     Days before;
     for (const auto& [at, sum] : days)
@@ -287,9 +287,9 @@ Days Before(const Days& days, qint64 day)
 }
 
 // Prunes until no hour before the one given is left, or a bound of rounds (a hang) is reached.
-void PruneUntilFolded(HistoryWriter& writer, DbConnection& db, qint64 foldBefore)
+void pruneUntilFolded(HistoryWriter& writer, DbConnection& db, qint64 foldBefore)
 {
-    for (int round = 0; round < 200 && HoursBefore(db, foldBefore) > 0; ++round)
+    for (int round = 0; round < 200 && hoursBefore(db, foldBefore) > 0; ++round)
         writer.prune();
 }
 
@@ -306,8 +306,8 @@ protected:
     DbConnection& db() { return inventory->connection(); }
 
     std::unique_ptr<TempInventory> inventory;
-    const double now = HoursFromNow(0);
-    const qint64 today = DayOf(now);
+    const double now = hoursFromNow(0);
+    const qint64 today = dayOf(now);
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,7 +324,7 @@ TEST_P(HistoryFoldTest, OldHoursFoldIntoDaysThatAddThemUp)
     // Devices in three slices of keys; four days, the last of them within the hourly week.
     const QList<qint64> keys {1, 2, HistoryFolder::SliceKeys + 1, 3 * HistoryFolder::SliceKeys + 8};
     Days days;
-    WritePasses(
+    writePasses(
         db, keys, LatencyHistory::firstHourOf(today - 10), LatencyHistory::firstHourOf(today - 6), days);
     const QString insertDay = QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, "
                                              "SumMs, MaxMs) values (?, ?, 4, 4, 1, 4, 1)");
@@ -337,17 +337,17 @@ TEST_P(HistoryFoldTest, OldHoursFoldIntoDaysThatAddThemUp)
     writer.begin(now);
     ASSERT_TRUE(writer.folding());
     const qint64 kept = LatencyHistory::firstHourOf(today - 7);
-    PruneUntilFolded(writer, db, kept);
-    EXPECT_EQ(HoursBefore(db, kept), 0);
-    EXPECT_EQ(StoredDays(db), Lines(Before(days, today - 7)));
+    pruneUntilFolded(writer, db, kept);
+    EXPECT_EQ(hoursBefore(db, kept), 0);
+    EXPECT_EQ(storedDays(db), Lines(before(days, today - 7)));
     EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHours")), keys.size() * 24);
 
     // A late hour of a folded day, folded in the next hour's clean-up.
     const qint64 late = LatencyHistory::firstHourOf(today - 9) + 5;
-    WritePasses(db, {keys[1]}, late, late + 1, days);
-    writer.begin(AddSeconds(now, 3600));
-    PruneUntilFolded(writer, db, kept);
-    EXPECT_EQ(StoredDays(db), Lines(Before(days, today - 7)));
+    writePasses(db, {keys[1]}, late, late + 1, days);
+    writer.begin(addSeconds(now, 3600));
+    pruneUntilFolded(writer, db, kept);
+    EXPECT_EQ(storedDays(db), Lines(before(days, today - 7)));
 }
 
 // A fold cut off inside its transaction (after its first statement) leaves the hours of its slice
@@ -357,7 +357,7 @@ TEST_P(HistoryFoldTest, AFoldCutOffHalfWayIsCompletedByTheNext)
     DbConnection& db = this->db();
     const QList<qint64> keys {3, HistoryFolder::SliceKeys + 3};
     Days days;
-    WritePasses(
+    writePasses(
         db, keys, LatencyHistory::firstHourOf(today - 9), LatencyHistory::firstHourOf(today - 7), days);
 
     QStringList told;
@@ -374,13 +374,13 @@ TEST_P(HistoryFoldTest, AFoldCutOffHalfWayIsCompletedByTheNext)
     EXPECT_TRUE(told.first().contains(QStringLiteral("cut off"))) << told.first().toStdString();
     // One slice folded, the one cut off not: both read as they were written.
     EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingDays")), 1);
-    EXPECT_EQ(HoursBefore(db, LatencyHistory::firstHourOf(today - 7)), 3 * 24);
-    EXPECT_EQ(ReadDays(db, keys, today - 9), Lines(days));
+    EXPECT_EQ(hoursBefore(db, LatencyHistory::firstHourOf(today - 7)), 3 * 24);
+    EXPECT_EQ(readDays(db, keys, today - 9), Lines(days));
 
     writer.folder().setBetweenStatements({});
-    PruneUntilFolded(writer, db, LatencyHistory::firstHourOf(today - 7));
+    pruneUntilFolded(writer, db, LatencyHistory::firstHourOf(today - 7));
     EXPECT_EQ(told.size(), 1);
-    EXPECT_EQ(StoredDays(db), Lines(days));
+    EXPECT_EQ(storedDays(db), Lines(days));
 }
 
 namespace
@@ -388,7 +388,7 @@ namespace
 
 // Waits until a statement of another connection waits for a lock (PostgreSQL), for at most a
 // minute: a hang, not a speed.
-bool SomeoneWaitsForALock(const QString& connectionString)
+bool someoneWaitsForALock(const QString& connectionString)
 {
     DbConnection watcher;
     watcher.setConnectionString(connectionString);
@@ -414,7 +414,7 @@ TEST_P(HistoryFoldTest, TwoServersFoldEachDayOnce)
     for (qint64 key = 1; key <= 3 * HistoryFolder::SliceKeys; key += 3)
         keys << key;
     Days days;
-    WritePasses(
+    writePasses(
         db, keys, LatencyHistory::firstHourOf(today - 12), LatencyHistory::firstHourOf(today - 7), days);
     const qint64 kept = LatencyHistory::firstHourOf(today - 7);
 
@@ -426,7 +426,7 @@ TEST_P(HistoryFoldTest, TwoServersFoldEachDayOnce)
         HistoryWriter writer(connection, [&toldOther](const QString& text) { toldOther << text; });
         writer.setKept(7, 30);
         writer.begin(now);
-        PruneUntilFolded(writer, connection, kept);
+        pruneUntilFolded(writer, connection, kept);
     };
     std::thread second;
     HistoryWriter first(db, [](const QString& text) { ADD_FAILURE() << text.toStdString(); });
@@ -436,19 +436,19 @@ TEST_P(HistoryFoldTest, TwoServersFoldEachDayOnce)
             return;
         second = std::thread(other);
         if (GetParam() == DbEngine::PostgreSQL) {
-            EXPECT_TRUE(SomeoneWaitsForALock(inventory->connectionString()));
+            EXPECT_TRUE(someoneWaitsForALock(inventory->connectionString()));
         }
     });
     first.begin(now);
-    PruneUntilFolded(first, db, kept);
+    pruneUntilFolded(first, db, kept);
     ASSERT_TRUE(second.joinable());
     second.join();
     // SQLite's second server may give up waiting for the lock; it says so, and nothing is lost.
     for (const QString& text : toldOther) {
         EXPECT_TRUE(text.contains(QStringLiteral("lock"))) << text.toStdString();
     }
-    EXPECT_EQ(HoursBefore(db, kept), 0);
-    EXPECT_EQ(StoredDays(db), Lines(days));
+    EXPECT_EQ(hoursBefore(db, kept), 0);
+    EXPECT_EQ(storedDays(db), Lines(days));
 }
 
 // An inventory made before the history: nothing is written, the pass's rows go as before, and the
@@ -462,7 +462,7 @@ TEST_P(HistoryWriterTest, WithoutTheTablesNothingIsWrittenAndThatIsSaidOnce)
     QStringList told;
     HistoryWriter writer(db, [&told](const QString& text) { told << text; });
     for (int pass = 0; pass < 3; ++pass) {
-        writer.begin(HoursFromNow(0));
+        writer.begin(hoursFromNow(0));
         writer.add(key, 1.0);
         writer.write();
         writer.clear();
@@ -485,7 +485,7 @@ TEST(HistoryWriterRights, ARoleWithoutRightsOnTheTableIsToldSo)
     db.execute(QStringLiteral("revoke all on PingHours from current_user"));
     QStringList told;
     HistoryWriter writer(db, [&told](const QString& text) { told << text; });
-    writer.begin(HoursFromNow(0));
+    writer.begin(hoursFromNow(0));
     writer.add(key, 1.0);
     writer.write();
     EXPECT_FALSE(writer.enabled());
@@ -503,12 +503,12 @@ TEST(HistoryWriterRights, ARoleWithoutRightsOnTheDaysKeepsHours)
     TempInventory inventory(DbEngine::PostgreSQL);
     DbConnection& db = inventory.connection();
     db.execute(QStringLiteral("revoke all on PingDays from current_user"));
-    const qint64 old = LatencyHistory::hourOf(FromDayCount(HoursFromNow(0))) - 30 * 24;
+    const qint64 old = LatencyHistory::hourOf(fromDayCount(hoursFromNow(0))) - 30 * 24;
     db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (1, ?, 1)"), {old});
     QStringList told;
     HistoryWriter writer(db, [&told](const QString& text) { told << text; });
     for (int pass = 0; pass < 2; ++pass) {
-        writer.begin(HoursFromNow(0));
+        writer.begin(hoursFromNow(0));
         writer.prune();
     }
     EXPECT_TRUE(writer.enabled());
@@ -519,5 +519,5 @@ TEST(HistoryWriterRights, ARoleWithoutRightsOnTheDaysKeepsHours)
         << told.first().toStdString();
     EXPECT_TRUE(told.first().endsWith(QStringLiteral("hours are kept 90 days instead")))
         << told.first().toStdString();
-    EXPECT_EQ(HoursBefore(db, old + 1), 1);
+    EXPECT_EQ(hoursBefore(db, old + 1), 1);
 }

@@ -61,7 +61,7 @@ protected:
         writeIni(connectionLines);
         auto form = std::make_unique<TMainForm>(iniFile(), QStringLiteral("/opt/pulsar/pulsar"));
         QObject::connect(
-            form.get(), &TMainForm::StatusShown, [this](const QString& text) { FStatuses << text; });
+            form.get(), &TMainForm::statusShown, [this](const QString& text) { FStatuses << text; });
         return form;
     }
     std::unique_ptr<TMainForm> makeForm(TempInventory& inventory)
@@ -111,7 +111,7 @@ TEST_F(MainFormTest, PassRunsOnTheFirstTickAndThenEveryFifteenth)
     auto form = makeForm(QStringList());
     form->WMServerRestart();
     EXPECT_EQ(form->CountDown, 0);
-    EXPECT_TRUE(form->TimerActive());
+    EXPECT_TRUE(form->timerActive());
 
     QList<int> passTicks;
     for (int tick = 1; tick <= 31; ++tick) {
@@ -125,7 +125,7 @@ TEST_F(MainFormTest, PassRunsOnTheFirstTickAndThenEveryFifteenth)
     }
     EXPECT_EQ(passTicks, QList<int>({1, 16, 31}));
     EXPECT_TRUE(FStatuses.last().startsWith(QStringLiteral("Update: "))) << FStatuses.last().toStdString();
-    EXPECT_TRUE(form->TimerActive());
+    EXPECT_TRUE(form->timerActive());
 
     // A restart a few ticks after a pass brings the next one on the next tick.
     form->WMTimer();
@@ -138,7 +138,7 @@ TEST_F(MainFormTest, PassRunsOnTheFirstTickAndThenEveryFifteenth)
     // Stop: timer off, status, countdown as it was.
     const int countDown = form->CountDown;
     form->WMServerStop();
-    EXPECT_FALSE(form->TimerActive());
+    EXPECT_FALSE(form->timerActive());
     EXPECT_EQ(form->CountDown, countDown);
     EXPECT_EQ(FStatuses.last(), QStringLiteral("Ping Server Stopped"));
     EXPECT_EQ(form->Hint(), QStringLiteral("Ping Server Stopped"));
@@ -148,8 +148,8 @@ TEST_P(MainFormPaceTest, PassWritesWhatEachDeviceEarned)
 {
     TempInventory inventory(DbEngine::SQLite);
     DbConnection& db = inventory.connection();
-    const double passTime = ToDayCount(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
-    const double earlier = ToDayCount(QDateTime(QDate(2024, 1, 14), QTime(9, 0, 0)));
+    const double passTime = toDayCount(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
+    const double earlier = toDayCount(QDateTime(QDate(2024, 1, 14), QTime(9, 0, 0)));
 
     const int answered = Devices::insert(db, Device {QStringLiteral("127.0.0.1"), 60, 0, {}, earlier});
     const int slow = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 30, 1, earlier, {}});
@@ -187,7 +187,7 @@ TEST_P(MainFormPaceTest, PassWritesWhatEachDeviceEarned)
     for (const auto& t : tried) {
         const auto row = Devices::read(db, t.key);
         EXPECT_EQ(row.pingedAt.toDouble(), passTime) << t.key;
-        EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(passTime, t.interval)) << t.key;
+        EXPECT_EQ(row.nextPing.toDouble(), addSeconds(passTime, t.interval)) << t.key;
         if (t.answers) {
             EXPECT_EQ(row.lastPing.toDouble(), passTime) << t.key;
         } else {
@@ -195,7 +195,7 @@ TEST_P(MainFormPaceTest, PassWritesWhatEachDeviceEarned)
         }
     }
     // 60 seconds later, to the second.
-    EXPECT_EQ(FromDayCount(Devices::read(db, answered).nextPing.toDouble()),
+    EXPECT_EQ(fromDayCount(Devices::read(db, answered).nextPing.toDouble()),
         QDateTime(QDate(2024, 1, 15), QTime(10, 31, 45)));
 
     for (int key : {notYetDue, never, negative}) {
@@ -209,7 +209,7 @@ TEST_P(MainFormPaceTest, PassWritesWhatEachDeviceEarned)
     Clock::setNow(PassTime.addSecs(15));
     form->WMServerRestart();
     form->WMTimer();
-    EXPECT_EQ(Devices::read(db, notYetDue).pingedAt.toDouble(), NowDayCount());
+    EXPECT_EQ(Devices::read(db, notYetDue).pingedAt.toDouble(), nowDayCount());
 }
 
 TEST_F(MainFormTest, EmptyResultWritesNothing)
@@ -257,9 +257,9 @@ TEST_F(MainFormTest, SettingsAreReadOnEveryRestart)
         SettingsFile::write(iniFile(), SettingsFile::section(QStringLiteral("Connection"), c.lines));
         FStatuses.clear();
         form->WMServerRestart();
-        EXPECT_EQ(form->LoadedLogin().userName, c.userName) << c.lines.join(u';').toStdString();
-        EXPECT_EQ(form->LoadedLogin().password, c.password) << c.lines.join(u';').toStdString();
-        EXPECT_EQ(form->LoadedLogin().nativeLogin, c.nativeLogin) << c.lines.join(u';').toStdString();
+        EXPECT_EQ(form->loadedLogin().userName, c.userName) << c.lines.join(u';').toStdString();
+        EXPECT_EQ(form->loadedLogin().password, c.password) << c.lines.join(u';').toStdString();
+        EXPECT_EQ(form->loadedLogin().nativeLogin, c.nativeLogin) << c.lines.join(u';').toStdString();
         form->WMTimer();
         ASSERT_FALSE(FStatuses.isEmpty());
         EXPECT_EQ(FStatuses.last() == QStringLiteral("Pinging 0 Device(s)"), c.opens)
@@ -268,7 +268,7 @@ TEST_F(MainFormTest, SettingsAreReadOnEveryRestart)
     // A new server starts with an empty user name.
     auto fresh = makeForm(QStringList {QStringLiteral("RCT=1")});
     fresh->WMServerRestart();
-    EXPECT_EQ(fresh->LoadedLogin().userName, QString());
+    EXPECT_EQ(fresh->loadedLogin().userName, QString());
 }
 
 TEST_F(MainFormTest, UnreachableDatabaseIsRetriedAndComesBack)
@@ -281,7 +281,7 @@ TEST_F(MainFormTest, UnreachableDatabaseIsRetriedAndComesBack)
     form->WMServerRestart();
     form->WMTimer();
     ASSERT_TRUE(FStatuses.last().startsWith(QStringLiteral("Update: "))) << FStatuses.last().toStdString();
-    EXPECT_TRUE(form->TimerActive());
+    EXPECT_TRUE(form->timerActive());
 
     ASSERT_TRUE(QDir().mkpath(QFileInfo(later).absolutePath()));
     TempInventory inventory(later);
@@ -312,7 +312,7 @@ TEST_F(MainFormTest, LostConnectionIsOpenedAgainByTheNextPass)
     };
     terminate();
     EXPECT_EQ(runPass(*form, 120), QStringLiteral("Pinging 1 Device(s)"));
-    EXPECT_EQ(Devices::read(db, key).pingedAt.toDouble(), NowDayCount());
+    EXPECT_EQ(Devices::read(db, key).pingedAt.toDouble(), nowDayCount());
     ASSERT_EQ(FStatuses.size(), 3) << FStatuses.join(u'|').toStdString();
     EXPECT_TRUE(FStatuses[0].startsWith(QStringLiteral("Update: lost the connection to PostgreSQL")));
     EXPECT_TRUE(FStatuses[1].startsWith(QStringLiteral("Connected again to PostgreSQL")));
@@ -381,9 +381,9 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAPass)
     // the status says so, not "Update: " from a write into the closed connection.
     auto form = makeForm(inventory);
     form->WMServerRestart();
-    form->PostMessage(TMainForm::WM_SERVER_STOP);
+    form->postMessage(TMainForm::WM_SERVER_STOP);
     form->WMTimer();
-    EXPECT_FALSE(form->TimerActive());
+    EXPECT_FALSE(form->timerActive());
     EXPECT_EQ(FStatuses,
         QStringList({QStringLiteral("Pinging 2 Device(s)"), QStringLiteral("Ping Server Stopped")}));
     EXPECT_EQ(form->Hint(), QStringLiteral("Ping Server Stopped"));
@@ -394,9 +394,9 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAPass)
     Devices::setNextPing(db, first, {});
     FStatuses.clear();
     form->WMServerRestart();
-    form->PostMessage(TMainForm::WM_SERVER_RESTART);
+    form->postMessage(TMainForm::WM_SERVER_RESTART);
     form->WMTimer();
-    EXPECT_TRUE(form->TimerActive());
+    EXPECT_TRUE(form->timerActive());
     const qsizetype before = FStatuses.size();
     form->WMTimer();
     EXPECT_GT(FStatuses.size(), before);
@@ -420,7 +420,7 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAParallelPass)
     form->WMTimer();
 
     // The stop ended the pass; what was answered before it is written, the rest waits.
-    EXPECT_FALSE(form->TimerActive());
+    EXPECT_FALSE(form->timerActive());
     EXPECT_EQ(FStatuses,
         QStringList({QStringLiteral("Pinging 100 Device(s)"), QStringLiteral("Ping Server Stopped")}));
     const int tried = Devices::checkTriedAnswered(db, QList<int>(keys.begin(), keys.end()));
@@ -433,7 +433,7 @@ TEST_F(MainFormTest, StopOrRestartInTheMiddleOfAParallelPass)
     form->WMServerRestart();
     QTimer::singleShot(300, form.get(), [&form] { form->Restart1Click(); });
     form->WMTimer();
-    EXPECT_TRUE(form->TimerActive());
+    EXPECT_TRUE(form->timerActive());
     ASSERT_FALSE(FStatuses.isEmpty());
     EXPECT_TRUE(FStatuses.last().startsWith(QStringLiteral("Update: ")))
         << FStatuses.join(u'|').toStdString();
@@ -452,7 +452,7 @@ TEST_P(MainFormPaceTest, UnansweredDevicesWaitByAcceptSlow)
 
     TempInventory inventory(DbEngine::SQLite);
     DbConnection& db = inventory.connection();
-    const double earlier = ToDayCount(QDateTime(QDate(2024, 1, 14), QTime(9, 0, 0)));
+    const double earlier = toDayCount(QDateTime(QDate(2024, 1, 14), QTime(9, 0, 0)));
     const int quick = Devices::insert(db, Device {QStringLiteral("10.201.0.2"), 60, 0, {}, earlier});
     const int slow = Devices::insert(db, Device {QStringLiteral("10.201.0.2"), 60, 1, {}, {}});
     const int own = Devices::insert(db, Device {QStringLiteral("10.201.0.1")});
@@ -463,8 +463,8 @@ TEST_P(MainFormPaceTest, UnansweredDevicesWaitByAcceptSlow)
     QStringList statuses;
     network.here.run([&] {
         TMainForm form(iniFile(), QStringLiteral("/opt/pulsar/pulsar"));
-        QObject::connect(&form, &TMainForm::StatusShown, [&](const QString& text) { statuses << text; });
-        form.LoadSettings();
+        QObject::connect(&form, &TMainForm::statusShown, [&](const QString& text) { statuses << text; });
+        form.loadSettings();
         QElapsedTimer timer;
         timer.start();
         form.PingDevices();
@@ -474,7 +474,7 @@ TEST_P(MainFormPaceTest, UnansweredDevicesWaitByAcceptSlow)
     // Waited 100 ms for one and 500 ms for the other: one after the other, or side by side.
     EXPECT_GE(elapsed, GetParam() > 1 ? 500 : 590);
 
-    const double passTime = ToDayCount(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
+    const double passTime = toDayCount(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
     for (int key : {quick, slow, own})
         EXPECT_EQ(Devices::read(db, key).pingedAt.toDouble(), passTime) << key;
     EXPECT_EQ(Devices::read(db, quick).lastPing.toDouble(), earlier);
@@ -486,7 +486,7 @@ TEST_F(MainFormTest, HugeIntervalsAndHostileAddresses)
 {
     TempInventory inventory(DbEngine::SQLite);
     DbConnection& db = inventory.connection();
-    const double passTime = ToDayCount(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
+    const double passTime = toDayCount(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
     // Beyond 32 bits an interval neither wraps to negative (due on every pass) nor to 60 s.
     const struct {
         qint64 stored;
@@ -511,7 +511,7 @@ TEST_F(MainFormTest, HugeIntervalsAndHostileAddresses)
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const auto row = Devices::read(db, keys[i]);
         EXPECT_EQ(row.pingedAt.toDouble(), passTime) << intervals[i].stored;
-        EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(passTime, intervals[i].used)) << intervals[i].stored;
+        EXPECT_EQ(row.nextPing.toDouble(), addSeconds(passTime, intervals[i].used)) << intervals[i].stored;
         EXPECT_GT(row.nextPing.toDouble(), row.pingedAt.toDouble()) << intervals[i].stored;
     }
 
@@ -575,12 +575,12 @@ TEST_P(MainFormEngineTest, DeviceDeletedDuringAPassIsSkipped)
         const auto row = Devices::read(db, key);
         EXPECT_EQ(row.pingedAt.toDouble(), form->PingTime) << key;
         EXPECT_EQ(row.lastPing.toDouble(), form->PingTime) << key;
-        EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(form->PingTime, 60)) << key;
+        EXPECT_EQ(row.nextPing.toDouble(), addSeconds(form->PingTime, 60)) << key;
     }
     const auto row = Devices::read(db, kept);
     EXPECT_EQ(row.pingedAt.toDouble(), form->PingTime);
     EXPECT_EQ(row.lastPing.toDouble(), earlier);
-    EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(form->PingTime, 90));
+    EXPECT_EQ(row.nextPing.toDouble(), addSeconds(form->PingTime, 90));
     DbRows count = db.run(QStringLiteral("select count(*) from AssetList"));
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.value(0).toInt(), 3);
@@ -649,7 +649,7 @@ TEST_P(MainFormEngineTest, SigtermOrRestartGivesBackWhatItDidNotWriteAndNothingT
         form->WMServerRestart();
         QTimer::singleShot(300, form.get(), [&form, end] {
             if (end == End::Sigterm)
-                form->Terminate();
+                form->terminate();
             else
                 form->Restart1Click();
         });
@@ -736,7 +736,7 @@ TEST_F(MainFormTest, InventoryFileChangedUnderTheServer)
         }
         // The pass after the file is back opens it.
         EXPECT_EQ(runPass(*form, 240), QStringLiteral("Pinging 1 Device(s)"));
-        const double passTime = NowDayCount();
+        const double passTime = nowDayCount();
         // The server ends: the file at the path is still sound and holds what the pass wrote.
         form.reset();
         DbConnection db;

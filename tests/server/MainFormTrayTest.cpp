@@ -36,7 +36,7 @@ protected:
         pixmap.fill(Qt::green);
         FTray = std::make_unique<TMainFormTray>(*FForm, QIcon(pixmap));
         QObject::connect(
-            FForm.get(), &TMainForm::StatusShown, [this](const QString& text) { FStatuses << text; });
+            FForm.get(), &TMainForm::statusShown, [this](const QString& text) { FStatuses << text; });
         app()->OnException
             = [this](QObject* sender, const QString& message) { FForm->AppException(sender, message); };
     }
@@ -57,8 +57,8 @@ protected:
     void rightClick()
     {
         QTimer::singleShot(0, FTray->PopupMenu1(), [this] { FTray->PopupMenu1()->close(); });
-        FTray->TrayIcon1()->TrayNotify(TTrayIcon::WM_RBUTTONDOWN);
-        FTray->TrayIcon1()->TrayNotify(TTrayIcon::WM_RBUTTONUP);
+        FTray->TrayIcon1()->trayNotify(TTrayIcon::WM_RBUTTONDOWN);
+        FTray->TrayIcon1()->trayNotify(TTrayIcon::WM_RBUTTONUP);
     }
     // Choosing an item: the command reaches the form as a posted call.
     void choose(const char* name)
@@ -144,9 +144,9 @@ TEST_F(MainFormTrayTest, RestartAndStopFromTheMenu)
 {
     choose("Restart1");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(FForm->TimerActive());
+    EXPECT_TRUE(FForm->timerActive());
     choose("Stop1");
     QCoreApplication::processEvents();
-    EXPECT_FALSE(FForm->TimerActive());
+    EXPECT_FALSE(FForm->timerActive());
     EXPECT_EQ(FStatuses.last(), QStringLiteral("Ping Server Stopped"));
 }

@@ -61,7 +61,7 @@ private:
     PingPass FPass;
 };
 
-PulsarSettings::Pace Parallel()
+PulsarSettings::Pace parallel()
 {
     PulsarSettings::Pace pace;
     pace.parallel = 1000;
@@ -101,7 +101,7 @@ TEST(PingPassTest, DeadNeighboursDoNotSilenceLiveDevices)
         own.setConnectionString(inventory.connectionString());
         own.open();
         PassRun pass(own);
-        pass.run(NowDayCount(), Parallel());
+        pass.run(nowDayCount(), parallel());
         statuses = pass.statuses;
     });
 
@@ -129,11 +129,11 @@ TEST(PingPassTest, FailuresBeyondTheFirstFewAreCountedNotEachShown)
         Devices::insert(db, Device {QStringLiteral("127.0.0.%1").arg(i + 1)});
         Devices::insert(db, Device {QStringLiteral("no such device %1").arg(i)});
     }
-    for (const PulsarSettings::Pace& pace : {PulsarSettings::Pace(), Parallel()}) {
+    for (const PulsarSettings::Pace& pace : {PulsarSettings::Pace(), parallel()}) {
         SCOPED_TRACE(pace.parallel);
         db.execute(QStringLiteral("update AssetList set NextPing = null, PingedAt = null, LastPing = null"));
         PassRun pass(db);
-        const double pingTime = NowDayCount();
+        const double pingTime = nowDayCount();
         pass.run(pingTime, pace);
 
         ASSERT_EQ(pass.statuses.size(), PassFailures::Shown + 1) << pass.statuses.join(u'|').toStdString();
@@ -171,7 +171,7 @@ TEST(PingPassTest, StoredTextsReadAsAnotherAddressAreRefusedNotPinged)
         Devices::insert(db, Device {address});
     const int sound = Devices::insert(db, Device {QStringLiteral("127.0.0.1")});
     PassRun pass(db);
-    pass.run(NowDayCount(), PulsarSettings::Pace());
+    pass.run(nowDayCount(), PulsarSettings::Pace());
 
     ASSERT_EQ(pass.statuses.size(), odd.size()) << pass.statuses.join(u'|').toStdString();
     for (const QString& address : odd)
@@ -203,7 +203,7 @@ TEST(PingPassTest, OnePassServesBothFamilies)
     }
     answering << Devices::insert(db, Device {QStringLiteral("::1")});
     const int linkLocal = Devices::insert(db, Device {QStringLiteral("fe80::1")});
-    for (const PulsarSettings::Pace& pace : {PulsarSettings::Pace(), Parallel()}) {
+    for (const PulsarSettings::Pace& pace : {PulsarSettings::Pace(), parallel()}) {
         SCOPED_TRACE(pace.parallel);
         db.execute(QStringLiteral("update AssetList set NextPing = null, PingedAt = null, LastPing = null"));
         QStringList statuses;
@@ -212,7 +212,7 @@ TEST(PingPassTest, OnePassServesBothFamilies)
             own.setConnectionString(inventory.connectionString());
             own.open();
             PassRun pass(own);
-            pass.run(NowDayCount(), pace);
+            pass.run(nowDayCount(), pace);
             statuses = pass.statuses;
         });
         EXPECT_EQ(Devices::checkTriedAnswered(db, answering), answering.size());
@@ -236,7 +236,7 @@ TEST(PingPassTest, AnEndedPassWritesWhatItHasAndLeavesTheRestDue)
     for (int i = 0; i < 3; ++i)
         keys << Devices::insert(db, Device {QStringLiteral("127.0.0.%1").arg(i + 1)});
     PassRun pass(db);
-    pass.run(NowDayCount(), PulsarSettings::Pace(), 1);
+    pass.run(nowDayCount(), PulsarSettings::Pace(), 1);
     EXPECT_EQ(Devices::checkTriedAnswered(db, keys), 1);
     EXPECT_EQ(pass.statuses, QStringList());
 }
@@ -249,7 +249,7 @@ TEST(PingPassTest, AlertsComeOnlyFromTheRowsWritten)
     DbConnection& db = inventory.connection();
     // Tried a day ago and never answered: down; it answers now.
     const int key
-        = Devices::insert(db, Device {.address = QStringLiteral("127.0.0.1"), .pingedAt = NowDayCount() - 1});
+        = Devices::insert(db, Device {.address = QStringLiteral("127.0.0.1"), .pingedAt = nowDayCount() - 1});
     bool hide = false;
     // The table goes away once the device is claimed and pinged: its row cannot be written.
     const auto serve = [&] {
@@ -269,11 +269,11 @@ TEST(PingPassTest, AlertsComeOnlyFromTheRowsWritten)
             db.execute(QStringLiteral("alter table Hidden rename to AssetList"));
     };
 
-    run(NowDayCount(), true);
+    run(nowDayCount(), true);
     EXPECT_TRUE(pass.takeAlerts().isEmpty());
     EXPECT_TRUE(Devices::read(db, key).lastPing.isNull());
     // The claim of the refused pass holds the device until its lease ends.
-    run(AddSeconds(NowDayCount(), 3600), false);
+    run(addSeconds(nowDayCount(), 3600), false);
     const QList<AlertChange> changes = pass.takeAlerts();
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes[0].key, key);
@@ -327,7 +327,7 @@ TEST_P(SharedInventoryTest, TwoServersPingEachDueDeviceOnceAnInterval)
     constexpr int Intervals = 3;
     fill(db, Count);
     PingWrites writes(db);
-    PulsarSettings::Pace pace = Parallel();
+    PulsarSettings::Pace pace = parallel();
     pace.rate = 1000;
     const QDateTime start(QDate(2024, 1, 15), QTime(10, 0, 0));
     for (int interval = 0; interval < Intervals; ++interval) {
@@ -335,8 +335,8 @@ TEST_P(SharedInventoryTest, TwoServersPingEachDueDeviceOnceAnInterval)
         // The second server's pass begins a second later, as it would on its own timer.
         const QDateTime passTime = start.addSecs(90 * interval);
         Clock::setNow(passTime);
-        const double first = ToDayCount(passTime);
-        const double second = ToDayCount(passTime.addSecs(1));
+        const double first = toDayCount(passTime);
+        const double second = toDayCount(passTime.addSecs(1));
         std::future<void> one = startServer(inventory, first, pace);
         std::future<void> other = startServer(inventory, second, pace);
         one.get();
@@ -365,11 +365,11 @@ TEST_P(SharedInventoryTest, ServersOfDifferentSpeedShareByTheirSpeed)
     PingWrites writes(db);
     const QDateTime passTime(QDate(2024, 1, 15), QTime(10, 0, 0));
     Clock::setNow(passTime);
-    const double fastTime = ToDayCount(passTime);
-    const double slowTime = ToDayCount(passTime.addSecs(1));
-    PulsarSettings::Pace fast = Parallel();
+    const double fastTime = toDayCount(passTime);
+    const double slowTime = toDayCount(passTime.addSecs(1));
+    PulsarSettings::Pace fast = parallel();
     fast.rate = 2000;
-    PulsarSettings::Pace slow = Parallel();
+    PulsarSettings::Pace slow = parallel();
     slow.rate = 500;
     std::future<void> one = startServer(inventory, fastTime, fast);
     std::future<void> other = startServer(inventory, slowTime, slow);
@@ -407,8 +407,8 @@ TEST(PingPassTest, EqualServersShareDevicesWhoseQuickAnswersCameFirst)
     PingWrites writes(db);
     const QDateTime passTime(QDate(2024, 1, 15), QTime(10, 0, 0));
     Clock::setNow(passTime);
-    const double firstTime = ToDayCount(passTime);
-    const double secondTime = ToDayCount(passTime.addSecs(1));
+    const double firstTime = toDayCount(passTime);
+    const double secondTime = toDayCount(passTime.addSecs(1));
     const auto server = [&](double pingTime) {
         return network.here.start([connectionString = inventory.connectionString(), pingTime] {
             DbConnection own;
@@ -446,13 +446,13 @@ TEST_P(SharedInventoryTest, DevicesOfADeadServerAreTakenOverWhenTheirLeaseEnds)
     PingWrites writes(db);
     const QDateTime passTime(QDate(2024, 1, 15), QTime(10, 0, 0));
     Clock::setNow(passTime);
-    const double leaseEnd = AddSeconds(ToDayCount(passTime), 30);
+    const double leaseEnd = addSeconds(toDayCount(passTime), 30);
     std::vector<DueClaims::Device> held;
     {
         DbConnection dead;
         dead.setConnectionString(inventory.connectionString());
         dead.open();
-        held = DueClaims(dead).claim(ToDayCount(passTime), Claimed, leaseEnd);
+        held = DueClaims(dead).claim(toDayCount(passTime), Claimed, leaseEnd);
     }
     ASSERT_EQ(held.size(), std::size_t(Claimed));
 
@@ -463,8 +463,8 @@ TEST_P(SharedInventoryTest, DevicesOfADeadServerAreTakenOverWhenTheirLeaseEnds)
     for (const auto& pass : passes) {
         SCOPED_TRACE(pass.seconds);
         Clock::setNow(passTime.addSecs(pass.seconds));
-        PassRun(db).run(NowDayCount(), PulsarSettings::Pace());
-        EXPECT_EQ(writes.at(NowDayCount()), pass.written);
+        PassRun(db).run(nowDayCount(), PulsarSettings::Pace());
+        EXPECT_EQ(writes.at(nowDayCount()), pass.written);
         if (pass.seconds < 30) {
             for (const DueClaims::Device& device : held)
                 EXPECT_EQ(Devices::read(db, int(device.key)).nextPing.toDouble(), leaseEnd);
@@ -485,7 +485,7 @@ TEST_P(SharedInventoryTest, LeasesOfDevicesStillHeldAreRenewedThenGivenBack)
     DbConnection& db = inventory.connection();
     fill(db, 3);
     const QDateTime passTime(QDate(2024, 1, 15), QTime(10, 0, 0));
-    const auto at = [&](int seconds) { return ToDayCount(passTime.addSecs(seconds)); };
+    const auto at = [&](int seconds) { return toDayCount(passTime.addSecs(seconds)); };
     DueClaims claims(db);
     const std::vector<DueClaims::Device> held = claims.claim(at(0), 3, at(30));
     ASSERT_EQ(held.size(), std::size_t(3));
@@ -500,7 +500,7 @@ TEST_P(SharedInventoryTest, LeasesOfDevicesStillHeldAreRenewedThenGivenBack)
     claims.renew(at(10), 30);
     EXPECT_EQ(Devices::read(db, kept).nextPing.toDouble(), at(30));
     claims.renew(at(20), 30);
-    EXPECT_EQ(Devices::read(db, kept).nextPing.toDouble(), AddSeconds(at(20), 30));
+    EXPECT_EQ(Devices::read(db, kept).nextPing.toDouble(), addSeconds(at(20), 30));
     claims.release();
     EXPECT_TRUE(Devices::read(db, kept).nextPing.isNull());
     EXPECT_EQ(Devices::read(db, written).nextPing.toDouble(), at(60));
@@ -533,7 +533,7 @@ TEST(PingPassTest, HistoryKeepsTheRoundTripTimesAndLossesOfASlowLossyLink)
         PassRun pass(own);
         for (int i = 0; i < ParallelPasses + SequentialPasses; ++i) {
             own.execute(QStringLiteral("update AssetList set NextPing = null"));
-            pass.run(NowDayCount(), i < ParallelPasses ? Parallel() : PulsarSettings::Pace());
+            pass.run(nowDayCount(), i < ParallelPasses ? parallel() : PulsarSettings::Pace());
         }
     });
 
@@ -566,7 +566,7 @@ TEST(PingPassTest, AnInventoryWithoutHistoryIsPingedAsBefore)
     PassRun pass(db);
     for (int i = 0; i < 2; ++i) {
         Devices::setNextPing(db, keys.first(), QVariant());
-        pass.run(NowDayCount(), PulsarSettings::Pace());
+        pass.run(nowDayCount(), PulsarSettings::Pace());
         EXPECT_EQ(Devices::checkTriedAnswered(db, keys), 1);
     }
     EXPECT_EQ(pass.statuses, QStringList());
@@ -597,7 +597,7 @@ TEST(PingPassTest, OldHoursAreFoldedAfterAPassThatRanItsCourse)
                 {key, hour});
         PassRun pass(db);
         pass.setHistoryDays(c.hourlyDays, 400);
-        pass.run(NowDayCount(), PulsarSettings::Pace(), c.interruptAfter);
+        pass.run(nowDayCount(), PulsarSettings::Pace(), c.interruptAfter);
         EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingDays")), c.folded ? 1 : 0);
         EXPECT_EQ(Devices::count(db, QStringLiteral("select sum(Sent) from PingDays")), c.folded ? 12 : 0);
         EXPECT_EQ(Devices::count(

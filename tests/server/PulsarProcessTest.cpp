@@ -156,7 +156,7 @@ protected:
 // A namespace for the server when the machine allows one, else none (the host's loopback).
 std::unique_ptr<NetNamespace> optionalNamespace()
 {
-    return NetNamespace::UnavailableReason().isEmpty() ? std::make_unique<NetNamespace>() : nullptr;
+    return NetNamespace::unavailableReason().isEmpty() ? std::make_unique<NetNamespace>() : nullptr;
 }
 
 } // namespace
@@ -169,7 +169,7 @@ TEST_F(PulsarProcessTest, FirstPassAboutASecondAfterStart)
     const int never = Devices::insert(db, Device {QStringLiteral("127.0.0.2"), 0, 0, {}, {}});
 
     const auto space = optionalNamespace();
-    const double startedAt = NowDayCount();
+    const double startedAt = nowDayCount();
     QElapsedTimer sinceStart;
     sinceStart.start();
     start(FServer, space ? space->name() : QString());
@@ -188,13 +188,13 @@ TEST_F(PulsarProcessTest, FirstPassAboutASecondAfterStart)
     const auto row = Devices::read(db, answered);
     const double pingedAt = row.pingedAt.toDouble();
     EXPECT_GE(pingedAt, startedAt);
-    EXPECT_LE(pingedAt, NowDayCount());
+    EXPECT_LE(pingedAt, nowDayCount());
     EXPECT_EQ(row.lastPing.toDouble(), pingedAt);
-    EXPECT_EQ(row.nextPing.toDouble(), AddSeconds(pingedAt, 60));
+    EXPECT_EQ(row.nextPing.toDouble(), addSeconds(pingedAt, 60));
     const auto failed = Devices::read(db, unresolved);
     EXPECT_EQ(failed.pingedAt.toDouble(), pingedAt);
     EXPECT_TRUE(failed.lastPing.isNull());
-    EXPECT_EQ(failed.nextPing.toDouble(), AddSeconds(pingedAt, 90));
+    EXPECT_EQ(failed.nextPing.toDouble(), addSeconds(pingedAt, 90));
     EXPECT_TRUE(Devices::read(db, never).pingedAt.isNull());
 
     // Each status is one line on standard error, and every line there is dated.
@@ -241,7 +241,7 @@ TEST_F(PulsarProcessTest, UnansweredDeviceInANamespace)
     SKIP_UNLESS_NAMESPACES();
     const SilentPeer network(QStringLiteral("10.202.0"));
 
-    const double earlier = ToDayCount(QDateTime::currentDateTime().addDays(-1));
+    const double earlier = toDayCount(QDateTime::currentDateTime().addDays(-1));
     QList<int> keys;
     ASSERT_NO_FATAL_FAILURE(startBeside(network,
         {Device {QStringLiteral("10.202.0.2"), 60, 0, {}, earlier},
@@ -260,7 +260,7 @@ TEST_F(PulsarProcessTest, UnansweredDeviceInANamespace)
     EXPECT_EQ(answered.lastPing, answered.pingedAt);
     EXPECT_EQ(unanswered.pingedAt, answered.pingedAt);
     EXPECT_EQ(unanswered.lastPing.toDouble(), earlier);
-    EXPECT_EQ(unanswered.nextPing.toDouble(), AddSeconds(unanswered.pingedAt.toDouble(), 60));
+    EXPECT_EQ(unanswered.nextPing.toDouble(), addSeconds(unanswered.pingedAt.toDouble(), 60));
     EXPECT_FALSE(FServer.standardError().contains("Pinger: ")) << "a time-out is no error";
 }
 
@@ -657,7 +657,7 @@ TEST_F(PulsarProcessTest, ClosedStatusPipeIsNotFatal)
     EXPECT_TRUE(FServer.isRunning()) << "a failed status write ended the server";
     Devices::setNextPing(db, key, {});
     // The stamps are whole seconds: the next pass's comes after the first's.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return NowDayCount() > first; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nowDayCount() > first; }, 2000));
     post(ControlChannel::ServerRestart);
     (void)QTest::qWaitFor([&] { return !Devices::read(db, key).nextPing.isNull(); }, FirstPassMs);
     EXPECT_GT(Devices::read(db, key).pingedAt.toDouble(), first);

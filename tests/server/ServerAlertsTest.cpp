@@ -65,7 +65,7 @@ protected:
     {
         Clock::setNow(PassTime.addSecs(seconds));
         form.PingDevices();
-        return QTest::qWaitFor([&] { return form.Alerts().idle(); }, 30000);
+        return QTest::qWaitFor([&] { return form.alerts().idle(); }, 30000);
     }
 
     // The lines the command wrote, times without their offset from UTC (the zone of the machine).
@@ -113,7 +113,7 @@ TEST_F(ServerAlertsTest, OneDownAndOneUpPerOutageAcrossARestart)
         QEventLoop loop;
         {
             TMainForm form(iniFile(), QStringLiteral("/opt/pulsar/pulsar"));
-            form.LoadSettings();
+            form.loadSettings();
             EXPECT_TRUE(pass(form, 0));
             afterPass << loggedLines();
             peer.ip(QStringList {QStringLiteral("addr"), QStringLiteral("del")} + address);
@@ -123,7 +123,7 @@ TEST_F(ServerAlertsTest, OneDownAndOneUpPerOutageAcrossARestart)
             afterPass << loggedLines();
         }
         TMainForm restarted(iniFile(), QStringLiteral("/opt/pulsar/pulsar"));
-        restarted.LoadSettings();
+        restarted.loadSettings();
         EXPECT_TRUE(pass(restarted, 183));
         afterPass << loggedLines();
         peer.ip(QStringList {QStringLiteral("addr"), QStringLiteral("add")} + address);
@@ -171,7 +171,7 @@ TEST_F(ServerAlertsTest, AFloodIsOneRunWithEveryChangeOnItsInput)
     here.run([&] {
         QEventLoop loop;
         TMainForm form(iniFile(), QStringLiteral("/opt/pulsar/pulsar"));
-        form.LoadSettings();
+        form.loadSettings();
         EXPECT_TRUE(pass(form, 0));
         ignoreEcho("1");
         EXPECT_TRUE(pass(form, 61));

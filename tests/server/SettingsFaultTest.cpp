@@ -10,14 +10,14 @@
 namespace
 {
 
-QString FirstPassStatus(const QString& iniFile, const QByteArray* content)
+QString firstPassStatus(const QString& iniFile, const QByteArray* content)
 {
     if (content)
         SettingsFile::write(iniFile, *content);
     TMainForm form(iniFile, QStringLiteral("/opt/pulsar/pulsar"));
     QString status;
-    QObject::connect(&form, &TMainForm::StatusShown, [&status](const QString& text) { status = text; });
-    form.LoadSettings();
+    QObject::connect(&form, &TMainForm::statusShown, [&status](const QString& text) { status = text; });
+    form.loadSettings();
     form.PingDevices();
     return status;
 }
@@ -40,7 +40,7 @@ TEST(ServerSettingsFaults, StatusNamesTheSettingsFileAndTheCause)
         {&unknownProvider, QStringLiteral("Unknown database provider \"Oracle\"")},
     };
     for (const auto& c : cases) {
-        const QString status = FirstPassStatus(ini, c.content);
+        const QString status = firstPassStatus(ini, c.content);
         EXPECT_TRUE(status.startsWith(QStringLiteral("Update: ")) && status.contains(ini)
             && status.contains(c.cause)
             && (c.content != &unknownProvider
@@ -57,9 +57,9 @@ TEST(ServerSettingsFaults, PaceValuesThatCannotBeUsedAreToldOnEveryRestart)
         "[Pulsar]\nParallel=abc\nRate=1e12\n[Alerts]\nCommand=true\nTimeLimit=0\n[History]\nHourlyDays=3\n");
     TMainForm form(ini, QStringLiteral("/opt/pulsar/pulsar"));
     QStringList statuses;
-    QObject::connect(&form, &TMainForm::StatusShown, [&statuses](const QString& text) { statuses << text; });
+    QObject::connect(&form, &TMainForm::statusShown, [&statuses](const QString& text) { statuses << text; });
     for (int restart = 1; restart <= 2; ++restart) {
-        form.LoadSettings();
+        form.loadSettings();
         const QStringList told {QStringLiteral("Parallel=abc in section [Pulsar]"),
             QStringLiteral("Rate=1e12 in section [Pulsar]"),
             QStringLiteral("TimeLimit=0 in section [Alerts]"),

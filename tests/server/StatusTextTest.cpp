@@ -38,13 +38,13 @@ TEST(StatusText, WrapsAtFortyColumns)
             QStringLiteral("Update: ") + a19 + QStringLiteral("\r\n") + b21 + QStringLiteral("\r\nok")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WrapText(c.text, 40), c.wrapped) << c.text.toStdString();
+        EXPECT_EQ(wrapText(c.text, 40), c.wrapped) << c.text.toStdString();
 }
 
 TEST(StatusText, OneLineForTheLog)
 {
-    EXPECT_EQ(OneLine(QStringLiteral("a\r\nb\nc\rd")), QStringLiteral("a b c d"));
-    EXPECT_EQ(OneLine(QStringLiteral("plain")), QStringLiteral("plain"));
+    EXPECT_EQ(oneLine(QStringLiteral("a\r\nb\nc\rd")), QStringLiteral("a b c d"));
+    EXPECT_EQ(oneLine(QStringLiteral("plain")), QStringLiteral("plain"));
 }
 
 TEST(StatusText, PrintableStatusEscapesControlsAndCuts)
@@ -65,19 +65,19 @@ TEST(StatusText, PrintableStatusEscapesControlsAndCuts)
         {QStringLiteral("Grüße ✓"), QStringLiteral("Grüße ✓")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PrintableStatus(c.text), c.shown) << c.text.toStdString();
+        EXPECT_EQ(printableStatus(c.text), c.shown) << c.text.toStdString();
 
     const QString exact(MaxStatusLength, u'a');
-    EXPECT_EQ(PrintableStatus(exact), exact);
-    const QString cut = PrintableStatus(QStringLiteral("Pinger: ") + QString(10000, u'x'));
+    EXPECT_EQ(printableStatus(exact), exact);
+    const QString cut = printableStatus(QStringLiteral("Pinger: ") + QString(10000, u'x'));
     EXPECT_EQ(cut.size(), MaxStatusLength);
     EXPECT_TRUE(cut.endsWith(QStringLiteral("x ..."))) << cut.right(10).toStdString();
     // Escapes count towards the length; a surrogate pair is never split.
-    EXPECT_EQ(PrintableStatus(QString(5000, QChar(0x1b))).size(), MaxStatusLength);
+    EXPECT_EQ(printableStatus(QString(5000, QChar(0x1b))).size(), MaxStatusLength);
     QString pairs;
     for (int i = 0; i < 1000; ++i)
         pairs += QStringLiteral("\U0001F600");
-    const QString shownPairs = PrintableStatus(u'a' + pairs);
+    const QString shownPairs = printableStatus(u'a' + pairs);
     EXPECT_LE(shownPairs.size(), MaxStatusLength);
     EXPECT_FALSE(shownPairs.chopped(4).back().isHighSurrogate());
 }

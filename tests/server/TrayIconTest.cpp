@@ -123,7 +123,7 @@ TEST_F(TrayIconTest, RightClickPopsTheMenuUpBetweenBeforeAndUp)
 {
     auto menu = std::make_unique<QMenu>();
     menu->addAction(QStringLiteral("Restart"));
-    FTray.SetPopupMenu(menu.get());
+    FTray.setPopupMenu(menu.get());
     FTray.BeforePopUp = [&](QObject*) {
         FEvents << QStringLiteral("before");
         // The menu is closed from the event loop it runs.

@@ -13,7 +13,7 @@ namespace
 {
 
 // The path of a settings file in dir holding text.
-QString SettingsIn(const QTemporaryDir& dir, const QByteArray& text)
+QString settingsIn(const QTemporaryDir& dir, const QByteArray& text)
 {
     return SettingsFile::write(dir.filePath(QStringLiteral("vigilo.ini")), text);
 }
@@ -48,7 +48,7 @@ TEST(ConnectionSettings, ServerReadsTheConnectionOrSaysWhatIsWrongWithTheFile)
             SettingsFile::write(path, c.file);
         const QString expected = QString::fromUtf8(c.expected);
         try {
-            const auto login = ConnectionSettings::ReadServerLogin(IniStore(path));
+            const auto login = ConnectionSettings::readServerLogin(IniStore(path));
             EXPECT_FALSE(c.fails) << c.name;
             EXPECT_EQ(login.connectionString, expected) << c.name;
         } catch (const ConnectionSettings::SettingsError& error) {
@@ -65,11 +65,11 @@ TEST(ConnectionSettings, ClientScramblesPlainSecretsBack)
     QTemporaryDir dir;
     IniStore ini(dir.filePath(QStringLiteral("vigilo.ini")));
     ini.writeString(ConnectionSettings::Section, ConnectionSettings::PasswordKey, QStringLiteral("secret"));
-    EXPECT_EQ(ConnectionSettings::ReadClientSecret(ini, ConnectionSettings::PasswordKey, true), u"secret");
+    EXPECT_EQ(ConnectionSettings::readClientSecret(ini, ConnectionSettings::PasswordKey, true), u"secret");
     const QString stored
         = ini.readString(ConnectionSettings::Section, ConnectionSettings::PasswordKey, QString());
     EXPECT_NE(stored, u"secret");
-    EXPECT_EQ(ConnectionSettings::ReadClientSecret(ini, ConnectionSettings::PasswordKey, false), u"secret");
+    EXPECT_EQ(ConnectionSettings::readClientSecret(ini, ConnectionSettings::PasswordKey, false), u"secret");
 }
 
 } // namespace
@@ -119,8 +119,8 @@ TEST(PulsarSettings, PaceComesFromThePulsarSection)
     for (const PaceCase& c : cases) {
         SCOPED_TRACE(c.file);
         QTemporaryDir dir;
-        const QString path = SettingsIn(dir, c.file);
-        const PulsarSettings::Pace pace = PulsarSettings::ReadPace(IniStore(path));
+        const QString path = settingsIn(dir, c.file);
+        const PulsarSettings::Pace pace = PulsarSettings::readPace(IniStore(path));
         EXPECT_EQ(pace.parallel, c.parallel);
         EXPECT_EQ(pace.rate, c.rate);
         EXPECT_EQ(pace.isParallel(), c.parallel > 1);
@@ -149,8 +149,8 @@ TEST(PulsarSettings, AddressFamilyComesFromThePulsarSection)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         QTemporaryDir dir;
-        const QString path = SettingsIn(dir, c.file);
-        const PulsarSettings::Pace pace = PulsarSettings::ReadPace(IniStore(path));
+        const QString path = settingsIn(dir, c.file);
+        const PulsarSettings::Pace pace = PulsarSettings::readPace(IniStore(path));
         EXPECT_EQ(pace.family, c.family);
         EXPECT_EQ(pace.problems,
             c.told ? QStringList {QStringLiteral(
@@ -195,8 +195,8 @@ TEST(PulsarSettings, SitesComeFromThePulsarSection)
     for (const SitesCase& c : cases) {
         SCOPED_TRACE(c.file);
         QTemporaryDir dir;
-        const QString path = SettingsIn(dir, c.file);
-        const PulsarSettings::Sites sites = PulsarSettings::ReadSites(IniStore(path));
+        const QString path = settingsIn(dir, c.file);
+        const PulsarSettings::Sites sites = PulsarSettings::readSites(IniStore(path));
         EXPECT_EQ(sites.names, c.names);
         ASSERT_EQ(sites.problems.size(), c.told.isEmpty() ? 0 : 1);
         if (!c.told.isEmpty()) {

@@ -38,7 +38,7 @@ TEST(HistorySettings, DaysAreUsedOrToldWithWhatIsUsedInstead)
         QTemporaryDir dir;
         const QString path = SettingsFile::write(
             dir.filePath(QStringLiteral("vigilo.ini")), "[History]\n" + QByteArray(c.lines) + '\n');
-        const HistorySettings::Kept kept = HistorySettings::ReadKept(IniStore(path));
+        const HistorySettings::Kept kept = HistorySettings::readKept(IniStore(path));
         EXPECT_EQ(kept.hourlyDays, c.hourlyDays) << c.lines;
         EXPECT_EQ(kept.dailyDays, c.dailyDays) << c.lines;
         ASSERT_EQ(kept.problems.size(), c.problem ? 1 : 0) << c.lines;

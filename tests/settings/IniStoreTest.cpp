@@ -283,7 +283,7 @@ bool threwWithoutWriteAccess(const QString& folder, const std::function<void()>&
         }
         return false;
     };
-    if (!OtherUser::CanSwitch()) {
+    if (!OtherUser::canSwitch()) {
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
         const bool threw = attempt();
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -291,7 +291,7 @@ bool threwWithoutWriteAccess(const QString& folder, const std::function<void()>&
     }
     QFile::setPermissions(
         folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    return OtherUser::RunAsNobody([&attempt] { return attempt() ? 0 : 1; }) == 0;
+    return OtherUser::runAsNobody([&attempt] { return attempt() ? 0 : 1; }) == 0;
 }
 
 TEST_F(IniStoreTest, FailedWriteKeepsTheOldFile)
@@ -320,7 +320,7 @@ TEST_F(IniStoreTest, RewriteKeepsOwnerAndPermissionBitsNewFileIsOwnerOnly)
     ASSERT_EQ(::stat(file.constData(), &created), 0);
     EXPECT_EQ(created.st_mode & 07777, 0600u);
 
-    if (!OtherUser::CanSwitch())
+    if (!OtherUser::canSwitch())
         GTEST_SKIP() << "needs root to give the file to another user";
     ASSERT_EQ(::chown(file.constData(), OtherUser::NobodyId, OtherUser::NobodyId), 0);
     ASSERT_EQ(::chmod(file.constData(), 0644), 0);
@@ -338,7 +338,7 @@ TEST_F(IniStoreTest, RewriteKeepsOwnerAndPermissionBitsNewFileIsOwnerOnly)
     EXPECT_EQ(after.st_mode & 07777, 0644u);
     // The other user still reads what was written.
     const QString settings = path();
-    EXPECT_EQ(OtherUser::RunAsNobody([&settings] {
+    EXPECT_EQ(OtherUser::runAsNobody([&settings] {
         const IniStore other(settings);
         return other.readString(QStringLiteral("Connection"), QStringLiteral("UserName"), QString())
                 == QStringLiteral("bob")
@@ -366,10 +366,10 @@ TEST_F(IniStoreTest, UnreadableFileIsAnErrorAndNeverWrittenOver)
         }
         return 3;
     };
-    if (OtherUser::CanSwitch()) {
+    if (OtherUser::canSwitch()) {
         ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0600), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0); // nobody may write here
-        EXPECT_EQ(OtherUser::RunAsNobody(rewriteUnreadable), 0);
+        EXPECT_EQ(OtherUser::runAsNobody(rewriteUnreadable), 0);
     } else {
         ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0200), 0);
         EXPECT_EQ(rewriteUnreadable(), 0);

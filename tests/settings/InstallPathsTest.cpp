@@ -58,7 +58,7 @@ TEST_F(InstallPathsTest, SettingsFileBesideTheProgramThenTheUsersThenTheAdminist
         for (const char* file : c.files)
             make(file);
         const InstallPaths::SettingsFile found
-            = InstallPaths::FindSettingsFile(path("bin/vigilo.ini"), c.installed);
+            = InstallPaths::findSettingsFile(path("bin/vigilo.ini"), c.installed);
         EXPECT_EQ(found.readFrom, path(c.readFrom)) << c.name;
         EXPECT_EQ(found.writeTo, path(c.writeTo)) << c.name;
         EXPECT_EQ(found.found, c.found) << c.name;
@@ -72,10 +72,10 @@ TEST_F(InstallPathsTest, DesktopFoldersFallBackToTheHomeAndEtcXdg)
     FConfigHome.set("relative/is/ignored");
     FConfigDirs.unset();
     ScopedEnv dataHome("XDG_DATA_HOME");
-    EXPECT_EQ(InstallPaths::UserSettingsFile(), path(".config/vigilo/vigilo.ini"));
+    EXPECT_EQ(InstallPaths::userSettingsFile(), path(".config/vigilo/vigilo.ini"));
     EXPECT_EQ(
-        InstallPaths::SystemSettingsFiles(), QStringList {QStringLiteral("/etc/xdg/vigilo/vigilo.ini")});
-    EXPECT_EQ(InstallPaths::UserDataFolder(), path(".local/share/vigilo"));
+        InstallPaths::systemSettingsFiles(), QStringList {QStringLiteral("/etc/xdg/vigilo/vigilo.ini")});
+    EXPECT_EQ(InstallPaths::userDataFolder(), path(".local/share/vigilo"));
 }
 
 // Help, language files and the server's log stay beside a program run from its own folder; an
@@ -84,17 +84,17 @@ TEST_F(InstallPathsTest, InstalledProgramsKeepNothingBesideThemselves)
 {
     ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(path("data")));
     ScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(path("state")));
-    const QString installed = InstallPaths::InstalledProgramFolder();
-    EXPECT_TRUE(InstallPaths::IsInstalled(installed + QStringLiteral("/")));
-    EXPECT_EQ(InstallPaths::HelpFolder(installed), InstallPaths::SharedDataFolder());
-    EXPECT_EQ(InstallPaths::LanguageFolder(installed), path("data/vigilo"));
-    EXPECT_EQ(InstallPaths::ServerLogFile(installed), path("state/vigilo/pulsar.log"));
+    const QString installed = InstallPaths::installedProgramFolder();
+    EXPECT_TRUE(InstallPaths::isInstalled(installed + QStringLiteral("/")));
+    EXPECT_EQ(InstallPaths::helpFolder(installed), InstallPaths::sharedDataFolder());
+    EXPECT_EQ(InstallPaths::languageFolder(installed), path("data/vigilo"));
+    EXPECT_EQ(InstallPaths::serverLogFile(installed), path("state/vigilo/pulsar.log"));
 
     const QString own = path("build/bin");
-    EXPECT_FALSE(InstallPaths::IsInstalled(own));
-    EXPECT_EQ(InstallPaths::HelpFolder(own), own);
-    EXPECT_EQ(InstallPaths::LanguageFolder(own), own);
-    EXPECT_EQ(InstallPaths::ServerLogFile(own), path("build/pulsar.log"));
+    EXPECT_FALSE(InstallPaths::isInstalled(own));
+    EXPECT_EQ(InstallPaths::helpFolder(own), own);
+    EXPECT_EQ(InstallPaths::languageFolder(own), own);
+    EXPECT_EQ(InstallPaths::serverLogFile(own), path("build/pulsar.log"));
 }
 
 } // namespace

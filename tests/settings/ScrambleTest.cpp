@@ -24,11 +24,11 @@ TEST(ScrambleTest, MatchesKnownVectorsByteForByte)
     };
     for (const Case& c : cases) {
         const QString hex = QString::fromLatin1(c.hex);
-        EXPECT_EQ(ScrambleTextWith(c.value, true, c.rotation, c.filler), hex) << c.hex;
+        EXPECT_EQ(scrambleTextWith(c.value, true, c.rotation, c.filler), hex) << c.hex;
         EXPECT_EQ(UnscrambleText(hex, true), c.value) << c.hex;
         // The plain form is the same bytes, one character each.
         const QString plain = QString::fromLatin1(QByteArray::fromHex(c.hex));
-        EXPECT_EQ(ScrambleTextWith(c.value, false, c.rotation, c.filler), plain) << c.hex;
+        EXPECT_EQ(scrambleTextWith(c.value, false, c.rotation, c.filler), plain) << c.hex;
         EXPECT_EQ(UnscrambleText(plain, false), c.value) << c.hex;
     }
 }

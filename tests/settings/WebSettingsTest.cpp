@@ -38,7 +38,7 @@ TEST(WebSettings, ListenAndTokenGiveAnEndpointOrSayWhyNot)
         QTemporaryDir dir;
         const QString path = SettingsFile::write(
             dir.filePath(QStringLiteral("vigilo.ini")), "[Web]\n" + QByteArray(c.lines) + '\n');
-        const WebSettings::Web web = WebSettings::ReadWeb(IniStore(path));
+        const WebSettings::Web web = WebSettings::readWeb(IniStore(path));
         EXPECT_EQ(web.enabled(), c.authority != nullptr) << c.lines;
         if (c.authority) {
             EXPECT_EQ(web.authority().toStdString(), c.authority) << c.lines;

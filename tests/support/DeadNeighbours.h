@@ -7,7 +7,7 @@
 // Dead hosts on a directly attached network: `here` holds <network>.0.1/16 on a veth whose far end,
 // in `far`, is up without an address, with ARP on. A request to any other <network>.x.y waits in the
 // kernel while its link address is asked for, and nobody answers: exactly what a local network
-// with switched-off devices looks like. Callers skip first when NetNamespace::UnavailableReason()
+// with switched-off devices looks like. Callers skip first when NetNamespace::unavailableReason()
 // is not empty.
 struct DeadNeighbours {
     // network: the first two parts of the addresses, e.g. "10.205". probeMs: time between two

@@ -17,7 +17,7 @@ namespace Devices
 namespace
 {
 
-QVariant OrNull(const QVariant& value, QMetaType::Type type)
+QVariant orNull(const QVariant& value, QMetaType::Type type)
 {
     return value.isNull() ? QVariant(QMetaType(type)) : value;
 }
@@ -26,20 +26,20 @@ QVariant OrNull(const QVariant& value, QMetaType::Type type)
 
 int insert(DbConnection& connection, const Device& device)
 {
-    const QVariant created = device.createdDate.isNull() ? QVariant(NowDayCount()) : device.createdDate;
+    const QVariant created = device.createdDate.isNull() ? QVariant(nowDayCount()) : device.createdDate;
     connection.execute(
         QStringLiteral(
             "insert into AssetList (IPAddress, IPValue, DeviceName, SiteName, Role, ServiceProgram, "
             "Parametres, CreatedDate, CreatedBy, ModifiedDate, ModifiedBy, PingInterval, AcceptSlow, "
             "NextPing, LastPing, PingedAt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {device.address, double(IPAddressToValue(device.address)),
-            device.name.isEmpty() ? device.address : device.name, OrNull(device.site, QMetaType::QString),
-            OrNull(device.role, QMetaType::QString), OrNull(device.serviceProgram, QMetaType::QString),
-            OrNull(device.parameters, QMetaType::QString), created, device.createdBy,
+            device.name.isEmpty() ? device.address : device.name, orNull(device.site, QMetaType::QString),
+            orNull(device.role, QMetaType::QString), orNull(device.serviceProgram, QMetaType::QString),
+            orNull(device.parameters, QMetaType::QString), created, device.createdBy,
             device.modifiedDate.isNull() ? created : device.modifiedDate,
             device.modifiedBy.isEmpty() ? device.createdBy : device.modifiedBy, device.pingInterval,
-            device.acceptSlow, OrNull(device.nextPing, QMetaType::Double),
-            OrNull(device.lastPing, QMetaType::Double), OrNull(device.pingedAt, QMetaType::Double)});
+            device.acceptSlow, orNull(device.nextPing, QMetaType::Double),
+            orNull(device.lastPing, QMetaType::Double), orNull(device.pingedAt, QMetaType::Double)});
     const int key = count(connection, QStringLiteral("select max(AutoInc) from AssetList"));
     if (key < 0)
         throw std::runtime_error("no AutoInc after insert");

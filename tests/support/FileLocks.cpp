@@ -12,7 +12,7 @@ namespace
 {
 
 // "major:minor:inode" as /proc/locks writes it: the device numbers in two-digit hex.
-QString LockKey(const QString& file)
+QString lockKey(const QString& file)
 {
     struct stat info {
     };
@@ -26,11 +26,11 @@ QString LockKey(const QString& file)
 
 } // namespace
 
-int PosixLocksHeld(const QStringList& files)
+int posixLocksHeld(const QStringList& files)
 {
     QSet<QString> keys;
     for (const QString& file : files)
-        if (const QString key = LockKey(file); !key.isEmpty())
+        if (const QString key = lockKey(file); !key.isEmpty())
             keys.insert(key);
     // The file is read whole: it is small and /proc files have no size.
     QFile locks(QStringLiteral("/proc/locks"));
@@ -48,7 +48,7 @@ int PosixLocksHeld(const QStringList& files)
     return held;
 }
 
-QStringList SQLiteFiles(const QString& database)
+QStringList sQLiteFiles(const QString& database)
 {
     return {database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")};
 }

@@ -4,7 +4,7 @@
 
 // The POSIX record locks this process holds on these files, as the kernel lists them in
 // /proc/locks (by device and inode, so a file deleted or replaced meanwhile counts no more).
-int PosixLocksHeld(const QStringList& files);
+int posixLocksHeld(const QStringList& files);
 
 // The files of an open SQLite inventory in WAL mode: the database, its -wal and its -shm.
-QStringList SQLiteFiles(const QString& database);
+QStringList sQLiteFiles(const QString& database);

@@ -24,7 +24,7 @@ constexpr quint8 EchoRequest = 8;
 constexpr quint8 EchoReply = 0;
 
 // The Internet checksum of data, as stored in a header.
-quint16 Checksum(const uchar* data, std::size_t size)
+quint16 checksum(const uchar* data, std::size_t size)
 {
     quint32 sum = 0;
     for (std::size_t i = 0; i + 1 < size; i += 2)
@@ -36,14 +36,14 @@ quint16 Checksum(const uchar* data, std::size_t size)
     return quint16(~sum);
 }
 
-void PutChecksum(uchar* at, quint16 sum)
+void putChecksum(uchar* at, quint16 sum)
 {
     at[0] = uchar(sum >> 8);
     at[1] = uchar(sum & 0xff);
 }
 
 // The answer to an IPv4 echo request to another address than the sender's, or nothing.
-QByteArray AnswerTo(const QByteArray& packet)
+QByteArray answerTo(const QByteArray& packet)
 {
     const auto* ip = reinterpret_cast<const uchar*>(packet.constData());
     if (packet.size() < 20 || ip[0] >> 4 != 4)
@@ -57,16 +57,16 @@ QByteArray AnswerTo(const QByteArray& packet)
     std::memcpy(out + 12, ip + 16, 4);
     std::memcpy(out + 16, ip + 12, 4);
     out[8] = 64;
-    PutChecksum(out + 10, 0);
-    PutChecksum(out + 10, Checksum(out, std::size_t(header)));
+    putChecksum(out + 10, 0);
+    putChecksum(out + 10, checksum(out, std::size_t(header)));
     out[header] = EchoReply;
-    PutChecksum(out + header + 2, 0);
-    PutChecksum(out + header + 2, Checksum(out + header, std::size_t(answer.size() - header)));
+    putChecksum(out + header + 2, 0);
+    putChecksum(out + header + 2, checksum(out + header, std::size_t(answer.size() - header)));
     return answer;
 }
 
 // Dropped: the 2nd, 5th and 8th of every ten for 3, spread alike for other shares.
-bool Dropped(int request, int droppedOfTen)
+bool dropped(int request, int droppedOfTen)
 {
     const int place = request % 10;
     for (int i = 0; i < droppedOfTen; ++i)
@@ -97,7 +97,7 @@ LossyPeer::LossyPeer(const QString& subnet, std::chrono::milliseconds delay, int
     here.ip({QStringLiteral("addr"), QStringLiteral("add"), subnet + QStringLiteral(".1/24"),
         QStringLiteral("dev"), device});
     here.ip({QStringLiteral("link"), QStringLiteral("set"), device, QStringLiteral("up")});
-    FResponder = std::thread([this] { Respond(); });
+    FResponder = std::thread([this] { respond(); });
 }
 
 LossyPeer::~LossyPeer()
@@ -111,7 +111,7 @@ LossyPeer::~LossyPeer()
     ::close(FStop);
 }
 
-void LossyPeer::Respond()
+void LossyPeer::respond()
 {
     struct Due {
         Clock::time_point at;
@@ -133,10 +133,10 @@ void LossyPeer::Respond()
             const ssize_t size = ::read(FTun, buffer.data(), std::size_t(buffer.size()));
             if (size <= 0)
                 break;
-            const QByteArray answer = AnswerTo(buffer.left(size));
+            const QByteArray answer = answerTo(buffer.left(size));
             if (answer.isEmpty())
                 continue;
-            if (!Dropped(FRequests++, FDroppedOfTen))
+            if (!dropped(FRequests++, FDroppedOfTen))
                 waiting.push_back({Clock::now() + FDelay, answer});
         }
         // Every answer leaves after the delay, never before.

@@ -12,7 +12,7 @@
 // holding <subnet>.1/24 on a TUN device, behind which a small responder answers every echo request
 // to another address of the /24 after a fixed delay, except a fixed share of them, dropped in a
 // fixed pattern (with 3 in 10: the 2nd, 5th and 8th of every ten), so that the figures of a test
-// are the same on every run. Callers skip first when NetNamespace::UnavailableReason() is not empty.
+// are the same on every run. Callers skip first when NetNamespace::unavailableReason() is not empty.
 class LossyPeer
 {
 public:
@@ -29,7 +29,7 @@ public:
     int answered() const { return FAnswered; }
 
 private:
-    void Respond();
+    void respond();
 
     std::chrono::milliseconds FDelay;
     int FDroppedOfTen = 0;

@@ -7,24 +7,24 @@ ModalDriver::ModalDriver(int limitMs, QObject* parent)
     : QObject(parent)
     , FLimitMs(limitMs)
 {
-    connect(&FTimer, &QTimer::timeout, this, &ModalDriver::Tick);
+    connect(&FTimer, &QTimer::timeout, this, &ModalDriver::tick);
     FTimer.start(20);
     FClock.start();
 }
 
-void ModalDriver::Expect(const QString& objectName, Step step)
+void ModalDriver::expect(const QString& objectName, Step step)
 {
     FSteps.enqueue({objectName, std::move(step)});
 }
 
-void ModalDriver::WhenModal(Step drive, int limitMs)
+void ModalDriver::whenModal(Step drive, int limitMs)
 {
     auto* driver = new ModalDriver(limitMs, qApp);
     driver->FAutoDelete = true;
-    driver->Expect({}, std::move(drive));
+    driver->expect({}, std::move(drive));
 }
 
-void ModalDriver::Tick()
+void ModalDriver::tick()
 {
     QWidget* modal = QApplication::activeModalWidget();
     if (FClock.elapsed() > FLimitMs) {

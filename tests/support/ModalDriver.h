@@ -14,7 +14,7 @@ class QWidget;
 // Drives the modal dialogs of a test in order: each step waits for the modal dialog with its
 // object name (an empty name takes any modal dialog) and then runs on it, from the event loop, so
 // that a step may open further modal dialogs that later steps drive. A dialog still waiting after
-// the time limit is closed, so that a failing test ends instead of hanging; Failure() then says
+// the time limit is closed, so that a failing test ends instead of hanging; failure() then says
 // which step was missed.
 class ModalDriver final : public QObject
 {
@@ -23,14 +23,14 @@ public:
 
     explicit ModalDriver(int limitMs = 20000, QObject* parent = nullptr);
 
-    void Expect(const QString& objectName, Step step);
-    bool Done() const { return FSteps.isEmpty(); }
+    void expect(const QString& objectName, Step step);
+    bool done() const { return FSteps.isEmpty(); }
     // Names of the dialogs driven so far, in order.
-    QStringList Seen() const { return FSeen; }
-    QString Failure() const { return FFailure; }
+    QStringList seen() const { return FSeen; }
+    QString failure() const { return FFailure; }
 
     // Fire and forget: drives the next modal dialog, whatever its name, then goes away.
-    static void WhenModal(Step drive, int limitMs = 10000);
+    static void whenModal(Step drive, int limitMs = 10000);
 
 private:
     struct Pending {
@@ -38,7 +38,7 @@ private:
         Step step;
     };
 
-    void Tick();
+    void tick();
 
     QTimer FTimer;
     QElapsedTimer FClock;
@@ -49,7 +49,7 @@ private:
     QString FFailure;
 };
 
-inline void WhenModal(ModalDriver::Step drive, int limitMs = 10000)
+inline void whenModal(ModalDriver::Step drive, int limitMs = 10000)
 {
-    ModalDriver::WhenModal(std::move(drive), limitMs);
+    ModalDriver::whenModal(std::move(drive), limitMs);
 }

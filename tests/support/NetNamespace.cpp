@@ -19,7 +19,7 @@ namespace
 
 constexpr int CommandTimeoutMs = 10000;
 
-QString IpProgram()
+QString ipProgram()
 {
     return QStandardPaths::findExecutable(QStringLiteral("ip"),
         {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
@@ -27,9 +27,9 @@ QString IpProgram()
 }
 
 // Runs `ip arguments` with a bounded wait; returns an error text, empty on success.
-QString RunIp(const QStringList& arguments, QString* output = nullptr)
+QString runIp(const QStringList& arguments, QString* output = nullptr)
 {
-    const QString program = IpProgram();
+    const QString program = ipProgram();
     if (program.isEmpty())
         return QStringLiteral("the ip program (iproute2) is not installed");
     QProcess process;
@@ -50,18 +50,18 @@ QString RunIp(const QStringList& arguments, QString* output = nullptr)
     return {};
 }
 
-void RunIpOrThrow(const QStringList& arguments)
+void runIpOrThrow(const QStringList& arguments)
 {
-    const QString error = RunIp(arguments);
+    const QString error = runIp(arguments);
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
 }
 
 // Namespaces left by test processes that died before deleting theirs.
-void RemoveOrphans()
+void removeOrphans()
 {
     QString list;
-    if (!RunIp({QStringLiteral("netns"), QStringLiteral("list")}, &list).isEmpty())
+    if (!runIp({QStringLiteral("netns"), QStringLiteral("list")}, &list).isEmpty())
         return;
     static const QRegularExpression ours(
         QStringLiteral("^(vigilo-(\\d+)-\\d+)\\b"), QRegularExpression::MultilineOption);
@@ -69,11 +69,11 @@ void RemoveOrphans()
         const QRegularExpressionMatch found = match.next();
         const pid_t pid = pid_t(found.captured(2).toLongLong());
         if (pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
-            RunIp({QStringLiteral("netns"), QStringLiteral("delete"), found.captured(1)});
+            runIp({QStringLiteral("netns"), QStringLiteral("delete"), found.captured(1)});
     }
 }
 
-QString NextName()
+QString nextName()
 {
     static std::atomic<int> counter {0};
     return QStringLiteral("vigilo-%1-%2").arg(getpid()).arg(counter++);
@@ -81,12 +81,12 @@ QString NextName()
 
 } // namespace
 
-QString NetNamespace::UnavailableReason()
+QString NetNamespace::unavailableReason()
 {
     static const QString reason = [] {
         if (geteuid() != 0)
             return QStringLiteral("creating network namespaces needs root (CI runs the tests as root)");
-        if (IpProgram().isEmpty())
+        if (ipProgram().isEmpty())
             return QStringLiteral("the ip program (iproute2) is not installed");
         try {
             NetNamespace probe;
@@ -100,15 +100,15 @@ QString NetNamespace::UnavailableReason()
 }
 
 NetNamespace::NetNamespace()
-    : FName(NextName())
+    : FName(nextName())
 {
-    static const bool cleaned = (RemoveOrphans(), true);
+    static const bool cleaned = (removeOrphans(), true);
     Q_UNUSED(cleaned);
-    RunIpOrThrow({QStringLiteral("netns"), QStringLiteral("add"), FName});
+    runIpOrThrow({QStringLiteral("netns"), QStringLiteral("add"), FName});
     try {
         ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")});
     } catch (...) {
-        RunIp({QStringLiteral("netns"), QStringLiteral("delete"), FName});
+        runIp({QStringLiteral("netns"), QStringLiteral("delete"), FName});
         throw;
     }
 }
@@ -116,17 +116,17 @@ NetNamespace::NetNamespace()
 NetNamespace::~NetNamespace()
 {
     // Deleting the namespace also removes the veth ends inside it.
-    RunIp({QStringLiteral("netns"), QStringLiteral("delete"), FName});
+    runIp({QStringLiteral("netns"), QStringLiteral("delete"), FName});
 }
 
 void NetNamespace::ip(const QStringList& arguments) const
 {
-    RunIpOrThrow(QStringList {QStringLiteral("-n"), FName} + arguments);
+    runIpOrThrow(QStringList {QStringLiteral("-n"), FName} + arguments);
 }
 
 QStringList NetNamespace::execPrefix() const
 {
-    return {IpProgram(), QStringLiteral("netns"), QStringLiteral("exec"), FName};
+    return {ipProgram(), QStringLiteral("netns"), QStringLiteral("exec"), FName};
 }
 
 void NetNamespace::setSysctl(const QString& key, const QString& value) const

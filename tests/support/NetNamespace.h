@@ -13,7 +13,7 @@ class NetNamespace
 {
 public:
     // Empty when namespaces can be made here; otherwise why not, for GTEST_SKIP.
-    static QString UnavailableReason();
+    static QString unavailableReason();
 
     // Name vigilo-<pid>-<n>. Throws std::runtime_error when it cannot be created.
     NetNamespace();
@@ -46,7 +46,7 @@ private:
 // In a test: skips it, saying why, when network namespaces cannot be made here.
 #define SKIP_UNLESS_NAMESPACES()                                                                             \
     do {                                                                                                     \
-        const QString skipReason_ = NetNamespace::UnavailableReason();                                       \
+        const QString skipReason_ = NetNamespace::unavailableReason();                                       \
         if (!skipReason_.isEmpty())                                                                          \
             GTEST_SKIP() << skipReason_.toStdString();                                                       \
     } while (false)

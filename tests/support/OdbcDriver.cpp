@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-QString SqliteOdbcDriver()
+QString sqliteOdbcDriver()
 {
     const ProcessRunner::Result listed
         = ProcessRunner::run(QStringLiteral("odbcinst"), {QStringLiteral("-q"), QStringLiteral("-d")}, 10000);

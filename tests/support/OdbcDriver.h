@@ -4,4 +4,4 @@
 
 // The name under which unixODBC knows the SQLite 3 driver (Debian registers "SQLite3"); "" when
 // none is registered.
-QString SqliteOdbcDriver();
+QString sqliteOdbcDriver();

@@ -8,12 +8,12 @@
 namespace OtherUser
 {
 
-bool CanSwitch()
+bool canSwitch()
 {
     return ::geteuid() == 0;
 }
 
-int RunAsNobody(const std::function<int()>& body)
+int runAsNobody(const std::function<int()>& body)
 {
     const pid_t child = ::fork();
     if (child < 0)

@@ -9,9 +9,9 @@ namespace OtherUser
 
 constexpr unsigned NobodyId = 65534;
 
-bool CanSwitch();
+bool canSwitch();
 // Runs body in a child process that has become "nobody"; returns body's result, or -1 when the
 // child could not switch or did not end within 30 s (it is then killed).
-int RunAsNobody(const std::function<int()>& body);
+int runAsNobody(const std::function<int()>& body);
 
 } // namespace OtherUser

@@ -12,7 +12,7 @@ namespace
 
 constexpr double MillimetresPerPoint = 25.4 / 72;
 
-double Attribute(const QXmlStreamReader& xml, const char* name)
+double attribute(const QXmlStreamReader& xml, const char* name)
 {
     return xml.attributes().value(QString::fromLatin1(name)).toDouble() * MillimetresPerPoint;
 }
@@ -36,7 +36,7 @@ QList<PdfWord> PdfPage::find(const QString& text) const
     return found;
 }
 
-QList<PdfPage> ReadPdf(const QString& fileName)
+QList<PdfPage> readPdf(const QString& fileName)
 {
     const ProcessRunner::Result run = ProcessRunner::run(
         QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), fileName, QStringLiteral("-")}, 60000);
@@ -55,13 +55,13 @@ QList<PdfPage> ReadPdf(const QString& fileName)
             continue;
         if (xml.name() == QLatin1String("page")) {
             PdfPage page;
-            page.width = Attribute(xml, "width");
-            page.height = Attribute(xml, "height");
+            page.width = attribute(xml, "width");
+            page.height = attribute(xml, "height");
             pages.append(page);
         } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
-            const double left = Attribute(xml, "xMin");
-            const double top = Attribute(xml, "yMin");
-            const QRectF box(left, top, Attribute(xml, "xMax") - left, Attribute(xml, "yMax") - top);
+            const double left = attribute(xml, "xMin");
+            const double top = attribute(xml, "yMin");
+            const QRectF box(left, top, attribute(xml, "xMax") - left, attribute(xml, "yMax") - top);
             pages.last().words.append({xml.readElementText(), box});
         }
     }

@@ -27,4 +27,4 @@ struct PdfPage {
 
 // Reads every page of the file; a file pdftotext cannot read fails the calling test and gives
 // no page.
-QList<PdfPage> ReadPdf(const QString& fileName);
+QList<PdfPage> readPdf(const QString& fileName);

@@ -12,7 +12,7 @@
 namespace
 {
 
-[[noreturn]] void Fail(const QString& what)
+[[noreturn]] void fail(const QString& what)
 {
     throw std::runtime_error(what.toStdString() + ": " + std::generic_category().message(errno));
 }
@@ -27,11 +27,11 @@ PrivateEtcFile::PrivateEtcFile(const QString& path, const QByteArray& content)
         throw std::runtime_error("cannot write the private " + path.toStdString());
     file.close();
     if (::unshare(CLONE_NEWNS) != 0)
-        Fail(QStringLiteral("cannot make a mount namespace for the private ") + path);
+        fail(QStringLiteral("cannot make a mount namespace for the private ") + path);
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        Fail(QStringLiteral("cannot make the mounts private"));
+        fail(QStringLiteral("cannot make the mounts private"));
     if (::mount(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData(), nullptr, MS_BIND,
             nullptr)
         != 0)
-        Fail(QStringLiteral("cannot bind the private file over ") + path);
+        fail(QStringLiteral("cannot bind the private file over ") + path);
 }

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QString>
 
-bool ProcessLives(qint64 pid)
+bool processLives(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -16,7 +16,7 @@ bool ProcessLives(qint64 pid)
     return state < text.size() && text.at(state) != 'Z';
 }
 
-QList<qint64> ZombieChildren()
+QList<qint64> zombieChildren()
 {
     // Each thread lists the children it started, and the orphans it adopted, in its own file.
     QList<qint64> zombies;
@@ -28,7 +28,7 @@ QList<qint64> ZombieChildren()
         for (const QByteArray& pid : children.readAll().split(' ')) {
             if (pid.trimmed().toLongLong() > 0
                 && QFile::exists(QStringLiteral("/proc/%1").arg(pid.trimmed().toLongLong()))
-                && !ProcessLives(pid.trimmed().toLongLong()))
+                && !processLives(pid.trimmed().toLongLong()))
                 zombies << pid.trimmed().toLongLong();
         }
     }

@@ -4,7 +4,7 @@
 #include <QtGlobal>
 
 // Whether a process is alive and not a zombie, from /proc.
-bool ProcessLives(qint64 pid);
+bool processLives(qint64 pid);
 
 // The children of this process that have ended and were never reaped.
-QList<qint64> ZombieChildren();
+QList<qint64> zombieChildren();

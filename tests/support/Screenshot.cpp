@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-void SaveScreenshot(QWidget* widget, const QString& name)
+void saveScreenshot(QWidget* widget, const QString& name)
 {
     const QString folder = qEnvironmentVariable("VIGILO_SCREENSHOT_DIR");
     if (!folder.isEmpty())

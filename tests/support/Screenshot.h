@@ -6,4 +6,4 @@ class QWidget;
 
 // Saves a PNG of the widget for a person to look at, when VIGILO_SCREENSHOT_DIR names a folder;
 // does nothing otherwise.
-void SaveScreenshot(QWidget* widget, const QString& name);
+void saveScreenshot(QWidget* widget, const QString& name);

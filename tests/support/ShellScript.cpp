@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-QString WriteShellScript(const QString& path, const QByteArray& body)
+QString writeShellScript(const QString& path, const QByteArray& body)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();

@@ -11,7 +11,7 @@
 namespace
 {
 
-[[noreturn]] void Fail(const char* what)
+[[noreturn]] void fail(const char* what)
 {
     throw std::runtime_error(std::string(what) + ": " + std::generic_category().message(errno));
 }
@@ -26,7 +26,7 @@ SilentNameServer::SilentNameServer()
     address.sin_port = htons(53);
     inet_pton(AF_INET, "127.0.0.53", &address.sin_addr);
     if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        Fail("cannot open the silent name server's socket");
+        fail("cannot open the silent name server's socket");
 
     // The resolver's own time-out is long, so that only the caller's bound can end a lookup soon.
     FResolvConf = std::make_unique<PrivateEtcFile>(

@@ -16,7 +16,7 @@
 struct TempInventoryEngineName {
     template <class ParamInfo> std::string operator()(const ParamInfo& info) const
     {
-        return DbEngineName(info.param).toStdString();
+        return dbEngineName(info.param).toStdString();
     }
 };
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 // The control of a window by its object name; a missing one fails the test.
-template <typename T> T* Child(QWidget* parent, const char* name)
+template <typename T> T* child(QWidget* parent, const char* name)
 {
     T* child = parent->findChild<T*>(QString::fromLatin1(name));
     if (!child)
@@ -19,16 +19,16 @@ template <typename T> T* Child(QWidget* parent, const char* name)
 
 // Types into a field as a user does (the field's own key handling, textEdited and all), so that
 // it counts as modified; the field keeps the focus, as after a user's typing.
-inline void Type(QWidget* window, const char* name, const QString& text)
+inline void type(QWidget* window, const char* name, const QString& text)
 {
-    auto* edit = Child<QLineEdit>(window, name);
+    auto* edit = child<QLineEdit>(window, name);
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
 }
 
-inline void Click(QWidget* window, const char* name)
+inline void click(QWidget* window, const char* name)
 {
-    Child<QPushButton>(window, name)->click();
+    child<QPushButton>(window, name)->click();
 }

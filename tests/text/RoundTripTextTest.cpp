@@ -23,5 +23,5 @@ TEST(RoundTripText, ShowsWhatMakesADifference)
         {250.4, "250 ms"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RoundTripText(c.ms).toStdString(), c.text) << c.ms;
+        EXPECT_EQ(roundTripText(c.ms).toStdString(), c.text) << c.ms;
 }

@@ -138,7 +138,7 @@ TEST(VigiloAdmin, SetupGivesTheUserALocalInventoryAndSettingsFileOnce)
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
     EXPECT_TRUE(created.out.contains(settings) && created.out.contains(inventory))
         << created.out.toStdString();
-    const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(IniStore(settings));
+    const ConnectionSettings::ServerLogin login = ConnectionSettings::readServerLogin(IniStore(settings));
     EXPECT_EQ(login.connectionString, QStringLiteral("Provider=SQLite;Data Source=") + inventory);
     EXPECT_TRUE(login.nativeLogin);
     EXPECT_FALSE(QFileInfo(settings).permissions() & (QFile::ReadGroup | QFile::ReadOther)) << "owner only";
@@ -178,7 +178,7 @@ TEST(VigiloAdmin, SetupWithWebListensOnLoopback)
     const AdminRun created = admin({QStringLiteral("setup"), QStringLiteral("--web")}, QString(), environment);
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
     const WebSettings::Web web
-        = WebSettings::ReadWeb(IniStore(home.filePath(QStringLiteral("config/vigilo/vigilo.ini"))));
+        = WebSettings::readWeb(IniStore(home.filePath(QStringLiteral("config/vigilo/vigilo.ini"))));
     ASSERT_TRUE(web.enabled() && web.problems.isEmpty());
     EXPECT_TRUE(web.address.isLoopback());
     EXPECT_TRUE(created.out.contains(QStringLiteral("http://%1/").arg(web.authority()))) << created.out.toStdString();
@@ -326,9 +326,9 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();
     const QString type = QStringLiteral("Owner's phone");
-    ReportFixture::AddSample(db, type, 30);
-    const int other = ReportFixture::AddDevice(db, QStringLiteral("other"), {}, QStringLiteral("10.9.9.9"));
-    ReportFixture::AddNote(db, other, QStringLiteral("contract"), QStringLiteral("C-77"));
+    ReportFixture::addSample(db, type, 30);
+    const int other = ReportFixture::addDevice(db, QStringLiteral("other"), {}, QStringLiteral("10.9.9.9"));
+    ReportFixture::addNote(db, other, QStringLiteral("contract"), QStringLiteral("C-77"));
     // An SQLite inventory is named by its path, as an operator types it; a PostgreSQL one, whose
     // string holds a password, comes from the environment.
     const bool sqlite = GetParam() == DbEngine::SQLite;
@@ -339,7 +339,7 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
     const AdminRun run = reportRun(connection + QStringList {type, file}, variable);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
-    const QList<PdfPage> pages = ReadPdf(file);
+    const QList<PdfPage> pages = readPdf(file);
     ASSERT_GE(pages.size(), 2);
     EXPECT_TRUE(run.out.contains(QStringLiteral("Wrote %1 pages with 30 notes").arg(pages.size())))
         << run.out.toStdString();
@@ -349,7 +349,7 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
         words += page.text().split(QLatin1Char(' '));
     }
     for (int i = 0; i < 30; ++i)
-        for (const QString& word : ReportFixture::NoteText(i).split(QLatin1Char(' ')))
+        for (const QString& word : ReportFixture::noteText(i).split(QLatin1Char(' ')))
             EXPECT_EQ(words.count(word), 1) << word.toStdString();
     EXPECT_FALSE(words.contains(QLatin1String("C-77")));
 
@@ -357,7 +357,7 @@ TEST_P(VigiloAdminReport, WritesTheReportOfOneTypeWithoutADisplay)
     const AdminRun none
         = reportRun(connection + QStringList {QStringLiteral("no such type"), empty}, variable);
     ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
-    const QList<PdfPage> emptyPages = ReadPdf(empty);
+    const QList<PdfPage> emptyPages = readPdf(empty);
     ASSERT_EQ(emptyPages.size(), 1);
     // The header, the headings and the footer; the footer's date and time are the tool's own.
     QStringList emptyWords = emptyPages[0].text().split(QLatin1Char(' '));
@@ -528,7 +528,7 @@ TEST_P(VigiloAdminDevices, AddTakesOneDeviceAsTheImportTakesALine)
         {{QStringLiteral("10.0.0.9"), QStringLiteral("n"), QStringLiteral("extra")}, 2,
             QStringLiteral("Usage: vigilo-admin add"), 2},
     };
-    const double before = NowDayCount();
+    const double before = nowDayCount();
     for (const Case& c : cases) {
         const AdminRun run
             = admin(QStringList {QStringLiteral("add"), connection} + c.arguments, {}, environment);
@@ -538,7 +538,7 @@ TEST_P(VigiloAdminDevices, AddTakesOneDeviceAsTheImportTakesALine)
             << name << ": " << QString(run.out + run.err).toStdString();
         EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from AssetList")), c.devices) << name;
     }
-    const double after = NowDayCount();
+    const double after = nowDayCount();
 
     DbRows rows
         = db.run(QStringLiteral("select IPAddress, IPValue, DeviceName, SiteName, Role, PingInterval, "
@@ -569,7 +569,7 @@ TEST(VigiloAdmin, ImportChecksBeforeItWritesAndUpdatesOnlyWhenAsked)
 {
     TempInventory inventory(DbEngine::SQLite);
     Devices::Device pinged {QStringLiteral("10.0.0.1"), 60};
-    pinged.lastPing = ToDayCount(QDateTime(QDate(2026, 3, 1), QTime(14, 5)));
+    pinged.lastPing = toDayCount(QDateTime(QDate(2026, 3, 1), QTime(14, 5)));
     Devices::insert(inventory.connection(), pinged);
     const QString file = inventory.folder() + QStringLiteral("/in.csv");
     const QString db = inventory.sqliteFile();
@@ -931,7 +931,7 @@ void allowAll(const QString& path, QFile::Permissions permissions)
 // with the server holding it open; they leave nothing behind in the folder.
 TEST(VigiloAdmin, ReadingCommandsReadAnInventoryThatTheUserMayOnlyRead)
 {
-    if (!OtherUser::CanSwitch())
+    if (!OtherUser::canSwitch())
         GTEST_SKIP() << "needs root to run vigilo-admin as another user";
     QTemporaryDir dir;
     QTemporaryDir outputs;
@@ -1124,7 +1124,7 @@ TEST(VigiloAdmin, MessagesNameTheCause)
 
     // A full disk under a file: a small file system of the test's own, in a mount namespace of its
     // own.
-    if (!OtherUser::CanSwitch())
+    if (!OtherUser::canSwitch())
         GTEST_SKIP() << "needs root to mount a small file system";
     for (int i = 2; i < 400; ++i)
         Devices::insert(inventory.connection(), {QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1)});

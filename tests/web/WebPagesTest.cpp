@@ -28,8 +28,8 @@ class WebPagesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const double now = NowDayCount();
-        const double future = AddSeconds(now, 3600);
+        const double now = nowDayCount();
+        const double future = addSeconds(now, 3600);
         DbConnection& db = FInventory.connection();
         // Answering, with a name that needs every escape of a label value and of HTML.
         FAnswering = Devices::insert(db,
@@ -37,12 +37,12 @@ protected:
                 QStringLiteral("Nord"), QStringLiteral("core"), now});
         // Unanswered for a day: red, down.
         Devices::insert(db,
-            Device {QStringLiteral("10.0.0.2"), 60, 0, future, AddSeconds(now, -86400),
+            Device {QStringLiteral("10.0.0.2"), 60, 0, future, addSeconds(now, -86400),
                 QStringLiteral("<script>alert(1)</script>"), QStringLiteral("Nord"), QStringLiteral("core"),
                 now});
         // Unanswered for 90 s at an interval of 60: yellow, still up.
         Devices::insert(db,
-            Device {QStringLiteral("10.0.0.3"), 60, 0, future, AddSeconds(now, -90), QStringLiteral("late"),
+            Device {QStringLiteral("10.0.0.3"), 60, 0, future, addSeconds(now, -90), QStringLiteral("late"),
                 {}, QStringLiteral("edge"), now});
         // Never tried yet, and not pinged at all.
         Devices::insert(db, Device {QStringLiteral("10.0.0.4"), 60, 0, {}, {}, QStringLiteral("new")});
@@ -50,7 +50,7 @@ protected:
         db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
                                   "MaxMs, LastMs) values (?, ?, 1, 1, 12.5, 12.5, 12.5, 12.5)"),
             {FAnswering, LatencyHistory::hourOf(QDateTime::currentDateTime())});
-        FLastAnswer = FromDayCount(now).toSecsSinceEpoch();
+        FLastAnswer = fromDayCount(now).toSecsSinceEpoch();
         FDevices = readWebDevices(db);
         FServer.status = QStringLiteral("Pinging 4 Device(s)");
         FServer.pass.ended = QDateTime::currentDateTime();

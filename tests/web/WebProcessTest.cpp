@@ -113,7 +113,7 @@ HttpReply requestIn(const NetNamespace* space, quint16 port, const QByteArray& m
 
 std::unique_ptr<NetNamespace> optionalNamespace()
 {
-    return NetNamespace::UnavailableReason().isEmpty() ? std::make_unique<NetNamespace>() : nullptr;
+    return NetNamespace::unavailableReason().isEmpty() ? std::make_unique<NetNamespace>() : nullptr;
 }
 
 } // namespace
@@ -342,7 +342,7 @@ TEST_F(WebProcessTest, PrometheusScrapesAnAnsweringAndASilentDevice)
     if (prometheus.isEmpty())
         GTEST_SKIP() << "prometheus is not installed (Debian package prometheus)";
     const SilentPeer network(QStringLiteral("10.204.0"));
-    const double yesterday = ToDayCount(QDateTime::currentDateTime().addDays(-1));
+    const double yesterday = toDayCount(QDateTime::currentDateTime().addDays(-1));
     Devices::insert(
         db(), Device {QStringLiteral("127.0.0.1"), 60, 0, {}, yesterday, QStringLiteral("answers")});
     Devices::insert(
@@ -397,14 +397,14 @@ TEST_F(WebProcessTest, StatusPageInAHeadlessBrowser)
     if (chromium.isEmpty())
         GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     // Not due for an hour: the states stay as written here.
-    const double now = NowDayCount();
-    const double later = AddSeconds(now, 3600);
+    const double now = nowDayCount();
+    const double later = addSeconds(now, 3600);
     Devices::insert(db(),
-        Device {QStringLiteral("127.0.0.2"), 60, 0, later, AddSeconds(now, -86400),
+        Device {QStringLiteral("127.0.0.2"), 60, 0, later, addSeconds(now, -86400),
             QStringLiteral("<script>document.title='owned'</script>"), QStringLiteral("Nord"),
             QStringLiteral("core"), now});
     Devices::insert(db(),
-        Device {QStringLiteral("127.0.0.3"), 60, 0, later, AddSeconds(now, -90),
+        Device {QStringLiteral("127.0.0.3"), 60, 0, later, addSeconds(now, -90),
             QStringLiteral("late printer"), {}, QStringLiteral("printers"), now});
     Devices::insert(db(),
         Device {QStringLiteral("127.0.0.4"), 60, 0, later, now, QStringLiteral("quiet switch"), {},

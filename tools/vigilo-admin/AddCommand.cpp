@@ -19,7 +19,7 @@ const QString SiteOption = QStringLiteral("site");
 const QString RoleOption = QStringLiteral("role");
 
 // The columns the command fills and where each comes from on the command line.
-const QList<std::pair<QString, QString>>& Sources()
+const QList<std::pair<QString, QString>>& sources()
 {
     static const QList<std::pair<QString, QString>> sources {
         {QStringLiteral("IPAddress"), QStringLiteral("ADDRESS")},
@@ -31,35 +31,35 @@ const QList<std::pair<QString, QString>>& Sources()
     return sources;
 }
 
-QString SourceOf(const QString& column)
+QString sourceOf(const QString& column)
 {
-    for (const auto& [name, source] : Sources())
+    for (const auto& [name, source] : sources())
         if (name == column)
             return source;
     return column;
 }
 
-QString CheckInterval(const AdminCall& call)
+QString checkInterval(const AdminCall& call)
 {
     DeviceFields fields;
     const QString problem
-        = DeviceRules::Take(fields, QStringLiteral("PingInterval"), call.parser.value(IntervalOption));
+        = DeviceRules::take(fields, QStringLiteral("PingInterval"), call.parser.value(IntervalOption));
     return problem.isEmpty() ? QString() : QStringLiteral("--interval ") + problem;
 }
 
 // "(none)" for a text stored as no value.
-QString Shown(const QString& text)
+QString shown(const QString& text)
 {
     return text.isEmpty() ? QStringLiteral("(none)") : text;
 }
 
-void PrintStored(QTextStream& out, const DeviceFields& fields, const QString& user, double now)
+void printStored(QTextStream& out, const DeviceFields& fields, const QString& user, double now)
 {
-    const QString stamp = FormatDayCount(now) + QStringLiteral(" by ") + user;
+    const QString stamp = formatDayCount(now) + QStringLiteral(" by ") + user;
     out << "  IPAddress     " << fields.address << "\n"
         << "  DeviceName    " << fields.deviceName << "\n"
-        << "  SiteName      " << Shown(fields.siteName) << "\n"
-        << "  Role          " << Shown(fields.role) << "\n"
+        << "  SiteName      " << shown(fields.siteName) << "\n"
+        << "  Role          " << shown(fields.role) << "\n"
         << "  PingInterval  " << fields.pingInterval
         << (fields.pingInterval > 0 ? QStringLiteral(" (pinged every %1 seconds)").arg(fields.pingInterval)
                                     : QStringLiteral(" (a device with no ping interval is not pinged)"))
@@ -68,33 +68,33 @@ void PrintStored(QTextStream& out, const DeviceFields& fields, const QString& us
         << "  Modified      " << stamp << "\n";
 }
 
-int Add(AdminCall& call)
+int add(AdminCall& call)
 {
     // Blanks typed around a value on the command line are no part of it.
     const QStringList values {call.arguments[0], call.arguments[1].trimmed(),
         call.parser.value(IntervalOption).trimmed(), call.parser.value(SiteOption).trimmed(),
         call.parser.value(RoleOption).trimmed()};
     QStringList columns;
-    for (const auto& source : Sources())
+    for (const auto& source : sources())
         columns.append(source.first);
     DeviceImport device(call.connection, columns, {values}, false);
     if (!device.problems().isEmpty()) {
         call.err << "vigilo-admin: the device was not added; nothing was written:\n";
         for (const DeviceImportProblem& problem : device.problems())
-            call.err << "  " << SourceOf(problem.column) << " " << problem.message << "\n";
+            call.err << "  " << sourceOf(problem.column) << " " << problem.message << "\n";
         return 1;
     }
-    const QString user = AdminStampUser(call.connection);
-    const double now = NowDayCount();
+    const QString user = adminStampUser(call.connection);
+    const double now = nowDayCount();
     device.apply(user, now);
     call.out << "Added to " << call.connection.describe() << ":\n";
-    PrintStored(call.out, device.rows().at(0).fields, user, now);
+    printStored(call.out, device.rows().at(0).fields, user, now);
     return 0;
 }
 
 } // namespace
 
-AdminCommand AddCommand()
+AdminCommand addCommand()
 {
     AdminCommand command;
     command.name = QStringLiteral("add");
@@ -123,7 +123,7 @@ AdminCommand AddCommand()
     command.done = QStringLiteral("added");
     command.failed = QStringLiteral("refused or failed");
     command.untouched = QStringLiteral("nothing was written");
-    command.check = CheckInterval;
-    command.run = Add;
+    command.check = checkInterval;
+    command.run = add;
     return command;
 }

@@ -59,6 +59,6 @@ struct AdminCommand {
 };
 
 // Every command, in the order of the overview.
-const QList<AdminCommand>& AdminCommands();
+const QList<AdminCommand>& adminCommands();
 // The command of that name, or nullptr.
-const AdminCommand* FindAdminCommand(const QString& name);
+const AdminCommand* findAdminCommand(const QString& name);

@@ -1,16 +1,16 @@
 #include "tools/vigilo-admin/AdminCommand.h"
 
-AdminCommand InitCommand();
-AdminCommand SetupCommand();
-AdminCommand ScrambleCommand();
-AdminCommand UnscrambleCommand();
-AdminCommand ReportCommand();
-AdminCommand ExportCommand();
-AdminCommand ImportCommand();
-AdminCommand AddCommand();
-AdminCommand BackupCommand();
-AdminCommand UpgradeCommand();
-AdminCommand LatencyCommand();
+AdminCommand initCommand();
+AdminCommand setupCommand();
+AdminCommand scrambleCommand();
+AdminCommand unscrambleCommand();
+AdminCommand reportCommand();
+AdminCommand exportCommand();
+AdminCommand importCommand();
+AdminCommand addCommand();
+AdminCommand backupCommand();
+AdminCommand upgradeCommand();
+AdminCommand latencyCommand();
 
 const QCommandLineOption AdminCommand::HelpOption {
     {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
@@ -28,27 +28,27 @@ QList<QCommandLineOption> AdminCommand::allOptions() const
     return all;
 }
 
-const QList<AdminCommand>& AdminCommands()
+const QList<AdminCommand>& adminCommands()
 {
     static const QList<AdminCommand> commands {
-        InitCommand(),
-        SetupCommand(),
-        AddCommand(),
-        ScrambleCommand(),
-        UnscrambleCommand(),
-        ReportCommand(),
-        ExportCommand(),
-        ImportCommand(),
-        BackupCommand(),
-        UpgradeCommand(),
-        LatencyCommand(),
+        initCommand(),
+        setupCommand(),
+        addCommand(),
+        scrambleCommand(),
+        unscrambleCommand(),
+        reportCommand(),
+        exportCommand(),
+        importCommand(),
+        backupCommand(),
+        upgradeCommand(),
+        latencyCommand(),
     };
     return commands;
 }
 
-const AdminCommand* FindAdminCommand(const QString& name)
+const AdminCommand* findAdminCommand(const QString& name)
 {
-    for (const AdminCommand& command : AdminCommands())
+    for (const AdminCommand& command : adminCommands())
         if (command.name == name)
             return &command;
     return nullptr;

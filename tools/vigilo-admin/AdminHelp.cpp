@@ -25,7 +25,7 @@ const QString ConnectionHelp = QStringLiteral(
     "it out and set PGPASSWORD (or use ~/.pgpass) for PostgreSQL.\n");
 
 // "-h, --help", "--hours H".
-QString OptionSyntax(const QCommandLineOption& option)
+QString optionSyntax(const QCommandLineOption& option)
 {
     QStringList names;
     for (const QString& name : option.names())
@@ -45,12 +45,12 @@ QString Synopsis(const AdminCommand& command, const QString& connection)
     for (const AdminArgument& argument : command.arguments)
         text += QLatin1Char(' ') + argument.name;
     for (const QCommandLineOption& option : command.options)
-        text += QStringLiteral(" [") + OptionSyntax(option) + QLatin1Char(']');
+        text += QStringLiteral(" [") + optionSyntax(option) + QLatin1Char(']');
     return text;
 }
 
 // Two columns: names, then descriptions whose further lines keep to their column.
-QString Table(const QList<std::pair<QString, QString>>& rows)
+QString table(const QList<std::pair<QString, QString>>& rows)
 {
     qsizetype width = 0;
     for (const auto& row : rows)
@@ -66,14 +66,14 @@ QString Table(const QList<std::pair<QString, QString>>& rows)
 
 } // namespace
 
-QString AdminHelp::Overview()
+QString AdminHelp::overview()
 {
     QString text = QStringLiteral("Usage: vigilo-admin COMMAND [ARGUMENTS]\n"
                                   "\n"
                                   "Administration helpers for the Vigilo inventory and its settings file.\n"
                                   "\n"
                                   "Commands:\n");
-    for (const AdminCommand& command : AdminCommands()) {
+    for (const AdminCommand& command : adminCommands()) {
         const QString synopsis = Synopsis(command, QStringLiteral("[CONNECTION]"));
         // A long synopsis puts its summary on the next line, in the same column.
         const QString gap = synopsis.size() < SummaryColumn
@@ -85,7 +85,7 @@ QString AdminHelp::Overview()
     return text;
 }
 
-QString AdminHelp::CommandHelp(const AdminCommand& command)
+QString AdminHelp::commandHelp(const AdminCommand& command)
 {
     QString text = QStringLiteral("Usage: %1 %2\n\n")
                        .arg(Program, Synopsis(command, QStringLiteral("[CONNECTION | --ini FILE]")));
@@ -95,18 +95,18 @@ QString AdminHelp::CommandHelp(const AdminCommand& command)
     for (const AdminArgument& argument : command.arguments)
         arguments += {argument.name, argument.description};
     if (!arguments.isEmpty())
-        text += QStringLiteral("Arguments:\n") + Table(arguments) + QLatin1Char('\n');
+        text += QStringLiteral("Arguments:\n") + table(arguments) + QLatin1Char('\n');
     QList<std::pair<QString, QString>> options;
     for (const QCommandLineOption& option : command.allOptions())
-        options += {OptionSyntax(option), option.description()};
-    text += QStringLiteral("Options:\n") + Table(options) + QLatin1Char('\n');
+        options += {optionSyntax(option), option.description()};
+    text += QStringLiteral("Options:\n") + table(options) + QLatin1Char('\n');
     if (command.takesConnection())
         text += ConnectionHelp + QLatin1Char('\n');
     text += QStringLiteral("Exit status: 0 %1, 1 %2, 2 wrong usage.\n").arg(command.done, command.failed);
     return text;
 }
 
-QString AdminHelp::ArgumentsExpected(const AdminCommand& command)
+QString AdminHelp::argumentsExpected(const AdminCommand& command)
 {
     QStringList names;
     for (const AdminArgument& argument : command.arguments)

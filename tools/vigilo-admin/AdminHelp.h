@@ -9,11 +9,11 @@ namespace AdminHelp
 {
 
 // "vigilo-admin --help": every command with its synopsis and summary.
-QString Overview();
+QString overview();
 // "vigilo-admin COMMAND --help": usage line, description, arguments, options, connection, exit
 // statuses.
-QString CommandHelp(const AdminCommand& command);
+QString commandHelp(const AdminCommand& command);
 // What the positional arguments of the command must be, for a usage error.
-QString ArgumentsExpected(const AdminCommand& command);
+QString argumentsExpected(const AdminCommand& command);
 
 } // namespace AdminHelp

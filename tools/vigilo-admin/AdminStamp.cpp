@@ -4,8 +4,8 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 
-QString AdminStampUser(const DbConnection& connection)
+QString adminStampUser(const DbConnection& connection)
 {
     const QString user = ConnectionString(connection.connectionString()).value(QStringLiteral("User ID"));
-    return user.isEmpty() ? UserNames::Current() : user;
+    return user.isEmpty() ? UserNames::current() : user;
 }

@@ -6,4 +6,4 @@ class DbConnection;
 
 // Who the devices a command writes are stamped as created and modified by: the connection's
 // User ID, else the user running the command.
-QString AdminStampUser(const DbConnection& connection);
+QString adminStampUser(const DbConnection& connection);

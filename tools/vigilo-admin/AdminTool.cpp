@@ -28,15 +28,15 @@ const QString ConnectionVariable = QStringLiteral("VIGILO_CONNECTION");
 constexpr qint64 MaxConnectionLength = 4096;
 
 // The settings file the server would read from the folder of this program.
-QString ProgramsSettingsFile()
+QString programsSettingsFile()
 {
     const QString folder = QCoreApplication::applicationDirPath();
-    return InstallPaths::FindSettingsFile(
-        ConnectionSettings::ServerFileName(folder), InstallPaths::IsInstalled(folder))
+    return InstallPaths::findSettingsFile(
+        ConnectionSettings::serverFileName(folder), InstallPaths::isInstalled(folder))
         .readFrom;
 }
 
-bool HoldsPassword(const QString& connectionString)
+bool holdsPassword(const QString& connectionString)
 {
     const ConnectionString cs(connectionString);
     for (const QString& key : cs.keys())
@@ -47,7 +47,7 @@ bool HoldsPassword(const QString& connectionString)
 
 // A plain path means an SQLite file (relative to the working folder); a text with "=" is a
 // connection string.
-QString ConnectionStringFor(const QString& argument)
+QString connectionStringFor(const QString& argument)
 {
     if (argument.contains(QLatin1Char('=')))
         return argument;
@@ -55,7 +55,7 @@ QString ConnectionStringFor(const QString& argument)
 }
 
 // Whether an argument that reads standard input is given "-".
-bool ArgumentReadsInput(const AdminCommand& command, const QStringList& arguments)
+bool argumentReadsInput(const AdminCommand& command, const QStringList& arguments)
 {
     for (qsizetype i = 0; i < command.arguments.size() && i < arguments.size(); ++i)
         if (command.arguments[i].dashIsInput && arguments[i] == QLatin1String("-"))
@@ -74,16 +74,16 @@ AdminTool::AdminTool(QTextStream& out, QTextStream& err)
 int AdminTool::run(const QStringList& arguments)
 {
     if (arguments.isEmpty())
-        return usage(QStringLiteral("no command given"), AdminHelp::Overview());
+        return usage(QStringLiteral("no command given"), AdminHelp::overview());
     const QString& name = arguments.first();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
-        FOut << AdminHelp::Overview();
+        FOut << AdminHelp::overview();
         FOut.flush();
         return 0;
     }
-    const AdminCommand* command = FindAdminCommand(name);
+    const AdminCommand* command = findAdminCommand(name);
     if (!command)
-        return usage(QStringLiteral("unknown command \"%1\"").arg(name), AdminHelp::Overview());
+        return usage(QStringLiteral("unknown command \"%1\"").arg(name), AdminHelp::overview());
     const int status = runCommand(*command, arguments.mid(1));
     FOut.flush();
     FErr.flush();
@@ -92,7 +92,7 @@ int AdminTool::run(const QStringList& arguments)
 
 int AdminTool::runCommand(const AdminCommand& command, const QStringList& arguments)
 {
-    const QString help = AdminHelp::CommandHelp(command);
+    const QString help = AdminHelp::commandHelp(command);
     QCommandLineParser parser;
     parser.addOptions(command.allOptions());
     const bool parsed = parser.parse(QStringList {QStringLiteral("vigilo-admin")} + arguments);
@@ -107,7 +107,7 @@ int AdminTool::runCommand(const AdminCommand& command, const QStringList& argume
     const qsizetype expected = command.arguments.size();
     const bool connectionGiven = command.takesConnection() && positional.size() == expected + 1;
     if (positional.size() != expected && !connectionGiven)
-        return usage(AdminHelp::ArgumentsExpected(command), help);
+        return usage(AdminHelp::argumentsExpected(command), help);
     DbConnection connection;
     AdminCall call {parser, positional, connection, FOut, FErr};
     if (command.check) {
@@ -119,7 +119,7 @@ int AdminTool::runCommand(const AdminCommand& command, const QStringList& argume
         const QString iniFile = parser.value(AdminCommand::IniOption.names().constFirst());
         if (const int status = configure(connection, call.arguments, connectionGiven, iniFile, help))
             return status;
-        if (FConnectionFromInput && ArgumentReadsInput(command, call.arguments))
+        if (FConnectionFromInput && argumentReadsInput(command, call.arguments))
             return usage(
                 QStringLiteral("standard input gives either the connection or the file, not both"), help);
     }
@@ -155,11 +155,11 @@ int AdminTool::configure(DbConnection& connection, QStringList& positional, bool
             return configureFromSettings(connection, iniFile);
         const QString variable = qEnvironmentVariable(qPrintable(ConnectionVariable)).trimmed();
         if (!variable.isEmpty()) {
-            connection.setConnectionString(ConnectionStringFor(variable));
+            connection.setConnectionString(connectionStringFor(variable));
             connection.setBaseFolder(QDir::currentPath());
             return 0;
         }
-        const QString settings = ProgramsSettingsFile();
+        const QString settings = programsSettingsFile();
         if (!QFileInfo::exists(settings))
             return usage(
                 QStringLiteral("no CONNECTION given, %1 is not set, and there is no settings file %2")
@@ -183,14 +183,14 @@ int AdminTool::configure(DbConnection& connection, QStringList& positional, bool
         if (argument.isEmpty())
             return fail(QStringLiteral("Standard input gave no connection (a path or a connection string)"));
         FConnectionFromInput = true;
-    } else if (HoldsPassword(argument)) {
+    } else if (holdsPassword(argument)) {
         FErr << "vigilo-admin: warning: a password on the command line is seen by every user of this "
                 "machine (ps); give the connection on standard input (\"-\"), in "
              << ConnectionVariable
              << " or in the settings file (--ini FILE), or leave the password out and set PGPASSWORD\n";
         FErr.flush();
     }
-    connection.setConnectionString(ConnectionStringFor(argument));
+    connection.setConnectionString(connectionStringFor(argument));
     connection.setBaseFolder(QDir::currentPath());
     return 0;
 }
@@ -199,7 +199,7 @@ int AdminTool::configureFromSettings(DbConnection& connection, const QString& fi
 {
     const QString path = QFileInfo(file).absoluteFilePath();
     try {
-        const ConnectionSettings::ServerLogin login = ConnectionSettings::ReadServerLogin(IniStore(path));
+        const ConnectionSettings::ServerLogin login = ConnectionSettings::readServerLogin(IniStore(path));
         // The programs' credentials go with the string, in this process only.
         ConnectionString cs(login.connectionString);
         if (!login.nativeLogin && !login.userName.isEmpty())

@@ -11,7 +11,7 @@
 namespace
 {
 
-int Backup(AdminCall& call)
+int backup(AdminCall& call)
 {
     DbConnection& connection = call.connection;
     if (connection.engine() != DbEngine::SQLite)
@@ -21,14 +21,14 @@ int Backup(AdminCall& call)
                 .arg(connection.describe()));
     const QString file = QFileInfo(call.arguments[0]).absoluteFilePath();
     connection.openReadOnly();
-    SQLiteBackup::Copy(connection, file);
+    SQLiteBackup::copy(connection, file);
     call.out << "Copied " << connection.sqliteFile() << " to " << QDir::toNativeSeparators(file) << ".\n";
     return 0;
 }
 
 } // namespace
 
-AdminCommand BackupCommand()
+AdminCommand backupCommand()
 {
     AdminCommand command;
     command.name = QStringLiteral("backup");
@@ -49,6 +49,6 @@ AdminCommand BackupCommand()
     command.database = AdminCommand::Database::Configured;
     command.done = QStringLiteral("copied");
     command.failed = QStringLiteral("failed");
-    command.run = Backup;
+    command.run = backup;
     return command;
 }

@@ -23,7 +23,7 @@ int Export(AdminCall& call)
     const QByteArray csv = ExportDevices(call.connection, call.parser.isSet(SafeOption));
     if (target == QLatin1String("-")) {
         try {
-            WriteAll(STDOUT_FILENO, csv);
+            writeAll(STDOUT_FILENO, csv);
         } catch (const FileWriteError& e) {
             throw AdminFailure(QStringLiteral("Cannot write to standard output: %1").arg(e.reason()));
         }
@@ -31,18 +31,18 @@ int Export(AdminCall& call)
     }
     const QString file = QFileInfo(target).absoluteFilePath();
     try {
-        WriteFileAtomically(file, csv, 0644);
+        writeFileAtomically(file, csv, 0644);
     } catch (const FileWriteError& e) {
         throw AdminFailure(QStringLiteral("Cannot write \"%1\": %2").arg(target, e.reason()));
     }
-    call.out << "Wrote " << Counted(csv.count("\r\n") - 1, QStringLiteral("device")) << " to "
+    call.out << "Wrote " << counted(csv.count("\r\n") - 1, QStringLiteral("device")) << " to "
              << QDir::toNativeSeparators(file) << ".\n";
     return 0;
 }
 
 } // namespace
 
-AdminCommand ExportCommand()
+AdminCommand exportCommand()
 {
     AdminCommand command;
     command.name = QStringLiteral("export");

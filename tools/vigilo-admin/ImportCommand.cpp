@@ -17,11 +17,11 @@ namespace
 const QString UpdateOption = QStringLiteral("update");
 const QString DryRunOption = QStringLiteral("dry-run");
 
-int Import(AdminCall& call)
+int import(AdminCall& call)
 {
     const QString& source = call.arguments[0];
     QFile file;
-    const QString unreadable = OpenInputFile(file, source);
+    const QString unreadable = openInputFile(file, source);
     if (!unreadable.isEmpty())
         throw AdminFailure(unreadable);
     DeviceImport import(call.connection, file, call.parser.isSet(UpdateOption));
@@ -32,19 +32,19 @@ int Import(AdminCall& call)
         return 1;
     }
     if (call.parser.isSet(DryRunOption)) {
-        call.out << "Would add " << Counted(import.added(), QStringLiteral("device")) << " and update "
+        call.out << "Would add " << counted(import.added(), QStringLiteral("device")) << " and update "
                  << import.updated() << "; nothing was written (--dry-run).\n";
         return 0;
     }
-    import.apply(AdminStampUser(call.connection), NowDayCount());
-    call.out << "Added " << Counted(import.added(), QStringLiteral("device")) << " and updated "
+    import.apply(adminStampUser(call.connection), nowDayCount());
+    call.out << "Added " << counted(import.added(), QStringLiteral("device")) << " and updated "
              << import.updated() << ".\n";
     return 0;
 }
 
 } // namespace
 
-AdminCommand ImportCommand()
+AdminCommand importCommand()
 {
     AdminCommand command;
     command.name = QStringLiteral("import");
@@ -81,6 +81,6 @@ AdminCommand ImportCommand()
     command.database = AdminCommand::Database::WriteInventory;
     command.done = QStringLiteral("imported (or, with --dry-run, importable)");
     command.failed = QStringLiteral("refused or failed");
-    command.run = Import;
+    command.run = import;
     return command;
 }

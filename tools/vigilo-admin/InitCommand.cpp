@@ -7,9 +7,9 @@
 namespace
 {
 
-int Init(AdminCall& call)
+int init(AdminCall& call)
 {
-    if (!CreateInventoryTables(call.connection)) {
+    if (!createInventoryTables(call.connection)) {
         call.out << "The inventory already exists in " << call.connection.describe()
                  << "; nothing was changed.\n";
         return 0;
@@ -23,7 +23,7 @@ int Init(AdminCall& call)
 
 } // namespace
 
-AdminCommand InitCommand()
+AdminCommand initCommand()
 {
     AdminCommand command;
     command.name = QStringLiteral("init");
@@ -41,6 +41,6 @@ AdminCommand InitCommand()
     command.database = AdminCommand::Database::Configured;
     command.done = QStringLiteral("created or already there");
     command.failed = QStringLiteral("failure");
-    command.run = Init;
+    command.run = init;
     return command;
 }

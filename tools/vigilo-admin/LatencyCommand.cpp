@@ -16,31 +16,31 @@ const QString DaysOption = QStringLiteral("days");
 constexpr int DefaultHours = 24;
 
 // The count an option asks for, or 0 when its value is no whole number of 1 or more.
-int Count(const QCommandLineParser& parser, const QString& option)
+int count(const QCommandLineParser& parser, const QString& option)
 {
     bool number = false;
     const int count = parser.value(option).toInt(&number);
     return number && count >= 1 ? count : 0;
 }
 
-QString CheckCounts(const AdminCall& call)
+QString checkCounts(const AdminCall& call)
 {
     const bool days = call.parser.isSet(DaysOption);
     if (days && call.parser.isSet(HoursOption))
         return QStringLiteral("--hours and --days do not go together: give one of them");
-    if (call.parser.isSet(HoursOption) && Count(call.parser, HoursOption) == 0)
+    if (call.parser.isSet(HoursOption) && count(call.parser, HoursOption) == 0)
         return QStringLiteral("--hours takes a whole number of hours, 1 or more");
-    if (days && Count(call.parser, DaysOption) == 0)
+    if (days && count(call.parser, DaysOption) == 0)
         return QStringLiteral("--days takes a whole number of days, 1 or more");
     return {};
 }
 
-QString Milliseconds(const QVariant& value)
+QString milliseconds(const QVariant& value)
 {
     return value.isNull() ? QString() : QString::number(value.toDouble(), 'f', 3);
 }
 
-bool KnownAddress(DbConnection& connection, const QString& address)
+bool knownAddress(DbConnection& connection, const QString& address)
 {
     const SqlStatement count = Inventory::countDevicesAt(address);
     DbRows rows = connection.run(count.text, count.values);
@@ -49,7 +49,7 @@ bool KnownAddress(DbConnection& connection, const QString& address)
 
 // The rows of a statement, each the hour (or day, days true) it starts with, the counts, and the
 // times; an average without answers is left empty.
-void PrintRows(QTextStream& out, DbConnection& connection, const SqlStatement& statement, bool days)
+void printRows(QTextStream& out, DbConnection& connection, const SqlStatement& statement, bool days)
 {
     DbRows rows = connection.run(statement.text, statement.values);
     out << "hour,sent,answered,min_ms,avg_ms,max_ms\n";
@@ -59,42 +59,42 @@ void PrintRows(QTextStream& out, DbConnection& connection, const SqlStatement& s
             = answered > 0 ? QString::number(rows.value(4).toDouble() / double(answered), 'f', 3) : QString();
         const qint64 at = rows.value(0).toLongLong();
         out << LatencyHistory::hourStart(days ? LatencyHistory::firstHourOf(at) : at).toString(Qt::ISODate)
-            << ',' << rows.value(1).toLongLong() << ',' << answered << ',' << Milliseconds(rows.value(3))
-            << ',' << average << ',' << Milliseconds(rows.value(5)) << '\n';
+            << ',' << rows.value(1).toLongLong() << ',' << answered << ',' << milliseconds(rows.value(3))
+            << ',' << average << ',' << milliseconds(rows.value(5)) << '\n';
     }
 }
 
-void Print(
+void print(
     QTextStream& out, DbConnection& connection, const QString& address, const QCommandLineParser& parser)
 {
     const qint64 hour = LatencyHistory::hourOf(Clock::now());
     if (!parser.isSet(DaysOption)) {
-        const int hours = parser.isSet(HoursOption) ? Count(parser, HoursOption) : DefaultHours;
-        PrintRows(out, connection, LatencyHistory::selectHoursOfAddress(address, hour - hours + 1), false);
+        const int hours = parser.isSet(HoursOption) ? count(parser, HoursOption) : DefaultHours;
+        printRows(out, connection, LatencyHistory::selectHoursOfAddress(address, hour - hours + 1), false);
         return;
     }
-    const qint64 from = LatencyHistory::dayOf(hour) - Count(parser, DaysOption) + 1;
-    PrintRows(out, connection,
+    const qint64 from = LatencyHistory::dayOf(hour) - count(parser, DaysOption) + 1;
+    printRows(out, connection,
         LatencyHistory::selectDaysOfAddress(address, from, LatencyHistory::hasDays(connection)), true);
 }
 
-int Latency(AdminCall& call)
+int latency(AdminCall& call)
 {
     // As stored: an IPv6 address in its short lower-case form, whatever the spelling given.
-    const QString address = HostAddress::Parse(call.arguments[0]).text();
+    const QString address = HostAddress::parse(call.arguments[0]).text();
     const QString unusable = LatencyHistory::unusableReason(call.connection);
     if (!unusable.isEmpty())
         throw AdminFailure(unusable);
-    if (!KnownAddress(call.connection, address))
+    if (!knownAddress(call.connection, address))
         throw AdminFailure(QStringLiteral("no device has the address \"%1\" in %2")
                                .arg(address, call.connection.describe()));
-    Print(call.out, call.connection, address, call.parser);
+    print(call.out, call.connection, address, call.parser);
     return 0;
 }
 
 } // namespace
 
-AdminCommand LatencyCommand()
+AdminCommand latencyCommand()
 {
     AdminCommand command;
     command.name = QStringLiteral("latency");
@@ -124,7 +124,7 @@ AdminCommand LatencyCommand()
     command.database = AdminCommand::Database::ReadInventory;
     command.done = QStringLiteral("printed");
     command.failed = QStringLiteral("unknown address, no history or a database failure");
-    command.check = CheckCounts;
-    command.run = Latency;
+    command.check = checkCounts;
+    command.run = latency;
     return command;
 }

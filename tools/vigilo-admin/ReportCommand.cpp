@@ -12,22 +12,22 @@
 namespace
 {
 
-int Report(AdminCall& call)
+int report(AdminCall& call)
 {
     const QString& type = call.arguments[0];
     const QString file = QFileInfo(call.arguments[1]).absoluteFilePath();
     AssetReport report;
     report.Open(call.connection, Inventory::selectReport(type));
-    const BandedReport::Result result = report.WritePdf(file);
-    call.out << "Wrote " << Counted(result.pages, QStringLiteral("page")) << " with "
-             << Counted(result.rows, QStringLiteral("note")) << " of type \"" << type << "\" to "
+    const BandedReport::Result result = report.writePdf(file);
+    call.out << "Wrote " << counted(result.pages, QStringLiteral("page")) << " with "
+             << counted(result.rows, QStringLiteral("note")) << " of type \"" << type << "\" to "
              << QDir::toNativeSeparators(file) << ".\n";
     return 0;
 }
 
 } // namespace
 
-AdminCommand ReportCommand()
+AdminCommand reportCommand()
 {
     AdminCommand command;
     command.name = QStringLiteral("report");
@@ -49,7 +49,7 @@ AdminCommand ReportCommand()
     command.untouched = QStringLiteral("nothing was written");
     command.done = QStringLiteral("written");
     command.failed = QStringLiteral("the database or the file failed");
-    command.run = Report;
+    command.run = report;
     command.needsFonts = true;
     return command;
 }

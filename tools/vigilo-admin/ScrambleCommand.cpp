@@ -7,7 +7,7 @@
 namespace
 {
 
-int Scramble(AdminCall& call)
+int scramble(AdminCall& call)
 {
     const QString scrambled = ScrambleText(call.arguments[0], true);
     if (scrambled.isEmpty())
@@ -17,7 +17,7 @@ int Scramble(AdminCall& call)
     return 0;
 }
 
-int Unscramble(AdminCall& call)
+int unscramble(AdminCall& call)
 {
     // Read as the programs read the settings file: upper-case hexadecimal digits only.
     const QString value = UnscrambleText(call.arguments[0].trimmed(), true);
@@ -29,7 +29,7 @@ int Unscramble(AdminCall& call)
 
 } // namespace
 
-AdminCommand ScrambleCommand()
+AdminCommand scrambleCommand()
 {
     AdminCommand command;
     command.name = QStringLiteral("scramble");
@@ -42,11 +42,11 @@ AdminCommand ScrambleCommand()
         QStringLiteral("the value; one that begins with \"-\" goes after \"--\": scramble -- -value")}};
     command.done = QStringLiteral("printed");
     command.failed = QStringLiteral("TEXT is empty or blanks only");
-    command.run = Scramble;
+    command.run = scramble;
     return command;
 }
 
-AdminCommand UnscrambleCommand()
+AdminCommand unscrambleCommand()
 {
     AdminCommand command;
     command.name = QStringLiteral("unscramble");
@@ -56,6 +56,6 @@ AdminCommand UnscrambleCommand()
     command.arguments = {{QStringLiteral("HEX"), QStringLiteral("the scrambled text")}};
     command.done = QStringLiteral("printed");
     command.failed = QStringLiteral("HEX does not unscramble");
-    command.run = Unscramble;
+    command.run = unscramble;
     return command;
 }

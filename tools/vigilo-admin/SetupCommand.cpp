@@ -14,7 +14,7 @@ namespace
 const QString WebOption = QStringLiteral("web");
 
 // 127.0.0.1 and a port nothing listens on now; "" when the system gives none.
-QString FreeLoopbackListen()
+QString freeLoopbackListen()
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
@@ -23,7 +23,7 @@ QString FreeLoopbackListen()
 }
 
 // What a new user does next, with the commands to type.
-QString NextSteps(const QString& settingsFile, const QString& webListen)
+QString nextSteps(const QString& settingsFile, const QString& webListen)
 {
     const QString web = webListen.isEmpty()
         ? QString()
@@ -44,15 +44,15 @@ QString NextSteps(const QString& settingsFile, const QString& webListen)
         + web;
 }
 
-int Setup(AdminCall& call)
+int setup(AdminCall& call)
 {
     QString webListen;
     if (call.parser.isSet(WebOption)) {
-        webListen = FreeLoopbackListen();
+        webListen = freeLoopbackListen();
         if (webListen.isEmpty())
             throw std::runtime_error("No free port on 127.0.0.1 for the web view; nothing was created");
     }
-    const LocalSetup::Result result = LocalSetup::Create(webListen);
+    const LocalSetup::Result result = LocalSetup::create(webListen);
     if (!result.settingsCreated) {
         call.out << "The settings file " << result.settingsFile << " exists already; nothing was changed.\n";
         webListen.clear();
@@ -60,13 +60,13 @@ int Setup(AdminCall& call)
         call.out << (result.inventoryCreated ? "Created the inventory " : "Kept the existing inventory ")
                  << result.inventoryFile << "\nand the settings file " << result.settingsFile << ".\n";
     }
-    call.out << NextSteps(result.settingsFile, webListen);
+    call.out << nextSteps(result.settingsFile, webListen);
     return 0;
 }
 
 } // namespace
 
-AdminCommand SetupCommand()
+AdminCommand setupCommand()
 {
     AdminCommand command;
     command.name = QStringLiteral("setup");
@@ -86,6 +86,6 @@ AdminCommand SetupCommand()
     };
     command.done = QStringLiteral("created or already there");
     command.failed = QStringLiteral("failure");
-    command.run = Setup;
+    command.run = setup;
     return command;
 }

@@ -8,7 +8,7 @@
 namespace
 {
 
-int Upgrade(AdminCall& call)
+int upgrade(AdminCall& call)
 {
     const QString where = call.connection.describe();
     const QStringList history = LatencyHistory::create(call.connection);
@@ -25,7 +25,7 @@ int Upgrade(AdminCall& call)
 
 } // namespace
 
-AdminCommand UpgradeCommand()
+AdminCommand upgradeCommand()
 {
     AdminCommand command;
     command.name = QStringLiteral("upgrade");
@@ -42,6 +42,6 @@ AdminCommand UpgradeCommand()
     command.untouched = QStringLiteral("nothing was changed");
     command.done = QStringLiteral("added or already there");
     command.failed = QStringLiteral("failure");
-    command.run = Upgrade;
+    command.run = upgrade;
     return command;
 }

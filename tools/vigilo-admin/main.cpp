@@ -13,7 +13,7 @@ namespace
 
 // Qt's notes about the session (no runtime folder under cron, say) are no business of a report
 // run; its errors still reach standard error.
-void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         QTextStream(stderr) << qFormatLogMessage(type, context, message) << "\n";
@@ -26,10 +26,10 @@ int main(int argc, char** argv)
     // A report lays out text with fonts, which takes a GUI application; it never shows a window,
     // so it runs on the offscreen platform and needs no display (cron, ssh, a server).
     std::unique_ptr<QCoreApplication> app;
-    const AdminCommand* command = argc > 1 ? FindAdminCommand(QString::fromLocal8Bit(argv[1])) : nullptr;
+    const AdminCommand* command = argc > 1 ? findAdminCommand(QString::fromLocal8Bit(argv[1])) : nullptr;
     if (command && command->needsFonts) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler(QuietHandler);
+        qInstallMessageHandler(quietHandler);
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -16,21 +16,21 @@ namespace
 DbError statementFailed(const DbConnection& connection, const QSqlQuery& query, const QString& sql)
 {
     return DbError(QStringLiteral("A statement failed on %1: %2\nStatement: %3")
-                       .arg(connection.describe(), DbDriver::ErrorText(query.lastError()), sql));
+                       .arg(connection.describe(), DbDriver::errorText(query.lastError()), sql));
 }
 
 } // namespace
 
-QSqlDatabase DbDriver::Database(const DbConnection& connection)
+QSqlDatabase DbDriver::database(const DbConnection& connection)
 {
     return QSqlDatabase::database(connection.connectionName(), false);
 }
 
-QSqlQuery DbDriver::Run(
+QSqlQuery DbDriver::run(
     DbConnection& connection, const QString& sql, const QVariantList& values, bool forwardOnly)
 {
     connection.requireOpen();
-    QSqlQuery query(Database(connection));
+    QSqlQuery query(database(connection));
     query.setForwardOnly(forwardOnly);
     bool ok = false;
     // A statement with values is prepared first: two trips.
@@ -50,22 +50,22 @@ QSqlQuery DbDriver::Run(
     return query;
 }
 
-QSqlQuery DbDriver::Prepare(DbConnection& connection, const QString& sql)
+QSqlQuery DbDriver::prepare(DbConnection& connection, const QString& sql)
 {
     connection.requireOpen();
-    QSqlQuery query(Database(connection));
+    QSqlQuery query(database(connection));
     DbRoundTrips::add();
     if (!query.prepare(sql))
         throw statementFailed(connection, query, sql);
     return query;
 }
 
-DbRows DbDriver::Rows(QSqlQuery query)
+DbRows DbDriver::rows(QSqlQuery query)
 {
     return DbRows(std::make_unique<DriverQuery>(DriverQuery {std::move(query)}));
 }
 
-QString DbDriver::ErrorText(const QSqlError& error)
+QString DbDriver::errorText(const QSqlError& error)
 {
     const QString database = error.databaseText().trimmed();
     const QString driver = error.driverText().trimmed();

@@ -17,16 +17,16 @@ public:
     DbDriver() = delete;
 
     // The driver's connection (invalid while none was opened).
-    static QSqlDatabase Database(const DbConnection& connection);
+    static QSqlDatabase database(const DbConnection& connection);
     // Runs one statement with positional `?` values and returns the driver's active query;
     // throws DbError when the connection is closed or the statement fails.
-    static QSqlQuery Run(DbConnection& connection, const QString& sql, const QVariantList& values = {},
+    static QSqlQuery run(DbConnection& connection, const QString& sql, const QVariantList& values = {},
         bool forwardOnly = true);
     // A statement prepared for running many times with values bound to it; throws DbError when
     // the connection is closed or the statement is refused.
-    static QSqlQuery Prepare(DbConnection& connection, const QString& sql);
+    static QSqlQuery prepare(DbConnection& connection, const QString& sql);
     // The rows of a query that ran, handed out as the layer's own result type.
-    static DbRows Rows(QSqlQuery query);
+    static DbRows rows(QSqlQuery query);
     // What a driver said of a failure, for a message: the database's words and the driver's, once.
-    static QString ErrorText(const QSqlError& error);
+    static QString errorText(const QSqlError& error);
 };

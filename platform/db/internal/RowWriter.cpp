@@ -83,7 +83,7 @@ QVariant RowWriter::insertedKey(const QString& insert, const QVariantList& value
 {
     if (FConnection.dialect() != DbEngine::PostgreSQL)
         return sqliteInsertedKey(insert, values);
-    QSqlQuery query = DbDriver::Run(FConnection, insert + QLatin1String(" returning ") + keyName(), values);
+    QSqlQuery query = DbDriver::run(FConnection, insert + QLatin1String(" returning ") + keyName(), values);
     if (query.next() && !query.value(0).isNull())
         return query.value(0).toLongLong();
     throw DbError(QStringLiteral("The insert into %1 returned no %2 on %3")
@@ -101,7 +101,7 @@ QVariant RowWriter::sqliteInsertedKey(const QString& insert, const QVariantList&
     const QString what = QStringLiteral("The insert into %1").arg(FTarget.table);
     FConnection.inTransaction(
         [&] {
-            key = DbDriver::Run(FConnection, insert, values).lastInsertId();
+            key = DbDriver::run(FConnection, insert, values).lastInsertId();
             if (!key.isValid() || key.isNull())
                 key = lastRowid();
             if (key.isValid() && !key.isNull())
@@ -121,7 +121,7 @@ QVariant RowWriter::sqliteInsertedKey(const QString& insert, const QVariantList&
 QVariant RowWriter::lastRowid()
 {
     try {
-        QSqlQuery rowid = DbDriver::Run(FConnection, QStringLiteral("select last_insert_rowid()"));
+        QSqlQuery rowid = DbDriver::run(FConnection, QStringLiteral("select last_insert_rowid()"));
         if (rowid.next() && rowid.value(0).toLongLong() > 0)
             return rowid.value(0).toLongLong();
     } catch (const DbError&) {
@@ -135,7 +135,7 @@ void RowWriter::reread(const QVariant& key, QVariantList& row)
 {
     QSqlQuery query;
     try {
-        query = DbDriver::Run(FConnection,
+        query = DbDriver::run(FConnection,
             QStringLiteral("select * from %1 where %2 = ?").arg(FTarget.table, keyName()), {key});
     } catch (const DbError&) {
         return;

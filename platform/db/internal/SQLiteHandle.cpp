@@ -6,9 +6,9 @@
 #include <QSqlDriver>
 #include <QVariant>
 
-sqlite3* SQLiteHandle::Of(const DbConnection& connection)
+sqlite3* SQLiteHandle::of(const DbConnection& connection)
 {
-    const QVariant handle = DbDriver::Database(connection).driver()->handle();
+    const QVariant handle = DbDriver::database(connection).driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());

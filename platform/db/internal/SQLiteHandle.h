@@ -10,5 +10,5 @@ class SQLiteHandle
 public:
     SQLiteHandle() = delete;
     // Null for other drivers and for a closed connection.
-    static sqlite3* Of(const DbConnection& connection);
+    static sqlite3* of(const DbConnection& connection);
 };

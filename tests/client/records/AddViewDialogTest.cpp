@@ -33,7 +33,7 @@ namespace
 
 // Types one character as a key press, the way a keyboard delivers it (QTest::keyClicks only
 // knows Latin-1 keys).
-void TypeChar(QWidget* target, QChar c)
+void typeChar(QWidget* target, QChar c)
 {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
@@ -41,10 +41,10 @@ void TypeChar(QWidget* target, QChar c)
     QApplication::sendEvent(target, &release);
 }
 
-void TypeText(QWidget* target, const QString& text)
+void typeText(QWidget* target, const QString& text)
 {
     for (QChar c : text)
-        TypeChar(target, c);
+        typeChar(target, c);
 }
 
 // Keys arrive at the type box itself or at its edit; both are filtered.
@@ -58,14 +58,14 @@ TEST_P(AddDlgKeys, RefusesEveryForbiddenCharacterAndTakesTheRest)
     QComboBox* combo = dialog.TypeCombo();
     QWidget* target = GetParam() ? static_cast<QWidget*>(combo->lineEdit()) : combo;
     combo->setEditText({});
-    TypeText(target, ForbiddenChars());
-    EXPECT_EQ(dialog.TypeText(), QString());
+    typeText(target, ForbiddenChars());
+    EXPECT_EQ(dialog.typeText(), QString());
     const QString accepted = u"Phone 2, ext. 14-3: night"_s;
-    TypeText(target, u"'Phone% 2,@ ext./ 14-3: night"_s);
-    EXPECT_EQ(dialog.TypeText(), accepted);
+    typeText(target, u"'Phone% 2,@ ext./ 14-3: night"_s);
+    EXPECT_EQ(dialog.typeText(), accepted);
     // Backspace is no character of the list and does its work.
     QTest::keyClick(target, Qt::Key_Backspace);
-    EXPECT_EQ(dialog.TypeText(), accepted.chopped(1));
+    EXPECT_EQ(dialog.typeText(), accepted.chopped(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Target, AddDlgKeys, ::testing::Values(false, true),
@@ -107,7 +107,7 @@ TEST(AddDlg, KeepsForbiddenCharactersOutOfTextThatIsNotTyped)
         TAddDlg dialog;
         dialog.TypeCombo()->setEditText({});
         way.enter(dialog.TypeCombo());
-        EXPECT_EQ(dialog.TypeText(), kept) << way.way;
+        EXPECT_EQ(dialog.typeText(), kept) << way.way;
     }
 }
 
@@ -120,32 +120,32 @@ TEST(AddDlg, OffersTheTypesAndEndsWithOkOnEnterAndCancelOnEscape)
     for (const Case& c :
         {Case {Qt::Key_Return, ModalResult::Ok}, Case {Qt::Key_Escape, ModalResult::Cancel}}) {
         TAddDlg dialog;
-        dialog.SetTypes({u"Phone"_s, u"Service contract"_s});
-        EXPECT_EQ(dialog.TypeText(), u"Phone"_s);
+        dialog.setTypes({u"Phone"_s, u"Service contract"_s});
+        EXPECT_EQ(dialog.typeText(), u"Phone"_s);
         EXPECT_EQ(dialog.TypeCombo()->count(), 2);
         ModalDriver driver;
-        driver.Expect(u"AddDlg"_s, [&](QWidget* shown) {
+        driver.expect(u"AddDlg"_s, [&](QWidget* shown) {
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : shown, c.key);
         });
         EXPECT_EQ(dialog.exec(), c.result) << c.key;
-        EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+        EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
     }
     // An empty list leaves the box empty.
     TAddDlg empty;
-    empty.SetTypes({});
-    EXPECT_EQ(empty.TypeText(), QString());
+    empty.setTypes({});
+    EXPECT_EQ(empty.typeText(), QString());
 }
 
 // A type name holds at most the 100 characters of its column: typing stops there.
 TEST(AddDlg, TakesNoLongerTypeThanItsColumn)
 {
     TAddDlg dialog;
-    dialog.SetTypes({u"Phone"_s});
+    dialog.setTypes({u"Phone"_s});
     QLineEdit* edit = dialog.TypeCombo()->lineEdit();
     edit->selectAll();
     QTest::keyClicks(edit, QString(110, u't'));
-    EXPECT_EQ(dialog.TypeText(), QString(100, u't'));
+    EXPECT_EQ(dialog.typeText(), QString(100, u't'));
 }
 
 class ViewDlgTest : public ::testing::TestWithParam<DbEngine>
@@ -156,7 +156,7 @@ protected:
         SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
         inventory = std::make_unique<TempInventory>(GetParam());
     }
-    int AddDevice(const QString& name)
+    int addDevice(const QString& name)
     {
         return Devices::insert(inventory->connection(),
             {.address = u"10.0.0.1"_s, .name = name, .createdBy = u"a"_s, .createdDate = 45000});
@@ -167,8 +167,8 @@ protected:
 TEST_P(ViewDlgTest, ListsTheNotesOfOneDeviceReadOnlyAndHandsDoubleClicksOn)
 {
     DbConnection& db = inventory->connection();
-    const int device = AddDevice(u"router"_s);
-    const int other = AddDevice(u"printer"_s);
+    const int device = addDevice(u"router"_s);
+    const int other = addDevice(u"printer"_s);
     Devices::addNote(db, device, u"Phone"_s, u"phone 1234"_s);
     Devices::addNote(db, device, u"Spare"_s, u"192.168.1.20"_s);
     Devices::addNote(db, other, u"Phone"_s, u"not this one"_s);
@@ -178,9 +178,9 @@ TEST_P(ViewDlgTest, ListsTheNotesOfOneDeviceReadOnlyAndHandsDoubleClicksOn)
     QStringList clicked;
     dialog.OnGridDblClick = [&](TQorDbGrid* sender) {
         EXPECT_EQ(sender, dialog.DBGrid1());
-        clicked << sender->DataSet()->asString(u"Content"_s);
+        clicked << sender->dataSet()->asString(u"Content"_s);
     };
-    dialog.OpenNotes(&db, device);
+    dialog.openNotes(&db, device);
     TQorDbGrid* grid = dialog.DBGrid1();
     QAbstractItemModel* model = grid->model();
     ASSERT_EQ(model->rowCount(), 2);
@@ -201,22 +201,22 @@ TEST_P(ViewDlgTest, ListsTheNotesOfOneDeviceReadOnlyAndHandsDoubleClicksOn)
 
     // Close, Enter and Esc all end it with OK.
     for (const auto& drive :
-        std::vector<std::function<void(QWidget*)>> {[](QWidget* shown) { Click(shown, "CloseButton"); },
+        std::vector<std::function<void(QWidget*)>> {[](QWidget* shown) { click(shown, "CloseButton"); },
             [](QWidget* shown) { QTest::keyClick(shown, Qt::Key_Return); },
             [](QWidget* shown) { QTest::keyClick(shown, Qt::Key_Escape); }}) {
         // The driver marks a dialog it has driven; this one comes again.
         dialog.setProperty("drivenByTest", false);
         ModalDriver driver;
-        driver.Expect(u"ViewDlg"_s, drive);
+        driver.expect(u"ViewDlg"_s, drive);
         EXPECT_EQ(dialog.exec(), ModalResult::Ok);
-        EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+        EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
     }
 }
 
 TEST_P(ViewDlgTest, ADeviceWithoutNotesShowsAnEmptyGrid)
 {
     TViewDlg dialog;
-    dialog.OpenNotes(&inventory->connection(), AddDevice(u"bare"_s));
+    dialog.openNotes(&inventory->connection(), addDevice(u"bare"_s));
     EXPECT_EQ(dialog.DBGrid1()->model()->rowCount(), 0);
     EXPECT_TRUE(dialog.ADOQuery1()->isOpen());
     EXPECT_EQ(dialog.windowTitle(), u"View"_s);
@@ -227,7 +227,7 @@ TEST_P(ViewDlgTest, ADeviceWithoutNotesShowsAnEmptyGrid)
 TEST_P(ViewDlgTest, OpensOverItsWindowGrowsAndShowsALongNoteWhole)
 {
     DbConnection& db = inventory->connection();
-    const int device = AddDevice(u"router"_s);
+    const int device = addDevice(u"router"_s);
     const QString longNote = QStringList(40, u"word"_s).join(u' ');
     Devices::addNote(db, device, u"Contract"_s, longNote);
     QWidget owner;
@@ -235,7 +235,7 @@ TEST_P(ViewDlgTest, OpensOverItsWindowGrowsAndShowsALongNoteWhole)
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     TViewDlg dialog(&owner);
-    dialog.OpenNotes(&db, device);
+    dialog.openNotes(&db, device);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_LT((dialog.geometry().center() - owner.geometry().center()).manhattanLength(), 40)
@@ -247,7 +247,7 @@ TEST_P(ViewDlgTest, OpensOverItsWindowGrowsAndShowsALongNoteWhole)
     QApplication::sendEvent(grid->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), longNote);
 
-    auto* close = Child<QPushButton>(&dialog, "CloseButton");
+    auto* close = child<QPushButton>(&dialog, "CloseButton");
     const int gridWidth = grid->width();
     const int closeFromRight = dialog.width() - close->geometry().right();
     dialog.resize(dialog.size() + QSize(300, 200));

@@ -15,7 +15,7 @@ namespace
 {
 
 // The only device's columns but its key, as "column=value" (NULL shown as <null>).
-QStringList OnlyDevice(DbConnection& db)
+QStringList onlyDevice(DbConnection& db)
 {
     const QStringList columns {QStringLiteral("IPAddress"), QStringLiteral("IPValue"),
         QStringLiteral("DeviceName"), QStringLiteral("SiteName"), QStringLiteral("Role"),
@@ -53,14 +53,14 @@ TEST_P(DeviceStoreTest, SavesNewAndChangedDevicesAndSaysWhenOneIsGone)
     fields.role = QStringLiteral("Printers");
     fields.pingInterval = 120;
     const double created = 45306.5;
-    const int key = store.Save(0, fields, QStringLiteral("ann"), created);
+    const int key = store.save(0, fields, QStringLiteral("ann"), created);
     ASSERT_GT(key, 0);
 
     // The server has written its columns meanwhile: a later save keeps them.
     db.execute(QStringLiteral("update AssetList set LastPing = 45306.75 where AutoInc = ?"), {key});
     fields.acceptSlow = true;
     fields.siteName = QStringLiteral("Office");
-    EXPECT_EQ(store.Save(key, fields, QStringLiteral("bob"), created + 1), key);
+    EXPECT_EQ(store.save(key, fields, QStringLiteral("bob"), created + 1), key);
 
     DbRows row
         = db.run(QStringLiteral("select IPValue, DeviceName, SiteName, Role, ServiceProgram, CreatedBy, "
@@ -83,7 +83,7 @@ TEST_P(DeviceStoreTest, SavesNewAndChangedDevicesAndSaysWhenOneIsGone)
 
     db.execute(QStringLiteral("delete from AssetList where AutoInc = ?"), {key});
     try {
-        store.Save(key, fields, QStringLiteral("bob"), created + 2);
+        store.save(key, fields, QStringLiteral("bob"), created + 2);
         FAIL() << "a deleted device was saved";
     } catch (const DbError& error) {
         EXPECT_TRUE(
@@ -110,8 +110,8 @@ TEST_P(DeviceStoreTest, AnImportedDeviceIsStoredAsTheDialogStoresIt)
     fields.parametres = QStringLiteral("-x");
     fields.pingInterval = 900;
     fields.acceptSlow = true;
-    DeviceStore(db, rows).Save(0, fields, QStringLiteral("ann"), 46300.5);
-    const QStringList saved = OnlyDevice(db);
+    DeviceStore(db, rows).save(0, fields, QStringLiteral("ann"), 46300.5);
+    const QStringList saved = onlyDevice(db);
     db.execute(QStringLiteral("delete from AssetList"));
 
     DeviceImport import(db,
@@ -120,7 +120,7 @@ TEST_P(DeviceStoreTest, AnImportedDeviceIsStoredAsTheDialogStoresIt)
         false);
     ASSERT_TRUE(import.problems().isEmpty()) << import.problems().constFirst().text().toStdString();
     import.apply(QStringLiteral("ann"), 46300.5);
-    EXPECT_EQ(OnlyDevice(db), saved);
+    EXPECT_EQ(onlyDevice(db), saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -29,33 +29,33 @@ class EditDlgFixture : public ::testing::TestWithParam<DbEngine>
 protected:
     void SetUp() override
     {
-        SKIP_UNLESS_ENGINE_AVAILABLE(Engine());
-        inventory = std::make_unique<TempInventory>(Engine());
+        SKIP_UNLESS_ENGINE_AVAILABLE(engine());
+        inventory = std::make_unique<TempInventory>(engine());
         Clock::setNow(T0);
     }
     void TearDown() override { Clock::reset(); }
 
     // The engine of a parameterised test; a plain fixture on it runs on SQLite.
-    virtual DbEngine Engine() const { return GetParam(); }
-    DbConnection& Db() { return inventory->connection(); }
+    virtual DbEngine engine() const { return GetParam(); }
+    DbConnection& db() { return inventory->connection(); }
 
-    std::unique_ptr<TEditDlg> NewDialog(DbConnection* connection = nullptr)
+    std::unique_ptr<TEditDlg> newDialog(DbConnection* connection = nullptr)
     {
-        auto dialog = std::make_unique<TEditDlg>(connection ? connection : &Db());
+        auto dialog = std::make_unique<TEditDlg>(connection ? connection : &db());
         dialog->CurrentUserName = [this] { return user; };
         return dialog;
     }
     // Shown and active, so that focus moves between its fields as a user's would.
-    static void Show(QWidget* dialog)
+    static void show(QWidget* dialog)
     {
         dialog->show();
         QApplication::setActiveWindow(dialog);
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     }
     // Pastes text into a field with Ctrl+V, past its key filter.
-    static void Paste(QWidget* window, const char* name, const QString& text)
+    static void paste(QWidget* window, const char* name, const QString& text)
     {
-        auto* edit = Child<QLineEdit>(window, name);
+        auto* edit = child<QLineEdit>(window, name);
         edit->setFocus();
         edit->selectAll();
         QApplication::clipboard()->setText(text);
@@ -65,7 +65,7 @@ protected:
     // Every column of one AssetList row by lower-case name; empty when there is no such row.
     QVariantMap Row(int key, DbConnection* connection = nullptr)
     {
-        DbQuery query(connection ? connection : &Db());
+        DbQuery query(connection ? connection : &db());
         query.setSql(QStringLiteral("select * from AssetList where AutoInc = ") + QString::number(key));
         query.open();
         QVariantMap row;
@@ -75,11 +75,11 @@ protected:
             row.insert(query.fieldName(i).toLower(), query.value(i));
         return row;
     }
-    int Count(const QString& table) { return Devices::count(Db(), QStringLiteral("select count(*) from ") + table); }
+    int count(const QString& table) { return Devices::count(db(), QStringLiteral("select count(*) from ") + table); }
     // A stored device as another client would have saved it.
-    int InsertDevice(const QString& name, int interval = 0)
+    int insertDevice(const QString& name, int interval = 0)
     {
-        return Devices::insert(Db(),
+        return Devices::insert(db(),
             {.address = QStringLiteral("10.0.0.1"), .pingInterval = interval, .name = name,
                 .createdBy = QStringLiteral("creator"), .createdDate = 45000});
     }

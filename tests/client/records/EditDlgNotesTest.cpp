@@ -30,7 +30,7 @@ struct Note {
     QVariant content;
 };
 
-QList<Note> Notes(DbConnection& db, int device)
+QList<Note> notes(DbConnection& db, int device)
 {
     QList<Note> notes;
     DbRows query = db.run(u"select Name, Content from AddInfo where MainID = ? order by AutoInc"_s, {device});
@@ -40,30 +40,30 @@ QList<Note> Notes(DbConnection& db, int device)
 }
 
 // Answers the type dialog the next Plus opens: the text typed into the type box, then OK (or Cancel).
-void AnswerType(ModalDriver& driver, const QString& type, bool ok = true)
+void answerType(ModalDriver& driver, const QString& type, bool ok = true)
 {
-    driver.Expect(u"AddDlg"_s, [type, ok](QWidget* shown) {
+    driver.expect(u"AddDlg"_s, [type, ok](QWidget* shown) {
         auto* dialog = static_cast<TAddDlg*>(shown);
         QLineEdit* edit = dialog->TypeCombo()->lineEdit();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, type);
-        Click(shown, ok ? "OKButton" : "CancelButton");
+        click(shown, ok ? "OKButton" : "CancelButton");
     });
 }
 
 QPlainTextEdit* Memo(QWidget* dialog)
 {
-    return Child<QPlainTextEdit>(dialog, "ContentMemo");
+    return child<QPlainTextEdit>(dialog, "ContentMemo");
 }
 
-QListWidget* NameList(QWidget* dialog)
+QListWidget* nameList(QWidget* dialog)
 {
-    return Child<QListWidget>(dialog, "AddNameList");
+    return child<QListWidget>(dialog, "AddNameList");
 }
 
 // A double-click on line `line` of the memo, as the mouse gives it.
-void DoubleClickLine(QPlainTextEdit* memo, int line)
+void doubleClickLine(QPlainTextEdit* memo, int line)
 {
     QTextCursor cursor(memo->document()->findBlockByNumber(line));
     const QPoint at = memo->cursorRect(cursor).center() + QPoint(2, 0);
@@ -73,42 +73,42 @@ void DoubleClickLine(QPlainTextEdit* memo, int line)
 
 TEST_P(EditDlgNotesTest, NotesAreAddedEditedToTwoHundredCharactersAndDeleted)
 {
-    const int other = InsertDevice(u"other"_s);
-    Devices::addNote(Db(), other, u"Phone"_s, u"elsewhere"_s);
-    const int key = InsertDevice(u"device"_s);
-    auto dialog = NewDialog();
+    const int other = insertDevice(u"other"_s);
+    Devices::addNote(db(), other, u"Phone"_s, u"elsewhere"_s);
+    const int key = insertDevice(u"device"_s);
+    auto dialog = newDialog();
     dialog->LoadRecord(key);
-    Show(dialog.get());
+    show(dialog.get());
     EXPECT_TRUE(Memo(dialog.get())->isReadOnly());
 
     // A type typed in capitals takes the spelling in use.
     ModalDriver driver;
-    AnswerType(driver, u"PHONE"_s);
-    Child<QToolButton>(dialog.get(), "PlusButton")->click();
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
-    ASSERT_EQ(Notes(Db(), key).size(), 1);
-    EXPECT_EQ(Notes(Db(), key).at(0).name, u"Phone"_s);
-    EXPECT_TRUE(Notes(Db(), key).at(0).content.isNull());
-    EXPECT_EQ(NameList(dialog.get())->currentItem()->text(), u"Phone"_s);
+    answerType(driver, u"PHONE"_s);
+    child<QToolButton>(dialog.get(), "PlusButton")->click();
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
+    ASSERT_EQ(notes(db(), key).size(), 1);
+    EXPECT_EQ(notes(db(), key).at(0).name, u"Phone"_s);
+    EXPECT_TRUE(notes(db(), key).at(0).content.isNull());
+    EXPECT_EQ(nameList(dialog.get())->currentItem()->text(), u"Phone"_s);
     EXPECT_FALSE(Memo(dialog.get())->isReadOnly());
     // The focus goes to the memo once the dialog is active again.
-    Show(dialog.get());
+    show(dialog.get());
     EXPECT_TRUE(Memo(dialog.get())->hasFocus());
 
     // The text is stored trimmed when the memo is left; the device itself stays unchanged.
     QTest::keyClicks(Memo(dialog.get()), u"  call 1234  "_s);
-    NameList(dialog.get())->setFocus();
-    EXPECT_EQ(Notes(Db(), key).at(0).content, u"call 1234"_s);
-    EXPECT_FALSE(dialog->Modified());
+    nameList(dialog.get())->setFocus();
+    EXPECT_EQ(notes(db(), key).at(0).content, u"call 1234"_s);
+    EXPECT_FALSE(dialog->modified());
 
     // A new type is inserted as typed, blanks included (the quote is refused by the type box's key
     // filter), and becomes the current note.
-    AnswerType(driver, u" Spare's "_s);
-    Child<QToolButton>(dialog.get(), "PlusButton")->click();
-    ASSERT_EQ(Notes(Db(), key).size(), 2);
-    EXPECT_EQ(Notes(Db(), key).at(1).name, u" Spares "_s);
-    EXPECT_EQ(NameList(dialog.get())->currentRow(), 1);
-    Show(dialog.get());
+    answerType(driver, u" Spare's "_s);
+    child<QToolButton>(dialog.get(), "PlusButton")->click();
+    ASSERT_EQ(notes(db(), key).size(), 2);
+    EXPECT_EQ(notes(db(), key).at(1).name, u" Spares "_s);
+    EXPECT_EQ(nameList(dialog.get())->currentRow(), 1);
+    show(dialog.get());
     ASSERT_TRUE(Memo(dialog.get())->hasFocus());
 
     // At most 200 characters: a longer paste is cut, a further key refused.
@@ -118,65 +118,65 @@ TEST_P(EditDlgNotesTest, NotesAreAddedEditedToTwoHundredCharactersAndDeleted)
     EXPECT_EQ(Memo(dialog.get())->toPlainText(), longText.left(200));
     QTest::keyClicks(Memo(dialog.get()), u"c"_s);
     EXPECT_EQ(Memo(dialog.get())->toPlainText(), longText.left(200));
-    NameList(dialog.get())->setFocus();
-    EXPECT_EQ(Notes(Db(), key).at(1).content, longText.left(200));
+    nameList(dialog.get())->setFocus();
+    EXPECT_EQ(notes(db(), key).at(1).content, longText.left(200));
 
     // Selecting a note shows its text.
-    NameList(dialog.get())->setCurrentRow(0);
+    nameList(dialog.get())->setCurrentRow(0);
     EXPECT_EQ(Memo(dialog.get())->toPlainText(), u"call 1234"_s);
 
     // Minus removes the selected note at once; after the last one the memo keeps its text.
-    Child<QToolButton>(dialog.get(), "MinusButton")->click();
-    EXPECT_EQ(Notes(Db(), key).size(), 1);
-    EXPECT_EQ(NameList(dialog.get())->count(), 1);
+    child<QToolButton>(dialog.get(), "MinusButton")->click();
+    EXPECT_EQ(notes(db(), key).size(), 1);
+    EXPECT_EQ(nameList(dialog.get())->count(), 1);
     EXPECT_EQ(Memo(dialog.get())->toPlainText(), longText.left(200));
-    Child<QToolButton>(dialog.get(), "MinusButton")->click();
-    EXPECT_TRUE(Notes(Db(), key).isEmpty());
-    EXPECT_EQ(NameList(dialog.get())->count(), 0);
+    child<QToolButton>(dialog.get(), "MinusButton")->click();
+    EXPECT_TRUE(notes(db(), key).isEmpty());
+    EXPECT_EQ(nameList(dialog.get())->count(), 0);
     EXPECT_EQ(Memo(dialog.get())->toPlainText(), longText.left(200));
     EXPECT_TRUE(Memo(dialog.get())->isReadOnly());
-    EXPECT_EQ(Notes(Db(), other).size(), 1);
+    EXPECT_EQ(notes(db(), other).size(), 1);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 }
 
 TEST_P(EditDlgNotesTest, ABlankTypeOrCancelAddsNothing)
 {
-    const int key = InsertDevice(u"device"_s);
-    auto dialog = NewDialog();
+    const int key = insertDevice(u"device"_s);
+    auto dialog = newDialog();
     dialog->LoadRecord(key);
-    Show(dialog.get());
+    show(dialog.get());
     ModalDriver driver;
-    AnswerType(driver, u"   "_s);
-    AnswerType(driver, u"Phone"_s, false);
-    Child<QToolButton>(dialog.get(), "PlusButton")->click();
-    Child<QToolButton>(dialog.get(), "PlusButton")->click();
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
-    EXPECT_TRUE(Notes(Db(), key).isEmpty());
-    EXPECT_EQ(NameList(dialog.get())->count(), 0);
+    answerType(driver, u"   "_s);
+    answerType(driver, u"Phone"_s, false);
+    child<QToolButton>(dialog.get(), "PlusButton")->click();
+    child<QToolButton>(dialog.get(), "PlusButton")->click();
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
+    EXPECT_TRUE(notes(db(), key).isEmpty());
+    EXPECT_EQ(nameList(dialog.get())->count(), 0);
 }
 
 // The mouse switches the note as the arrow keys do: the memo shows the clicked type's text, and
 // what is typed next goes into that note, not into the one shown before.
 TEST_P(EditDlgNotesTest, AClickOnANoteTypeShowsAndEditsThatNote)
 {
-    const int key = InsertDevice(u"device"_s);
-    Devices::addNote(Db(), key, u"Phone"_s, u"555-0100"_s);
-    Devices::addNote(Db(), key, u"Contract"_s, u"C-1"_s);
-    auto dialog = NewDialog();
+    const int key = insertDevice(u"device"_s);
+    Devices::addNote(db(), key, u"Phone"_s, u"555-0100"_s);
+    Devices::addNote(db(), key, u"Contract"_s, u"C-1"_s);
+    auto dialog = newDialog();
     dialog->LoadRecord(key);
-    Show(dialog.get());
+    show(dialog.get());
     ASSERT_EQ(Memo(dialog.get())->toPlainText(), u"555-0100"_s);
 
-    QListWidget* list = NameList(dialog.get());
+    QListWidget* list = nameList(dialog.get());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(Memo(dialog.get())->toPlainText(), u"C-1"_s);
     Memo(dialog.get())->setFocus();
     QTest::keyClick(Memo(dialog.get()), Qt::Key_End);
     QTest::keyClicks(Memo(dialog.get()), u"/2"_s);
     list->setFocus();
-    ASSERT_EQ(Notes(Db(), key).size(), 2);
-    EXPECT_EQ(Notes(Db(), key).at(0).content, u"555-0100"_s);
-    EXPECT_EQ(Notes(Db(), key).at(1).content, u"C-1/2"_s);
+    ASSERT_EQ(notes(db(), key).size(), 2);
+    EXPECT_EQ(notes(db(), key).at(0).content, u"555-0100"_s);
+    EXPECT_EQ(notes(db(), key).at(1).content, u"C-1/2"_s);
 }
 
 // A note stored longer than the editor's 200 characters (by another program) is kept whole: edits
@@ -211,11 +211,11 @@ TEST_P(EditDlgNotesTest, AnOverLongNoteIsEditedWithoutLosingItsText)
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.what);
-        const int key = InsertDevice(u"device"_s);
-        Devices::addNote(Db(), key, u"Phone"_s, stored);
-        auto dialog = NewDialog();
+        const int key = insertDevice(u"device"_s);
+        Devices::addNote(db(), key, u"Phone"_s, stored);
+        auto dialog = newDialog();
         dialog->LoadRecord(key);
-        Show(dialog.get());
+        show(dialog.get());
         QPlainTextEdit* memo = Memo(dialog.get());
         EXPECT_FALSE(memo->toolTip().isEmpty());
         memo->setFocus();
@@ -224,8 +224,8 @@ TEST_P(EditDlgNotesTest, AnOverLongNoteIsEditedWithoutLosingItsText)
         memo->setTextCursor(cursor);
         edit.edit(memo);
         EXPECT_EQ(memo->toPlainText(), edit.expected);
-        NameList(dialog.get())->setFocus();
-        EXPECT_EQ(Notes(Db(), key).at(0).content.toString(), edit.expected);
+        nameList(dialog.get())->setFocus();
+        EXPECT_EQ(notes(db(), key).at(0).content.toString(), edit.expected);
     }
 }
 
@@ -233,39 +233,39 @@ TEST_P(EditDlgNotesTest, AnOverLongNoteIsEditedWithoutLosingItsText)
 // changes are dropped.
 TEST_P(EditDlgNotesTest, ANoteIsStoredOnCloseWhenTheDeviceChangesAreDropped)
 {
-    const int key = InsertDevice(u"device"_s);
-    Db().execute(u"insert into AddInfo (MainID, Name) values (?, 'Contract')"_s, {key});
-    auto dialog = NewDialog();
+    const int key = insertDevice(u"device"_s);
+    db().execute(u"insert into AddInfo (MainID, Name) values (?, 'Contract')"_s, {key});
+    auto dialog = newDialog();
     dialog->LoadRecord(key);
     boxes.queueAnswer(QMessageBox::No);
     ModalDriver driver;
-    driver.Expect(u"EditDlg"_s, [](QWidget* shown) {
-        Type(shown, "SiteNameEdit", u"dropped"_s);
+    driver.expect(u"EditDlg"_s, [](QWidget* shown) {
+        type(shown, "SiteNameEdit", u"dropped"_s);
         Memo(shown)->setFocus();
         QTest::keyClicks(Memo(shown), u"PC-8812 "_s);
-        Click(shown, "CloseButton");
+        click(shown, "CloseButton");
     });
     EXPECT_EQ(dialog->exec(), ModalResult::Ok);
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
     EXPECT_EQ(boxes.texts(), QStringList {u"Save changes ?"_s});
-    EXPECT_EQ(Notes(Db(), key).at(0).content, u"PC-8812"_s);
+    EXPECT_EQ(notes(db(), key).at(0).content, u"PC-8812"_s);
     EXPECT_TRUE(Row(key).value(u"sitename"_s).isNull());
 }
 
 TEST_P(EditDlgNotesTest, NotesWaitForTheFirstSaveOfANewDevice)
 {
-    auto dialog = NewDialog();
+    auto dialog = newDialog();
     dialog->PrepareNew();
-    Show(dialog.get());
-    EXPECT_FALSE(Child<QToolButton>(dialog.get(), "PlusButton")->isEnabled());
+    show(dialog.get());
+    EXPECT_FALSE(child<QToolButton>(dialog.get(), "PlusButton")->isEnabled());
     EXPECT_TRUE(Memo(dialog.get())->isReadOnly());
-    Type(dialog.get(), "IPEdit", u"10.3.3.3"_s);
-    Type(dialog.get(), "DeviceNameEdit", u"new"_s);
-    Click(dialog.get(), "SaveButton");
+    type(dialog.get(), "IPEdit", u"10.3.3.3"_s);
+    type(dialog.get(), "DeviceNameEdit", u"new"_s);
+    click(dialog.get(), "SaveButton");
     ModalDriver driver;
-    AnswerType(driver, u"Phone"_s);
-    Child<QToolButton>(dialog.get(), "PlusButton")->click();
-    ASSERT_EQ(Notes(Db(), dialog->RecordId()).size(), 1);
+    answerType(driver, u"Phone"_s);
+    child<QToolButton>(dialog.get(), "PlusButton")->click();
+    ASSERT_EQ(notes(db(), dialog->recordId()).size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -275,22 +275,22 @@ INSTANTIATE_TEST_SUITE_P(
 class EditDlgActionsTest : public EditDlgFixture
 {
 protected:
-    DbEngine Engine() const override { return DbEngine::SQLite; }
+    DbEngine engine() const override { return DbEngine::SQLite; }
     // A device with one note of the given lines, shown in a dialog with that note selected.
-    std::unique_ptr<TEditDlg> ShowNote(const QString& content)
+    std::unique_ptr<TEditDlg> showNote(const QString& content)
     {
-        const int key = InsertDevice(u"device"_s);
-        Devices::addNote(Db(), key, u"Addresses"_s, content);
-        auto dialog = NewDialog();
+        const int key = insertDevice(u"device"_s);
+        Devices::addNote(db(), key, u"Addresses"_s, content);
+        auto dialog = newDialog();
         dialog->LoadRecord(key);
-        Show(dialog.get());
+        show(dialog.get());
         return dialog;
     }
 };
 
 TEST_F(EditDlgActionsTest, ANoteLineIsPingedWhenItIsAnAddress)
 {
-    auto dialog = ShowNote(u"127.0.0.1\nphone 1234\n ::1\nfe80::1"_s);
+    auto dialog = showNote(u"127.0.0.1\nphone 1234\n ::1\nfe80::1"_s);
     const struct {
         int line;
         QString box;
@@ -305,7 +305,7 @@ TEST_F(EditDlgActionsTest, ANoteLineIsPingedWhenItIsAnAddress)
     for (const auto& line : lines) {
         SCOPED_TRACE(line.line);
         boxes.clear();
-        DoubleClickLine(Memo(dialog.get()), line.line);
+        doubleClickLine(Memo(dialog.get()), line.line);
         EXPECT_EQ(boxes.texts(), QStringList {line.box});
         EXPECT_EQ(boxes.requests().constFirst().icon, QMessageBox::Information);
     }
@@ -315,9 +315,9 @@ TEST_F(EditDlgActionsTest, ANoteLineIsPingedWhenItIsAnAddress)
     pinger.ReceiveTimeout = 500;
     QList<IcmpReply> replies;
     pinger.OnReply = [&](const IcmpReply& reply) { replies.append(reply); };
-    dialog->SetPinger(&pinger);
+    dialog->setPinger(&pinger);
     boxes.clear();
-    DoubleClickLine(Memo(dialog.get()), 0);
+    doubleClickLine(Memo(dialog.get()), 0);
     ASSERT_EQ(replies.size(), 1);
     EXPECT_EQ(replies.at(0).status, IcmpReply::EchoReply);
     EXPECT_EQ(pinger.Host, u"127.0.0.1"_s);
@@ -335,14 +335,14 @@ TEST_F(EditDlgActionsTest, AnAddressThatDoesNotAnswerTimesOut)
     pinger.OnReply = [&](const IcmpReply& reply) { warmUp = reply.status; };
     network.here.run([&] {
         pinger.Host = u"10.205.0.1"_s;
-        pinger.Ping();
+        pinger.ping();
     });
     ASSERT_EQ(warmUp, IcmpReply::EchoReply);
-    pinger.OnReply = [](const IcmpReply& reply) { DevicePing::ShowReply(reply); };
+    pinger.OnReply = [](const IcmpReply& reply) { DevicePing::showReply(reply); };
 
-    auto dialog = ShowNote(u"10.205.0.2"_s);
-    dialog->SetPinger(&pinger);
-    DoubleClickLine(Memo(dialog.get()), 0);
+    auto dialog = showNote(u"10.205.0.2"_s);
+    dialog->setPinger(&pinger);
+    doubleClickLine(Memo(dialog.get()), 0);
     EXPECT_EQ(boxes.texts(), QStringList {u"Timeout occurred before a response was received"_s});
 }
 
@@ -351,20 +351,20 @@ TEST_F(EditDlgActionsTest, RunStartsTheServiceProgramDetachedWithoutSaving)
     QTemporaryDir folder;
     LaunchRecorder recorder;
     ASSERT_TRUE(recorder.install(folder.filePath(u"service tool"_s), folder.filePath(u"record"_s)));
-    const int key = InsertDevice(u"device"_s);
-    auto dialog = NewDialog();
+    const int key = insertDevice(u"device"_s);
+    auto dialog = newDialog();
     dialog->LoadRecord(key);
-    Show(dialog.get());
-    Type(dialog.get(), "ServiceProgEdit", recorder.script());
-    Type(dialog.get(), "ParamsEdit", u"--host 10.0.0.1 \"two words\""_s);
-    Click(dialog.get(), "ExeProgButton");
+    show(dialog.get());
+    type(dialog.get(), "ServiceProgEdit", recorder.script());
+    type(dialog.get(), "ParamsEdit", u"--host 10.0.0.1 \"two words\""_s);
+    click(dialog.get(), "ExeProgButton");
     EXPECT_EQ(recorder.waitForRecord(),
         (QStringList {recorder.script(), u"--host"_s, u"10.0.0.1"_s, u"two words"_s}));
     EXPECT_TRUE(Row(key).value(u"serviceprogram"_s).isNull());
-    EXPECT_TRUE(dialog->Modified());
+    EXPECT_TRUE(dialog->modified());
 
-    Type(dialog.get(), "ServiceProgEdit", u"  "_s);
-    Click(dialog.get(), "ExeProgButton");
+    type(dialog.get(), "ServiceProgEdit", u"  "_s);
+    click(dialog.get(), "ExeProgButton");
     EXPECT_EQ(boxes.texts(), QStringList {u"No program to execute"_s});
 }
 

@@ -25,13 +25,13 @@ const QVariant Null;
 
 // Fills the device fields of a shown dialog as a user types them; the address first, so that
 // leaving it fills in the service parameters.
-void Fill(
+void fill(
     QWidget* dialog, const QString& address, const QString& name, const QString& site, const QString& role)
 {
-    Type(dialog, "IPEdit", address);
-    Type(dialog, "DeviceNameEdit", name);
-    Type(dialog, "SiteNameEdit", site);
-    auto* role_ = Child<QComboBox>(dialog, "RoleCombo");
+    type(dialog, "IPEdit", address);
+    type(dialog, "DeviceNameEdit", name);
+    type(dialog, "SiteNameEdit", site);
+    auto* role_ = child<QComboBox>(dialog, "RoleCombo");
     role_->setFocus();
     role_->lineEdit()->selectAll();
     QTest::keyClick(role_->lineEdit(), Qt::Key_Delete);
@@ -40,35 +40,35 @@ void Fill(
 
 TEST_P(EditDlgTest, ANewDeviceIsInsertedWithItsStampsAndBlankTextsAsNull)
 {
-    auto dialog = NewDialog();
-    dialog->AddRoles({u"Servers"_s, QString(), u"Printers"_s});
+    auto dialog = newDialog();
+    dialog->addRoles({u"Servers"_s, QString(), u"Printers"_s});
     dialog->PrepareNew();
-    Show(dialog.get());
-    EXPECT_EQ(Child<QLabel>(dialog.get(), "CreatedByLabel")->text(), u"tester"_s);
-    EXPECT_EQ(Child<QLabel>(dialog.get(), "ModifiedDateLabel")->text(), u"18.03.24 09:41:07"_s);
+    show(dialog.get());
+    EXPECT_EQ(child<QLabel>(dialog.get(), "CreatedByLabel")->text(), u"tester"_s);
+    EXPECT_EQ(child<QLabel>(dialog.get(), "ModifiedDateLabel")->text(), u"18.03.24 09:41:07"_s);
     EXPECT_EQ(dialog->RoleCombo()->currentText(), QString());
-    EXPECT_FALSE(Child<QToolButton>(dialog.get(), "PlusButton")->isEnabled());
-    EXPECT_FALSE(Child<QSpinBox>(dialog.get(), "IntervalEdit")->isEnabled());
-    EXPECT_EQ(dialog->CloseResult(), ModalResult::Cancel);
+    EXPECT_FALSE(child<QToolButton>(dialog.get(), "PlusButton")->isEnabled());
+    EXPECT_FALSE(child<QSpinBox>(dialog.get(), "IntervalEdit")->isEnabled());
+    EXPECT_EQ(dialog->closeResult(), ModalResult::Cancel);
 
     // Save does nothing until something has changed.
-    Click(dialog.get(), "SaveButton");
-    EXPECT_EQ(Count(u"AssetList"_s), 0);
+    click(dialog.get(), "SaveButton");
+    EXPECT_EQ(count(u"AssetList"_s), 0);
     EXPECT_TRUE(boxes.texts().isEmpty());
 
-    Fill(dialog.get(), u"10.0.0.7"_s, u"core switch"_s, u"   "_s, QString());
+    fill(dialog.get(), u"10.0.0.7"_s, u"core switch"_s, u"   "_s, QString());
     // Leaving the address filled in the service parameters; the program was there already.
-    EXPECT_EQ(Child<QLineEdit>(dialog.get(), "ParamsEdit")->text(), u"http://10.0.0.7"_s);
-    Type(dialog.get(), "ServiceProgEdit", u" "_s);
-    EXPECT_TRUE(dialog->Modified());
-    Click(dialog.get(), "SaveButton");
+    EXPECT_EQ(child<QLineEdit>(dialog.get(), "ParamsEdit")->text(), u"http://10.0.0.7"_s);
+    type(dialog.get(), "ServiceProgEdit", u" "_s);
+    EXPECT_TRUE(dialog->modified());
+    click(dialog.get(), "SaveButton");
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
-    ASSERT_EQ(Count(u"AssetList"_s), 1);
-    const int key = dialog->RecordId();
+    ASSERT_EQ(count(u"AssetList"_s), 1);
+    const int key = dialog->recordId();
     ASSERT_GT(key, 0);
 
     const QVariantMap row = Row(key);
-    const double stamp = ToDayCount(QDateTime(QDate(2024, 3, 18), QTime(9, 41, 7)));
+    const double stamp = toDayCount(QDateTime(QDate(2024, 3, 18), QTime(9, 41, 7)));
     EXPECT_EQ(row.value(u"ipaddress"_s), u"10.0.0.7"_s);
     EXPECT_EQ(row.value(u"ipvalue"_s).toDouble(), 167772167.0);
     EXPECT_EQ(row.value(u"devicename"_s), u"core switch"_s);
@@ -84,37 +84,37 @@ TEST_P(EditDlgTest, ANewDeviceIsInsertedWithItsStampsAndBlankTextsAsNull)
     EXPECT_EQ(row.value(u"acceptslow"_s).toInt(), 0);
 
     // The dialog now edits the stored row: notes possible, Close reports the change.
-    EXPECT_TRUE(dialog->Editing());
-    EXPECT_FALSE(dialog->Modified());
-    EXPECT_FALSE(Child<QPushButton>(dialog.get(), "SaveButton")->isEnabled());
-    EXPECT_TRUE(Child<QToolButton>(dialog.get(), "PlusButton")->isEnabled());
-    EXPECT_EQ(dialog->CloseResult(), ModalResult::Ok);
-    EXPECT_EQ(Child<QLabel>(dialog.get(), "CreatedDateLabel")->text(), u"18.03.24 09:41:07"_s);
+    EXPECT_TRUE(dialog->editing());
+    EXPECT_FALSE(dialog->modified());
+    EXPECT_FALSE(child<QPushButton>(dialog.get(), "SaveButton")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(dialog.get(), "PlusButton")->isEnabled());
+    EXPECT_EQ(dialog->closeResult(), ModalResult::Ok);
+    EXPECT_EQ(child<QLabel>(dialog.get(), "CreatedDateLabel")->text(), u"18.03.24 09:41:07"_s);
 }
 
 TEST_P(EditDlgTest, AnUpdateWritesEveryFieldAndTheModifiedStampButNoServerColumn)
 {
-    const int key = InsertDevice(u"old name"_s);
-    Db().execute(
+    const int key = insertDevice(u"old name"_s);
+    db().execute(
         u"update AssetList set PingedAt = 45001.5, LastPing = 45001.25, NextPing = 45002 where AutoInc = ?"_s,
         {key});
-    auto dialog = NewDialog();
+    auto dialog = newDialog();
     dialog->LoadRecord(key);
-    Show(dialog.get());
-    EXPECT_EQ(Child<QLineEdit>(dialog.get(), "DeviceNameEdit")->text(), u"old name"_s);
-    EXPECT_EQ(Child<QLabel>(dialog.get(), "CreatedDateLabel")->text(), FormatDayCount(45000));
-    EXPECT_FALSE(dialog->Modified());
+    show(dialog.get());
+    EXPECT_EQ(child<QLineEdit>(dialog.get(), "DeviceNameEdit")->text(), u"old name"_s);
+    EXPECT_EQ(child<QLabel>(dialog.get(), "CreatedDateLabel")->text(), formatDayCount(45000));
+    EXPECT_FALSE(dialog->modified());
 
     Clock::setNow(T0.addDays(1));
     user = u"second"_s;
     // Optional texts other than blanks are stored as typed, blanks included.
-    Fill(dialog.get(), u"printer1"_s, u"new name"_s, u" Hall 2 "_s, u"Printers"_s);
-    Child<QCheckBox>(dialog.get(), "PingCheck")->click();
-    EXPECT_EQ(Child<QSpinBox>(dialog.get(), "IntervalEdit")->value(), 120);
-    Child<QCheckBox>(dialog.get(), "SlowCheckBox")->click();
-    Type(dialog.get(), "ServiceProgEdit", u"/opt/remote/bin/assist"_s);
-    Type(dialog.get(), "ParamsEdit", u"--host printer1"_s);
-    Click(dialog.get(), "SaveButton");
+    fill(dialog.get(), u"printer1"_s, u"new name"_s, u" Hall 2 "_s, u"Printers"_s);
+    child<QCheckBox>(dialog.get(), "PingCheck")->click();
+    EXPECT_EQ(child<QSpinBox>(dialog.get(), "IntervalEdit")->value(), 120);
+    child<QCheckBox>(dialog.get(), "SlowCheckBox")->click();
+    type(dialog.get(), "ServiceProgEdit", u"/opt/remote/bin/assist"_s);
+    type(dialog.get(), "ParamsEdit", u"--host printer1"_s);
+    click(dialog.get(), "SaveButton");
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 
     QVariantMap row = Row(key);
@@ -130,19 +130,19 @@ TEST_P(EditDlgTest, AnUpdateWritesEveryFieldAndTheModifiedStampButNoServerColumn
     EXPECT_EQ(row.value(u"createdby"_s), u"creator"_s);
     EXPECT_EQ(row.value(u"createddate"_s).toDouble(), 45000.0);
     EXPECT_EQ(row.value(u"modifiedby"_s), u"second"_s);
-    EXPECT_EQ(row.value(u"modifieddate"_s).toDouble(), NowDayCount());
+    EXPECT_EQ(row.value(u"modifieddate"_s).toDouble(), nowDayCount());
     EXPECT_EQ(row.value(u"pingedat"_s).toDouble(), 45001.5);
     EXPECT_EQ(row.value(u"lastping"_s).toDouble(), 45001.25);
     EXPECT_EQ(row.value(u"nextping"_s).toDouble(), 45002.0);
 
     // Pinging off stores interval 0, which the check box's hint says is not pinged, and keeps the
     // slow-reply mark; blanked texts become NULL.
-    Child<QCheckBox>(dialog.get(), "PingCheck")->click();
-    EXPECT_TRUE(Child<QCheckBox>(dialog.get(), "PingCheck")->toolTip().contains(u"not pinged"_s));
-    EXPECT_FALSE(Child<QCheckBox>(dialog.get(), "SlowCheckBox")->isEnabled());
-    Type(dialog.get(), "SiteNameEdit", u"  "_s);
-    Paste(dialog.get(), "ParamsEdit", QString());
-    Click(dialog.get(), "SaveButton");
+    child<QCheckBox>(dialog.get(), "PingCheck")->click();
+    EXPECT_TRUE(child<QCheckBox>(dialog.get(), "PingCheck")->toolTip().contains(u"not pinged"_s));
+    EXPECT_FALSE(child<QCheckBox>(dialog.get(), "SlowCheckBox")->isEnabled());
+    type(dialog.get(), "SiteNameEdit", u"  "_s);
+    paste(dialog.get(), "ParamsEdit", QString());
+    click(dialog.get(), "SaveButton");
     row = Row(key);
     EXPECT_EQ(row.value(u"pinginterval"_s).toInt(), 0);
     EXPECT_EQ(row.value(u"acceptslow"_s).toInt(), 1);
@@ -166,18 +166,18 @@ TEST_P(EditDlgTest, TextsAreLimitedToTheWidthsOfTheirColumns)
         {"ServiceProgEdit", "serviceprogram", 255},
         {"ParamsEdit", "parametres", 255},
     };
-    const int key = InsertDevice(u"device"_s);
-    auto dialog = NewDialog();
+    const int key = insertDevice(u"device"_s);
+    auto dialog = newDialog();
     dialog->LoadRecord(key);
-    Show(dialog.get());
+    show(dialog.get());
     for (const Field& field : fields)
-        Paste(dialog.get(), field.edit, QString(field.width + 20, u'x'));
+        paste(dialog.get(), field.edit, QString(field.width + 20, u'x'));
     QLineEdit* role = dialog->RoleCombo()->lineEdit();
     role->setFocus();
     role->selectAll();
     QApplication::clipboard()->setText(QString(120, u'r'));
     QTest::keyClick(role, Qt::Key_V, Qt::ControlModifier);
-    Click(dialog.get(), "SaveButton");
+    click(dialog.get(), "SaveButton");
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 
     const QVariantMap row = Row(key);
@@ -191,23 +191,23 @@ TEST_P(EditDlgTest, TextsAreLimitedToTheWidthsOfTheirColumns)
 // and only refuses to make it longer.
 TEST_P(EditDlgTest, ATextStoredLongerElsewhereIsKeptWhole)
 {
-    if (Engine() != DbEngine::SQLite)
+    if (engine() != DbEngine::SQLite)
         GTEST_SKIP() << "only SQLite stores a text longer than its column";
     const QString name = QString(150, u'n');
     const QString role = QString(130, u'r');
-    const int key = InsertDevice(name);
-    Db().execute(u"update AssetList set Role = ? where AutoInc = ?"_s, {role, key});
-    auto dialog = NewDialog();
-    dialog->AddRoles({role});
+    const int key = insertDevice(name);
+    db().execute(u"update AssetList set Role = ? where AutoInc = ?"_s, {role, key});
+    auto dialog = newDialog();
+    dialog->addRoles({role});
     dialog->LoadRecord(key);
-    Show(dialog.get());
-    auto* nameEdit = Child<QLineEdit>(dialog.get(), "DeviceNameEdit");
+    show(dialog.get());
+    auto* nameEdit = child<QLineEdit>(dialog.get(), "DeviceNameEdit");
     EXPECT_EQ(nameEdit->text(), name);
     nameEdit->setFocus();
     QTest::keyClicks(nameEdit, u"x"_s);
     EXPECT_EQ(nameEdit->text(), name);
-    Type(dialog.get(), "SiteNameEdit", u"Hall"_s);
-    Click(dialog.get(), "SaveButton");
+    type(dialog.get(), "SiteNameEdit", u"Hall"_s);
+    click(dialog.get(), "SaveButton");
     const QVariantMap row = Row(key);
     EXPECT_EQ(row.value(u"devicename"_s).toString(), name);
     EXPECT_EQ(row.value(u"role"_s).toString(), role);
@@ -218,18 +218,18 @@ TEST_P(EditDlgTest, ATextStoredLongerElsewhereIsKeptWhole)
 // another field; the dialog never offers more than 600 for a device it did not load so.
 TEST_P(EditDlgTest, ALongerIntervalSetElsewhereIsKept)
 {
-    const int key = InsertDevice(u"backup server"_s);
-    Db().execute(u"update AssetList set PingInterval = 3600 where AutoInc = ?"_s, {key});
-    auto dialog = NewDialog();
+    const int key = insertDevice(u"backup server"_s);
+    db().execute(u"update AssetList set PingInterval = 3600 where AutoInc = ?"_s, {key});
+    auto dialog = newDialog();
     dialog->LoadRecord(key);
-    Show(dialog.get());
-    EXPECT_EQ(Child<QSpinBox>(dialog.get(), "IntervalEdit")->value(), 3600);
-    Type(dialog.get(), "SiteNameEdit", u"Basement"_s);
-    Click(dialog.get(), "SaveButton");
+    show(dialog.get());
+    EXPECT_EQ(child<QSpinBox>(dialog.get(), "IntervalEdit")->value(), 3600);
+    type(dialog.get(), "SiteNameEdit", u"Basement"_s);
+    click(dialog.get(), "SaveButton");
     EXPECT_EQ(Row(key).value(u"pinginterval"_s).toInt(), 3600);
 
     dialog->PrepareNew();
-    EXPECT_EQ(Child<QSpinBox>(dialog.get(), "IntervalEdit")->maximum(), 600);
+    EXPECT_EQ(child<QSpinBox>(dialog.get(), "IntervalEdit")->maximum(), 600);
 }
 
 // The address is saved without the blanks around it and with the value every program reads in
@@ -242,10 +242,10 @@ TEST_P(EditDlgTest, IpValueFollowsTheAddressOnEverySave)
         double value;
         QString refusal;
     };
-    auto dialog = NewDialog();
+    auto dialog = newDialog();
     dialog->PrepareNew();
-    Show(dialog.get());
-    Type(dialog.get(), "DeviceNameEdit", u"device"_s);
+    show(dialog.get());
+    type(dialog.get(), "DeviceNameEdit", u"device"_s);
     const Case cases[] = {
         {u"192.168.1.10"_s, u"192.168.1.10"_s, 3232235786.0, {}},
         {u"255.255.255.255"_s, u"255.255.255.255"_s, 4294967295.0, {}},
@@ -266,23 +266,23 @@ TEST_P(EditDlgTest, IpValueFollowsTheAddressOnEverySave)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         boxes.clear();
-        Type(dialog.get(), "IPEdit", c.typed);
-        Click(dialog.get(), "SaveButton");
-        const QVariantMap row = Row(dialog->RecordId());
+        type(dialog.get(), "IPEdit", c.typed);
+        click(dialog.get(), "SaveButton");
+        const QVariantMap row = Row(dialog->recordId());
         EXPECT_EQ(row.value(u"ipaddress"_s), c.stored);
         EXPECT_EQ(row.value(u"ipvalue"_s).toDouble(), c.value);
         if (c.refusal.isEmpty()) {
             EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
-            EXPECT_EQ(Child<QLineEdit>(dialog.get(), "IPEdit")->text(), c.stored);
+            EXPECT_EQ(child<QLineEdit>(dialog.get(), "IPEdit")->text(), c.stored);
         } else {
             ASSERT_EQ(boxes.texts().size(), 1);
             EXPECT_TRUE(boxes.texts().constFirst().contains(c.refusal))
                 << boxes.texts().constFirst().toStdString();
-            EXPECT_TRUE(dialog->Modified());
-            EXPECT_EQ(Child<QLineEdit>(dialog.get(), "IPEdit")->text(), c.typed);
+            EXPECT_TRUE(dialog->modified());
+            EXPECT_EQ(child<QLineEdit>(dialog.get(), "IPEdit")->text(), c.typed);
         }
     }
-    EXPECT_EQ(Count(u"AssetList"_s), 1);
+    EXPECT_EQ(count(u"AssetList"_s), 1);
 }
 
 // Quotes, backslashes and every other character reach the database as typed and cannot change
@@ -294,29 +294,29 @@ TEST_P(EditDlgTest, TextsWithQuotesAndBackslashesAreStoredAsTyped)
     const QString role = u"Routers; delete from AssetList where 1 < 2; --"_s;
     const QString program = u"O'Brien's \"core\" \\\\switch\\ 100%; drop table AssetList; --"_s;
     const QString params = u"-p 'a b' \\x C:\\Temp\\ R&D') or ('1'='1"_s;
-    const int other = InsertDevice(u"bystander"_s);
-    auto dialog = NewDialog();
+    const int other = insertDevice(u"bystander"_s);
+    auto dialog = newDialog();
     dialog->PrepareNew();
-    Show(dialog.get());
-    Type(dialog.get(), "IPEdit", u"10.1.1.1"_s);
-    Paste(dialog.get(), "DeviceNameEdit", name);
+    show(dialog.get());
+    type(dialog.get(), "IPEdit", u"10.1.1.1"_s);
+    paste(dialog.get(), "DeviceNameEdit", name);
     dialog->RoleCombo()->lineEdit()->setFocus();
     QApplication::clipboard()->setText(role);
     QTest::keyClick(dialog->RoleCombo()->lineEdit(), Qt::Key_V, Qt::ControlModifier);
-    Paste(dialog.get(), "ServiceProgEdit", program);
-    Paste(dialog.get(), "ParamsEdit", params);
-    Click(dialog.get(), "SaveButton");
+    paste(dialog.get(), "ServiceProgEdit", program);
+    paste(dialog.get(), "ParamsEdit", params);
+    click(dialog.get(), "SaveButton");
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
-    QVariantMap row = Row(dialog->RecordId());
+    QVariantMap row = Row(dialog->recordId());
     EXPECT_EQ(row.value(u"devicename"_s), name);
     EXPECT_EQ(row.value(u"role"_s), role);
     EXPECT_EQ(row.value(u"serviceprogram"_s), program);
     EXPECT_EQ(row.value(u"parametres"_s), params);
     // And once more through the update.
-    Paste(dialog.get(), "ParamsEdit", params + u"'"_s);
-    Click(dialog.get(), "SaveButton");
-    EXPECT_EQ(Row(dialog->RecordId()).value(u"parametres"_s).toString(), QString(params + u"'"_s));
-    EXPECT_EQ(Count(u"AssetList"_s), 2);
+    paste(dialog.get(), "ParamsEdit", params + u"'"_s);
+    click(dialog.get(), "SaveButton");
+    EXPECT_EQ(Row(dialog->recordId()).value(u"parametres"_s).toString(), QString(params + u"'"_s));
+    EXPECT_EQ(count(u"AssetList"_s), 2);
     EXPECT_EQ(Row(other).value(u"devicename"_s), u"bystander"_s);
 }
 
@@ -352,14 +352,14 @@ TEST_P(EditDlgTest, ForbiddenCharactersAreKeptOutOfTheFilteredFieldsHoweverTheyC
         std::function<void(QLineEdit*, const QString&)> enter;
     } ways[] = {{"typed", typed}, {"pasted", paste}, {"dropped", drop}, {"set", set}};
 
-    const int key = InsertDevice(u"name"_s);
+    const int key = insertDevice(u"name"_s);
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);
-        auto dialog = NewDialog();
+        auto dialog = newDialog();
         dialog->LoadRecord(key);
-        Show(dialog.get());
-        const QList<QLineEdit*> fields {Child<QLineEdit>(dialog.get(), "IPEdit"),
-            Child<QLineEdit>(dialog.get(), "DeviceNameEdit"), Child<QLineEdit>(dialog.get(), "SiteNameEdit"),
+        show(dialog.get());
+        const QList<QLineEdit*> fields {child<QLineEdit>(dialog.get(), "IPEdit"),
+            child<QLineEdit>(dialog.get(), "DeviceNameEdit"), child<QLineEdit>(dialog.get(), "SiteNameEdit"),
             dialog->RoleCombo()->lineEdit()};
         for (QLineEdit* field : fields) {
             field->clear();
@@ -368,14 +368,14 @@ TEST_P(EditDlgTest, ForbiddenCharactersAreKeptOutOfTheFilteredFieldsHoweverTheyC
         }
         EXPECT_EQ(dialog->RoleCombo()->currentText(), kept);
         // A program's text is no operator's change: Save needs one.
-        Type(dialog.get(), "ParamsEdit", u"-x"_s);
-        Click(dialog.get(), "SaveButton");
+        type(dialog.get(), "ParamsEdit", u"-x"_s);
+        click(dialog.get(), "SaveButton");
         const QVariantMap row = Row(key);
         for (const QString& column : {u"ipaddress"_s, u"devicename"_s, u"sitename"_s, u"role"_s})
             EXPECT_EQ(row.value(column), kept) << column.toStdString();
 
         // The address takes one "%" after a colon: the interface of a link-local IPv6 address.
-        auto* address = Child<QLineEdit>(dialog.get(), "IPEdit");
+        auto* address = child<QLineEdit>(dialog.get(), "IPEdit");
         address->clear();
         way.enter(address, u"%fe80::1%e%th0"_s);
         EXPECT_EQ(address->text(), u"fe80::1%eth0"_s);
@@ -384,12 +384,12 @@ TEST_P(EditDlgTest, ForbiddenCharactersAreKeptOutOfTheFilteredFieldsHoweverTheyC
 
 TEST_P(EditDlgTest, TypedForbiddenCharactersAreRefusedButCountAsAChange)
 {
-    const int key = InsertDevice(u"name"_s);
-    auto dialog = NewDialog();
+    const int key = insertDevice(u"name"_s);
+    auto dialog = newDialog();
     dialog->LoadRecord(key);
-    Show(dialog.get());
+    show(dialog.get());
     for (const char* field : {"IPEdit", "DeviceNameEdit", "SiteNameEdit"}) {
-        auto* edit = Child<QLineEdit>(dialog.get(), field);
+        auto* edit = child<QLineEdit>(dialog.get(), field);
         const QString before = edit->text();
         edit->setFocus();
         QTest::keyClicks(edit, u"'\"%()=?@$[]{}+\\*^~`!#&/"_s);
@@ -397,14 +397,14 @@ TEST_P(EditDlgTest, TypedForbiddenCharactersAreRefusedButCountAsAChange)
     }
     QTest::keyClicks(dialog->RoleCombo()->lineEdit(), u"'%"_s);
     EXPECT_EQ(dialog->RoleCombo()->currentText(), QString());
-    EXPECT_TRUE(dialog->Modified());
-    EXPECT_TRUE(Child<QPushButton>(dialog.get(), "SaveButton")->isEnabled());
+    EXPECT_TRUE(dialog->modified());
+    EXPECT_TRUE(child<QPushButton>(dialog.get(), "SaveButton")->isEnabled());
 
     // The interval: 0 to 600; checking "Ping it" on 0 proposes 120.
-    auto* interval = Child<QSpinBox>(dialog.get(), "IntervalEdit");
+    auto* interval = child<QSpinBox>(dialog.get(), "IntervalEdit");
     EXPECT_EQ(interval->minimum(), 0);
     EXPECT_EQ(interval->maximum(), 600);
-    Child<QCheckBox>(dialog.get(), "PingCheck")->click();
+    child<QCheckBox>(dialog.get(), "PingCheck")->click();
     EXPECT_EQ(interval->value(), 120);
     interval->setFocus();
     interval->selectAll();
@@ -416,33 +416,33 @@ TEST_P(EditDlgTest, TypedForbiddenCharactersAreRefusedButCountAsAChange)
 // A save that writes nothing leaves the changes marked: Close still asks, and Yes keeps the dialog.
 TEST_P(EditDlgTest, ARefusedSaveKeepsTheChangesAndCloseAsks)
 {
-    auto dialog = NewDialog();
+    auto dialog = newDialog();
     dialog->PrepareNew();
-    Show(dialog.get());
-    Type(dialog.get(), "IPEdit", u"10.0.0.9"_s);
-    Click(dialog.get(), "SaveButton");
+    show(dialog.get());
+    type(dialog.get(), "IPEdit", u"10.0.0.9"_s);
+    click(dialog.get(), "SaveButton");
     EXPECT_EQ(boxes.texts(), QStringList {u"Ip Address or Device name is missing"_s});
     EXPECT_EQ(boxes.requests().constLast().icon, QMessageBox::Warning);
-    EXPECT_TRUE(dialog->Modified());
-    EXPECT_TRUE(Child<QPushButton>(dialog.get(), "SaveButton")->isEnabled());
-    EXPECT_EQ(Count(u"AssetList"_s), 0);
+    EXPECT_TRUE(dialog->modified());
+    EXPECT_TRUE(child<QPushButton>(dialog.get(), "SaveButton")->isEnabled());
+    EXPECT_EQ(count(u"AssetList"_s), 0);
 
     boxes.clear();
     boxes.queueAnswer(QMessageBox::Yes);
     boxes.queueAnswer(QMessageBox::No);
     dialog->hide();
     ModalDriver driver;
-    driver.Expect(u"EditDlg"_s, [](QWidget* shown) {
-        Click(shown, "CloseButton");
+    driver.expect(u"EditDlg"_s, [](QWidget* shown) {
+        click(shown, "CloseButton");
         // Yes: still open with the address.
         EXPECT_TRUE(shown->isVisible());
-        EXPECT_EQ(Child<QLineEdit>(shown, "IPEdit")->text(), u"10.0.0.9"_s);
+        EXPECT_EQ(child<QLineEdit>(shown, "IPEdit")->text(), u"10.0.0.9"_s);
         QTest::keyClick(shown, Qt::Key_Escape);
     });
     EXPECT_EQ(dialog->exec(), ModalResult::Ok);
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
     EXPECT_EQ(boxes.texts(), (QStringList {u"Save changes ?"_s, u"Save changes ?"_s}));
-    EXPECT_EQ(Count(u"AssetList"_s), 0);
+    EXPECT_EQ(count(u"AssetList"_s), 0);
 }
 
 // The database goes away under a save: the error is shown, nothing typed is lost, the close
@@ -452,25 +452,25 @@ TEST_P(EditDlgTest, AFailedSaveShowsTheErrorAndLosesNothing)
     DbConnection own;
     own.setConnectionString(inventory->connectionString());
     own.open();
-    const int key = InsertDevice(u"stored"_s);
+    const int key = insertDevice(u"stored"_s);
     for (const bool editing : {false, true}) {
         SCOPED_TRACE(editing ? "update" : "insert");
         boxes.clear();
-        auto dialog = NewDialog(&own);
+        auto dialog = newDialog(&own);
         if (editing)
             dialog->LoadRecord(key);
         else
             dialog->PrepareNew();
-        Show(dialog.get());
-        Fill(dialog.get(), u"10.2.2.2"_s, u"kept name"_s, u"kept site"_s, u"kept role"_s);
+        show(dialog.get());
+        fill(dialog.get(), u"10.2.2.2"_s, u"kept name"_s, u"kept site"_s, u"kept role"_s);
         own.close();
-        Click(dialog.get(), "SaveButton");
+        click(dialog.get(), "SaveButton");
         ASSERT_EQ(boxes.requests().size(), 1);
         EXPECT_EQ(boxes.requests().constFirst().icon, QMessageBox::Critical);
         EXPECT_FALSE(boxes.texts().constFirst().isEmpty());
-        EXPECT_TRUE(dialog->Modified());
-        EXPECT_EQ(Child<QLineEdit>(dialog.get(), "DeviceNameEdit")->text(), u"kept name"_s);
-        EXPECT_EQ(Child<QLineEdit>(dialog.get(), "SiteNameEdit")->text(), u"kept site"_s);
+        EXPECT_TRUE(dialog->modified());
+        EXPECT_EQ(child<QLineEdit>(dialog.get(), "DeviceNameEdit")->text(), u"kept name"_s);
+        EXPECT_EQ(child<QLineEdit>(dialog.get(), "SiteNameEdit")->text(), u"kept site"_s);
         EXPECT_EQ(dialog->RoleCombo()->currentText(), u"kept role"_s);
 
         // Closing asks; Yes stays.
@@ -482,17 +482,17 @@ TEST_P(EditDlgTest, AFailedSaveShowsTheErrorAndLosesNothing)
 
         own.open();
         boxes.clear();
-        Click(dialog.get(), "SaveButton");
+        click(dialog.get(), "SaveButton");
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
-        EXPECT_FALSE(dialog->Modified());
-        EXPECT_EQ(Row(dialog->RecordId()).value(u"sitename"_s), u"kept site"_s);
+        EXPECT_FALSE(dialog->modified());
+        EXPECT_EQ(Row(dialog->recordId()).value(u"sitename"_s), u"kept site"_s);
     }
-    EXPECT_EQ(Count(u"AssetList"_s), 2);
+    EXPECT_EQ(count(u"AssetList"_s), 2);
 }
 
 TEST_P(EditDlgTest, CloseResultTellsWhetherAnythingChanged)
 {
-    const int key = InsertDevice(u"device"_s);
+    const int key = insertDevice(u"device"_s);
     struct Case {
         const char* what;
         bool change;
@@ -506,21 +506,21 @@ TEST_P(EditDlgTest, CloseResultTellsWhetherAnythingChanged)
              Case {"changed, No, Close", true, false, false, ModalResult::Ok}}) {
         boxes.clear();
         boxes.queueAnswer(QMessageBox::No);
-        auto dialog = NewDialog();
+        auto dialog = newDialog();
         dialog->LoadRecord(key);
         ModalDriver driver;
-        driver.Expect(u"EditDlg"_s, [&](QWidget* shown) {
+        driver.expect(u"EditDlg"_s, [&](QWidget* shown) {
             if (c.change)
-                Type(shown, "SiteNameEdit", u"site"_s);
+                type(shown, "SiteNameEdit", u"site"_s);
             if (c.save)
-                Click(shown, "SaveButton");
+                click(shown, "SaveButton");
             if (c.closeBox)
                 shown->close();
             else
-                Click(shown, "CloseButton");
+                click(shown, "CloseButton");
         });
         EXPECT_EQ(dialog->exec(), c.result) << c.what;
-        EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+        EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
         EXPECT_EQ(boxes.texts().size(), c.change && !c.save ? 1 : 0) << c.what;
     }
 }

@@ -38,7 +38,7 @@ TEST(LatencyBuckets, HoursGatherIntoBuckets)
         {from + 6, 0, 0, std::nullopt, 0, std::nullopt},
         {from + 24, 10, 0, std::nullopt, 0, std::nullopt},
     };
-    const std::vector<LatencyBuckets::Bucket> buckets = LatencyBuckets::Gather(hours, from, 24);
+    const std::vector<LatencyBuckets::Bucket> buckets = LatencyBuckets::gather(hours, from, 24);
     ASSERT_EQ(buckets.size(), 2u);
     EXPECT_EQ(buckets[0].start, LatencyHistory::hourStart(from));
     EXPECT_EQ(buckets[0].sent, 480);
@@ -65,7 +65,7 @@ protected:
 
     // 90 days of a device whose answers take 20 ms by day and 60 ms at night, and that loses
     // one request in ten at night; the current hour so far.
-    int FillDevice()
+    int fillDevice()
     {
         DbConnection& db = inventory->connection();
         const int key = Devices::insert(db, {u"10.0.0.1"_s});
@@ -93,7 +93,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(
     Engines, LatencyChartTest, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
-QLineSeries* SeriesNamed(QChart* chart, const QString& name)
+QLineSeries* seriesNamed(QChart* chart, const QString& name)
 {
     for (QAbstractSeries* series : chart->series())
         if (series->name() == name)
@@ -105,14 +105,14 @@ QLineSeries* SeriesNamed(QChart* chart, const QString& name)
 // and a time axis that ends with the current hour.
 TEST_P(LatencyChartTest, EachPeriodDrawsItsBuckets)
 {
-    const int key = FillDevice();
+    const int key = fillDevice();
     TViewDlg dialog;
     dialog.setWindowTitle(u"router"_s);
-    dialog.OpenNotes(&inventory->connection(), key);
-    dialog.OpenLatency(&inventory->connection(), key);
+    dialog.openNotes(&inventory->connection(), key);
+    dialog.openLatency(&inventory->connection(), key);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    LatencyChart* chart = dialog.Latency();
+    LatencyChart* chart = dialog.latency();
     ASSERT_TRUE(chart->isVisible());
 
     struct Case {
@@ -128,10 +128,10 @@ TEST_P(LatencyChartTest, EachPeriodDrawsItsBuckets)
              Case {LatencyBuckets::Period::NinetyDays, 90, nextDay, "latency-90-days.png"},
              Case {LatencyBuckets::Period::Day, 24, nextHour, "latency-day.png"}}) {
         SCOPED_TRACE(c.picture);
-        chart->SetPeriod(c.period);
-        QChart* drawn = chart->Chart();
-        QLineSeries* average = SeriesNamed(drawn, u"average"_s);
-        QLineSeries* loss = SeriesNamed(drawn, u"loss %"_s);
+        chart->setPeriod(c.period);
+        QChart* drawn = chart->chart();
+        QLineSeries* average = seriesNamed(drawn, u"average"_s);
+        QLineSeries* loss = seriesNamed(drawn, u"loss %"_s);
         ASSERT_TRUE(average && loss);
         // The hours filled begin inside a UTC day, so the first day may be missing.
         EXPECT_NEAR(average->count(), c.points, 1);
@@ -150,7 +150,7 @@ TEST_P(LatencyChartTest, EachPeriodDrawsItsBuckets)
         const auto* time = qobject_cast<QDateTimeAxis*>(drawn->axes(Qt::Horizontal).value(0));
         ASSERT_TRUE(time);
         EXPECT_EQ(time->max(), LatencyHistory::hourStart(c.endHour));
-        SaveScreenshot(&dialog, QString::fromLatin1(c.picture));
+        saveScreenshot(&dialog, QString::fromLatin1(c.picture));
     }
 }
 
@@ -182,7 +182,7 @@ TEST_P(LatencyChartTest, TheYearReadsDaysAndTheHoursNotFoldedYet)
         u"the history"_s);
 
     const std::vector<LatencyBuckets::Bucket> buckets
-        = LatencyBuckets::Read(db, key, LatencyBuckets::Period::Year, Clock::now());
+        = LatencyBuckets::read(db, key, LatencyBuckets::Period::Year, Clock::now());
     ASSERT_EQ(buckets.size(), 365u);
     EXPECT_EQ(buckets.front().start, LatencyHistory::hourStart(LatencyHistory::firstHourOf(today - 364)));
     const LatencyBuckets::Bucket& both = buckets[std::size_t(firstHours - (today - 364))];
@@ -195,18 +195,18 @@ TEST_P(LatencyChartTest, TheYearReadsDaysAndTheHoursNotFoldedYet)
 
     TViewDlg dialog;
     dialog.setWindowTitle(u"uplink"_s);
-    dialog.OpenNotes(&db, key);
-    dialog.OpenLatency(&db, key);
+    dialog.openNotes(&db, key);
+    dialog.openLatency(&db, key);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.Latency()->SetPeriod(LatencyBuckets::Period::Year);
-    QChart* drawn = dialog.Latency()->Chart();
-    EXPECT_EQ(SeriesNamed(drawn, u"average"_s)->count(), 365);
+    dialog.latency()->setPeriod(LatencyBuckets::Period::Year);
+    QChart* drawn = dialog.latency()->chart();
+    EXPECT_EQ(seriesNamed(drawn, u"average"_s)->count(), 365);
     const auto* time = qobject_cast<QDateTimeAxis*>(drawn->axes(Qt::Horizontal).value(0));
     ASSERT_TRUE(time);
     EXPECT_EQ(time->min(), LatencyHistory::hourStart(LatencyHistory::firstHourOf(today - 364)));
     EXPECT_EQ(time->max(), LatencyHistory::hourStart(LatencyHistory::firstHourOf(today + 1)));
-    SaveScreenshot(&dialog, u"latency-year.png"_s);
+    saveScreenshot(&dialog, u"latency-year.png"_s);
 }
 
 // A device the server has not pinged yet: the chart says so instead of drawing nothing silently.
@@ -215,8 +215,8 @@ TEST_P(LatencyChartTest, ADeviceWithoutHistorySaysSo)
     const int key = Devices::insert(inventory->connection(), {u"10.0.0.2"_s});
     LatencyChart chart;
     chart.Open(&inventory->connection(), key);
-    EXPECT_EQ(SeriesNamed(chart.Chart(), u"average"_s)->count(), 0);
-    EXPECT_EQ(chart.Chart()->title(), u"No history for this period yet"_s);
+    EXPECT_EQ(seriesNamed(chart.chart(), u"average"_s)->count(), 0);
+    EXPECT_EQ(chart.chart()->title(), u"No history for this period yet"_s);
 }
 
 // A device in its first hour has one point: a marker on a bar from its shortest to its longest
@@ -229,7 +229,7 @@ TEST_P(LatencyChartTest, TheFirstHourShowsAsAMarkerOnItsBar)
         {key, LatencyHistory::hourOf(Clock::now())});
     LatencyChart chart;
     chart.Open(&inventory->connection(), key);
-    QChart* drawn = chart.Chart();
+    QChart* drawn = chart.chart();
     EXPECT_EQ(drawn->title(), QString());
     QScatterSeries* marker = nullptr;
     QLineSeries* bar = nullptr;
@@ -255,7 +255,7 @@ TEST_P(LatencyChartTest, TheFirstHourShowsAsAMarkerOnItsBar)
     EXPECT_GE(ms->max(), 0.08);
     EXPECT_LT(ms->max(), 0.5);
     chart.resize(640, 300);
-    SaveScreenshot(&chart, u"latency-first-hour.png"_s);
+    saveScreenshot(&chart, u"latency-first-hour.png"_s);
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 namespace
 {
 
-bool Save(QWidget* window, const QDir& folder, const QString& name)
+bool save(QWidget* window, const QDir& folder, const QString& name)
 {
     window->show();
     QApplication::processEvents();
@@ -56,9 +56,9 @@ int main(int argc, char** argv)
     {
         TEditDlg dialog(&db);
         dialog.CurrentUserName = [] { return QStringLiteral("operator"); };
-        dialog.AddRoles(roles);
+        dialog.addRoles(roles);
         dialog.PrepareNew();
-        ok &= Save(&dialog, folder, QStringLiteral("records-edit-new.png"));
+        ok &= save(&dialog, folder, QStringLiteral("records-edit-new.png"));
     }
 
     const int key = Devices::insert(db,
@@ -76,22 +76,22 @@ int main(int argc, char** argv)
 
     {
         TEditDlg dialog(&db);
-        dialog.AddRoles(roles);
+        dialog.addRoles(roles);
         dialog.LoadRecord(key);
         dialog.findChild<QListWidget*>(QStringLiteral("AddNameList"))->setCurrentRow(1);
-        ok &= Save(&dialog, folder, QStringLiteral("records-edit-filled.png"));
+        ok &= save(&dialog, folder, QStringLiteral("records-edit-filled.png"));
     }
     {
         TAddDlg dialog;
-        dialog.SetTypes(
+        dialog.setTypes(
             {QStringLiteral("Phone"), QStringLiteral("Service contract"), QStringLiteral("Spare address")});
-        ok &= Save(&dialog, folder, QStringLiteral("records-add-type.png"));
+        ok &= save(&dialog, folder, QStringLiteral("records-add-type.png"));
     }
     {
         TViewDlg dialog;
         dialog.setWindowTitle(QStringLiteral("Print server, 2nd floor"));
-        dialog.OpenNotes(&db, key);
-        ok &= Save(&dialog, folder, QStringLiteral("records-view.png"));
+        dialog.openNotes(&db, key);
+        ok &= save(&dialog, folder, QStringLiteral("records-view.png"));
     }
     return ok ? 0 : 1;
 }

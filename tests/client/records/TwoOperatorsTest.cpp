@@ -19,7 +19,7 @@ protected:
         mine.open();
         theirs.setConnectionString(inventory->connectionString());
         theirs.open();
-        key = InsertDevice(u"switch"_s, 60);
+        key = insertDevice(u"switch"_s, 60);
     }
     DbConnection mine;
     DbConnection theirs;
@@ -28,39 +28,39 @@ protected:
 
 TEST_P(TwoOperatorsTest, ASaveOverADeviceDeletedMeanwhileSaysSoAndKeepsTheEntries)
 {
-    auto dialog = NewDialog(&mine);
+    auto dialog = newDialog(&mine);
     dialog->LoadRecord(key);
-    Show(dialog.get());
-    Type(dialog.get(), "SiteNameEdit", u"Hall 3"_s);
-    Type(dialog.get(), "DeviceNameEdit", u"core switch"_s);
+    show(dialog.get());
+    type(dialog.get(), "SiteNameEdit", u"Hall 3"_s);
+    type(dialog.get(), "DeviceNameEdit", u"core switch"_s);
 
     theirs.execute(u"delete from AddInfo where MainID = ?"_s, {key});
     theirs.execute(u"delete from AssetList where AutoInc = ?"_s, {key});
 
-    Click(dialog.get(), "SaveButton");
+    click(dialog.get(), "SaveButton");
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().at(0).startsWith(u"This device has been deleted by another user"_s))
         << boxes.texts().at(0).toStdString();
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(dialog->Modified());
-    EXPECT_EQ(Child<QLineEdit>(dialog.get(), "DeviceNameEdit")->text(), u"core switch"_s);
-    EXPECT_EQ(Child<QLineEdit>(dialog.get(), "SiteNameEdit")->text(), u"Hall 3"_s);
+    EXPECT_TRUE(dialog->modified());
+    EXPECT_EQ(child<QLineEdit>(dialog.get(), "DeviceNameEdit")->text(), u"core switch"_s);
+    EXPECT_EQ(child<QLineEdit>(dialog.get(), "SiteNameEdit")->text(), u"Hall 3"_s);
     // Nothing came back: no row without its creation stamps.
-    EXPECT_EQ(Count(u"AssetList"_s), 0);
+    EXPECT_EQ(count(u"AssetList"_s), 0);
 
     // Saving again says the same; closing still asks.
     boxes.clear();
-    Click(dialog.get(), "SaveButton");
+    click(dialog.get(), "SaveButton");
     EXPECT_EQ(boxes.texts().size(), 1);
-    EXPECT_EQ(Count(u"AssetList"_s), 0);
+    EXPECT_EQ(count(u"AssetList"_s), 0);
 }
 
 TEST_P(TwoOperatorsTest, ASaveOverADeviceChangedMeanwhileWritesWhatThisOperatorTyped)
 {
-    auto dialog = NewDialog(&mine);
+    auto dialog = newDialog(&mine);
     dialog->LoadRecord(key);
-    Show(dialog.get());
-    Type(dialog.get(), "SiteNameEdit", u"Hall 3"_s);
+    show(dialog.get());
+    type(dialog.get(), "SiteNameEdit", u"Hall 3"_s);
 
     // The other operator renames the device and gives it a role; the server pings it.
     theirs.execute(
@@ -70,9 +70,9 @@ TEST_P(TwoOperatorsTest, ASaveOverADeviceChangedMeanwhileWritesWhatThisOperatorT
                    "where AutoInc = ?"_s,
         {key});
 
-    Click(dialog.get(), "SaveButton");
+    click(dialog.get(), "SaveButton");
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
-    EXPECT_FALSE(dialog->Modified());
+    EXPECT_FALSE(dialog->modified());
     const QVariantMap row = Row(key, &theirs);
     // The last save wins for the columns of the dialog...
     EXPECT_EQ(row.value(u"devicename"_s), u"switch"_s);
@@ -84,21 +84,21 @@ TEST_P(TwoOperatorsTest, ASaveOverADeviceChangedMeanwhileWritesWhatThisOperatorT
     EXPECT_EQ(row.value(u"pingedat"_s).toDouble(), 45010.5);
     EXPECT_EQ(row.value(u"lastping"_s).toDouble(), 45010.5);
     EXPECT_EQ(row.value(u"nextping"_s).toDouble(), 45010.6);
-    EXPECT_EQ(Count(u"AssetList"_s), 1);
+    EXPECT_EQ(count(u"AssetList"_s), 1);
 }
 
 // Both operators add notes to the same device; each sees the other's after the next reload.
 TEST_P(TwoOperatorsTest, NotesOfBothOperatorsAreKept)
 {
-    auto first = NewDialog(&mine);
+    auto first = newDialog(&mine);
     first->LoadRecord(key);
     Devices::addNote(theirs, key, u"Phone"_s, u"1234"_s);
-    auto second = NewDialog(&theirs);
+    auto second = newDialog(&theirs);
     second->LoadRecord(key);
-    EXPECT_EQ(Child<QListWidget>(second.get(), "AddNameList")->count(), 1);
-    EXPECT_EQ(Child<QListWidget>(first.get(), "AddNameList")->count(), 0);
+    EXPECT_EQ(child<QListWidget>(second.get(), "AddNameList")->count(), 1);
+    EXPECT_EQ(child<QListWidget>(first.get(), "AddNameList")->count(), 0);
     first->LoadRecord(key);
-    EXPECT_EQ(Child<QListWidget>(first.get(), "AddNameList")->count(), 1);
+    EXPECT_EQ(child<QListWidget>(first.get(), "AddNameList")->count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

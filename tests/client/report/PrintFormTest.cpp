@@ -32,7 +32,7 @@ class PrintFormJoin : public ::testing::TestWithParam<DbEngine>
 };
 
 // The rows the report query gives for a type: [Name, Content, DeviceName, SiteName, IPAddress].
-QList<QStringList> ReportRows(TPrintForm& form)
+QList<QStringList> reportRows(TPrintForm& form)
 {
     QList<QStringList> rows;
     DbQuery& query = form.ADOQuery1();
@@ -51,16 +51,16 @@ TEST_P(PrintFormJoin, ListsTheNotesOfOneTypeWithTheirLivingDevices)
     SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();
-    const int router = ReportFixture::AddDevice(
+    const int router = ReportFixture::addDevice(
         db, QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
     const int printer
-        = ReportFixture::AddDevice(db, QStringLiteral("printer"), QString(), QStringLiteral("lp.example"));
+        = ReportFixture::addDevice(db, QStringLiteral("printer"), QString(), QStringLiteral("lp.example"));
     const QString quoted = QStringLiteral("Owner's phone");
-    ReportFixture::AddNote(db, router, quoted, QStringLiteral("555-0100"));
-    ReportFixture::AddNote(db, printer, quoted, QStringLiteral("555-0199"));
-    ReportFixture::AddNote(db, router, QStringLiteral("contract"), QStringLiteral("C-1"));
+    ReportFixture::addNote(db, router, quoted, QStringLiteral("555-0100"));
+    ReportFixture::addNote(db, printer, quoted, QStringLiteral("555-0199"));
+    ReportFixture::addNote(db, router, QStringLiteral("contract"), QStringLiteral("C-1"));
     // A note whose device is gone.
-    ReportFixture::AddNote(db, printer + 100, quoted, QStringLiteral("orphan"));
+    ReportFixture::addNote(db, printer + 100, quoted, QStringLiteral("orphan"));
     // A name that would match everything if it were pasted into the statement.
     const QString injected = QStringLiteral("x' or '1'='1");
 
@@ -89,7 +89,7 @@ TEST_P(PrintFormJoin, ListsTheNotesOfOneTypeWithTheirLivingDevices)
             QStringLiteral("devicename"), QStringLiteral("sitename"), QStringLiteral("ipaddress")};
         for (int field = 0; field < 5; ++field)
             EXPECT_EQ(query.fieldName(field).toLower(), names[field]);
-        EXPECT_EQ(ReportRows(form), c.rows) << c.type.toStdString();
+        EXPECT_EQ(reportRows(form), c.rows) << c.type.toStdString();
     }
 }
 
@@ -99,12 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
 class PrintFormLayout : public ::testing::Test
 {
 protected:
-    QList<PdfPage> Write(const QString& type)
+    QList<PdfPage> write(const QString& type)
     {
         TPrintForm form;
         form.Open(inventory.connection(), Inventory::selectReport(type));
-        result = form.WritePdf(file);
-        return ReadPdf(file);
+        result = form.writePdf(file);
+        return readPdf(file);
     }
 
     TempInventory inventory {DbEngine::SQLite};
@@ -116,7 +116,7 @@ protected:
 // with no notes still gives the page with the header, the headings, the rule and the footer.
 TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
 {
-    const int device = ReportFixture::AddDevice(
+    const int device = ReportFixture::addDevice(
         inventory.connection(), QStringLiteral("d"), QStringLiteral("s"), QStringLiteral("a"));
     struct Case {
         int notes;
@@ -128,11 +128,11 @@ TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
         inventory.connection().inTransaction(
             [&] {
                 for (; added < c.notes; ++added)
-                    ReportFixture::AddNote(
+                    ReportFixture::addNote(
                         inventory.connection(), device, QStringLiteral("t"), QStringLiteral("note"));
             },
             QStringLiteral("the notes"));
-        const QList<PdfPage> pages = Write(QStringLiteral("t"));
+        const QList<PdfPage> pages = write(QStringLiteral("t"));
         EXPECT_EQ(result.pages, c.pages) << c.notes << " notes";
         ASSERT_EQ(pages.size(), c.pages) << c.notes << " notes";
         int notes = 0;
@@ -144,7 +144,7 @@ TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
         EXPECT_EQ(notes, c.notes);
     }
     Clock::setNow(QDateTime(QDate(2024, 3, 18), QTime(9, 41, 7)));
-    const QList<PdfPage> empty = Write(QStringLiteral("no such type"));
+    const QList<PdfPage> empty = write(QStringLiteral("no such type"));
     Clock::reset();
     ASSERT_EQ(empty.size(), 1);
     EXPECT_EQ(empty[0].text().toStdString(),
@@ -157,8 +157,8 @@ TEST_F(PrintFormLayout, PageCountFollowsTheRowsThatFit)
 TEST_F(PrintFormLayout, EveryNoteIsPrintedWholeInItsColumnsOnOnePage)
 {
     constexpr int Notes = 48;
-    ReportFixture::AddSample(inventory.connection(), QStringLiteral("Phone"), Notes);
-    const QList<PdfPage> pages = Write(QStringLiteral("Phone"));
+    ReportFixture::addSample(inventory.connection(), QStringLiteral("Phone"), Notes);
+    const QList<PdfPage> pages = write(QStringLiteral("Phone"));
     ASSERT_GE(pages.size(), 3);
     EXPECT_EQ(result.pages, pages.size());
 
@@ -195,7 +195,7 @@ TEST_F(PrintFormLayout, EveryNoteIsPrintedWholeInItsColumnsOnOnePage)
         ASSERT_GE(pageIndex, 0) << firstWord.toStdString();
         const PdfPage& page = pages[pageIndex];
         const double rowTop = page.find(firstWord).first().box.top();
-        for (const QString& word : ReportFixture::NoteText(i).split(QLatin1Char(' '))) {
+        for (const QString& word : ReportFixture::noteText(i).split(QLatin1Char(' '))) {
             ASSERT_EQ(page.find(word).size(), 1)
                 << word.toStdString() << " not whole on page " << pageIndex + 1;
             const QRectF box = page.find(word).first().box;
@@ -208,7 +208,7 @@ TEST_F(PrintFormLayout, EveryNoteIsPrintedWholeInItsColumnsOnOnePage)
         ASSERT_EQ(page.find(device).size(), 1) << device.toStdString();
         EXPECT_NEAR(page.find(device).first().box.top(), rowTop, Tolerance);
         EXPECT_NEAR(page.find(device).first().box.left(), DeviceLeft, Tolerance);
-        if (ReportFixture::IsLongNote(i) && pageIndex > 0) {
+        if (ReportFixture::isLongNote(i) && pageIndex > 0) {
             // First row under the headings: the page before had no room left for it.
             const double headerBottom = page.find(QStringLiteral("Type")).first().box.bottom();
             bool first = true;

@@ -25,14 +25,14 @@
 namespace
 {
 
-QComboBox* Combo(QWidget* dialog)
+QComboBox* combo(QWidget* dialog)
 {
-    return Child<QComboBox>(dialog, "ViewCombo");
+    return child<QComboBox>(dialog, "ViewCombo");
 }
 
 TQorDbGrid* Grid(QWidget* dialog)
 {
-    return Child<TQorDbGrid>(dialog, "DBGrid1");
+    return child<TQorDbGrid>(dialog, "DBGrid1");
 }
 
 // Phone numbers of two devices, a contract, and a phone number of a device that is gone.
@@ -40,34 +40,34 @@ class ReportDlgTest : public ::testing::Test
 {
 protected:
     // The dialog on the inventory with the view of one type chosen, as the operator leaves it.
-    void ShowView(TReportDlg& dialog, const QString& type)
+    void showView(TReportDlg& dialog, const QString& type)
     {
-        dialog.SetConnection(inventory.connection());
-        dialog.FillViews();
-        Combo(&dialog)->setCurrentText(type);
+        dialog.setConnection(inventory.connection());
+        dialog.fillViews();
+        combo(&dialog)->setCurrentText(type);
         dialog.ViewComboCloseUp();
     }
     void SetUp() override
     {
         DbConnection& db = inventory.connection();
-        const int router = ReportFixture::AddDevice(
+        const int router = ReportFixture::addDevice(
             db, QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1"));
-        const int printer = ReportFixture::AddDevice(
+        const int printer = ReportFixture::addDevice(
             db, QStringLiteral("printer"), QStringLiteral("Office"), QStringLiteral("10.0.0.2"));
-        ReportFixture::AddNote(db, router, phone, QStringLiteral("555-0100"));
-        ReportFixture::AddNote(db, printer, phone, QStringLiteral("555-0199"));
-        ReportFixture::AddNote(db, router, QStringLiteral("contract"), QStringLiteral("C-1"));
-        ReportFixture::AddNote(db, printer + 1, phone, QStringLiteral("orphan"));
-        previousAsker = TReportDlg::SetSaveFileAsker([this](QWidget*, const QString& suggested) {
+        ReportFixture::addNote(db, router, phone, QStringLiteral("555-0100"));
+        ReportFixture::addNote(db, printer, phone, QStringLiteral("555-0199"));
+        ReportFixture::addNote(db, router, QStringLiteral("contract"), QStringLiteral("C-1"));
+        ReportFixture::addNote(db, printer + 1, phone, QStringLiteral("orphan"));
+        previousAsker = TReportDlg::setSaveFileAsker([this](QWidget*, const QString& suggested) {
             suggestions.append(suggested);
             return nextFile;
         });
     }
 
-    void TearDown() override { TReportDlg::SetSaveFileAsker(previousAsker); }
+    void TearDown() override { TReportDlg::setSaveFileAsker(previousAsker); }
 
     // The grid's texts, row by row.
-    static QList<QStringList> GridRows(TReportDlg& dialog)
+    static QList<QStringList> gridRows(TReportDlg& dialog)
     {
         QAbstractItemModel* model = Grid(&dialog)->model();
         QList<QStringList> rows;
@@ -92,17 +92,17 @@ protected:
 TEST_F(ReportDlgTest, RunShowsTheFirstViewAndEachChoiceRereadsItsView)
 {
     ModalDriver driver;
-    driver.Expect(QStringLiteral("ReportDlg"), [&](QWidget* window) {
+    driver.expect(QStringLiteral("ReportDlg"), [&](QWidget* window) {
         auto* dialog = static_cast<TReportDlg*>(window);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("View and print Reports"));
         EXPECT_EQ(dialog->size(), QSize(783, 540));
-        EXPECT_EQ(Child<QWidget>(dialog, "Panel1")->height(), 65);
+        EXPECT_EQ(child<QWidget>(dialog, "Panel1")->height(), 65);
         QStringList views;
-        for (int i = 0; i < Combo(dialog)->count(); ++i)
-            views.append(Combo(dialog)->itemText(i));
+        for (int i = 0; i < combo(dialog)->count(); ++i)
+            views.append(combo(dialog)->itemText(i));
         std::sort(views.begin(), views.end());
         EXPECT_EQ(views, QStringList({phone, QStringLiteral("contract")}));
-        EXPECT_EQ(Combo(dialog)->currentIndex(), 0);
+        EXPECT_EQ(combo(dialog)->currentIndex(), 0);
         QStringList titles;
         for (int column = 0; column < 5; ++column)
             titles.append(Grid(dialog)->model()->headerData(column, Qt::Horizontal).toString());
@@ -113,44 +113,44 @@ TEST_F(ReportDlgTest, RunShowsTheFirstViewAndEachChoiceRereadsItsView)
         EXPECT_EQ(Grid(dialog)->columnWidth(3), 225);
 
         // Choosing each view from the list, the one shown included, reads it again.
-        const int phoneIndex = Combo(dialog)->findText(phone);
-        const int contractIndex = Combo(dialog)->findText(QStringLiteral("contract"));
+        const int phoneIndex = combo(dialog)->findText(phone);
+        const int contractIndex = combo(dialog)->findText(QStringLiteral("contract"));
         inventory.connection().execute(
             QStringLiteral("update AddInfo set Content = 'C-2' where Content = 'C-1'"));
         for (const int index : {contractIndex, phoneIndex, phoneIndex}) {
-            Combo(dialog)->setCurrentIndex(index);
-            emit Combo(dialog)->activated(index);
+            combo(dialog)->setCurrentIndex(index);
+            emit combo(dialog)->activated(index);
             if (index == contractIndex) {
-                EXPECT_EQ(GridRows(*dialog),
+                EXPECT_EQ(gridRows(*dialog),
                     QList<QStringList>({{QStringLiteral("contract"), QStringLiteral("C-2"),
                         QStringLiteral("router"), QStringLiteral("Hall"), QStringLiteral("10.0.0.1")}}));
             } else {
-                EXPECT_EQ(GridRows(*dialog),
+                EXPECT_EQ(gridRows(*dialog),
                     QList<QStringList>({{phone, QStringLiteral("555-0100"), QStringLiteral("router"),
                                             QStringLiteral("Hall"), QStringLiteral("10.0.0.1")},
                         {phone, QStringLiteral("555-0199"), QStringLiteral("printer"),
                             QStringLiteral("Office"), QStringLiteral("10.0.0.2")}}));
             }
         }
-        SaveScreenshot(dialog, QStringLiteral("report-dialog.png"));
-        Click(dialog, "CloseButton");
+        saveScreenshot(dialog, QStringLiteral("report-dialog.png"));
+        click(dialog, "CloseButton");
     });
-    TReportDlg::Run(nullptr, inventory.connection());
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    TReportDlg::run(nullptr, inventory.connection());
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ReportDlgTest, PreviewShowsTheReportAndReturnsWhenClosed)
 {
-    TReportProgress::SetDelay(1000);
-    ReportFixture::AddSample(inventory.connection(), QStringLiteral("Bulk"), 30);
+    TReportProgress::setDelay(1000);
+    ReportFixture::addSample(inventory.connection(), QStringLiteral("Bulk"), 30);
     TReportDlg dialog;
-    ShowView(dialog, QStringLiteral("Bulk"));
+    showView(dialog, QStringLiteral("Bulk"));
     dialog.show();
     int pages = 0;
     bool closed = false;
     ModalDriver driver;
-    driver.Expect({}, [&](QWidget* preview) {
+    driver.expect({}, [&](QWidget* preview) {
         EXPECT_NE(qobject_cast<QPrintPreviewDialog*>(preview), nullptr);
         auto* widget = preview->findChild<QPrintPreviewWidget*>();
         ASSERT_NE(widget, nullptr);
@@ -161,28 +161,28 @@ TEST_F(ReportDlgTest, PreviewShowsTheReportAndReturnsWhenClosed)
     });
     dialog.PreviewButtonClick();
     EXPECT_TRUE(closed) << "Preview returned before its window was closed";
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
 
     // The same report as the PDF writes.
     nextFile = inventory.folder() + QStringLiteral("/bulk.pdf");
-    dialog.SavePdfButtonClick();
+    dialog.savePdfButtonClick();
     EXPECT_GE(pages, 2);
-    EXPECT_EQ(ReadPdf(nextFile).size(), pages);
+    EXPECT_EQ(readPdf(nextFile).size(), pages);
 }
 
 // A long preview shows its progress while it is prepared, then only the preview, which answers
 // at once: a new orientation paints the whole report again, Escape closes it.
 TEST_F(ReportDlgTest, ALongPreviewIsFreeOfItsProgressWindowAndRepaintsWhole)
 {
-    ReportFixture::AddSample(inventory.connection(), QStringLiteral("Bulk"), 300);
-    const int previousDelay = TReportProgress::SetDelay(0);
+    ReportFixture::addSample(inventory.connection(), QStringLiteral("Bulk"), 300);
+    const int previousDelay = TReportProgress::setDelay(0);
     TReportDlg dialog;
-    ShowView(dialog, QStringLiteral("Bulk"));
+    showView(dialog, QStringLiteral("Bulk"));
     dialog.show();
     int landscapePages = 0;
     int portraitPages = 0;
     ModalDriver driver;
-    driver.Expect(QStringLiteral("ReportPreview"), [&](QWidget* preview) {
+    driver.expect(QStringLiteral("ReportPreview"), [&](QWidget* preview) {
         auto* progress = dialog.findChild<QProgressDialog*>(QStringLiteral("ReportProgress"));
         ASSERT_NE(progress, nullptr);
         EXPECT_FALSE(progress->isVisible());
@@ -194,9 +194,9 @@ TEST_F(ReportDlgTest, ALongPreviewIsFreeOfItsProgressWindowAndRepaintsWhole)
         EXPECT_EQ(QApplication::activeModalWidget(), preview);
         QTest::keyClick(preview, Qt::Key_Escape);
     });
-    Click(&dialog, "PreviewButton");
-    TReportProgress::SetDelay(previousDelay);
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    click(&dialog, "PreviewButton");
+    TReportProgress::setDelay(previousDelay);
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
     EXPECT_GT(landscapePages, 10);
     EXPECT_GT(portraitPages, landscapePages);
 }
@@ -204,30 +204,30 @@ TEST_F(ReportDlgTest, ALongPreviewIsFreeOfItsProgressWindowAndRepaintsWhole)
 // Cancelling the preparation of a preview closes the preview too.
 TEST_F(ReportDlgTest, ACancelledPreviewIsNotShown)
 {
-    ReportFixture::AddSample(inventory.connection(), QStringLiteral("Bulk"), 3000);
-    const int previousDelay = TReportProgress::SetDelay(0);
+    ReportFixture::addSample(inventory.connection(), QStringLiteral("Bulk"), 3000);
+    const int previousDelay = TReportProgress::setDelay(0);
     TReportDlg dialog;
-    ShowView(dialog, QStringLiteral("Bulk"));
+    showView(dialog, QStringLiteral("Bulk"));
     dialog.show();
     ModalDriver driver;
-    driver.Expect(QStringLiteral("ReportProgress"),
+    driver.expect(QStringLiteral("ReportProgress"),
         [](QWidget* progress) { QTest::keyClick(progress, Qt::Key_Escape); });
     // A preview that comes all the same is closed here, and counts.
-    driver.Expect(QStringLiteral("ReportPreview"), [](QWidget* preview) { preview->close(); });
-    Click(&dialog, "PreviewButton");
-    TReportProgress::SetDelay(previousDelay);
-    EXPECT_EQ(driver.Seen(), QStringList {QStringLiteral("ReportProgress")});
+    driver.expect(QStringLiteral("ReportPreview"), [](QWidget* preview) { preview->close(); });
+    click(&dialog, "PreviewButton");
+    TReportProgress::setDelay(previousDelay);
+    EXPECT_EQ(driver.seen(), QStringList {QStringLiteral("ReportProgress")});
 }
 
 TEST_F(ReportDlgTest, SaveAsPdfWritesTheViewShownToTheFileChosen)
 {
     TReportDlg dialog;
-    ShowView(dialog, phone);
+    showView(dialog, phone);
 
     nextFile = inventory.folder() + QStringLiteral("/phones.pdf");
-    Click(&dialog, "SavePdfButton");
+    click(&dialog, "SavePdfButton");
     EXPECT_EQ(suggestions, QStringList({QStringLiteral("Asset report - Owner's phone.pdf")}));
-    const QList<PdfPage> pages = ReadPdf(nextFile);
+    const QList<PdfPage> pages = readPdf(nextFile);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("555-0100")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("555-0199")));
@@ -237,12 +237,12 @@ TEST_F(ReportDlgTest, SaveAsPdfWritesTheViewShownToTheFileChosen)
 
     // Cancelled: nothing written, nothing said.
     nextFile.clear();
-    Click(&dialog, "SavePdfButton");
+    click(&dialog, "SavePdfButton");
     EXPECT_TRUE(boxes.texts().isEmpty());
 
     // A file that cannot be written is told, with its name.
     nextFile = inventory.folder() + QStringLiteral("/missing/phones.pdf");
-    Click(&dialog, "SavePdfButton");
+    click(&dialog, "SavePdfButton");
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].contains(nextFile)) << boxes.texts()[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(nextFile));
@@ -251,14 +251,14 @@ TEST_F(ReportDlgTest, SaveAsPdfWritesTheViewShownToTheFileChosen)
 // A long report shows its progress window; its Cancel stops the report and leaves no file.
 TEST_F(ReportDlgTest, ALongReportCanBeCancelledFromItsProgressWindow)
 {
-    ReportFixture::AddSample(inventory.connection(), QStringLiteral("Bulk"), 5000);
-    const int previousDelay = TReportProgress::SetDelay(0);
+    ReportFixture::addSample(inventory.connection(), QStringLiteral("Bulk"), 5000);
+    const int previousDelay = TReportProgress::setDelay(0);
     TReportDlg dialog;
-    ShowView(dialog, QStringLiteral("Bulk"));
+    showView(dialog, QStringLiteral("Bulk"));
     dialog.show();
     ModalDriver driver;
     int shownAt = -1;
-    driver.Expect(QStringLiteral("ReportProgress"), [&](QWidget* window) {
+    driver.expect(QStringLiteral("ReportProgress"), [&](QWidget* window) {
         auto* progress = qobject_cast<QProgressDialog*>(window);
         ASSERT_NE(progress, nullptr);
         EXPECT_EQ(progress->maximum(), 5000);
@@ -266,9 +266,9 @@ TEST_F(ReportDlgTest, ALongReportCanBeCancelledFromItsProgressWindow)
         QTest::keyClick(progress, Qt::Key_Escape);
     });
     nextFile = inventory.folder() + QStringLiteral("/bulk.pdf");
-    Click(&dialog, "SavePdfButton");
-    TReportProgress::SetDelay(previousDelay);
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    click(&dialog, "SavePdfButton");
+    TReportProgress::setDelay(previousDelay);
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
     EXPECT_GE(shownAt, 0);
     EXPECT_LT(shownAt, 5000);
     EXPECT_FALSE(QFileInfo::exists(nextFile));
@@ -280,9 +280,9 @@ TEST_F(ReportDlgTest, PrintWithoutAPrinterSaysSo)
     if (ReportOutput::hasDefaultPrinter())
         GTEST_SKIP() << "this machine has a printer; the test would print on it";
     TReportDlg dialog;
-    ShowView(dialog, phone);
+    showView(dialog, phone);
     dialog.show();
-    Click(&dialog, "PrintButton");
+    click(&dialog, "PrintButton");
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("No printer is set up")))
         << boxes.texts()[0].toStdString();
@@ -294,14 +294,14 @@ TEST_F(ReportDlgTest, WithoutNotesTheViewListStaysEmptyAndTheButtonsSaySo)
 {
     inventory.connection().execute(QStringLiteral("delete from AddInfo"));
     TReportDlg dialog;
-    dialog.SetConnection(inventory.connection());
-    dialog.FillViews();
-    EXPECT_EQ(Combo(&dialog)->count(), 0);
+    dialog.setConnection(inventory.connection());
+    dialog.fillViews();
+    EXPECT_EQ(combo(&dialog)->count(), 0);
     EXPECT_EQ(Grid(&dialog)->model()->rowCount(), 0);
     EXPECT_TRUE(dialog.ReportQuery().sql().isEmpty());
     nextFile = inventory.folder() + QStringLiteral("/empty.pdf");
     for (const char* button : {"PrintButton", "PreviewButton", "SavePdfButton"})
-        Click(&dialog, button);
+        click(&dialog, button);
     EXPECT_EQ(boxes.texts().size(), 3);
     for (const QString& text : boxes.texts())
         EXPECT_TRUE(text.startsWith(QStringLiteral("There are no notes to report"))) << text.toStdString();

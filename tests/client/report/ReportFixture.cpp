@@ -8,7 +8,7 @@
 namespace ReportFixture
 {
 
-int AddDevice(DbConnection& connection, const QString& name, const QString& site, const QString& address)
+int addDevice(DbConnection& connection, const QString& name, const QString& site, const QString& address)
 {
     connection.execute(QStringLiteral("insert into AssetList (IPAddress, DeviceName, SiteName, CreatedDate, "
                                       "CreatedBy, ModifiedDate, ModifiedBy) values (?, ?, ?, 45000, 'test', "
@@ -20,13 +20,13 @@ int AddDevice(DbConnection& connection, const QString& name, const QString& site
     return query.asInteger(QStringLiteral("AutoInc"));
 }
 
-void AddNote(DbConnection& connection, int deviceKey, const QString& type, const QString& content)
+void addNote(DbConnection& connection, int deviceKey, const QString& type, const QString& content)
 {
     connection.execute(QStringLiteral("insert into AddInfo (MainID, Name, Content) values (?, ?, ?)"),
         {deviceKey, type, content});
 }
 
-bool IsLongNote(int i)
+bool isLongNote(int i)
 {
     return i % 5 == 3;
 }
@@ -34,7 +34,7 @@ bool IsLongNote(int i)
 namespace
 {
 
-QString Note(int i, bool isLong)
+QString note(int i, bool isLong)
 {
     QStringList words;
     const int count = isLong ? 30 : 3;
@@ -43,7 +43,7 @@ QString Note(int i, bool isLong)
     return words.join(QLatin1Char(' '));
 }
 
-QString Device(int i, bool isLong)
+QString device(int i, bool isLong)
 {
     return isLong ? QStringLiteral("device%1 in the second floor server room rack").arg(i)
                       : QStringLiteral("device%1").arg(i);
@@ -51,17 +51,17 @@ QString Device(int i, bool isLong)
 
 } // namespace
 
-QString NoteText(int i)
+QString noteText(int i)
 {
-    return Note(i, IsLongNote(i));
+    return note(i, isLongNote(i));
 }
 
 QString DeviceName(int i)
 {
-    return Device(i, i % 7 == 6);
+    return device(i, i % 7 == 6);
 }
 
-void AddSample(DbConnection& connection, const QString& typeName, int count, Lengths lengths)
+void addSample(DbConnection& connection, const QString& typeName, int count, Lengths lengths)
 {
     const bool mixed = lengths == Lengths::Mixed;
     connection.inTransaction(
@@ -70,9 +70,9 @@ void AddSample(DbConnection& connection, const QString& typeName, int count, Len
                 const QString site = mixed && i % 9 == 8
                     ? QStringLiteral("Head office, building C, third floor west wing")
                     : QStringLiteral("Hall %1").arg(i % 4);
-                const int key = AddDevice(connection, Device(i, mixed && i % 7 == 6), site,
+                const int key = addDevice(connection, device(i, mixed && i % 7 == 6), site,
                     QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
-                AddNote(connection, key, typeName, Note(i, mixed && IsLongNote(i)));
+                addNote(connection, key, typeName, note(i, mixed && isLongNote(i)));
             }
         },
         QStringLiteral("the sample notes"));

@@ -9,13 +9,13 @@ namespace ReportFixture
 {
 
 // Adds a device; answers its AutoInc.
-int AddDevice(DbConnection& connection, const QString& name, const QString& site, const QString& address);
-void AddNote(DbConnection& connection, int deviceKey, const QString& type, const QString& content);
+int addDevice(DbConnection& connection, const QString& name, const QString& site, const QString& address);
+void addNote(DbConnection& connection, int deviceKey, const QString& type, const QString& content);
 
 // The words of note i of a sample: "n<i>w01 n<i>w02 ...", a long note having 30 of them (about
 // six lines of its box), a short one three.
-bool IsLongNote(int i);
-QString NoteText(int i);
+bool isLongNote(int i);
+QString noteText(int i);
 QString DeviceName(int i);
 
 enum class Lengths {
@@ -27,7 +27,7 @@ enum class Lengths {
 };
 
 // count notes of type typeName, one per device (device i named DeviceName(i), at "Hall <i % 4>"
-// unless it is one with a long site, note NoteText(i)), in a single transaction.
-void AddSample(DbConnection& connection, const QString& typeName, int count, Lengths lengths = Lengths::Mixed);
+// unless it is one with a long site, note noteText(i)), in a single transaction.
+void addSample(DbConnection& connection, const QString& typeName, int count, Lengths lengths = Lengths::Mixed);
 
 } // namespace ReportFixture

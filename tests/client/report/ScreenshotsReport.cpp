@@ -19,7 +19,7 @@
 namespace
 {
 
-void Save(QWidget* widget, const QDir& folder, const QString& name)
+void save(QWidget* widget, const QDir& folder, const QString& name)
 {
     QApplication::processEvents();
     const QString file = folder.filePath(name);
@@ -48,29 +48,29 @@ int main(int argc, char** argv)
 
     TempInventory inventory(DbEngine::SQLite);
     DbConnection& db = inventory.connection();
-    const int router = ReportFixture::AddDevice(
+    const int router = ReportFixture::addDevice(
         db, QStringLiteral("core-router"), QStringLiteral("Head office"), QStringLiteral("10.0.0.1"));
-    const int printer = ReportFixture::AddDevice(
+    const int printer = ReportFixture::addDevice(
         db, QStringLiteral("printer-2nd-floor"), QStringLiteral("Head office"), QStringLiteral("10.0.2.15"));
-    const int nas = ReportFixture::AddDevice(db, QStringLiteral("nas01"), QStringLiteral("Branch Geneva"),
+    const int nas = ReportFixture::addDevice(db, QStringLiteral("nas01"), QStringLiteral("Branch Geneva"),
         QStringLiteral("nas01.geneva.example.com"));
-    ReportFixture::AddNote(
+    ReportFixture::addNote(
         db, router, QStringLiteral("Owner's phone"), QStringLiteral("+41 22 555 0100 (network team)"));
-    ReportFixture::AddNote(db, printer, QStringLiteral("Owner's phone"), QStringLiteral("+41 22 555 0142"));
-    ReportFixture::AddNote(db, nas, QStringLiteral("Owner's phone"),
+    ReportFixture::addNote(db, printer, QStringLiteral("Owner's phone"), QStringLiteral("+41 22 555 0142"));
+    ReportFixture::addNote(db, nas, QStringLiteral("Owner's phone"),
         QStringLiteral(
             "+41 22 555 0199, after hours the on-call number +41 79 555 0001; the owner is away on Fridays"));
-    ReportFixture::AddNote(
+    ReportFixture::addNote(
         db, router, QStringLiteral("Contract"), QStringLiteral("Support until 2027, ref. C-1183"));
 
     TReportDlg dialog;
-    dialog.SetConnection(db);
-    dialog.FillViews();
+    dialog.setConnection(db);
+    dialog.fillViews();
     auto* views = dialog.findChild<QComboBox*>(QStringLiteral("ViewCombo"));
     views->setCurrentText(QStringLiteral("Owner's phone"));
     dialog.ViewComboCloseUp();
     dialog.show();
-    Save(&dialog, folder, QStringLiteral("report-dialog.png"));
+    save(&dialog, folder, QStringLiteral("report-dialog.png"));
 
     // The preview window as "Preview" shows it, here without waiting for a person to close it.
     TPrintForm form;
@@ -79,10 +79,10 @@ int main(int argc, char** argv)
         auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
         if (preview) {
             preview->resize(1000, 760);
-            Save(preview, folder, QStringLiteral("report-preview.png"));
+            save(preview, folder, QStringLiteral("report-preview.png"));
             preview->close();
         }
     });
-    form.Preview(&dialog);
+    form.preview(&dialog);
     return 0;
 }

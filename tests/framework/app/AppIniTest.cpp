@@ -47,7 +47,7 @@ protected:
         FLog.append(u"step"_s);
         TAppIni::StartUp();
     }
-    void RunProgram(const QString& program, const QString& parameters) override
+    void runProgram(const QString& program, const QString& parameters) override
     {
         Programs.append({program, parameters});
     }
@@ -63,9 +63,9 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         QApplication::setQuitOnLastWindowClosed(false);
-        LangFiler().SetFilePrefix(dir.filePath(u"L_vigilo."_s));
-        LangFiler().Reset();
-        TApplication::SetHelpFile(QString());
+        LangFiler().setFilePrefix(dir.filePath(u"L_vigilo."_s));
+        LangFiler().reset();
+        TApplication::setHelpFile(QString());
         iniPath = dir.filePath(u"my settings.ini"_s);
         owner = std::make_unique<QWidget>();
         owner->setObjectName("Form1");
@@ -73,8 +73,8 @@ protected:
     void TearDown() override
     {
         owner.reset();
-        LangFiler().SetFilePrefix(QString());
-        LangFiler().Reset();
+        LangFiler().setFilePrefix(QString());
+        LangFiler().reset();
     }
 
     RecordingAppIni* makeAppIni(QStringList arguments = {})
@@ -113,7 +113,7 @@ TEST(AppIniSettingsPath, FromTheCommandLineOrBesideTheProgram)
     };
     for (const auto& c : cases)
         EXPECT_EQ(
-            TAppIni::SettingsPath(c.arguments, QString::fromLatin1(c.program)), QString::fromLatin1(c.path))
+            TAppIni::settingsPath(c.arguments, QString::fromLatin1(c.program)), QString::fromLatin1(c.path))
             << c.arguments.join(u' ').toStdString();
 }
 
@@ -126,7 +126,7 @@ TEST_F(AppIniTest, StartStepThenStartEventOnceTheWindowIsShown)
         log.append(u"start"_s);
         ++starts;
         // The start-up screen is up when the program starts.
-        EXPECT_TRUE(appIni->CurrentForm() && appIni->CurrentForm()->isVisible());
+        EXPECT_TRUE(appIni->currentForm() && appIni->currentForm()->isVisible());
     };
     appIni->Loaded();
     appIni->Loaded();
@@ -138,27 +138,27 @@ TEST_F(AppIniTest, StartStepThenStartEventOnceTheWindowIsShown)
     EXPECT_EQ(log, QStringList({u"step"_s, u"start"_s}));
     EXPECT_EQ(starts, 1);
 
-    QWidget* splash = appIni->CurrentForm();
+    QWidget* splash = appIni->currentForm();
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(splash->size(), QSize(400, 100));
     EXPECT_TRUE(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    SaveScreenshot(splash, u"framework-startup-screen.png"_s);
+    saveScreenshot(splash, u"framework-startup-screen.png"_s);
 
     appIni->ShowAbout(); // the start-up screen is still up: nothing happens
-    EXPECT_EQ(appIni->CurrentForm(), splash);
+    EXPECT_EQ(appIni->currentForm(), splash);
     EXPECT_TRUE(boxes.requests().isEmpty());
 
     // It goes by itself after its two seconds.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return appIni->CurrentForm() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return appIni->currentForm() == nullptr; }, 5000));
 
     // Without an explicit call, the first showing of the window reads the settings.
     QWidget other;
     QStringList otherLog;
     auto* second = new RecordingAppIni(&other, {u"/IniFile"_s}, otherLog);
-    EXPECT_FALSE(second->Started());
+    EXPECT_FALSE(second->started());
     other.show();
-    EXPECT_TRUE(second->Started());
+    EXPECT_TRUE(second->started());
 }
 
 TEST_F(AppIniTest, WritesTheSettingsBackByItsRules)
@@ -177,8 +177,8 @@ TEST_F(AppIniTest, WritesTheSettingsBackByItsRules)
     RecordingAppIni* appIni = makeAppIni();
     appIni->UseLanguage = false;
     appIni->Loaded();
-    EXPECT_EQ(TApplication::HelpFile(), u"C:/Help/vigilo.hlp"_s);
-    EXPECT_TRUE(appIni->PlainCredentials());
+    EXPECT_EQ(TApplication::helpFile(), u"C:/Help/vigilo.hlp"_s);
+    EXPECT_TRUE(appIni->plainCredentials());
     appIni->IniFile().writeInteger(u"preferences"_s, u"DeviceNameWidth"_s, 150);
     owner.reset();
 
@@ -201,9 +201,9 @@ TEST_F(AppIniTest, WithTranslationOnTheLanguageInUseAndItsFileAreWritten)
     RecordingAppIni* appIni = makeAppIni();
     appIni->DefaultHelpFile = u"vigilo.hlp"_s;
     appIni->Loaded();
-    EXPECT_EQ(TApplication::HelpFile(), u"vigilo.hlp"_s); // absent: the default help file
-    EXPECT_EQ(LangFiler().LanguageCode(), u"us"_s); // no file for de
-    TApplication::SetHelpFile(u"/opt/help/other.hlp"_s);
+    EXPECT_EQ(TApplication::helpFile(), u"vigilo.hlp"_s); // absent: the default help file
+    EXPECT_EQ(LangFiler().languageCode(), u"us"_s); // no file for de
+    TApplication::setHelpFile(u"/opt/help/other.hlp"_s);
     owner.reset();
 
     const QString text = readIni();
@@ -243,7 +243,7 @@ TEST_F(AppIniTest, TheTerminateAnswerKeepsTheWindowOpen)
         ++asked;
     };
     owner->show();
-    EXPECT_EQ(TAppIni::Registered(), appIni);
+    EXPECT_EQ(TAppIni::registered(), appIni);
     EXPECT_FALSE(owner->close());
     EXPECT_TRUE(owner->isVisible());
     answer = true;
@@ -252,34 +252,34 @@ TEST_F(AppIniTest, TheTerminateAnswerKeepsTheWindowOpen)
     EXPECT_EQ(asked, 2);
 
     delete appIni;
-    EXPECT_EQ(TAppIni::Registered(), nullptr);
-    EXPECT_TRUE(TAppIni::ApplicationMayTerminate());
+    EXPECT_EQ(TAppIni::registered(), nullptr);
+    EXPECT_TRUE(TAppIni::applicationMayTerminate());
 }
 
 TEST_F(AppIniTest, AboutBoxClosesByItsButtonOrOpensTheHomePageOnAClick)
 {
     RecordingAppIni* appIni = makeAppIni();
     appIni->AboutText = u"Version 1.10"_s;
-    LangFiler().SetValue(u"CommonStr.Close"_s, u"Schließen"_s);
-    LangFiler().SetValue(u"CommonStr.HomePage"_s, u"http://localhost/home"_s);
+    LangFiler().setValue(u"CommonStr.Close"_s, u"Schließen"_s);
+    LangFiler().setValue(u"CommonStr.HomePage"_s, u"http://localhost/home"_s);
 
     QString caption;
     QRect place;
-    WhenModal([&](QWidget* about) {
+    whenModal([&](QWidget* about) {
         auto* close = about->findChild<QPushButton*>(u"CloseButton"_s);
         caption = close->text();
         place = close->geometry();
-        EXPECT_EQ(appIni->CurrentForm(), about);
+        EXPECT_EQ(appIni->currentForm(), about);
         QTest::mouseClick(close, Qt::LeftButton);
     });
     appIni->ShowAbout();
     EXPECT_EQ(caption, u"Schließen"_s);
     EXPECT_EQ(place, QRect(323, 73, 75, 25)); // 2 pixels from the right and bottom edges
     EXPECT_TRUE(appIni->Programs.isEmpty());
-    EXPECT_EQ(appIni->CurrentForm(), nullptr);
+    EXPECT_EQ(appIni->currentForm(), nullptr);
 
-    WhenModal([&](QWidget* about) {
-        SaveScreenshot(about, u"framework-about-box.png"_s);
+    whenModal([&](QWidget* about) {
+        saveScreenshot(about, u"framework-about-box.png"_s);
         QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(40, 40));
     });
     appIni->ShowAbout();
@@ -287,8 +287,8 @@ TEST_F(AppIniTest, AboutBoxClosesByItsButtonOrOpensTheHomePageOnAClick)
     EXPECT_EQ(appIni->Programs.first(), qMakePair(u"iexplore"_s, u"http://localhost/home"_s));
 
     // Without a home page a click only closes the box.
-    LangFiler().SetValue(u"CommonStr.HomePage"_s, u""_s);
-    WhenModal([](QWidget* about) { QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(40, 40)); });
+    LangFiler().setValue(u"CommonStr.HomePage"_s, u""_s);
+    whenModal([](QWidget* about) { QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(40, 40)); });
     appIni->ShowAbout();
     EXPECT_EQ(appIni->Programs.size(), 1);
 }
@@ -306,36 +306,36 @@ TEST_F(AppIniTest, SelectHelpFileListsTheFolderInLowerCase)
 
     RecordingAppIni* appIni = makeAppIni();
     appIni->ProgramFolder = folder.path();
-    TApplication::SetHelpFile(u"before.hlp"_s);
+    TApplication::setHelpFile(u"before.hlp"_s);
 
     QStringList items;
-    WhenModal([&](QWidget* dialog) {
+    whenModal([&](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), u"Select Helpfile"_s);
         EXPECT_EQ(dialog->size(), QSize(240, 116));
         auto* combo = dialog->findChild<QComboBox*>(u"FileCombo"_s);
         for (int i = 0; i < combo->count(); ++i)
             items.append(combo->itemText(i));
         EXPECT_EQ(combo->currentIndex(), 0);
-        SaveScreenshot(dialog, u"framework-help-file-dialog.png"_s);
+        saveScreenshot(dialog, u"framework-help-file-dialog.png"_s);
         dialog->findChild<QPushButton*>(u"CancelButton"_s)->click();
     });
     appIni->SelectHelpFile();
     EXPECT_EQ(items, QStringList({found.at(0).toLower(), found.at(1).toLower()}));
-    EXPECT_EQ(TApplication::HelpFile(), u"before.hlp"_s);
+    EXPECT_EQ(TApplication::helpFile(), u"before.hlp"_s);
     // The dialog's translation node ran while it was shown.
     EXPECT_EQ(LangFiler().Value(u"HelpFileDialog.InfoLabel.Caption"_s), u"Select a helpfile"_s);
 
-    WhenModal([](QWidget* dialog) { dialog->findChild<QPushButton*>(u"OKButton"_s)->click(); });
+    whenModal([](QWidget* dialog) { dialog->findChild<QPushButton*>(u"OKButton"_s)->click(); });
     appIni->SelectHelpFile();
     // The file keeps its real name, so that it opens.
-    EXPECT_EQ(TApplication::HelpFile(), folder.path() + u'/' + found.at(0));
+    EXPECT_EQ(TApplication::helpFile(), folder.path() + u'/' + found.at(0));
 
     // No help file there: OK gives the bare folder, which the help viewer then reports.
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"empty"_s));
     appIni->ProgramFolder = dir.filePath(u"empty"_s);
-    WhenModal([](QWidget* dialog) { dialog->findChild<QPushButton*>(u"OKButton"_s)->click(); });
+    whenModal([](QWidget* dialog) { dialog->findChild<QPushButton*>(u"OKButton"_s)->click(); });
     appIni->SelectHelpFile();
-    EXPECT_EQ(TApplication::HelpFile(), dir.filePath(u"empty"_s) + u"/"_s);
+    EXPECT_EQ(TApplication::helpFile(), dir.filePath(u"empty"_s) + u"/"_s);
 }
 
 TEST(AppIniEnvironment, UserNameFromTheFirstVariableSet)
@@ -361,7 +361,7 @@ TEST(AppIniEnvironment, UserNameFromTheFirstVariableSet)
 
 TEST(AppIniPicture, DefaultPictureIsFramedWhiteWithTheTitleInNavy)
 {
-    const QImage picture = TAppIni::DefaultPicture(u"Vigilo"_s).toImage();
+    const QImage picture = TAppIni::defaultPicture(u"Vigilo"_s).toImage();
     ASSERT_EQ(picture.size(), QSize(400, 100));
     EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::black));
     EXPECT_EQ(picture.pixelColor(399, 99), QColor(Qt::black));

@@ -27,7 +27,7 @@ protected:
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    TApplication::SetTitle(QStringLiteral("Probe"));
+    TApplication::setTitle(QStringLiteral("Probe"));
     MessageBox::setResponder([](const MessageBox::Request& request) {
         std::printf("BOX %s: %s\n", qPrintable(request.title), request.text.toUtf8().constData());
         std::fflush(stdout);

@@ -27,13 +27,13 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-QString InstalledHelpFile()
+QString installedHelpFile()
 {
     return TestPaths::program(u"vigilo.hlp"_s);
 }
 
 // The heading of the topic at the top of the browser's visible area.
-QString TopicOnTop(QTextBrowser* browser)
+QString topicOnTop(QTextBrowser* browser)
 {
     QTextBlock block = browser->cursorForPosition(QPoint(4, 4)).block();
     while (block.isValid() && block.blockFormat().headingLevel() == 0)
@@ -44,9 +44,9 @@ QString TopicOnTop(QTextBrowser* browser)
 TEST(HelpDocument, TheShippedHelpFileHasATopicForEveryKeywordOfTheForms)
 {
     THelpDocument document;
-    ASSERT_NO_THROW(document.Load(InstalledHelpFile()))
+    ASSERT_NO_THROW(document.load(installedHelpFile()))
         << "the build copies the help file beside the programs";
-    EXPECT_EQ(document.Title(), u"Vigilo help"_s);
+    EXPECT_EQ(document.title(), u"Vigilo help"_s);
 
     // The help keywords the client's forms carry, and a topic per window and dialog.
     for (const QString& keyword : {u"List"_s, u"General information"_s, u"Additional information"_s,
@@ -54,16 +54,16 @@ TEST(HelpDocument, TheShippedHelpFileHasATopicForEveryKeywordOfTheForms)
              u"Add information"_s, u"Logon"_s, u"Database connection"_s, u"Select Helpfile"_s, u"About"_s,
              u"Pulsar"_s, u"Settings file"_s, u"Language files"_s, u"vigilo-admin"_s, u"Welcome"_s,
              u"import"_s, u"Round trip"_s, u"Latency chart"_s, u"Alerts"_s, u"Sites"_s})
-        EXPECT_EQ(document.AnchorForKeyword(keyword), keyword);
-    EXPECT_EQ(document.AnchorForKeyword(u"REPORT"_s), u"report"_s);
-    EXPECT_EQ(document.AnchorForKeyword(u"no such thing"_s), u""_s);
+        EXPECT_EQ(document.anchorForKeyword(keyword), keyword);
+    EXPECT_EQ(document.anchorForKeyword(u"REPORT"_s), u"report"_s);
+    EXPECT_EQ(document.anchorForKeyword(u"no such thing"_s), u""_s);
 
     for (int context = 1; context <= 22; ++context)
-        EXPECT_EQ(document.AnchorForContext(context), THelpDocument::ContextAnchor(context)) << context;
-    EXPECT_EQ(document.AnchorForContext(999), u""_s);
-    EXPECT_TRUE(document.Keywords().filter(u"context-"_s).isEmpty());
-    EXPECT_TRUE(document.Keywords().contains(u"General information"_s));
-    EXPECT_GE(document.Topics().size(), 20);
+        EXPECT_EQ(document.anchorForContext(context), THelpDocument::contextAnchor(context)) << context;
+    EXPECT_EQ(document.anchorForContext(999), u""_s);
+    EXPECT_TRUE(document.keywords().filter(u"context-"_s).isEmpty());
+    EXPECT_TRUE(document.keywords().contains(u"General information"_s));
+    EXPECT_GE(document.topics().size(), 20);
 }
 
 TEST(HelpDocument, RefusesWhatItCannotShowAndNamesTheFile)
@@ -86,7 +86,7 @@ TEST(HelpDocument, RefusesWhatItCannotShowAndNamesTheFile)
     for (const auto& c : cases) {
         THelpDocument document;
         try {
-            document.Load(c.path);
+            document.load(c.path);
             ADD_FAILURE() << "loaded " << c.path.toStdString();
         } catch (const EHelpFileError& error) {
             const QString message = QString::fromUtf8(error.what());
@@ -99,33 +99,33 @@ TEST(HelpDocument, RefusesWhatItCannotShowAndNamesTheFile)
 TEST(HelpViewer, OpensAtTheTopicOfAKeywordOrContext)
 {
     THelpViewer viewer;
-    viewer.OpenFile(InstalledHelpFile());
+    viewer.openFile(installedHelpFile());
     auto* tabs = viewer.findChild<QTabWidget*>(u"TopicTabs"_s);
     auto* tree = viewer.findChild<QTreeWidget*>(u"ContentsTree"_s);
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), u"Vigilo help"_s);
     EXPECT_GE(tree->topLevelItem(0)->childCount(), 15);
 
-    EXPECT_TRUE(viewer.ShowKeyword(u"report"_s));
+    EXPECT_TRUE(viewer.showKeyword(u"report"_s));
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return TopicOnTop(viewer.Browser()) == u"View and print Reports"_s; }, 2000))
-        << TopicOnTop(viewer.Browser()).toStdString();
-    SaveScreenshot(&viewer, u"framework-help-viewer.png"_s);
+        QTest::qWaitFor([&] { return topicOnTop(viewer.browser()) == u"View and print Reports"_s; }, 2000))
+        << topicOnTop(viewer.browser()).toStdString();
+    saveScreenshot(&viewer, u"framework-help-viewer.png"_s);
 
-    EXPECT_TRUE(viewer.ShowContext(14));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TopicOnTop(viewer.Browser()) == u"Logon dialog"_s; }, 2000))
-        << TopicOnTop(viewer.Browser()).toStdString();
+    EXPECT_TRUE(viewer.showContext(14));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return topicOnTop(viewer.browser()) == u"Logon dialog"_s; }, 2000))
+        << topicOnTop(viewer.browser()).toStdString();
 
     // An unknown keyword opens the index with the keyword typed in.
-    EXPECT_FALSE(viewer.ShowKeyword(u"Gen"_s));
+    EXPECT_FALSE(viewer.showKeyword(u"Gen"_s));
     EXPECT_EQ(tabs->currentWidget()->objectName(), u"IndexPage"_s);
     EXPECT_EQ(viewer.findChild<QLineEdit*>(u"IndexEdit"_s)->text(), u"Gen"_s);
     EXPECT_EQ(
         viewer.findChild<QListWidget*>(u"IndexList"_s)->currentItem()->text(), u"General information"_s);
-    SaveScreenshot(&viewer, u"framework-help-index.png"_s);
+    saveScreenshot(&viewer, u"framework-help-index.png"_s);
 
-    EXPECT_FALSE(viewer.ShowContext(999));
+    EXPECT_FALSE(viewer.showContext(999));
     EXPECT_EQ(tabs->currentWidget()->objectName(), u"ContentsPage"_s);
 }
 
@@ -141,7 +141,7 @@ protected:
         appIni->UseHelp = false; // the tests choose the help file
         appIni->ProgramFolder = TestPaths::binDir();
     }
-    void TearDown() override { TApplication::SetHelpFile(QString()); }
+    void TearDown() override { TApplication::setHelpFile(QString()); }
 
     QWidget owner;
     TAppIni* appIni;
@@ -150,26 +150,26 @@ protected:
 
 TEST_F(HelpOperations, AMissingOrUnreadableHelpFileIsReportedByName)
 {
-    TApplication::SetHelpFile(u"/nonexistent/vigilo.hlp"_s);
+    TApplication::setHelpFile(u"/nonexistent/vigilo.hlp"_s);
     appIni->ShowHelpContents();
     appIni->ShowHelpKeyword(u"List"_s);
     ASSERT_EQ(boxes.texts().size(), 2);
     EXPECT_TRUE(boxes.texts().first().contains(u"/nonexistent/vigilo.hlp"_s));
     EXPECT_EQ(boxes.requests().first().icon, QMessageBox::Critical);
-    EXPECT_TRUE(appIni->HelpViewer() == nullptr || !appIni->HelpViewer()->isVisible());
+    EXPECT_TRUE(appIni->helpViewer() == nullptr || !appIni->helpViewer()->isVisible());
 
     // A name without folder is the file in the program's folder.
     boxes.clear();
-    TApplication::SetHelpFile(u"vigilo.hlp"_s);
+    TApplication::setHelpFile(u"vigilo.hlp"_s);
     appIni->ShowHelpKeyword(u"List"_s);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
-    ASSERT_NE(appIni->HelpViewer(), nullptr);
-    EXPECT_EQ(appIni->HelpViewer()->CurrentAnchor(), u"List"_s);
+    ASSERT_NE(appIni->helpViewer(), nullptr);
+    EXPECT_EQ(appIni->helpViewer()->currentAnchor(), u"List"_s);
 }
 
 TEST_F(HelpOperations, HelpOnTheFocusedControlUsesItsKeywordOrContext)
 {
-    TApplication::SetHelpFile(InstalledHelpFile());
+    TApplication::setHelpFile(installedHelpFile());
     auto* layout = new QVBoxLayout(&owner);
     auto* list = new QWidget(&owner);
     list->setProperty("helpKeyword", u"View"_s);
@@ -193,8 +193,8 @@ TEST_F(HelpOperations, HelpOnTheFocusedControlUsesItsKeywordOrContext)
         c.focus->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.focus; }, 2000));
         appIni->HelpOnActiveControl();
-        ASSERT_NE(appIni->HelpViewer(), nullptr);
-        EXPECT_EQ(appIni->HelpViewer()->CurrentAnchor(), QString::fromLatin1(c.anchor))
+        ASSERT_NE(appIni->helpViewer(), nullptr);
+        EXPECT_EQ(appIni->helpViewer()->currentAnchor(), QString::fromLatin1(c.anchor))
             << boxes.texts().join(u'\n').toStdString();
     }
 
@@ -203,7 +203,7 @@ TEST_F(HelpOperations, HelpOnTheFocusedControlUsesItsKeywordOrContext)
     plain->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == plain; }, 2000));
     QTest::keyClick(plain, Qt::Key_F1);
-    EXPECT_EQ(appIni->HelpViewer()->findChild<QTabWidget*>(u"TopicTabs"_s)->currentWidget()->objectName(),
+    EXPECT_EQ(appIni->helpViewer()->findChild<QTabWidget*>(u"TopicTabs"_s)->currentWidget()->objectName(),
         u"IndexPage"_s);
     EXPECT_TRUE(boxes.texts().isEmpty());
 }

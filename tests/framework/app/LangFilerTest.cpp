@@ -20,13 +20,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        LangFiler().SetFilePrefix(dir.filePath(QStringLiteral("L_vigilo.")));
-        LangFiler().Reset();
+        LangFiler().setFilePrefix(dir.filePath(QStringLiteral("L_vigilo.")));
+        LangFiler().reset();
     }
     void TearDown() override
     {
-        LangFiler().SetFilePrefix(QString());
-        LangFiler().Reset();
+        LangFiler().setFilePrefix(QString());
+        LangFiler().reset();
     }
 
     void writeFile(const QString& code, const QByteArray& bytes)
@@ -46,20 +46,20 @@ protected:
 
 TEST_F(LangFilerTest, BuiltInWordsAndDefaults)
 {
-    EXPECT_EQ(LangFiler().LanguageCode(), u"us"_s);
+    EXPECT_EQ(LangFiler().languageCode(), u"us"_s);
     EXPECT_EQ(LangFiler().CommonText(u"Close"_s), u"Close"_s);
     EXPECT_EQ(LangFiler().CommonText(u"SaveFirst"_s), u"Save %s First?"_s);
     EXPECT_EQ(LangFiler().CommonText(u"Unknown"_s), u""_s);
-    EXPECT_EQ(LangFiler().Strings().size(), 12); // the home page is empty and so not stored
+    EXPECT_EQ(LangFiler().strings().size(), 12); // the home page is empty and so not stored
 
     EXPECT_EQ(LangText(u"StartUpDialog.Normal"_s, u"Normal"_s), u"Normal"_s);
     EXPECT_EQ(LangFiler().Value(u"startupdialog.normal"_s), u"Normal"_s);
-    LangFiler().SetValue(u"StartUpDialog.Normal"_s, u"Klein"_s);
+    LangFiler().setValue(u"StartUpDialog.Normal"_s, u"Klein"_s);
     EXPECT_EQ(LangText(u"StartUpDialog.Normal"_s, u"Normal"_s), u"Klein"_s);
     // An empty default stores nothing; an empty value removes the entry.
     EXPECT_EQ(LangFiler().TextOrDefault(u"Nothing.Here"_s, u""_s), u""_s);
-    EXPECT_TRUE(LangFiler().Strings().filter(u"Nothing.Here"_s).isEmpty());
-    LangFiler().SetValue(u"STARTUPDIALOG.NORMAL"_s, u""_s);
+    EXPECT_TRUE(LangFiler().strings().filter(u"Nothing.Here"_s).isEmpty());
+    LangFiler().setValue(u"STARTUPDIALOG.NORMAL"_s, u""_s);
     EXPECT_EQ(LangFiler().Value(u"StartUpDialog.Normal"_s), u""_s);
 }
 
@@ -77,7 +77,7 @@ TEST_F(LangFilerTest, ReadsTheFileByItsRules)
         "en\r\n");
     LangFiler().SetLanguage(u"de"_s);
 
-    EXPECT_EQ(LangFiler().LanguageCode(), u"de"_s);
+    EXPECT_EQ(LangFiler().languageCode(), u"de"_s);
     const struct {
         const char* name;
         QString value;
@@ -93,7 +93,7 @@ TEST_F(LangFilerTest, ReadsTheFileByItsRules)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LangFiler().Value(QString::fromLatin1(c.name)), c.value) << c.name;
-    EXPECT_TRUE(LangFiler().Strings().contains(u"a line without equals"_s));
+    EXPECT_TRUE(LangFiler().strings().contains(u"a line without equals"_s));
 }
 
 TEST_F(LangFilerTest, FallsBackToUsAndToBuiltIns)
@@ -112,16 +112,16 @@ TEST_F(LangFilerTest, FallsBackToUsAndToBuiltIns)
     };
     for (const auto& c : cases) {
         LangFiler().SetLanguage(QString::fromLatin1(c.code));
-        EXPECT_EQ(LangFiler().LanguageCode(), QString::fromLatin1(c.used)) << c.code;
+        EXPECT_EQ(LangFiler().languageCode(), QString::fromLatin1(c.used)) << c.code;
         EXPECT_EQ(LangFiler().Value(u"Form.Label.Caption"_s), QString::fromLatin1(c.caption)) << c.code;
         EXPECT_EQ(LangFiler().CommonText(u"OK"_s), u"OK"_s) << c.code;
     }
 
     QFile::remove(dir.filePath(u"L_vigilo.us"_s));
     LangFiler().SetLanguage(u"de"_s);
-    EXPECT_EQ(LangFiler().LanguageCode(), u"us"_s);
+    EXPECT_EQ(LangFiler().languageCode(), u"us"_s);
     EXPECT_EQ(LangFiler().Value(u"Form.Label.Caption"_s), u""_s);
-    EXPECT_EQ(LangFiler().Strings().size(), 12);
+    EXPECT_EQ(LangFiler().strings().size(), 12);
 }
 
 TEST_F(LangFilerTest, UnreadableOrForeignFilesNeverStopTheProgram)
@@ -146,7 +146,7 @@ TEST_F(LangFilerTest, SaveWritesEverythingSortedAndReadsBackUnchanged)
         "zeta=last\r\nAlpha=first\r\nno equals\r\nForm.Close.Caption=Schlie\xc3\x9f"
         "en\r\n");
     LangFiler().SetLanguage(u"de"_s);
-    LangFiler().SetValue(u"Form.Label.Caption"_s, u"two\nlines"_s); // no line breaks in a value
+    LangFiler().setValue(u"Form.Label.Caption"_s, u"two\nlines"_s); // no line breaks in a value
     LangFiler().SaveLanguage();
 
     const QByteArray bytes = readFile(u"de"_s);
@@ -158,12 +158,12 @@ TEST_F(LangFilerTest, SaveWritesEverythingSortedAndReadsBackUnchanged)
     EXPECT_TRUE(bytes.contains("Form.Label.Caption=two lines\r\n"));
     EXPECT_TRUE(bytes.contains("no equals\r\n"));
 
-    const QStringList saved = LangFiler().Strings();
-    LangFiler().Reset();
+    const QStringList saved = LangFiler().strings();
+    LangFiler().reset();
     LangFiler().SetLanguage(u"de"_s);
     QStringList sortedBefore = saved;
     sortedBefore.sort(Qt::CaseInsensitive);
-    QStringList reread = LangFiler().Strings();
+    QStringList reread = LangFiler().strings();
     reread.sort(Qt::CaseInsensitive);
     EXPECT_EQ(reread, sortedBefore);
 }
@@ -207,10 +207,10 @@ TEST_F(LangFilerTest, UnreadableFileIsReportedAndNeverWrittenOver)
         }
         return result;
     };
-    if (OtherUser::CanSwitch()) {
+    if (OtherUser::canSwitch()) {
         ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
         ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
-        EXPECT_EQ(OtherUser::RunAsNobody(loadAndSave), 0);
+        EXPECT_EQ(OtherUser::runAsNobody(loadAndSave), 0);
     } else {
         ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
         EXPECT_EQ(loadAndSave(), 0);
@@ -231,7 +231,7 @@ TEST_F(LangFilerTest, FileReadableAgainIsWrittenAgain)
     ASSERT_TRUE(QDir(path).removeRecursively());
     writeFile(QStringLiteral("de"), "Form.Label.Caption=Hallo\r\n");
     LangFiler().SetLanguage(QStringLiteral("de"));
-    LangFiler().SetValue(QStringLiteral("Form.Label.Caption"), QStringLiteral("Servus"));
+    LangFiler().setValue(QStringLiteral("Form.Label.Caption"), QStringLiteral("Servus"));
     EXPECT_NO_THROW(LangFiler().SaveLanguage());
     EXPECT_TRUE(readFile(QStringLiteral("de")).contains("Form.Label.Caption=Servus"));
 }
@@ -253,16 +253,16 @@ TEST(ShortCutText, WritesAndReadsTheFileNotation)
         {QKeySequence(), ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ShortCutToText(c.key), QString::fromLatin1(c.text));
-        EXPECT_EQ(TextToShortCut(QString::fromLatin1(c.text)), c.key) << c.text;
+        EXPECT_EQ(shortCutToText(c.key), QString::fromLatin1(c.text));
+        EXPECT_EQ(textToShortCut(QString::fromLatin1(c.text)), c.key) << c.text;
     }
     // Keys outside the list read back to themselves; reading ignores case.
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::Key_Enter),
              QKeySequence(Qt::SHIFT | Qt::Key_Comma), QKeySequence(Qt::Key_F24)})
-        EXPECT_EQ(TextToShortCut(ShortCutToText(key)), key) << ShortCutToText(key).toStdString();
-    EXPECT_EQ(TextToShortCut(u"ctrl+f"_s), QKeySequence(Qt::CTRL | Qt::Key_F));
+        EXPECT_EQ(textToShortCut(shortCutToText(key)), key) << shortCutToText(key).toStdString();
+    EXPECT_EQ(textToShortCut(u"ctrl+f"_s), QKeySequence(Qt::CTRL | Qt::Key_F));
     for (const char* bad : {"Ctrl+", "Ctrl+Foo", "F99", "F0", "Hyper+A", "A+B"})
-        EXPECT_TRUE(TextToShortCut(QString::fromLatin1(bad)).isEmpty()) << bad;
+        EXPECT_TRUE(textToShortCut(QString::fromLatin1(bad)).isEmpty()) << bad;
 }
 
 } // namespace

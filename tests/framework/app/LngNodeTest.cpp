@@ -109,13 +109,13 @@ class LngNodeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        LangFiler().SetFilePrefix(dir.filePath(u"L_test."_s));
-        LangFiler().Reset();
+        LangFiler().setFilePrefix(dir.filePath(u"L_test."_s));
+        LangFiler().reset();
     }
     void TearDown() override
     {
-        LangFiler().SetFilePrefix(QString());
-        LangFiler().Reset();
+        LangFiler().setFilePrefix(QString());
+        LangFiler().reset();
     }
     // The node starts from a posted event.
     static void letNodesStart() { QCoreApplication::processEvents(); }
@@ -132,9 +132,9 @@ TEST_F(LngNodeTest, ReportsTheTextsOfAFormItKnows)
         EXPECT_EQ(sender, node);
         ++changes;
     };
-    EXPECT_FALSE(node->IsRegistered()); // nothing before the event loop runs
+    EXPECT_FALSE(node->isRegistered()); // nothing before the event loop runs
     letNodesStart();
-    ASSERT_TRUE(node->IsRegistered());
+    ASSERT_TRUE(node->isRegistered());
     EXPECT_EQ(changes, 1);
 
     const QString loose = t.looseLabel->objectName();
@@ -165,8 +165,8 @@ TEST_F(LngNodeTest, ReportsTheTextsOfAFormItKnows)
     for (const auto& r : reported)
         EXPECT_EQ(LangFiler().Value(r.name), r.value) << r.name.toStdString();
     // Separators and Qt's inner parts contribute nothing.
-    EXPECT_TRUE(LangFiler().Strings().filter(u"qt_"_s).isEmpty());
-    EXPECT_TRUE(LangFiler().Strings().filter(u"QAction"_s).isEmpty());
+    EXPECT_TRUE(LangFiler().strings().filter(u"qt_"_s).isEmpty());
+    EXPECT_TRUE(LangFiler().strings().filter(u"QAction"_s).isEmpty());
 }
 
 TEST_F(LngNodeTest, TranslatesFromTheStoreAndAgainOnLanguageChange)
@@ -204,7 +204,7 @@ TEST_F(LngNodeTest, TranslatesFromTheStoreAndAgainOnLanguageChange)
 
     // Back to a language without these names: the texts shown now are reported under them.
     LangFiler().SetLanguage(u"us"_s);
-    EXPECT_EQ(LangFiler().LanguageCode(), u"us"_s);
+    EXPECT_EQ(LangFiler().languageCode(), u"us"_s);
     EXPECT_EQ(LangFiler().Value(u"TestForm.NameLabel.Caption"_s), u"Nom"_s);
     EXPECT_EQ(LangFiler().Value(u"TestForm.OKButton.Caption"_s), u"OK"_s);
 }
@@ -219,7 +219,7 @@ TEST_F(LngNodeTest, StartsOnceTheFormIsBuiltAndNeverAfterItsEnd)
     label->setObjectName("LateLabel");
     letNodesStart();
     EXPECT_EQ(LangFiler().Value(u"LateForm.LateLabel.Caption"_s), u"Late"_s);
-    EXPECT_EQ(node->ComponentNames(), QStringList({u"LateForm"_s, u"LateLabel"_s}));
+    EXPECT_EQ(node->componentNames(), QStringList({u"LateForm"_s, u"LateLabel"_s}));
     // Collected once: later controls are not seen.
     auto* later = new QLabel(u"Later"_s, &form);
     later->setObjectName("LaterLabel");
@@ -234,7 +234,7 @@ TEST_F(LngNodeTest, StartsOnceTheFormIsBuiltAndNeverAfterItsEnd)
         new TLngNode(&shortLived);
     }
     letNodesStart();
-    EXPECT_TRUE(LangFiler().Strings().filter(u"ShortLived"_s).isEmpty());
+    EXPECT_TRUE(LangFiler().strings().filter(u"ShortLived"_s).isEmpty());
 
     // A destroyed node no longer follows changes of language (under the sanitizer build a call
     // into it would be reported).

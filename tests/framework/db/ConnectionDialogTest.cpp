@@ -28,9 +28,9 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-QString Raw(QWidget* dialog)
+QString raw(QWidget* dialog)
 {
-    return Child<QLineEdit>(dialog, "ConnectionStringEdit")->text();
+    return child<QLineEdit>(dialog, "ConnectionStringEdit")->text();
 }
 
 struct FieldCase {
@@ -54,24 +54,24 @@ TEST_P(ConnectionDialogFields, BuildTheStringAndReadItBack)
 {
     const FieldCase& c = GetParam();
     TConnectionDialog dialog;
-    Child<QComboBox>(&dialog, "ProviderCombo")->setCurrentIndex(c.provider);
+    child<QComboBox>(&dialog, "ProviderCombo")->setCurrentIndex(c.provider);
     for (const auto& [field, text] : c.typed)
-        Type(&dialog, field, text);
-    Child<QCheckBox>(&dialog, "SavePasswordCheck")->setChecked(c.savePassword);
-    EXPECT_EQ(Raw(&dialog), c.expected);
+        type(&dialog, field, text);
+    child<QCheckBox>(&dialog, "SavePasswordCheck")->setChecked(c.savePassword);
+    EXPECT_EQ(raw(&dialog), c.expected);
 
     // The same string given to a fresh dialog fills the same fields.
     TConnectionDialog again;
-    again.SetConnectionString(c.expected);
-    EXPECT_EQ(Child<QComboBox>(&again, "ProviderCombo")->currentIndex(), c.provider);
+    again.setConnectionString(c.expected);
+    EXPECT_EQ(child<QComboBox>(&again, "ProviderCombo")->currentIndex(), c.provider);
     for (const auto& [field, text] : c.typed) {
         if (QByteArray(field) == "PasswordEdit" && !c.savePassword)
-            EXPECT_EQ(Child<QLineEdit>(&again, field)->text(), QString()) << field;
+            EXPECT_EQ(child<QLineEdit>(&again, field)->text(), QString()) << field;
         else
-            EXPECT_EQ(Child<QLineEdit>(&again, field)->text(), text) << field;
+            EXPECT_EQ(child<QLineEdit>(&again, field)->text(), text) << field;
     }
     EXPECT_EQ(again.ConnectionString(), c.expected);
-    EXPECT_EQ(again.StatusText(), QString());
+    EXPECT_EQ(again.statusText(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, ConnectionDialogFields,
@@ -93,91 +93,91 @@ INSTANTIATE_TEST_SUITE_P(Providers, ConnectionDialogFields,
 TEST(ConnectionDialog, OdbcPartGoesThroughAsTyped)
 {
     TConnectionDialog dialog;
-    auto* provider = Child<QComboBox>(&dialog, "ProviderCombo");
+    auto* provider = child<QComboBox>(&dialog, "ProviderCombo");
     provider->setCurrentIndex(2);
-    auto* odbc = Child<QComboBox>(&dialog, "OdbcCombo");
+    auto* odbc = child<QComboBox>(&dialog, "OdbcCombo");
     odbc->setFocus();
     QTest::keyClicks(odbc, u"Driver={SQLite3};Database=/srv/v.db"_s);
-    EXPECT_EQ(Raw(&dialog), u"Provider=ODBC;Driver={SQLite3};Database=/srv/v.db"_s);
+    EXPECT_EQ(raw(&dialog), u"Provider=ODBC;Driver={SQLite3};Database=/srv/v.db"_s);
 
-    dialog.SetConnectionString(u"Provider=MSDASQL.1;DSN=inventory;User ID=monitor"_s);
+    dialog.setConnectionString(u"Provider=MSDASQL.1;DSN=inventory;User ID=monitor"_s);
     EXPECT_EQ(odbc->currentText(), u"DSN=inventory"_s);
-    EXPECT_EQ(Child<QLineEdit>(&dialog, "UserEdit")->text(), u"monitor"_s);
+    EXPECT_EQ(child<QLineEdit>(&dialog, "UserEdit")->text(), u"monitor"_s);
     // The provider's own spelling survives an edit of the fields.
-    Type(&dialog, "UserEdit", u"admin"_s);
-    EXPECT_EQ(Raw(&dialog), u"Provider=MSDASQL.1;DSN=inventory;User ID=admin"_s);
+    type(&dialog, "UserEdit", u"admin"_s);
+    EXPECT_EQ(raw(&dialog), u"Provider=MSDASQL.1;DSN=inventory;User ID=admin"_s);
 }
 
 TEST(ConnectionDialog, FieldEditKeepsSpellingAndKeysWithoutField)
 {
     TConnectionDialog dialog;
-    dialog.SetConnectionString(u"Provider=PostgreSQL;Data Source=h1;Port=5433;Initial Catalog=inv;User "
+    dialog.setConnectionString(u"Provider=PostgreSQL;Data Source=h1;Port=5433;Initial Catalog=inv;User "
                                u"ID=bob;Password=pw;connect_timeout=3"_s);
-    EXPECT_EQ(Child<QLineEdit>(&dialog, "HostEdit")->text(), u"h1"_s);
-    EXPECT_EQ(Child<QLineEdit>(&dialog, "DatabaseEdit")->text(), u"inv"_s);
-    EXPECT_TRUE(Child<QCheckBox>(&dialog, "SavePasswordCheck")->isChecked());
-    Type(&dialog, "HostEdit", u"h2"_s);
-    EXPECT_EQ(Raw(&dialog),
+    EXPECT_EQ(child<QLineEdit>(&dialog, "HostEdit")->text(), u"h1"_s);
+    EXPECT_EQ(child<QLineEdit>(&dialog, "DatabaseEdit")->text(), u"inv"_s);
+    EXPECT_TRUE(child<QCheckBox>(&dialog, "SavePasswordCheck")->isChecked());
+    type(&dialog, "HostEdit", u"h2"_s);
+    EXPECT_EQ(raw(&dialog),
         u"Provider=PostgreSQL;Data Source=h2;Port=5433;Initial Catalog=inv;connect_timeout=3;"
         u"User ID=bob;Password=pw"_s);
 
     // Another provider starts afresh; the user name stays, the PostgreSQL fields wait for a way back.
-    Child<QComboBox>(&dialog, "ProviderCombo")->setCurrentIndex(0);
-    Type(&dialog, "FileEdit", u"x.db"_s);
-    EXPECT_EQ(Raw(&dialog), u"Provider=SQLite;Data Source=x.db;User ID=bob;Password=pw"_s);
-    Child<QCheckBox>(&dialog, "SavePasswordCheck")->setChecked(false);
-    EXPECT_EQ(Raw(&dialog), u"Provider=SQLite;Data Source=x.db;User ID=bob"_s);
-    Child<QComboBox>(&dialog, "ProviderCombo")->setCurrentIndex(1);
+    child<QComboBox>(&dialog, "ProviderCombo")->setCurrentIndex(0);
+    type(&dialog, "FileEdit", u"x.db"_s);
+    EXPECT_EQ(raw(&dialog), u"Provider=SQLite;Data Source=x.db;User ID=bob;Password=pw"_s);
+    child<QCheckBox>(&dialog, "SavePasswordCheck")->setChecked(false);
+    EXPECT_EQ(raw(&dialog), u"Provider=SQLite;Data Source=x.db;User ID=bob"_s);
+    child<QComboBox>(&dialog, "ProviderCombo")->setCurrentIndex(1);
     EXPECT_EQ(
-        Raw(&dialog), u"Provider=PostgreSQL;Data Source=h2;Port=5433;Initial Catalog=inv;User ID=bob"_s);
+        raw(&dialog), u"Provider=PostgreSQL;Data Source=h2;Port=5433;Initial Catalog=inv;User ID=bob"_s);
 }
 
 TEST(ConnectionDialog, RawStringIsTheResultEvenWithAnUnknownProvider)
 {
     TConnectionDialog dialog;
-    dialog.SetConnectionString(u"Provider=SQLite;Data Source=a.db"_s);
-    auto* raw = Child<QLineEdit>(&dialog, "ConnectionStringEdit");
+    dialog.setConnectionString(u"Provider=SQLite;Data Source=a.db"_s);
+    auto* raw = child<QLineEdit>(&dialog, "ConnectionStringEdit");
     raw->setFocus();
     raw->selectAll();
     QTest::keyClicks(raw, u"Provider=Oracle;Data Source=orcl"_s);
     EXPECT_EQ(dialog.ConnectionString(), u"Provider=Oracle;Data Source=orcl"_s);
-    EXPECT_TRUE(dialog.StatusText().contains(u"Oracle"_s)) << dialog.StatusText().toStdString();
-    EXPECT_TRUE(dialog.StatusText().contains(u"PostgreSQL"_s)) << dialog.StatusText().toStdString();
+    EXPECT_TRUE(dialog.statusText().contains(u"Oracle"_s)) << dialog.statusText().toStdString();
+    EXPECT_TRUE(dialog.statusText().contains(u"PostgreSQL"_s)) << dialog.statusText().toStdString();
     // The SQLite field keeps what it had: the provider it belongs to is not named any more.
-    EXPECT_EQ(Child<QLineEdit>(&dialog, "FileEdit")->text(), u"a.db"_s);
+    EXPECT_EQ(child<QLineEdit>(&dialog, "FileEdit")->text(), u"a.db"_s);
 }
 
 TEST(ConnectionDialog, EnterAcceptsEscapeCancelsAndCancelChangesNothing)
 {
     const QString original = u"Provider=SQLite;Data Source=a.db"_s;
     ModalDriver driver;
-    driver.Expect(u"ConnectionDialog"_s, [](QWidget* dialog) {
-        Type(dialog, "FileEdit", u"b.db"_s);
-        QTest::keyClick(Child<QLineEdit>(dialog, "FileEdit"), Qt::Key_Escape);
+    driver.expect(u"ConnectionDialog"_s, [](QWidget* dialog) {
+        type(dialog, "FileEdit", u"b.db"_s);
+        QTest::keyClick(child<QLineEdit>(dialog, "FileEdit"), Qt::Key_Escape);
     });
-    driver.Expect(u"ConnectionDialog"_s, [](QWidget* dialog) {
-        Type(dialog, "FileEdit", u"c.db"_s);
-        QTest::keyClick(Child<QLineEdit>(dialog, "FileEdit"), Qt::Key_Return);
+    driver.expect(u"ConnectionDialog"_s, [](QWidget* dialog) {
+        type(dialog, "FileEdit", u"c.db"_s);
+        QTest::keyClick(child<QLineEdit>(dialog, "FileEdit"), Qt::Key_Return);
     });
-    driver.Expect(u"ConnectionDialog"_s, [](QWidget* dialog) {
-        Type(dialog, "FileEdit", u"d.db"_s);
-        Child<QPushButton>(dialog, "CancelButton")->click();
+    driver.expect(u"ConnectionDialog"_s, [](QWidget* dialog) {
+        type(dialog, "FileEdit", u"d.db"_s);
+        child<QPushButton>(dialog, "CancelButton")->click();
     });
-    EXPECT_EQ(TConnectionDialog::Edit(nullptr, original, QString(), QString(), QString()), original);
-    EXPECT_EQ(TConnectionDialog::Edit(nullptr, original, QString(), QString(), QString()),
+    EXPECT_EQ(TConnectionDialog::edit(nullptr, original, QString(), QString(), QString()), original);
+    EXPECT_EQ(TConnectionDialog::edit(nullptr, original, QString(), QString(), QString()),
         u"Provider=SQLite;Data Source=c.db"_s);
-    EXPECT_EQ(TConnectionDialog::Edit(nullptr, original, QString(), QString(), QString()), original);
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_EQ(TConnectionDialog::edit(nullptr, original, QString(), QString(), QString()), original);
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
 }
 
 TEST(ConnectionDialog, TabOrderFollowsTheVisibleFields)
 {
     TConnectionDialog dialog;
-    dialog.SetConnectionString(u"Provider=PostgreSQL;Server=h"_s);
+    dialog.setConnectionString(u"Provider=PostgreSQL;Server=h"_s);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    Child<QComboBox>(&dialog, "ProviderCombo")->setFocus();
+    child<QComboBox>(&dialog, "ProviderCombo")->setFocus();
     QStringList order;
     for (int i = 0; i < 11; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -187,10 +187,10 @@ TEST(ConnectionDialog, TabOrderFollowsTheVisibleFields)
         QStringList({u"HostEdit"_s, u"PortEdit"_s, u"DatabaseEdit"_s, u"UserEdit"_s, u"PasswordEdit"_s,
             u"SavePasswordCheck"_s, u"ConnectionStringEdit"_s, u"TestButton"_s, u"OKButton"_s,
             u"CancelButton"_s, u"ProviderCombo"_s}));
-    SaveScreenshot(&dialog, u"connection-dialog-postgresql.png"_s);
-    dialog.SetConnectionString(u"Provider=SQLite;Data Source=inventory.db"_s);
-    dialog.TestConnection();
-    SaveScreenshot(&dialog, u"connection-dialog-sqlite.png"_s);
+    saveScreenshot(&dialog, u"connection-dialog-postgresql.png"_s);
+    dialog.setConnectionString(u"Provider=SQLite;Data Source=inventory.db"_s);
+    dialog.testConnection();
+    saveScreenshot(&dialog, u"connection-dialog-sqlite.png"_s);
 }
 
 // Every provider page sits right under the provider choice, without a band of empty rows below
@@ -211,19 +211,19 @@ TEST(ConnectionDialog, ProviderPagesAreAlignedAndTakeOnlyTheirOwnHeight)
     const auto top = [&](QWidget* widget) { return widget->mapTo(&dialog, QPoint(0, 0)).y(); };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.string.toStdString());
-        dialog.SetConnectionString(page.string);
-        auto* provider = Child<QWidget>(&dialog, "ProviderCombo");
-        auto* first = Child<QWidget>(&dialog, page.fields.front());
-        auto* last = Child<QWidget>(&dialog, page.fields.back());
-        auto* logon = Child<QWidget>(&dialog, "LogonGroup");
+        dialog.setConnectionString(page.string);
+        auto* provider = child<QWidget>(&dialog, "ProviderCombo");
+        auto* first = child<QWidget>(&dialog, page.fields.front());
+        auto* last = child<QWidget>(&dialog, page.fields.back());
+        auto* logon = child<QWidget>(&dialog, "LogonGroup");
         for (const char* name : page.fields)
-            EXPECT_EQ(left(Child<QWidget>(&dialog, name)), left(provider)) << name;
-        EXPECT_EQ(left(Child<QWidget>(&dialog, "UserEdit")), left(provider));
-        EXPECT_EQ(left(Child<QWidget>(&dialog, "PasswordEdit")), left(provider));
+            EXPECT_EQ(left(child<QWidget>(&dialog, name)), left(provider)) << name;
+        EXPECT_EQ(left(child<QWidget>(&dialog, "UserEdit")), left(provider));
+        EXPECT_EQ(left(child<QWidget>(&dialog, "PasswordEdit")), left(provider));
         const int above = top(first) - (top(provider) + provider->height());
         const int below = top(logon) - (top(last) + last->height());
         EXPECT_LE(below, above + 2) << "empty band under the page";
-        SaveScreenshot(&dialog, u"connection-page-%1.png"_s.arg(page.string.section(u';', 0, 0).mid(9)));
+        saveScreenshot(&dialog, u"connection-page-%1.png"_s.arg(page.string.section(u';', 0, 0).mid(9)));
     }
 }
 
@@ -242,22 +242,22 @@ TEST_P(ConnectionDialogTest, TestOpensWithTheCredentialsEntered)
     cs.remove(u"Password"_s);
 
     TConnectionDialog dialog;
-    dialog.SetConnectionString(cs.toString());
+    dialog.setConnectionString(cs.toString());
     if (GetParam() == DbEngine::PostgreSQL) {
-        Type(&dialog, "UserEdit", user);
-        Type(&dialog, "PasswordEdit", u"wrong-password"_s);
-        EXPECT_FALSE(dialog.TestConnection());
-        EXPECT_TRUE(dialog.StatusText().contains(u"failed"_s)) << dialog.StatusText().toStdString();
-        EXPECT_TRUE(dialog.StatusText().contains(user)) << dialog.StatusText().toStdString();
-        EXPECT_FALSE(dialog.StatusText().contains(u"wrong-password"_s)) << dialog.StatusText().toStdString();
+        type(&dialog, "UserEdit", user);
+        type(&dialog, "PasswordEdit", u"wrong-password"_s);
+        EXPECT_FALSE(dialog.testConnection());
+        EXPECT_TRUE(dialog.statusText().contains(u"failed"_s)) << dialog.statusText().toStdString();
+        EXPECT_TRUE(dialog.statusText().contains(user)) << dialog.statusText().toStdString();
+        EXPECT_FALSE(dialog.statusText().contains(u"wrong-password"_s)) << dialog.statusText().toStdString();
         // Empty fields fall back to the logon's credentials.
-        Type(&dialog, "UserEdit", QString());
-        Type(&dialog, "PasswordEdit", QString());
-        dialog.SetLogon(user, password);
+        type(&dialog, "UserEdit", QString());
+        type(&dialog, "PasswordEdit", QString());
+        dialog.setLogon(user, password);
     }
-    EXPECT_TRUE(dialog.TestConnection()) << dialog.StatusText().toStdString();
-    EXPECT_TRUE(dialog.StatusText().contains(u"works"_s)) << dialog.StatusText().toStdString();
-    EXPECT_FALSE(dialog.StatusText().contains(u"no inventory"_s)) << dialog.StatusText().toStdString();
+    EXPECT_TRUE(dialog.testConnection()) << dialog.statusText().toStdString();
+    EXPECT_TRUE(dialog.statusText().contains(u"works"_s)) << dialog.statusText().toStdString();
+    EXPECT_FALSE(dialog.statusText().contains(u"no inventory"_s)) << dialog.statusText().toStdString();
     // Testing changes nothing in the string.
     EXPECT_EQ(dialog.ConnectionString(), cs.toString());
 }
@@ -269,11 +269,11 @@ TEST(ConnectionDialog, TestReportsAMissingSQLiteFileAndADatabaseWithoutInventory
 {
     QTemporaryDir dir;
     TConnectionDialog dialog;
-    dialog.SetBaseFolder(dir.path());
-    dialog.SetConnectionString(u"Provider=SQLite;Data Source=missing.db"_s);
-    EXPECT_FALSE(dialog.TestConnection());
-    EXPECT_TRUE(dialog.StatusText().contains(dir.filePath(u"missing.db"_s)))
-        << dialog.StatusText().toStdString();
+    dialog.setBaseFolder(dir.path());
+    dialog.setConnectionString(u"Provider=SQLite;Data Source=missing.db"_s);
+    EXPECT_FALSE(dialog.testConnection());
+    EXPECT_TRUE(dialog.statusText().contains(dir.filePath(u"missing.db"_s)))
+        << dialog.statusText().toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(u"missing.db"_s)));
 
     {
@@ -281,18 +281,18 @@ TEST(ConnectionDialog, TestReportsAMissingSQLiteFileAndADatabaseWithoutInventory
         empty.setConnectionString(u"Provider=SQLite;Data Source="_s + dir.filePath(u"empty.db"_s));
         empty.openForCreate();
     }
-    dialog.SetConnectionString(u"Provider=SQLite;Data Source=empty.db"_s);
-    EXPECT_TRUE(dialog.TestConnection());
-    EXPECT_TRUE(dialog.StatusText().contains(u"no inventory tables"_s)) << dialog.StatusText().toStdString();
+    dialog.setConnectionString(u"Provider=SQLite;Data Source=empty.db"_s);
+    EXPECT_TRUE(dialog.testConnection());
+    EXPECT_TRUE(dialog.statusText().contains(u"no inventory tables"_s)) << dialog.statusText().toStdString();
 }
 
 TEST(ConnectionDialog, CreatesANewInventoryButNeverOverAnExistingFile)
 {
     QTemporaryDir dir;
     TConnectionDialog dialog;
-    dialog.SetBaseFolder(dir.path());
-    Type(&dialog, "FileEdit", u"new inventory.db"_s);
-    ASSERT_TRUE(dialog.CreateInventory()) << dialog.StatusText().toStdString();
+    dialog.setBaseFolder(dir.path());
+    type(&dialog, "FileEdit", u"new inventory.db"_s);
+    ASSERT_TRUE(dialog.createInventory()) << dialog.statusText().toStdString();
     EXPECT_EQ(dialog.ConnectionString(), u"Provider=SQLite;Data Source=new inventory.db"_s);
     {
         DbConnection check;
@@ -302,11 +302,11 @@ TEST(ConnectionDialog, CreatesANewInventoryButNeverOverAnExistingFile)
         EXPECT_TRUE(Inventory::exists(check));
         check.execute(u"insert into AddInfo (MainID, Name) values (1, 'kept')"_s);
     }
-    EXPECT_TRUE(dialog.TestConnection()) << dialog.StatusText().toStdString();
+    EXPECT_TRUE(dialog.testConnection()) << dialog.statusText().toStdString();
 
     // A second create on the same name refuses and leaves the file as it is.
-    EXPECT_FALSE(dialog.CreateInventory());
-    EXPECT_TRUE(dialog.StatusText().contains(u"exists already"_s)) << dialog.StatusText().toStdString();
+    EXPECT_FALSE(dialog.createInventory());
+    EXPECT_TRUE(dialog.statusText().contains(u"exists already"_s)) << dialog.statusText().toStdString();
     DbConnection check;
     check.setConnectionString(u"Provider=SQLite;Data Source="_s + dir.filePath(u"new inventory.db"_s));
     check.open();
@@ -315,9 +315,9 @@ TEST(ConnectionDialog, CreatesANewInventoryButNeverOverAnExistingFile)
     EXPECT_EQ(count.value(0).toInt(), 1);
 
     // A folder that cannot hold the file: the failure is told and nothing is left behind.
-    Type(&dialog, "FileEdit", u"no such folder/x.db"_s);
-    EXPECT_FALSE(dialog.CreateInventory());
-    EXPECT_TRUE(dialog.StatusText().contains(u"failed"_s)) << dialog.StatusText().toStdString();
+    type(&dialog, "FileEdit", u"no such folder/x.db"_s);
+    EXPECT_FALSE(dialog.createInventory());
+    EXPECT_TRUE(dialog.statusText().contains(u"failed"_s)) << dialog.statusText().toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(u"no such folder/x.db"_s)));
 }
 

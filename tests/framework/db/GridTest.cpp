@@ -27,7 +27,7 @@ namespace
 constexpr int Rows = 10000;
 
 // The address of device i as the fixture writes it.
-QString Address(int i)
+QString address(int i)
 {
     return QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256);
 }
@@ -57,7 +57,7 @@ protected:
     }
 
     // One wheel notch (or part of one) over the grid, as the mouse sends it.
-    void Wheel(TQorDbGrid& grid, int delta)
+    void wheel(TQorDbGrid& grid, int delta)
     {
         const QPointF pos(50, 50);
         QWheelEvent event(pos, grid.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -82,7 +82,7 @@ TEST_F(GridTest, ModelReadsTheQueryRowsAndFollowsItsChanges)
     ASSERT_EQ(model.columnCount(), 3);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), u"Address"_s);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), u"DeviceName"_s);
-    EXPECT_EQ(model.data(model.index(Rows - 1, 0)).toString(), Address(Rows));
+    EXPECT_EQ(model.data(model.index(Rows - 1, 0)).toString(), address(Rows));
     EXPECT_EQ(model.data(model.index(4999, 1)).toString(), u"Device 5000"_s);
     EXPECT_EQ(model.data(model.index(0, 2)).toString(), u"at 45306.5"_s);
     EXPECT_EQ(model.data(model.index(0, 2), Qt::EditRole).toDouble(), 45306.5);
@@ -113,28 +113,28 @@ TEST_F(GridTest, TheWheelScrollsTheRowsAndLeavesTheCursor)
 {
     TQorDbGrid grid;
     grid.resize(500, 300);
-    grid.SetDataSet(query.get());
+    grid.setDataSet(query.get());
     query->open();
     grid.show();
     query->setRecNo(3);
 
-    Wheel(grid, -120);
+    wheel(grid, -120);
     const int scrolled = grid.verticalScrollBar()->value();
     EXPECT_GT(scrolled, 0);
-    Wheel(grid, -360);
+    wheel(grid, -360);
     EXPECT_GT(grid.verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(query->recNo(), 3);
     EXPECT_EQ(grid.currentIndex().row(), 2);
-    Wheel(grid, 480);
+    wheel(grid, 480);
     EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
     EXPECT_EQ(query->recNo(), 3);
 
     // The position survives a re-read of the query when it is put back.
-    Wheel(grid, -1200);
-    const QPoint place = grid.ScrollPosition();
+    wheel(grid, -1200);
+    const QPoint place = grid.scrollPosition();
     query->open();
-    grid.SetScrollPosition(place);
-    EXPECT_EQ(grid.ScrollPosition(), place);
+    grid.setScrollPosition(place);
+    EXPECT_EQ(grid.scrollPosition(), place);
     EXPECT_GT(place.y(), 0);
 }
 
@@ -142,14 +142,14 @@ TEST_F(GridTest, TheGridsRowMovesTheCursorAndWidthsSurviveARead)
 {
     TQorDbGrid grid;
     grid.resize(500, 300);
-    grid.SetColumns({{u"IPAddress"_s, {}, 120}, {u"DeviceName"_s, u"Device"_s, 150}, {u"SiteName"_s, {}, 0}});
-    grid.SetDataSet(query.get());
+    grid.setColumns({{u"IPAddress"_s, {}, 120}, {u"DeviceName"_s, u"Device"_s, 150}, {u"SiteName"_s, {}, 0}});
+    grid.setDataSet(query.get());
     query->open();
     grid.show();
     EXPECT_EQ(grid.columnWidth(0), 120);
     EXPECT_EQ(grid.columnWidth(1), 150);
 
-    grid.setCurrentIndex(grid.TableModel()->index(10, 1));
+    grid.setCurrentIndex(grid.tableModel()->index(10, 1));
     EXPECT_EQ(query->recNo(), 11);
     EXPECT_EQ(query->asString(u"DeviceName"_s), u"Device 11"_s);
 
@@ -157,7 +157,7 @@ TEST_F(GridTest, TheGridsRowMovesTheCursorAndWidthsSurviveARead)
     query->open(); // the periodic re-read
     EXPECT_EQ(grid.columnWidth(0), 120);
     EXPECT_EQ(grid.columnWidth(1), 200);
-    EXPECT_EQ(grid.TableModel()->headerData(1, Qt::Horizontal).toString(), u"Device"_s);
+    EXPECT_EQ(grid.tableModel()->headerData(1, Qt::Horizontal).toString(), u"Device"_s);
 
     // A query moved by the program takes the grid along, even far away.
     query->setRecNo(7777);
@@ -169,7 +169,7 @@ TEST_F(GridTest, OnlyTheRowsOnScreenAreDrawnAndTheProgramDrawsThem)
 {
     TQorDbGrid grid;
     grid.resize(500, 300);
-    grid.SetDataSet(query.get());
+    grid.setDataSet(query.get());
     query->open();
     query->setRecNo(5000);
     grid.show();
@@ -203,13 +203,13 @@ TEST_F(GridTest, MemoTextShowsItsLineBreaksOnlyWhenAskedTo)
 {
     TQorDbGrid grid;
     grid.resize(500, 300);
-    grid.SetColumns({{u"SiteName"_s, {}, 200}});
+    grid.setColumns({{u"SiteName"_s, {}, 200}});
     grid.verticalHeader()->setDefaultSectionSize(40);
-    grid.SetDataSet(query.get());
+    grid.setDataSet(query.get());
     query->open();
     grid.show();
     const QImage oneLine = grid.grab().toImage();
-    grid.SetShowMemoText(true);
+    grid.setShowMemoText(true);
     const QImage twoLines = grid.grab().toImage();
     EXPECT_NE(oneLine, twoLines);
 }
@@ -219,7 +219,7 @@ TEST_F(GridTest, LargeResultFigures)
 {
     TQorDbGrid grid;
     grid.resize(800, 600);
-    grid.SetDataSet(query.get());
+    grid.setDataSet(query.get());
     grid.show();
     QElapsedTimer clock;
     clock.start();
@@ -229,7 +229,7 @@ TEST_F(GridTest, LargeResultFigures)
     clock.restart();
     constexpr int Steps = 300;
     for (int i = 0; i < Steps; ++i) {
-        Wheel(grid, -120);
+        wheel(grid, -120);
         grid.viewport()->repaint();
     }
     const qint64 wheelMs = clock.elapsed();

@@ -26,7 +26,7 @@ TEST(ADOLink, NativeLogonPassesNoCredentials)
     TempInventory inventory(DbEngine::PostgreSQL);
     DbConnection connection;
     TADOLink link;
-    link.SetConnection(&connection);
+    link.setConnection(&connection);
     link.ConnectionString = inventory.connectionString(); // holds working credentials
     link.UserName = u"nosuchuser"_s;
     link.Password = u"Badpass-1"_s;
@@ -59,19 +59,19 @@ TEST(ADOLink, ConnectDisconnectAndNoConnection)
 
     auto first = std::make_unique<DbConnection>();
     DbConnection second;
-    link.SetConnection(first.get());
+    link.setConnection(first.get());
     link.Connect();
     EXPECT_TRUE(first->isOpen());
     EXPECT_EQ(first->connectionString(), inventory.connectionString());
     // Another connection closes the one before.
-    link.SetConnection(&second);
+    link.setConnection(&second);
     EXPECT_FALSE(first->isOpen());
     link.Connect();
     EXPECT_TRUE(link.IsConnected());
     link.Disconnect();
     EXPECT_FALSE(second.isOpen());
 
-    link.SetConnection(first.get());
+    link.setConnection(first.get());
     first.reset();
     EXPECT_EQ(link.Connection(), nullptr);
     EXPECT_FALSE(link.IsConnected());
@@ -82,7 +82,7 @@ TEST(ADOLink, EditConnectionStringCountsEveryChangeCaseIncluded)
     TempInventory inventory(DbEngine::SQLite);
     DbConnection connection;
     TADOLink link;
-    link.SetConnection(&connection);
+    link.setConnection(&connection);
     link.ConnectionString = inventory.connectionString();
     link.Connect();
     const QString original = link.ConnectionString;
@@ -90,16 +90,16 @@ TEST(ADOLink, EditConnectionStringCountsEveryChangeCaseIncluded)
     changed.replace(u"Provider=SQLite"_s, u"provider=sqlite"_s);
 
     ModalDriver driver;
-    driver.Expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
+    driver.expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
         EXPECT_EQ(qobject_cast<TConnectionDialog*>(dialog)->ConnectionString(), original);
-        qobject_cast<TConnectionDialog*>(dialog)->SetConnectionString(changed);
+        qobject_cast<TConnectionDialog*>(dialog)->setConnectionString(changed);
         dialog->findChild<QPushButton*>(u"CancelButton"_s)->click();
     });
-    driver.Expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
+    driver.expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
         dialog->findChild<QPushButton*>(u"OKButton"_s)->click(); // unchanged
     });
-    driver.Expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
-        qobject_cast<TConnectionDialog*>(dialog)->SetConnectionString(changed);
+    driver.expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
+        qobject_cast<TConnectionDialog*>(dialog)->setConnectionString(changed);
         dialog->findChild<QPushButton*>(u"OKButton"_s)->click();
     });
     EXPECT_FALSE(link.EditConnectionString());
@@ -112,7 +112,7 @@ TEST(ADOLink, EditConnectionStringCountsEveryChangeCaseIncluded)
     EXPECT_FALSE(link.IsConnected());
     EXPECT_EQ(link.ConnectionString, changed);
     EXPECT_EQ(connection.connectionString(), changed);
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
     link.Connect();
     EXPECT_TRUE(link.IsConnected());
 }

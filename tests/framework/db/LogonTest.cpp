@@ -49,25 +49,25 @@ protected:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        LangFiler().SetFilePrefix(dir.filePath(u"L_vigilo."_s));
-        LangFiler().Reset();
+        LangFiler().setFilePrefix(dir.filePath(u"L_vigilo."_s));
+        LangFiler().reset();
         iniPath = dir.filePath(u"vigilo.ini"_s);
         owner = std::make_unique<QWidget>();
         owner->setObjectName("Form1");
         connection = new DbConnection(owner.get());
         link = new TADOLink(owner.get());
-        link->SetConnection(connection);
+        link->setConnection(connection);
     }
     void TearDown() override
     {
         owner.reset();
-        LangFiler().SetFilePrefix(QString());
-        LangFiler().Reset();
+        LangFiler().setFilePrefix(QString());
+        LangFiler().reset();
     }
 
     // The inventory, with its string split into the string without credentials and the credentials
     // the logon passes (SQLite needs none; any will do).
-    void Prepare(DbEngine engine)
+    void prepare(DbEngine engine)
     {
         inventory = std::make_unique<TempInventory>(engine);
         ConnectionString cs(inventory->connectionString());
@@ -78,7 +78,7 @@ protected:
         plain = cs.toString();
     }
 
-    void WriteIni(const QList<QPair<QString, QString>>& keys)
+    void writeIni(const QList<QPair<QString, QString>>& keys)
     {
         QStringList lines;
         for (const auto& [key, value] : keys)
@@ -86,25 +86,25 @@ protected:
         SettingsFile::write(iniPath, SettingsFile::section(Section, lines));
     }
 
-    void Start()
+    void start()
     {
         appIni = new TDbAppIni(owner.get(), {u"/IniFile"_s, iniPath});
         appIni->UseLanguage = false;
         appIni->UseHelp = false;
-        appIni->SetConnection(link);
+        appIni->setConnection(link);
         appIni->OnStart = [this](QObject*) { log.append(u"start"_s); };
         appIni->OnLogon = [this](QObject*) { log.append(u"logon"_s); };
         appIni->OnLogoff = [this](QObject*) { log.append(u"logoff"_s); };
         appIni->Loaded();
     }
     // The end of the run: the component writes the settings file back.
-    void EndRun()
+    void endRun()
     {
         delete appIni;
         appIni = nullptr;
     }
-    int Count(const QString& entry) const { return static_cast<int>(log.count(entry)); }
-    QString Stored(const QString& key) const
+    int count(const QString& entry) const { return static_cast<int>(log.count(entry)); }
+    QString stored(const QString& key) const
     {
         return IniStore(iniPath).readString(Section, key, u"<absent>"_s);
     }
@@ -128,81 +128,81 @@ protected:
     {
         SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
         LogonTest::SetUp();
-        Prepare(GetParam());
+        prepare(GetParam());
     }
 };
 
 TEST_P(LogonEngineTest, StoredLogonOpensAtOnceBehindTheStartupScreen)
 {
-    WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"UserName"_s, user},
+    writeIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"UserName"_s, user},
         {u"Password"_s, ScrambleText(password)}, {u"SaveLogon"_s, u"1"_s}, {u"SkipPrompt"_s, u"1"_s},
         {u"HDS"_s, MachineIdentity()}});
-    Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs))
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(u"logon"_s) == 1; }, LogonMs))
         << boxes.texts().join(u'\n').toStdString();
     EXPECT_TRUE(link->IsConnected());
     EXPECT_EQ(link->UserName, user);
-    ASSERT_NE(appIni->CurrentForm(), nullptr);
-    EXPECT_EQ(appIni->CurrentForm()->objectName(), u"StartupScreen"_s);
+    ASSERT_NE(appIni->currentForm(), nullptr);
+    EXPECT_EQ(appIni->currentForm()->objectName(), u"StartupScreen"_s);
     EXPECT_EQ(log, QStringList({u"start"_s, u"logon"_s}));
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
 TEST_P(LogonEngineTest, TypedLogonIsUsedAndStored)
 {
-    WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}});
+    writeIni({{u"ConnectionString"_s, ScrambleText(plain)}});
     ModalDriver driver;
-    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
+    driver.expect(u"StartupDialog"_s, [&](QWidget* dialog) {
         EXPECT_EQ(dialog->height(), 230);
         EXPECT_EQ(dialog->width(), 400);
         EXPECT_EQ(dialog->windowTitle(), u"Logon"_s);
         EXPECT_EQ(dialog->focusWidget()->objectName(), u"UserNameEdit"_s);
-        EXPECT_FALSE(Child<QWidget>(dialog, "SetupButton")->isVisible());
-        Type(dialog, "UserNameEdit", u"  "_s + user + u" "_s);
-        Type(dialog, "PassWordEdit", password);
-        Child<QCheckBox>(dialog, "StoreLogonCheck")->setChecked(true);
+        EXPECT_FALSE(child<QWidget>(dialog, "SetupButton")->isVisible());
+        type(dialog, "UserNameEdit", u"  "_s + user + u" "_s);
+        type(dialog, "PassWordEdit", password);
+        child<QCheckBox>(dialog, "StoreLogonCheck")->setChecked(true);
         // Enter in the password box is the default button.
-        QTest::keyClick(Child<QLineEdit>(dialog, "PassWordEdit"), Qt::Key_Return);
+        QTest::keyClick(child<QLineEdit>(dialog, "PassWordEdit"), Qt::Key_Return);
     });
-    Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs))
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(u"logon"_s) == 1; }, LogonMs))
         << boxes.texts().join(u'\n').toStdString();
-    EXPECT_TRUE(driver.Done()) << driver.Failure().toStdString();
+    EXPECT_TRUE(driver.done()) << driver.failure().toStdString();
     EXPECT_EQ(log, QStringList({u"start"_s, u"logon"_s})); // OnStart fires while the dialog is open
     EXPECT_EQ(link->UserName, user);
-    EndRun();
-    EXPECT_EQ(Stored(u"UserName"_s), user);
-    EXPECT_NE(Stored(u"Password"_s), password);
-    EXPECT_EQ(UnscrambleText(Stored(u"Password"_s)), password);
-    EXPECT_EQ(Stored(u"SaveLogon"_s), u"1"_s);
-    EXPECT_EQ(Stored(u"DoLogon"_s), u"1"_s);
-    EXPECT_EQ(Stored(u"SkipPrompt"_s), u"0"_s);
-    EXPECT_EQ(Stored(u"NativeLogon"_s), u"0"_s);
-    EXPECT_EQ(UnscrambleText(Stored(u"ConnectionString"_s)), plain);
-    EXPECT_EQ(Stored(u"HDS"_s), MachineIdentity());
+    endRun();
+    EXPECT_EQ(stored(u"UserName"_s), user);
+    EXPECT_NE(stored(u"Password"_s), password);
+    EXPECT_EQ(UnscrambleText(stored(u"Password"_s)), password);
+    EXPECT_EQ(stored(u"SaveLogon"_s), u"1"_s);
+    EXPECT_EQ(stored(u"DoLogon"_s), u"1"_s);
+    EXPECT_EQ(stored(u"SkipPrompt"_s), u"0"_s);
+    EXPECT_EQ(stored(u"NativeLogon"_s), u"0"_s);
+    EXPECT_EQ(UnscrambleText(stored(u"ConnectionString"_s)), plain);
+    EXPECT_EQ(stored(u"HDS"_s), MachineIdentity());
 }
 
 TEST_P(LogonEngineTest, SingleSignOnTakesTheEnvironmentsUserName)
 {
     const ScopedEnv environmentUser("NWUsername", user.toUtf8());
-    WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"SingleSignOn"_s, u"1"_s},
+    writeIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"SingleSignOn"_s, u"1"_s},
         {u"UserName"_s, u"someone else"_s}, {u"HDS"_s, MachineIdentity()}});
     ModalDriver driver;
-    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
-        EXPECT_EQ(Child<QLineEdit>(dialog, "UserNameEdit")->text(), user);
-        EXPECT_EQ(Child<QLineEdit>(dialog, "PassWordEdit")->text(), QString());
+    driver.expect(u"StartupDialog"_s, [&](QWidget* dialog) {
+        EXPECT_EQ(child<QLineEdit>(dialog, "UserNameEdit")->text(), user);
+        EXPECT_EQ(child<QLineEdit>(dialog, "PassWordEdit")->text(), QString());
         EXPECT_EQ(dialog->focusWidget()->objectName(), u"PassWordEdit"_s);
-        EXPECT_TRUE(Child<QCheckBox>(dialog, "SingleSignonCheck")->isChecked());
-        Type(dialog, "PassWordEdit", password);
-        Click(dialog, "OKButton");
+        EXPECT_TRUE(child<QCheckBox>(dialog, "SingleSignonCheck")->isChecked());
+        type(dialog, "PassWordEdit", password);
+        click(dialog, "OKButton");
     });
-    Start();
-    const bool loggedOn = QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs);
+    start();
+    const bool loggedOn = QTest::qWaitFor([&] { return count(u"logon"_s) == 1; }, LogonMs);
     ASSERT_TRUE(loggedOn) << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(appIni->CurrentUserName(), user);
-    EndRun();
-    EXPECT_EQ(Stored(u"SingleSignOn"_s), u"1"_s);
-    EXPECT_EQ(Stored(u"Password"_s), u"<absent>"_s); // "Remember logon" was not ticked
+    endRun();
+    EXPECT_EQ(stored(u"SingleSignOn"_s), u"1"_s);
+    EXPECT_EQ(stored(u"Password"_s), u"<absent>"_s); // "Remember logon" was not ticked
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,52 +210,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LogonTest, AnotherMachinesIdentityDiscardsUserNameAndPassword)
 {
-    Prepare(DbEngine::SQLite);
+    prepare(DbEngine::SQLite);
     const QString scrambled = ScrambleText(plain);
-    WriteIni({{u"ConnectionString"_s, scrambled}, {u"UserName"_s, u"bob"_s},
+    writeIni({{u"ConnectionString"_s, scrambled}, {u"UserName"_s, u"bob"_s},
         {u"Password"_s, ScrambleText(u"secret"_s)}, {u"SaveLogon"_s, u"1"_s},
         {u"HDS"_s, MachineIdentity().toLower() + u"0"_s}});
     ModalDriver driver;
-    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
-        EXPECT_EQ(Child<QLineEdit>(dialog, "UserNameEdit")->text(), QString());
-        EXPECT_EQ(Child<QLineEdit>(dialog, "PassWordEdit")->text(), QString());
-        QTest::keyClick(Child<QLineEdit>(dialog, "UserNameEdit"), Qt::Key_Escape);
+    driver.expect(u"StartupDialog"_s, [&](QWidget* dialog) {
+        EXPECT_EQ(child<QLineEdit>(dialog, "UserNameEdit")->text(), QString());
+        EXPECT_EQ(child<QLineEdit>(dialog, "PassWordEdit")->text(), QString());
+        QTest::keyClick(child<QLineEdit>(dialog, "UserNameEdit"), Qt::Key_Escape);
     });
-    Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }, LogonMs));
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.done() && !appIni->currentForm(); }, LogonMs));
     // Proves that nothing happens: a logon would have been posted by now.
     QTest::qWait(50);
-    EXPECT_EQ(Count(u"logon"_s), 0);
+    EXPECT_EQ(count(u"logon"_s), 0);
     EXPECT_FALSE(link->IsConnected());
     EXPECT_EQ(link->ConnectionString, plain);
-    EndRun();
-    EXPECT_EQ(Stored(u"UserName"_s), u"<absent>"_s);
-    EXPECT_EQ(Stored(u"Password"_s), u"<absent>"_s);
-    EXPECT_EQ(Stored(u"ConnectionString"_s), scrambled);
-    EXPECT_EQ(Stored(u"SaveLogon"_s), u"1"_s);
-    EXPECT_EQ(Stored(u"HDS"_s), MachineIdentity());
+    endRun();
+    EXPECT_EQ(stored(u"UserName"_s), u"<absent>"_s);
+    EXPECT_EQ(stored(u"Password"_s), u"<absent>"_s);
+    EXPECT_EQ(stored(u"ConnectionString"_s), scrambled);
+    EXPECT_EQ(stored(u"SaveLogon"_s), u"1"_s);
+    EXPECT_EQ(stored(u"HDS"_s), MachineIdentity());
 }
 
 TEST_F(LogonTest, PlainCredentialsAreUsedAndStoredScrambledAfterTheRun)
 {
-    Prepare(DbEngine::SQLite);
-    WriteIni({{u"RCT"_s, u"1"_s}, {u"ConnectionString"_s, plain}, {u"UserName"_s, u"u"_s},
+    prepare(DbEngine::SQLite);
+    writeIni({{u"RCT"_s, u"1"_s}, {u"ConnectionString"_s, plain}, {u"UserName"_s, u"u"_s},
         {u"Password"_s, u"p secret"_s}, {u"SaveLogon"_s, u"1"_s}, {u"SkipPrompt"_s, u"1"_s},
         {u"HDS"_s, MachineIdentity()}});
-    Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs))
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(u"logon"_s) == 1; }, LogonMs))
         << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(link->ConnectionString, plain);
     EXPECT_EQ(link->Password, u"p secret"_s);
-    EndRun();
-    EXPECT_EQ(Stored(u"RCT"_s), u"<absent>"_s);
-    EXPECT_NE(Stored(u"ConnectionString"_s), plain);
-    EXPECT_EQ(UnscrambleText(Stored(u"ConnectionString"_s)), plain);
-    EXPECT_EQ(UnscrambleText(Stored(u"Password"_s)), u"p secret"_s);
+    endRun();
+    EXPECT_EQ(stored(u"RCT"_s), u"<absent>"_s);
+    EXPECT_NE(stored(u"ConnectionString"_s), plain);
+    EXPECT_EQ(UnscrambleText(stored(u"ConnectionString"_s)), plain);
+    EXPECT_EQ(UnscrambleText(stored(u"Password"_s)), u"p secret"_s);
 
     // The next run reads them scrambled.
-    Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 2; }, LogonMs));
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(u"logon"_s) == 2; }, LogonMs));
     EXPECT_EQ(link->ConnectionString, plain);
     EXPECT_EQ(link->Password, u"p secret"_s);
 }
@@ -263,21 +263,21 @@ TEST_F(LogonTest, PlainCredentialsAreUsedAndStoredScrambledAfterTheRun)
 TEST_F(LogonTest, WrongPasswordIsReportedAndTheCorrectedLogonSucceeds)
 {
     SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
-    Prepare(DbEngine::PostgreSQL);
-    WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"UserName"_s, user},
+    prepare(DbEngine::PostgreSQL);
+    writeIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"UserName"_s, user},
         {u"Password"_s, ScrambleText(u"wrong-password"_s)}, {u"SaveLogon"_s, u"1"_s},
         {u"SkipPrompt"_s, u"1"_s}, {u"HDS"_s, MachineIdentity()}});
     ModalDriver driver;
-    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
+    driver.expect(u"StartupDialog"_s, [&](QWidget* dialog) {
         EXPECT_EQ(dialog->height(), 370); // at full height, to correct anything
-        EXPECT_TRUE(Child<QWidget>(dialog, "SetupButton")->isVisible());
-        EXPECT_EQ(Child<QPushButton>(dialog, "AdvancedButton")->text(), u"Normal"_s);
-        Type(dialog, "PassWordEdit", password);
-        Click(dialog, "OKButton");
+        EXPECT_TRUE(child<QWidget>(dialog, "SetupButton")->isVisible());
+        EXPECT_EQ(child<QPushButton>(dialog, "AdvancedButton")->text(), u"Normal"_s);
+        type(dialog, "PassWordEdit", password);
+        click(dialog, "OKButton");
     });
-    Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs))
-        << driver.Failure().toStdString();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(u"logon"_s) == 1; }, LogonMs))
+        << driver.failure().toStdString();
     ASSERT_EQ(boxes.texts().size(), 1);
     const QString message = boxes.texts().at(0);
     EXPECT_TRUE(message.endsWith(u"\nPlease try again"_s)) << message.toStdString();
@@ -285,7 +285,7 @@ TEST_F(LogonTest, WrongPasswordIsReportedAndTheCorrectedLogonSucceeds)
     EXPECT_FALSE(message.contains(u"wrong-password"_s)) << message.toStdString();
     EXPECT_EQ(boxes.requests().at(0).icon, QMessageBox::Critical);
     // The start-up screen has gone with the failure.
-    EXPECT_EQ(appIni->CurrentForm(), nullptr);
+    EXPECT_EQ(appIni->currentForm(), nullptr);
     EXPECT_EQ(UnscrambleText(appIni->IniFile().readString(Section, u"Password"_s, QString())), password);
 }
 
@@ -293,33 +293,33 @@ TEST_F(LogonTest, WrongPasswordIsReportedAndTheCorrectedLogonSucceeds)
 // which is stored scrambled, and the next OK logs on.
 TEST_F(LogonTest, SetupAfterAFailedLogonStoresTheNewConnectionString)
 {
-    Prepare(DbEngine::SQLite);
+    prepare(DbEngine::SQLite);
     const QString missing = u"Provider=SQLite;Data Source=missing.db"_s;
-    WriteIni({{u"ConnectionString"_s, ScrambleText(missing)}, {u"SkipPrompt"_s, u"1"_s}});
+    writeIni({{u"ConnectionString"_s, ScrambleText(missing)}, {u"SkipPrompt"_s, u"1"_s}});
     ModalDriver driver;
-    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
-        Click(dialog, "SetupButton"); // returns once the connection dialog below is closed
-        EXPECT_EQ(Count(u"logoff"_s), 1);
+    driver.expect(u"StartupDialog"_s, [&](QWidget* dialog) {
+        click(dialog, "SetupButton"); // returns once the connection dialog below is closed
+        EXPECT_EQ(count(u"logoff"_s), 1);
         EXPECT_TRUE(dialog->isVisible()); // Setup keeps the dialog open
-        Click(dialog, "OKButton");
+        click(dialog, "OKButton");
     });
-    driver.Expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
+    driver.expect(u"ConnectionDialog"_s, [&](QWidget* dialog) {
         auto* edit = qobject_cast<TConnectionDialog*>(dialog);
         EXPECT_EQ(edit->ConnectionString(), missing);
-        edit->SetConnectionString(plain);
-        Click(dialog, "OKButton");
+        edit->setConnectionString(plain);
+        click(dialog, "OKButton");
     });
-    Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(u"logon"_s) == 1; }, LogonMs))
-        << driver.Failure().toStdString();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(u"logon"_s) == 1; }, LogonMs))
+        << driver.failure().toStdString();
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().at(0).contains(dir.filePath(u"missing.db"_s)))
         << boxes.texts().at(0).toStdString();
     EXPECT_TRUE(boxes.texts().at(0).contains(u"does not exist"_s)) << boxes.texts().at(0).toStdString();
     EXPECT_EQ(connection->connectionString(), plain);
-    EndRun();
-    EXPECT_NE(Stored(u"ConnectionString"_s), plain);
-    EXPECT_EQ(UnscrambleText(Stored(u"ConnectionString"_s)), plain);
+    endRun();
+    EXPECT_NE(stored(u"ConnectionString"_s), plain);
+    EXPECT_EQ(UnscrambleText(stored(u"ConnectionString"_s)), plain);
     EXPECT_FALSE(QFile::exists(dir.filePath(u"missing.db"_s)));
 }
 
@@ -328,12 +328,12 @@ TEST_F(LogonTest, SetupAfterAFailedLogonStoresTheNewConnectionString)
 // text and the button keeps saying "Normal" at normal height.
 TEST_F(LogonTest, DialogOpenedAtFullHeightKeepsBothAdvancedCaptions)
 {
-    Prepare(DbEngine::SQLite);
-    WriteIni({{u"ConnectionString"_s, ScrambleText(u"Provider=SQLite;Data Source=missing.db"_s)},
+    prepare(DbEngine::SQLite);
+    writeIni({{u"ConnectionString"_s, ScrambleText(u"Provider=SQLite;Data Source=missing.db"_s)},
         {u"SkipPrompt"_s, u"1"_s}});
     ModalDriver driver;
-    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
-        auto* advanced = Child<QPushButton>(dialog, "AdvancedButton");
+    driver.expect(u"StartupDialog"_s, [&](QWidget* dialog) {
+        auto* advanced = child<QPushButton>(dialog, "AdvancedButton");
         EXPECT_EQ(dialog->height(), 370);
         EXPECT_EQ(advanced->text(), u"Normal"_s);
         advanced->click();
@@ -341,11 +341,11 @@ TEST_F(LogonTest, DialogOpenedAtFullHeightKeepsBothAdvancedCaptions)
         EXPECT_EQ(advanced->text(), u"Advanced"_s);
         advanced->click();
         EXPECT_EQ(advanced->text(), u"Normal"_s);
-        Click(dialog, "CancelButton");
+        click(dialog, "CancelButton");
     });
-    Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }, LogonMs))
-        << driver.Failure().toStdString();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.done() && !appIni->currentForm(); }, LogonMs))
+        << driver.failure().toStdString();
     EXPECT_EQ(LangFiler().Value(u"StartupDialog.AdvancedButton.Caption"_s), u"Advanced"_s);
     EXPECT_EQ(LangFiler().Value(u"StartUpDialog.Normal"_s), u"Normal"_s);
 }
@@ -370,12 +370,12 @@ TEST_F(LogonTest, EveryFailedLogonSaysWhatFailedAndNeverThePassword)
         SCOPED_TRACE(c.name);
         boxes.clear();
         log.clear();
-        WriteIni({{u"ConnectionString"_s, ScrambleText(c.connectionString)}, {u"UserName"_s, u"logonuser"_s},
+        writeIni({{u"ConnectionString"_s, ScrambleText(c.connectionString)}, {u"UserName"_s, u"logonuser"_s},
             {u"Password"_s, ScrambleText(u"Topsecret1"_s)}, {u"SaveLogon"_s, u"1"_s},
             {u"SkipPrompt"_s, u"1"_s}, {u"HDS"_s, MachineIdentity()}});
         ModalDriver driver;
-        driver.Expect(u"StartupDialog"_s, [](QWidget* dialog) { Click(dialog, "CancelButton"); });
-        Start();
+        driver.expect(u"StartupDialog"_s, [](QWidget* dialog) { click(dialog, "CancelButton"); });
+        start();
         if (!c.refusal.isEmpty()) {
             appIni->BeforeLogon = [&c](QObject*, const QString& userName, const QString& passWord,
                                       bool& canLogon, QString& reason) {
@@ -385,78 +385,78 @@ TEST_F(LogonTest, EveryFailedLogonSaysWhatFailedAndNeverThePassword)
                 reason = c.refusal;
             };
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }, LogonMs))
-            << driver.Failure().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.done() && !appIni->currentForm(); }, LogonMs))
+            << driver.failure().toStdString();
         ASSERT_EQ(boxes.texts().size(), 1);
         const QString message = boxes.texts().at(0);
         for (const QString& part : c.expected)
             EXPECT_TRUE(message.contains(part)) << message.toStdString() << " lacks " << part.toStdString();
         EXPECT_TRUE(message.endsWith(u"\nPlease try again"_s)) << message.toStdString();
         EXPECT_FALSE(message.contains(u"Topsecret1"_s)) << message.toStdString();
-        EXPECT_EQ(Count(u"logon"_s), 0);
+        EXPECT_EQ(count(u"logon"_s), 0);
         EXPECT_FALSE(link->IsConnected());
-        EndRun();
+        endRun();
     }
 }
 
 TEST_F(LogonTest, DialogReactionsAndBothHeights)
 {
-    Prepare(DbEngine::SQLite);
+    prepare(DbEngine::SQLite);
     const ScopedEnv environmentUser("NWUsername", "envuser");
-    WriteIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"UserName"_s, u"stored"_s},
+    writeIni({{u"ConnectionString"_s, ScrambleText(plain)}, {u"UserName"_s, u"stored"_s},
         {u"Password"_s, ScrambleText(u"pw"_s)}, {u"SaveLogon"_s, u"1"_s}, {u"HDS"_s, MachineIdentity()}});
     ModalDriver driver;
-    driver.Expect(u"StartupDialog"_s, [&](QWidget* dialog) {
-        auto* userEdit = Child<QLineEdit>(dialog, "UserNameEdit");
-        auto* passwordEdit = Child<QLineEdit>(dialog, "PassWordEdit");
-        auto* advanced = Child<QPushButton>(dialog, "AdvancedButton");
+    driver.expect(u"StartupDialog"_s, [&](QWidget* dialog) {
+        auto* userEdit = child<QLineEdit>(dialog, "UserNameEdit");
+        auto* passwordEdit = child<QLineEdit>(dialog, "PassWordEdit");
+        auto* advanced = child<QPushButton>(dialog, "AdvancedButton");
         EXPECT_EQ(passwordEdit->echoMode(), QLineEdit::Password);
         EXPECT_EQ(dialog->focusWidget(), passwordEdit); // a user name is known
-        SaveScreenshot(dialog, u"logon-normal.png"_s);
+        saveScreenshot(dialog, u"logon-normal.png"_s);
 
         advanced->click();
         EXPECT_EQ(dialog->height(), 370);
         EXPECT_EQ(advanced->text(), u"Normal"_s);
-        EXPECT_TRUE(Child<QWidget>(dialog, "SkipPromptCheck")->isVisible());
-        EXPECT_TRUE(Child<QCheckBox>(dialog, "StoreLogonCheck")->isChecked());
-        SaveScreenshot(dialog, u"logon-advanced.png"_s);
+        EXPECT_TRUE(child<QWidget>(dialog, "SkipPromptCheck")->isVisible());
+        EXPECT_TRUE(child<QCheckBox>(dialog, "StoreLogonCheck")->isChecked());
+        saveScreenshot(dialog, u"logon-advanced.png"_s);
 
-        Child<QCheckBox>(dialog, "SingleSignonCheck")->click();
+        child<QCheckBox>(dialog, "SingleSignonCheck")->click();
         EXPECT_EQ(userEdit->text(), u"envuser"_s);
         EXPECT_EQ(passwordEdit->text(), QString());
-        EXPECT_FALSE(Child<QCheckBox>(dialog, "StoreLogonCheck")->isChecked());
-        Child<QCheckBox>(dialog, "SingleSignonCheck")->click();
+        EXPECT_FALSE(child<QCheckBox>(dialog, "StoreLogonCheck")->isChecked());
+        child<QCheckBox>(dialog, "SingleSignonCheck")->click();
         EXPECT_EQ(userEdit->text(), u"stored"_s);
 
-        Type(dialog, "PassWordEdit", u"typed"_s);
-        Child<QCheckBox>(dialog, "StoreLogonCheck")->click();
-        Child<QCheckBox>(dialog, "StoreLogonCheck")->click();
+        type(dialog, "PassWordEdit", u"typed"_s);
+        child<QCheckBox>(dialog, "StoreLogonCheck")->click();
+        child<QCheckBox>(dialog, "StoreLogonCheck")->click();
         EXPECT_EQ(passwordEdit->text(), QString());
 
         advanced->click();
         EXPECT_EQ(dialog->height(), 230);
         EXPECT_EQ(advanced->text(), u"Advanced"_s);
-        EXPECT_FALSE(Child<QWidget>(dialog, "SetupButton")->isVisible());
-        Click(dialog, "CancelButton");
+        EXPECT_FALSE(child<QWidget>(dialog, "SetupButton")->isVisible());
+        click(dialog, "CancelButton");
     });
-    Start();
-    const bool closed = QTest::qWaitFor([&] { return driver.Done() && !appIni->CurrentForm(); }, LogonMs);
-    ASSERT_TRUE(closed) << driver.Failure().toStdString();
+    start();
+    const bool closed = QTest::qWaitFor([&] { return driver.done() && !appIni->currentForm(); }, LogonMs);
+    ASSERT_TRUE(closed) << driver.failure().toStdString();
     // Cancel stores nothing and keeps the link's values.
     EXPECT_EQ(link->UserName, u"stored"_s);
     EXPECT_EQ(link->Password, u"pw"_s);
     EXPECT_EQ(appIni->IniFile().readString(Section, u"SingleSignOn"_s, u"<absent>"_s), u"<absent>"_s);
-    EXPECT_EQ(Count(u"logon"_s), 0);
+    EXPECT_EQ(count(u"logon"_s), 0);
 }
 
 TEST_F(LogonTest, EndingTheProgramAsksOnTerminateThenLogsOff)
 {
-    Prepare(DbEngine::SQLite);
-    WriteIni({{u"DoLogon"_s, u"0"_s}});
-    Start();
+    prepare(DbEngine::SQLite);
+    writeIni({{u"DoLogon"_s, u"0"_s}});
+    start();
     // Without "DoLogon" the start shows the start-up screen and no dialog.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return appIni->CurrentForm() != nullptr; }, 5000));
-    EXPECT_EQ(appIni->CurrentForm()->objectName(), u"StartupScreen"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return appIni->currentForm() != nullptr; }, 5000));
+    EXPECT_EQ(appIni->currentForm()->objectName(), u"StartupScreen"_s);
     log.clear();
     bool allow = false;
     appIni->OnTerminate = [&](QObject*, bool& canTerminate) {

@@ -43,11 +43,11 @@ TEST_P(PanelPainting, BevelsThenOnPaintInsideThem)
     palette.setColor(QPalette::Dark, Shadow);
     palette.setColor(QPalette::Light, Highlight);
     panel.setPalette(palette);
-    panel.SetColor(Background);
-    panel.SetBevelWidth(2);
-    panel.SetBevelOuter(c.outer);
-    panel.SetBevelInner(c.inner);
-    panel.SetVisualStyles(c.visualStyles);
+    panel.setColor(Background);
+    panel.setBevelWidth(2);
+    panel.setBevelOuter(c.outer);
+    panel.setBevelInner(c.inner);
+    panel.setVisualStyles(c.visualStyles);
     QRect given;
     panel.OnPaint = [&](TQorPanel* sender, QPainter& canvas, const QRect& rect) {
         EXPECT_EQ(sender, &panel);
@@ -82,9 +82,9 @@ TEST(QorPanel, CaptionStartsAtTheTopLeftAndShowsAmpersands)
 {
     TQorPanel panel;
     panel.resize(120, 30);
-    panel.SetBevelOuter(TQorPanel::bvNone);
-    panel.SetColor(Background);
-    panel.SetCaption(u"&&&"_s);
+    panel.setBevelOuter(TQorPanel::bvNone);
+    panel.setColor(Background);
+    panel.setCaption(u"&&&"_s);
     const QImage image = panel.grab().toImage();
     // Something is written in the first pixels of the panel, nothing in its far right.
     bool inked = false;

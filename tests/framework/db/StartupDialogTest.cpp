@@ -39,8 +39,8 @@ TEST(StartupDialog, ChoicesComeBackWithTheReactionsOfTheBoxes)
         in.NativeLogon = true;
         in.SkipPrompt = true;
         in.EnvironmentUserName = u"envuser"_s;
-        dialog.SetChoices(in);
-        const LogonChoices out = dialog.Choices();
+        dialog.setChoices(in);
+        const LogonChoices out = dialog.choices();
         EXPECT_EQ(out.UserName, c.userName);
         EXPECT_EQ(out.PassWord, c.passWord);
         EXPECT_EQ(out.UserNameModified, c.modified);
@@ -53,8 +53,8 @@ TEST(StartupDialog, ChoicesComeBackWithTheReactionsOfTheBoxes)
 
         // Unticking "Single signon" brings the link's user name back.
         if (c.singleSignOn) {
-            Child<QCheckBox>(&dialog, "SingleSignonCheck")->click();
-            EXPECT_EQ(dialog.Choices().UserName, u"stored"_s);
+            child<QCheckBox>(&dialog, "SingleSignonCheck")->click();
+            EXPECT_EQ(dialog.choices().UserName, u"stored"_s);
         }
     }
 }

@@ -295,7 +295,7 @@ TEST_F(ControlChannelTest, ManySilentClientsDoNotKeepARecordOut)
 namespace
 {
 
-qint64 BootClockMs()
+qint64 bootClockMs()
 {
     timespec now {};
     ::clock_gettime(CLOCK_BOOTTIME, &now);
@@ -325,7 +325,7 @@ TEST_F(ControlChannelTest, ACommandIsObeyedOnlyWhenReadBeforeItsDeadline)
         client.connectToServer(ControlChannel::serverName());
         ASSERT_TRUE(client.waitForConnected(1000));
         client.write(QByteArray("0 ") + QByteArray::number(c.message) + ' '
-            + QByteArray::number(BootClockMs() + c.deadlineFromNow) + '\n');
+            + QByteArray::number(bootClockMs() + c.deadlineFromNow) + '\n');
         ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000))
             << c.name;
         EXPECT_EQ(client.readAll(), c.obeyed ? QByteArray("stopped\n") : QByteArray()) << c.name;

@@ -33,7 +33,7 @@ protected:
         if (GetParam() != DbEngine::ODBC)
             return FInventory->connection();
         FOdbc.setConnectionString(QStringLiteral("Provider=MSDASQL.1;Driver={%1};Database=%2")
-                                      .arg(SqliteOdbcDriver(), FInventory->sqliteFile()));
+                                      .arg(sqliteOdbcDriver(), FInventory->sqliteFile()));
         FOdbc.open();
         return FOdbc;
     }

@@ -224,7 +224,7 @@ class TransactionTest : public testing::TestWithParam<DbEngine>
 
 using PreparedStatementTest = TransactionTest;
 
-int CountNotes(DbConnection& db)
+int countNotes(DbConnection& db)
 {
     DbRows query = db.run(QStringLiteral("select count(*) from AddInfo"));
     return query.next() ? query.value(0).toInt() : -1;
@@ -250,10 +250,10 @@ TEST_P(TransactionTest, AllOrNothingAndAnInnerCallJoins)
                      },
                      QStringLiteral("two notes")),
         DbError);
-    EXPECT_EQ(CountNotes(db), 0);
+    EXPECT_EQ(countNotes(db), 0);
 
     db.inTransaction(addNote, QStringLiteral("a note"));
-    EXPECT_EQ(CountNotes(db), 1);
+    EXPECT_EQ(countNotes(db), 1);
 
     // An inner call joins: the outer failure takes the inner work too.
     EXPECT_THROW(db.inTransaction(
@@ -263,7 +263,7 @@ TEST_P(TransactionTest, AllOrNothingAndAnInnerCallJoins)
                      },
                      QStringLiteral("notes")),
         DbError);
-    EXPECT_EQ(CountNotes(db), 1);
+    EXPECT_EQ(countNotes(db), 1);
 }
 
 // A prepared statement runs again and again with new values, outlives a close and reopen of its
@@ -279,7 +279,7 @@ TEST_P(PreparedStatementTest, RunsWithNewValuesAcrossAReopen)
     db.close();
     db.open();
     EXPECT_EQ(insert.execute({2, QStringLiteral("Phone"), QVariant()}, QStringLiteral("A note")), 1);
-    EXPECT_EQ(CountNotes(db), 2);
+    EXPECT_EQ(countNotes(db), 2);
     try {
         insert.execute({3, QVariant(), QVariant()}, QStringLiteral("Adding a nameless note"));
         ADD_FAILURE() << "a null Name was taken";
@@ -287,7 +287,7 @@ TEST_P(PreparedStatementTest, RunsWithNewValuesAcrossAReopen)
         EXPECT_TRUE(e.message().startsWith(QLatin1String("Adding a nameless note failed on "))) << e.what();
         EXPECT_TRUE(e.message().contains(QLatin1String("Name"), Qt::CaseInsensitive)) << e.what();
     }
-    EXPECT_EQ(CountNotes(db), 2);
+    EXPECT_EQ(countNotes(db), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

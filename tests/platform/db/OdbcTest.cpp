@@ -14,7 +14,7 @@ namespace
 // inventory work there too, with the key of a new row read back although ODBC cannot tell it.
 TEST(Odbc, OpensAnSQLiteInventoryThroughUnixOdbc)
 {
-    const QString driver = SqliteOdbcDriver();
+    const QString driver = sqliteOdbcDriver();
     ASSERT_FALSE(driver.isEmpty())
         << "no SQLite3 driver registered with unixODBC (scripts/install-deps installs "
            "libsqliteodbc)";
@@ -67,7 +67,7 @@ TEST(Odbc, OpensAnSQLiteInventoryThroughUnixOdbc)
 // directly and through ODBC (the driver that never reports a key itself).
 TEST(Odbc, InsertWhoseKeyNoOneTellsFailsAndKeepsNothing)
 {
-    const QString driver = SqliteOdbcDriver();
+    const QString driver = sqliteOdbcDriver();
     ASSERT_FALSE(driver.isEmpty());
     TempInventory inventory(DbEngine::SQLite);
     inventory.connection().execute(QStringLiteral(

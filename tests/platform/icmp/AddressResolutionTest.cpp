@@ -39,14 +39,14 @@ TEST(AddressResolution, TextsReadAsAnotherAddressAreRefusedBeforeAnyLookup)
         SCOPED_TRACE(reading.text);
         const QString named = QString::fromLatin1(reading.error);
 
-        EXPECT_THROW(IcmpClient::ResolveHost(host), IcmpError);
-        EXPECT_FALSE(IcmpClient::DottedAddress(host));
+        EXPECT_THROW(IcmpClient::resolveHost(host), IcmpError);
+        EXPECT_FALSE(IcmpClient::dottedAddress(host));
 
-        const PingOutcome outcome = PingOnce(client, host);
+        const PingOutcome outcome = pingOnce(client, host);
         EXPECT_EQ(outcome.calls, 0);
         EXPECT_TRUE(outcome.error.startsWith(named)) << outcome.error.toStdString();
 
-        const HostResolver::Answer answer = resolver.Lookup(host);
+        const HostResolver::Answer answer = resolver.lookup(host);
         EXPECT_EQ(answer.state, HostResolver::Answer::Failed) << "answered at once, never looked up";
         EXPECT_TRUE(answer.error.startsWith(named)) << answer.error.toStdString();
     }
@@ -57,16 +57,16 @@ TEST(AddressResolution, TheServersRoundEndsThemUnsent)
     EchoRound round(10, 100, EchoRound::Limits {});
     const qint64 count = qint64(std::size(OtherReadings));
     for (qint64 i = 0; i < count; ++i)
-        round.Add(i, QString::fromLatin1(OtherReadings[i].text), 500);
+        round.add(i, QString::fromLatin1(OtherReadings[i].text), 500);
     std::vector<EchoRound::Outcome> ended;
     (void)QTest::qWaitFor(
         [&] {
-            for (EchoRound::Outcome& outcome : round.Step(10))
+            for (EchoRound::Outcome& outcome : round.step(10))
                 ended.push_back(std::move(outcome));
-            return round.Finished();
+            return round.finished();
         },
         10000);
-    ASSERT_TRUE(round.Finished());
+    ASSERT_TRUE(round.finished());
     ASSERT_EQ(qint64(ended.size()), count);
     for (const EchoRound::Outcome& outcome : ended) {
         const Reading& reading = OtherReadings[outcome.tag];

@@ -22,26 +22,26 @@ struct RoundResult {
 };
 
 // Runs the round to its end within a bound that only catches a hang.
-RoundResult RunRound(EchoRound& round, int boundMs = 30000)
+RoundResult runRound(EchoRound& round, int boundMs = 30000)
 {
     RoundResult result;
-    result.slowestRate = round.Rate();
+    result.slowestRate = round.rate();
     try {
         // Drives the round as a pass does, step after step with no pause between: its pace is
         // what these tests look at.
-        for (QDeadlineTimer bound(boundMs); !round.Finished() && !bound.hasExpired();) {
-            for (EchoRound::Outcome& outcome : round.Step(10))
+        for (QDeadlineTimer bound(boundMs); !round.finished() && !bound.hasExpired();) {
+            for (EchoRound::Outcome& outcome : round.step(10))
                 result.ended[outcome.tag].push_back(std::move(outcome));
-            result.slowestRate = std::min(result.slowestRate, round.Rate());
+            result.slowestRate = std::min(result.slowestRate, round.rate());
         }
-        result.finished = round.Finished();
+        result.finished = round.finished();
     } catch (const std::exception& error) {
         result.error = QString::fromUtf8(error.what());
     }
     return result;
 }
 
-QString LiveAddress(int i)
+QString liveAddress(int i)
 {
     return QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
 }
@@ -77,11 +77,11 @@ TEST_P(EchoRoundPressure, RefusedSendsAreTriedAgainAndLiveDevicesAnswer)
             EchoRound round(1000, 5000, limits);
             for (int i = 0; i < Devices; ++i) {
                 dead[std::size_t(i)] = i % 10 == 0;
-                round.Add(i,
-                    dead[std::size_t(i)] ? QStringLiteral("10.205.1.%1").arg(i / 10 + 1) : LiveAddress(i),
+                round.add(i,
+                    dead[std::size_t(i)] ? QStringLiteral("10.205.1.%1").arg(i / 10 + 1) : liveAddress(i),
                     dead[std::size_t(i)] ? 100 : 2000);
             }
-            result = RunRound(round);
+            result = runRound(round);
         });
         ASSERT_EQ(result.error, QString());
         ASSERT_TRUE(result.finished);
@@ -129,11 +129,11 @@ TEST(EchoRoundNames, ASilentNameServerHoldsOnlyItsOwnDevices)
         limits.resolveTime = std::chrono::milliseconds(1000);
         EchoRound round(1000, 5000, limits);
         for (int i = 0; i < Names; ++i)
-            round.Add(Addresses + i, QStringLiteral("device-%1.example.test").arg(i), 100);
+            round.add(Addresses + i, QStringLiteral("device-%1.example.test").arg(i), 100);
         for (int i = 0; i < Addresses; ++i)
-            round.Add(i, LiveAddress(i), 2000);
+            round.add(i, liveAddress(i), 2000);
         // Twenty lookups one after the other would take 20 of the resolver's 20 s.
-        result = RunRound(round, 15000);
+        result = runRound(round, 15000);
     });
     ASSERT_EQ(result.error, QString());
     ASSERT_TRUE(result.finished) << "the names held the round";

@@ -93,7 +93,7 @@ const NetworkCase Cases[] = {
     {"10.250.0.2", IcmpReply::EchoReply, {"10.250.0.2"}},
 };
 
-void ExpectOutcome(const NetworkCase& c, const IcmpReply& reply)
+void expectOutcome(const NetworkCase& c, const IcmpReply& reply)
 {
     SCOPED_TRACE(c.host);
     EXPECT_EQ(reply.status, c.status);
@@ -115,7 +115,7 @@ TEST_P(Ping6Lab, EachAnswerGivesItsStatusOneAtATime)
         IcmpClient client;
         client.ReceiveTimeout = 400;
         for (const NetworkCase& c : Cases) {
-            outcomes.push_back(PingOnce(client, QString::fromLatin1(c.host)));
+            outcomes.push_back(pingOnce(client, QString::fromLatin1(c.host)));
             if (QString::fromLatin1(c.host).contains(u':'))
                 kind = client.socketKind();
         }
@@ -124,7 +124,7 @@ TEST_P(Ping6Lab, EachAnswerGivesItsStatusOneAtATime)
     for (std::size_t i = 0; i < std::size(Cases); ++i) {
         ASSERT_EQ(outcomes[i].error, QString()) << Cases[i].host;
         EXPECT_EQ(outcomes[i].calls, 1);
-        ExpectOutcome(Cases[i], outcomes[i].reply);
+        expectOutcome(Cases[i], outcomes[i].reply);
     }
 }
 
@@ -140,9 +140,9 @@ TEST_P(Ping6Lab, OneRoundServesBothFamilies)
         constexpr int Rounds = 5;
         for (int r = 0; r < Rounds; ++r)
             for (std::size_t i = 0; i < std::size(Cases); ++i)
-                round.Add(qint64(r * std::size(Cases) + i), QString::fromLatin1(Cases[i].host), 400);
-        for (QDeadlineTimer bound(20000); !round.Finished() && !bound.hasExpired();)
-            for (EchoRound::Outcome& outcome : round.Step(10))
+                round.add(qint64(r * std::size(Cases) + i), QString::fromLatin1(Cases[i].host), 400);
+        for (QDeadlineTimer bound(20000); !round.finished() && !bound.hasExpired();)
+            for (EchoRound::Outcome& outcome : round.step(10))
                 ended[outcome.tag].push_back(std::move(outcome));
         kind = round.socketKind();
     });
@@ -151,7 +151,7 @@ TEST_P(Ping6Lab, OneRoundServesBothFamilies)
     for (const auto& [tag, outcomes] : ended) {
         ASSERT_EQ(outcomes.size(), 1u) << tag;
         ASSERT_EQ(outcomes[0].error, QString());
-        ExpectOutcome(Cases[std::size_t(tag) % std::size(Cases)], outcomes[0].reply);
+        expectOutcome(Cases[std::size_t(tag) % std::size(Cases)], outcomes[0].reply);
     }
 }
 
@@ -178,11 +178,11 @@ TEST_P(Ping6Lab, NamesGetTheAddressOfTheFamilyAsked)
         const PrivateEtcFile hosts(QStringLiteral("/etc/hosts"),
             "10.250.0.2 dual only4\nfd00:1::2 dual only6\n::1 localhost\n127.0.0.1 localhost\n");
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + " " + AddressFamilyName(c.family).toStdString());
+            SCOPED_TRACE(std::string(c.name) + " " + addressFamilyName(c.family).toStdString());
             HostResolver resolver(std::chrono::milliseconds(3000), c.family);
             HostResolver::Answer answer;
             for (QDeadlineTimer bound(10000); !bound.hasExpired();) {
-                answer = resolver.Lookup(QString::fromLatin1(c.name));
+                answer = resolver.lookup(QString::fromLatin1(c.name));
                 if (answer.state != HostResolver::Answer::Waiting)
                     break;
                 QThread::msleep(5);
@@ -193,7 +193,7 @@ TEST_P(Ping6Lab, NamesGetTheAddressOfTheFamilyAsked)
                 IcmpClient client;
                 client.Family = c.family;
                 client.ReceiveTimeout = 1000;
-                const PingOutcome outcome = PingOnce(client, QString::fromLatin1(c.name));
+                const PingOutcome outcome = pingOnce(client, QString::fromLatin1(c.name));
                 EXPECT_EQ(outcome.reply.status, IcmpReply::EchoReply) << outcome.error.toStdString();
                 EXPECT_EQ(outcome.reply.fromAddress, QString::fromLatin1(c.address));
             } else {

@@ -34,7 +34,7 @@ TEST(IcmpLoopback, EchoRepliesComeBackOnceWithTheirSequence)
     client.ReceiveTimeout = 2000;
     for (const LoopbackCase& c : cases) {
         SCOPED_TRACE(c.host);
-        const PingOutcome outcome = PingOnce(client, QString::fromLatin1(c.host), c.data, c.sequence);
+        const PingOutcome outcome = pingOnce(client, QString::fromLatin1(c.host), c.data, c.sequence);
         if (outcome.error.contains(QStringLiteral("ping_group_range")))
             GTEST_SKIP() << "no ICMP socket for this user: " << outcome.error.toStdString();
         ASSERT_EQ(outcome.error, QString());
@@ -61,7 +61,7 @@ TEST(IcmpLoopback, BatchAnswersEachRequestOnceBesideAnotherPinger)
         client.ReceiveTimeout = 2000;
         for (quint16 sequence = 1; !done && sequence < 2000; ++sequence)
             other.push_back(
-                PingOnce(client, QStringLiteral("127.0.0.%1").arg(1 + sequence % 250), " ", sequence));
+                pingOnce(client, QStringLiteral("127.0.0.%1").arg(1 + sequence % 250), " ", sequence));
     });
 
     IcmpBatch batch(200, 5000);
@@ -70,16 +70,16 @@ TEST(IcmpLoopback, BatchAnswersEachRequestOnceBesideAnotherPinger)
     QString error;
     int next = 0;
     // Drives the batch as a pass does, with no pause between steps, so that hundreds are in flight.
-    for (QDeadlineTimer limit(20000); (next < Devices || batch.InFlight() > 0) && !limit.hasExpired();) {
+    for (QDeadlineTimer limit(20000); (next < Devices || batch.inFlight() > 0) && !limit.hasExpired();) {
         try {
-            for (; next < Devices && batch.CanSend(); ++next)
-                batch.Send(next,
+            for (; next < Devices && batch.canSend(); ++next)
+                batch.send(next,
                     QStringLiteral("127.%1.%2.%3")
                         .arg(next / 62500)
                         .arg(next / 250 % 250)
                         .arg(1 + next % 250),
                     1000);
-            for (const IcmpBatch::Outcome& outcome : batch.Collect(5)) {
+            for (const IcmpBatch::Outcome& outcome : batch.collect(5)) {
                 ++ends[std::size_t(outcome.tag)];
                 answered[std::size_t(outcome.tag)] += outcome.reply.status == IcmpReply::EchoReply;
             }
@@ -112,22 +112,22 @@ TEST(IcmpLoopback, BatchJudgesAnswersByWhenTheyCameNotWhenRead)
         // The kernel starts stamping received packets a moment after the first socket asks
         // for it (later on a loaded machine); until then an answer counts from when it is read.
         // So one answer first, then tries until reading by arrival wins (bounded).
-        batch.Send(0, QStringLiteral("127.0.0.1"), 1000);
+        batch.send(0, QStringLiteral("127.0.0.1"), 1000);
         (void)QTest::qWaitFor(
             [&] {
-                batch.Collect(100);
-                return batch.InFlight() == 0;
+                batch.collect(100);
+                return batch.inFlight() == 0;
             },
             2000);
         std::vector<IcmpBatch::Outcome> outcomes;
         int attempt = 0;
         (void)QTest::qWaitFor(
             [&] {
-                batch.Send(++attempt, QStringLiteral("127.0.0.1"), 100);
+                batch.send(++attempt, QStringLiteral("127.0.0.1"), 100);
                 // The caller busy past the time-out: this sleep is the case under test, not a wait.
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 // The time-out has passed, so the request has ended either way.
-                outcomes = batch.Collect(0);
+                outcomes = batch.collect(0);
                 return outcomes.size() != 1 || outcomes[0].reply.status == IcmpReply::EchoReply;
             },
             10000);
@@ -135,7 +135,7 @@ TEST(IcmpLoopback, BatchJudgesAnswersByWhenTheyCameNotWhenRead)
         EXPECT_EQ(outcomes[0].reply.status, IcmpReply::EchoReply);
         EXPECT_EQ(outcomes[0].reply.fromAddress, QStringLiteral("127.0.0.1"));
         EXPECT_LT(outcomes[0].reply.roundTripMs, 100);
-        EXPECT_EQ(batch.InFlight(), 0);
+        EXPECT_EQ(batch.inFlight(), 0);
     } catch (const IcmpError& e) {
         if (QString::fromUtf8(e.what()).contains(QStringLiteral("ping_group_range")))
             GTEST_SKIP() << "no ICMP socket for this user: " << e.what();

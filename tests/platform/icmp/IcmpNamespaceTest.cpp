@@ -40,7 +40,7 @@ QStringList Words(const char* text, const char* argument = nullptr)
     return (argument ? words.arg(QString::fromLatin1(argument)) : words).split(u' ');
 }
 
-QString KindName(IcmpSocketKind kind)
+QString kindName(IcmpSocketKind kind)
 {
     return kind == IcmpSocketKind::Datagram ? QStringLiteral("Datagram") : QStringLiteral("Raw");
 }
@@ -52,7 +52,7 @@ protected:
 
     // A gets datagram sockets only when its ping_group_range lets root's group in; otherwise
     // the client falls back to a raw socket (the test runs as root).
-    void BuildLab(IcmpSocketKind kind)
+    void buildLab(IcmpSocketKind kind)
     {
         A = std::make_unique<NetNamespace>();
         R = std::make_unique<NetNamespace>();
@@ -97,7 +97,7 @@ protected:
     {
         PingLabTest::SetUp();
         if (!IsSkipped())
-            BuildLab(GetParam());
+            buildLab(GetParam());
     }
 };
 
@@ -121,7 +121,7 @@ TEST_P(PingLabModes, AnswersOfRoutersAndSilenceGiveTheirStatus)
         IcmpClient client;
         client.ReceiveTimeout = 400;
         for (const NetworkCase& c : cases)
-            outcomes.push_back(PingOnce(client, QString::fromLatin1(c.host)));
+            outcomes.push_back(pingOnce(client, QString::fromLatin1(c.host)));
         kind = client.socketKind();
     });
 
@@ -168,7 +168,7 @@ public:
     }
 
     // The next echo request from A as the whole IP packet; empty when none came in time.
-    QByteArray NextRequest()
+    QByteArray nextRequest()
     {
         QByteArray buffer(65536, '\0');
         QDeadlineTimer deadline(3000);
@@ -190,28 +190,28 @@ public:
     }
 
     // request turned into its echo reply; change() may alter the ICMP message first.
-    static QByteArray EchoReply(
+    static QByteArray echoReply(
         const QByteArray& request, const std::function<void(QByteArray&)>& change = {})
     {
         QByteArray icmp = request.mid((request[0] & 0x0f) * 4);
         icmp[0] = char(IcmpPacket::EchoReplyType);
         if (change)
             change(icmp);
-        return WithChecksum(icmp);
+        return withChecksum(icmp);
     }
 
     // A destination-unreachable quoting the request; change() may alter the quoted packet.
-    static QByteArray Unreachable(QByteArray quoted, const std::function<void(QByteArray&)>& change = {})
+    static QByteArray unreachable(QByteArray quoted, const std::function<void(QByteArray&)>& change = {})
     {
         if (change)
             change(quoted);
         QByteArray icmp(IcmpPacket::HeaderSize, '\0');
         icmp[0] = char(IcmpPacket::DestinationUnreachableType);
         icmp[1] = 1; // host unreachable
-        return WithChecksum(icmp + quoted);
+        return withChecksum(icmp + quoted);
     }
 
-    void Send(const QByteArray& icmp, bool fromOtherAddress = false)
+    void send(const QByteArray& icmp, bool fromOtherAddress = false)
     {
         sockaddr_in to {};
         to.sin_family = AF_INET;
@@ -221,11 +221,11 @@ public:
     }
 
 private:
-    static QByteArray WithChecksum(QByteArray icmp)
+    static QByteArray withChecksum(QByteArray icmp)
     {
         icmp[2] = icmp[3] = 0;
         const quint16 sum
-            = IcmpPacket::Checksum(reinterpret_cast<const uchar*>(icmp.constData()), icmp.size());
+            = IcmpPacket::checksum(reinterpret_cast<const uchar*>(icmp.constData()), icmp.size());
         icmp[2] = char(sum >> 8);
         icmp[3] = char(sum);
         return icmp;
@@ -254,41 +254,41 @@ struct ForgeryCase {
     int status;
 };
 
-void Answer(Forger& forger, Forgery forgery, const QByteArray& request, const QByteArray& earlier)
+void answer(Forger& forger, Forgery forgery, const QByteArray& request, const QByteArray& earlier)
 {
     const int ipSize = (request[0] & 0x0f) * 4;
     auto increment = [](QByteArray& bytes, int at) { bytes[at + 1] = char(bytes[at + 1] + 1); };
     switch (forgery) {
     case Forgery::Echo:
-        forger.Send(Forger::EchoReply(request));
+        forger.send(Forger::echoReply(request));
         break;
     case Forgery::OtherData:
-        forger.Send(Forger::EchoReply(request, [](QByteArray& icmp) { icmp[icmp.size() - 1] = 'x'; }));
+        forger.send(Forger::echoReply(request, [](QByteArray& icmp) { icmp[icmp.size() - 1] = 'x'; }));
         break;
     case Forgery::OtherSequence:
-        forger.Send(Forger::EchoReply(request, [&](QByteArray& icmp) { increment(icmp, 6); }));
+        forger.send(Forger::echoReply(request, [&](QByteArray& icmp) { increment(icmp, 6); }));
         break;
     case Forgery::OtherIdentifier:
-        forger.Send(Forger::EchoReply(request, [&](QByteArray& icmp) { increment(icmp, 4); }));
+        forger.send(Forger::echoReply(request, [&](QByteArray& icmp) { increment(icmp, 4); }));
         break;
     case Forgery::OtherSource:
-        forger.Send(Forger::EchoReply(request), true);
+        forger.send(Forger::echoReply(request), true);
         break;
     case Forgery::EarlierRequest:
-        forger.Send(Forger::EchoReply(earlier));
+        forger.send(Forger::echoReply(earlier));
         break;
     case Forgery::ForeignThenEcho:
-        forger.Send(Forger::EchoReply(request, [](QByteArray& icmp) { icmp[icmp.size() - 1] = 'x'; }));
-        forger.Send(Forger::EchoReply(request));
+        forger.send(Forger::echoReply(request, [](QByteArray& icmp) { icmp[icmp.size() - 1] = 'x'; }));
+        forger.send(Forger::echoReply(request));
         break;
     case Forgery::UnreachableQuotingRequest:
-        forger.Send(Forger::Unreachable(request));
+        forger.send(Forger::unreachable(request));
         break;
     case Forgery::UnreachableOtherSequence:
-        forger.Send(Forger::Unreachable(request, [&](QByteArray& quoted) { increment(quoted, ipSize + 6); }));
+        forger.send(Forger::unreachable(request, [&](QByteArray& quoted) { increment(quoted, ipSize + 6); }));
         break;
     case Forgery::UnreachableOtherDestination:
-        forger.Send(Forger::Unreachable(request, [](QByteArray& quoted) { quoted[19] = 9; }));
+        forger.send(Forger::unreachable(request, [](QByteArray& quoted) { quoted[19] = 9; }));
         break;
     }
 }
@@ -323,7 +323,7 @@ TEST_P(PingLabModes, ForeignAndLateAnswersAreNotTakenForOurs)
                 IcmpClient pinger;
                 pinger.ReceiveTimeout = 300;
                 for (std::size_t i = 0; i < std::size(cases); ++i)
-                    outcomes.push_back(PingOnce(pinger, SilentHost));
+                    outcomes.push_back(pingOnce(pinger, SilentHost));
                 kind = pinger.socketKind();
                 return;
             }
@@ -331,11 +331,11 @@ TEST_P(PingLabModes, ForeignAndLateAnswersAreNotTakenForOurs)
             for (std::size_t i = 0; i < std::size(cases); ++i) {
                 PingOutcome outcome;
                 try {
-                    pinger.Send(qint64(i), SilentHost, 300);
+                    pinger.send(qint64(i), SilentHost, 300);
                     std::vector<IcmpBatch::Outcome> done;
                     (void)QTest::qWaitFor(
                         [&] {
-                            done = pinger.Collect(50);
+                            done = pinger.collect(50);
                             return !done.empty();
                         },
                         2000);
@@ -352,9 +352,9 @@ TEST_P(PingLabModes, ForeignAndLateAnswersAreNotTakenForOurs)
 
         QByteArray earlier;
         for (const ForgeryCase& c : cases) {
-            const QByteArray request = forger.NextRequest();
+            const QByteArray request = forger.nextRequest();
             ASSERT_FALSE(request.isEmpty()) << "no request for " << c.name;
-            Answer(forger, c.forgery, request, earlier);
+            answer(forger, c.forgery, request, earlier);
             earlier = request;
         }
         client.get();
@@ -386,20 +386,20 @@ TEST_P(PingLabModes, BatchTakesAnswersInAnyOrderAndLateOnesAsNone)
             for (int i = 0; i < Requests; ++i) {
                 (void)QTest::qWaitFor(
                     [&] {
-                        if (!pinger.CanSend())
-                            pinger.Collect(pinger.MsUntilRateAllows());
-                        return pinger.CanSend();
+                        if (!pinger.canSend())
+                            pinger.collect(pinger.msUntilRateAllows());
+                        return pinger.canSend();
                     },
                     2000);
-                pinger.Send(i, SilentHost, i == Late ? 150 : 2000);
+                pinger.send(i, SilentHost, i == Late ? 150 : 2000);
             }
             (void)QTest::qWaitFor(
                 [&] {
-                    for (IcmpBatch::Outcome& outcome : pinger.Collect(50)) {
+                    for (IcmpBatch::Outcome& outcome : pinger.collect(50)) {
                         lateEnded = lateEnded || outcome.tag == Late;
                         done.push_back(std::move(outcome));
                     }
-                    return pinger.InFlight() == 0;
+                    return pinger.inFlight() == 0;
                 },
                 5000);
         } catch (const IcmpError& e) {
@@ -408,14 +408,14 @@ TEST_P(PingLabModes, BatchTakesAnswersInAnyOrderAndLateOnesAsNone)
     });
     std::vector<QByteArray> requests;
     for (int i = 0; i < Requests; ++i) {
-        requests.push_back(forger.NextRequest());
+        requests.push_back(forger.nextRequest());
         ASSERT_FALSE(requests.back().isEmpty()) << "no request " << i;
     }
     for (int i : {2, 0, 1})
-        forger.Send(Forger::EchoReply(requests[std::size_t(i)]));
+        forger.send(Forger::echoReply(requests[std::size_t(i)]));
     // The last answer only once its request has been given up.
     (void)QTest::qWaitFor([&] { return bool(lateEnded); }, 5000);
-    forger.Send(Forger::EchoReply(requests[Late]));
+    forger.send(Forger::echoReply(requests[Late]));
     client.get();
 
     ASSERT_EQ(error, QString());
@@ -438,20 +438,20 @@ TEST_P(PingLabModes, BatchTakesAnswersInAnyOrderAndLateOnesAsNone)
 
 INSTANTIATE_TEST_SUITE_P(Sockets, PingLabModes,
     ::testing::Values(IcmpSocketKind::Datagram, IcmpSocketKind::Raw),
-    [](const auto& info) { return KindName(info.param).toStdString(); });
+    [](const auto& info) { return kindName(info.param).toStdString(); });
 
 // Names are looked up from inside A, which has no route to any name server: the lookup fails at
 // once and no query leaves the namespaces.
 TEST_F(PingLabTest, NamesThatDoNotResolveRaiseWithoutReply)
 {
-    BuildLab(IcmpSocketKind::Raw);
+    buildLab(IcmpSocketKind::Raw);
     const QString hosts[] = {QStringLiteral("no-such-host.invalid"), QString()};
     std::vector<PingOutcome> outcomes;
     A->run([&] {
         IcmpClient client;
         client.ReceiveTimeout = 200;
         for (const QString& host : hosts)
-            outcomes.push_back(PingOnce(client, host));
+            outcomes.push_back(pingOnce(client, host));
     });
     for (std::size_t i = 0; i < std::size(hosts); ++i) {
         SCOPED_TRACE(hosts[i].toStdString());
@@ -463,7 +463,7 @@ TEST_F(PingLabTest, NamesThatDoNotResolveRaiseWithoutReply)
 }
 
 // Takes CAP_NET_RAW out of the calling thread's effective set, as for an ordinary user.
-void DropNetRaw()
+void dropNetRaw()
 {
     __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
@@ -488,10 +488,10 @@ TEST_F(PingLabTest, WithoutRawCapabilityOnlyTheGroupRangeAllowsPinging)
         PingOutcome outcome;
         IcmpSocketKind kind = IcmpSocketKind::None;
         lonely.run([&] {
-            DropNetRaw();
+            dropNetRaw();
             IcmpClient client;
             client.ReceiveTimeout = 1000;
-            outcome = PingOnce(client, QStringLiteral("127.0.0.1"));
+            outcome = pingOnce(client, QStringLiteral("127.0.0.1"));
             kind = client.socketKind();
         });
         EXPECT_EQ(kind, c.kind);

@@ -13,18 +13,18 @@
 namespace
 {
 
-PeerAddress Six(const char* text, quint32 zone = 0)
+PeerAddress six(const char* text, quint32 zone = 0)
 {
     in6_addr address {};
     inet_pton(AF_INET6, text, &address);
-    return PeerAddress::FromIPv6(address.s6_addr, zone);
+    return PeerAddress::fromIPv6(address.s6_addr, zone);
 }
 
 // The request as the peer receives it: an IPv6 header without extensions, then the ICMPv6 message.
-QByteArray Quoted(const IcmpPacket::Request& request, const PeerAddress& source)
+QByteArray quoted(const IcmpPacket::Request& request, const PeerAddress& source)
 {
     const QByteArray icmp
-        = IcmpPacket::EchoRequest(request.identifier, request.sequence, request.payload, true);
+        = IcmpPacket::echoRequest(request.identifier, request.sequence, request.payload, true);
     QByteArray ip(IcmpPacket::IPv6HeaderSize, '\0');
     ip[0] = 0x60;
     ip[4] = char(icmp.size() >> 8);
@@ -36,7 +36,7 @@ QByteArray Quoted(const IcmpPacket::Request& request, const PeerAddress& source)
     return ip + icmp;
 }
 
-QByteArray Error(quint8 type, const QByteArray& quoted)
+QByteArray error(quint8 type, const QByteArray& quoted)
 {
     QByteArray icmp(IcmpPacket::HeaderSize, '\0');
     icmp[0] = char(type);
@@ -46,13 +46,13 @@ QByteArray Error(quint8 type, const QByteArray& quoted)
 TEST(IcmpPacket6, RawMessagesAnswerOnlyTheirOwnRequest)
 {
     IcmpPacket::Request request;
-    request.target = Six("fe80::2", 3);
+    request.target = six("fe80::2", 3);
     request.identifier = 0x1234;
     request.sequence = 7;
-    request.payload = IcmpPacket::Token(42) + ' ';
-    const PeerAddress self = Six("fe80::1", 3);
+    request.payload = IcmpPacket::token(42) + ' ';
+    const PeerAddress self = six("fe80::1", 3);
     const QByteArray sent
-        = IcmpPacket::EchoRequest(request.identifier, request.sequence, request.payload, true);
+        = IcmpPacket::echoRequest(request.identifier, request.sequence, request.payload, true);
     const auto reply = [&](const std::function<void(QByteArray&)>& change = {}) {
         QByteArray icmp = sent;
         icmp[0] = char(IcmpPacket::EchoReply6Type);
@@ -67,41 +67,41 @@ TEST(IcmpPacket6, RawMessagesAnswerOnlyTheirOwnRequest)
         int status; // -1: no answer
     };
     const Case cases[] = {
-        {"echo reply", reply(), Six("fe80::2", 3), IcmpReply::EchoReply},
+        {"echo reply", reply(), six("fe80::2", 3), IcmpReply::EchoReply},
         // The reply carries the interface it came in on; the request to a global address none.
-        {"echo reply without a zone", reply(), Six("fe80::2"), IcmpReply::EchoReply},
-        {"echo reply from another interface", reply(), Six("fe80::2", 4), -1},
-        {"echo reply from another host", reply(), Six("fe80::9", 3), -1},
-        {"other data", reply([](QByteArray& m) { m[m.size() - 1] = 'x'; }), Six("fe80::2", 3), -1},
-        {"other sequence", reply([](QByteArray& m) { m[7] = 8; }), Six("fe80::2", 3), -1},
-        {"our own request", sent, Six("fe80::2", 3), -1},
-        {"ICMPv4 echo reply type", reply([](QByteArray& m) { m[0] = 0; }), Six("fe80::2", 3), -1},
-        {"unreachable quoting it", Error(IcmpPacket::DestinationUnreachable6Type, Quoted(request, self)),
-            Six("fe80::7", 3), IcmpReply::DestinationUnreachable},
-        {"packet too big quoting it", Error(IcmpPacket::PacketTooBig6Type, Quoted(request, self)),
-            Six("fe80::7", 3), IcmpReply::DestinationUnreachable},
-        {"time exceeded quoting it", Error(IcmpPacket::TimeExceeded6Type, Quoted(request, self)),
-            Six("fe80::7", 3), IcmpReply::TimeExceeded},
+        {"echo reply without a zone", reply(), six("fe80::2"), IcmpReply::EchoReply},
+        {"echo reply from another interface", reply(), six("fe80::2", 4), -1},
+        {"echo reply from another host", reply(), six("fe80::9", 3), -1},
+        {"other data", reply([](QByteArray& m) { m[m.size() - 1] = 'x'; }), six("fe80::2", 3), -1},
+        {"other sequence", reply([](QByteArray& m) { m[7] = 8; }), six("fe80::2", 3), -1},
+        {"our own request", sent, six("fe80::2", 3), -1},
+        {"ICMPv4 echo reply type", reply([](QByteArray& m) { m[0] = 0; }), six("fe80::2", 3), -1},
+        {"unreachable quoting it", error(IcmpPacket::DestinationUnreachable6Type, quoted(request, self)),
+            six("fe80::7", 3), IcmpReply::DestinationUnreachable},
+        {"packet too big quoting it", error(IcmpPacket::PacketTooBig6Type, quoted(request, self)),
+            six("fe80::7", 3), IcmpReply::DestinationUnreachable},
+        {"time exceeded quoting it", error(IcmpPacket::TimeExceeded6Type, quoted(request, self)),
+            six("fe80::7", 3), IcmpReply::TimeExceeded},
         {"unreachable quoting another destination",
-            Error(IcmpPacket::DestinationUnreachable6Type,
-                Quoted(IcmpPacket::Request {Six("fe80::9"), request.identifier, request.sequence,
+            error(IcmpPacket::DestinationUnreachable6Type,
+                quoted(IcmpPacket::Request {six("fe80::9"), request.identifier, request.sequence,
                            request.payload},
                     self)),
-            Six("fe80::7", 3), -1},
+            six("fe80::7", 3), -1},
         {"unreachable cut before the quoted message",
-            Error(IcmpPacket::DestinationUnreachable6Type,
-                Quoted(request, self).left(IcmpPacket::IPv6HeaderSize)),
-            Six("fe80::7", 3), -1},
+            error(IcmpPacket::DestinationUnreachable6Type,
+                quoted(request, self).left(IcmpPacket::IPv6HeaderSize)),
+            six("fe80::7", 3), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto* bytes = reinterpret_cast<const uchar*>(c.message.constData());
-        const auto key = IcmpPacket::RawPacketKey6(bytes, std::size_t(c.message.size()));
+        const auto key = IcmpPacket::rawPacketKey6(bytes, std::size_t(c.message.size()));
         const bool keyed = key && key->identifier == request.identifier && key->sequence == request.sequence;
         const auto answer = keyed
-            ? IcmpPacket::MatchRawPacket6(bytes, std::size_t(c.message.size()), c.from, request)
+            ? IcmpPacket::matchRawPacket6(bytes, std::size_t(c.message.size()), c.from, request)
             : std::nullopt;
-        EXPECT_EQ(answer ? IcmpSocket::ReplyOf(request.sequence, {}, &*answer).status : -1, c.status);
+        EXPECT_EQ(answer ? IcmpSocket::replyOf(request.sequence, {}, &*answer).status : -1, c.status);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "tests/platform/icmp/PingOutcome.h"
 
-PingOutcome PingOnce(IcmpClient& client, const QString& host, const QByteArray& data, quint16 sequence)
+PingOutcome pingOnce(IcmpClient& client, const QString& host, const QByteArray& data, quint16 sequence)
 {
     PingOutcome outcome;
     client.Host = host;
@@ -9,7 +9,7 @@ PingOutcome PingOnce(IcmpClient& client, const QString& host, const QByteArray& 
         outcome.reply = reply;
     };
     try {
-        client.Ping(data, sequence);
+        client.ping(data, sequence);
     } catch (const IcmpError& e) {
         outcome.error = QString::fromUtf8(e.what());
     }

@@ -13,7 +13,7 @@ struct PingOutcome {
     QString error;
 };
 
-PingOutcome PingOnce(
+PingOutcome pingOnce(
     IcmpClient& client, const QString& host, const QByteArray& data = " ", quint16 sequence = 1);
 
 // Readable socket kinds in test names and failure messages; declared here so that every test

@@ -14,7 +14,7 @@ TEST(MachineIdentityTest, IsTheFileSystemOfTheProgramFolderAsEightHexDigits)
     const QString identity = MachineIdentity();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}$")).match(identity).hasMatch())
         << qPrintable(identity);
-    const QString fileSystem = FileSystemIdentity(QCoreApplication::applicationDirPath());
+    const QString fileSystem = fileSystemIdentity(QCoreApplication::applicationDirPath());
     if (!fileSystem.isEmpty()) {
         EXPECT_EQ(identity, fileSystem);
     }

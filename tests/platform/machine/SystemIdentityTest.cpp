@@ -23,13 +23,13 @@ TEST(SystemIdentityTest, FileSystemIdentityFoldsTheIdThatStatShows)
     const auto folded = static_cast<quint32>(id >> 32) ^ static_cast<quint32>(id);
     const QString expected
         = folded == 0 ? QString() : QStringLiteral("%1").arg(folded, 8, 16, QLatin1Char('0')).toUpper();
-    EXPECT_EQ(FileSystemIdentity(QStringLiteral("/")), expected);
+    EXPECT_EQ(fileSystemIdentity(QStringLiteral("/")), expected);
 }
 
 TEST(SystemIdentityTest, FileSystemIdentityIsEmptyForNoPath)
 {
-    EXPECT_EQ(FileSystemIdentity(QString()), QString());
-    EXPECT_EQ(FileSystemIdentity(QStringLiteral("/no/such/folder/vigilo")), QString());
+    EXPECT_EQ(fileSystemIdentity(QString()), QString());
+    EXPECT_EQ(fileSystemIdentity(QStringLiteral("/no/such/folder/vigilo")), QString());
 }
 
 TEST(SystemIdentityTest, MachineIdFileGivesItsFirstEightDigitsUpperCased)
@@ -52,9 +52,9 @@ TEST(SystemIdentityTest, MachineIdFileGivesItsFirstEightDigitsUpperCased)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(c.content);
         out.close();
-        EXPECT_EQ(MachineIdFileIdentity(file), QString::fromLatin1(c.expected)) << c.content;
+        EXPECT_EQ(machineIdFileIdentity(file), QString::fromLatin1(c.expected)) << c.content;
     }
-    EXPECT_EQ(MachineIdFileIdentity(dir.filePath(QStringLiteral("missing"))), QString());
+    EXPECT_EQ(machineIdFileIdentity(dir.filePath(QStringLiteral("missing"))), QString());
 }
 
 } // namespace

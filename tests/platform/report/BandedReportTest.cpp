@@ -64,14 +64,14 @@ protected:
             10, {{{}, QStringLiteral("key"), 5, 0, 20, 5}, {{}, QStringLiteral("text"), 50, 0, 60, 5}}, {}};
     }
 
-    QList<PdfPage> Write(const BandedReport::Progress& progress = {})
+    QList<PdfPage> write(const BandedReport::Progress& progress = {})
     {
         result = ReportOutput::writePdf(report, rows, file, QStringLiteral("Test"), progress);
-        return ReadPdf(file);
+        return readPdf(file);
     }
 
     // The page (0-based) each word is on; -1 for a word on no page, -2 for one on several.
-    static QHash<QString, int> PageOfWords(const QList<PdfPage>& pages)
+    static QHash<QString, int> pageOfWords(const QList<PdfPage>& pages)
     {
         QHash<QString, int> found;
         for (int page = 0; page < pages.size(); ++page)
@@ -92,7 +92,7 @@ TEST_F(BandedReportTest, PagesHoldTheHeaderOnEachAndTheTitleOnceWithRowsAtTheirP
     ASSERT_EQ(QFontInfo(report.font).family(), QStringLiteral("Liberation Sans"));
     for (int row = 0; row < 60; ++row)
         rows.add(Key(row), QStringLiteral("text%1").arg(row));
-    const QList<PdfPage> pages = Write();
+    const QList<PdfPage> pages = write();
     EXPECT_EQ(result.pages, 3);
     EXPECT_EQ(result.rows, 60);
     ASSERT_EQ(pages.size(), 3);
@@ -105,7 +105,7 @@ TEST_F(BandedReportTest, PagesHoldTheHeaderOnEachAndTheTitleOnceWithRowsAtTheirP
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Key")));
     EXPECT_FALSE(pages[1].contains(QStringLiteral("Key")));
 
-    const QHash<QString, int> pageOf = PageOfWords(pages);
+    const QHash<QString, int> pageOf = pageOfWords(pages);
     for (int row = 0; row < 60; ++row)
         EXPECT_EQ(pageOf.value(Key(row), -1), row < 24 ? 0 : row < 49 ? 1 : 2) << Key(row).toStdString();
 
@@ -123,7 +123,7 @@ TEST_F(BandedReportTest, PagesHoldTheHeaderOnEachAndTheTitleOnceWithRowsAtTheirP
 
 TEST_F(BandedReportTest, AnEmptyReportIsOnePageWithHeaderAndTitle)
 {
-    const QList<PdfPage> pages = Write();
+    const QList<PdfPage> pages = write();
     EXPECT_EQ(result.pages, 1);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages[0].text(), QStringLiteral("Header Key Text"));
@@ -138,10 +138,10 @@ TEST_F(BandedReportTest, AWrappedRowGrowsAndIsNeverSplitAcrossPages)
     // About a dozen lines in a 60 mm box: more than the 47 mm left under row 19.
     rows.add(Key(20), Words(QStringLiteral("w"), 70));
     rows.add(Key(21), QStringLiteral("after"));
-    const QList<PdfPage> pages = Write();
+    const QList<PdfPage> pages = write();
     ASSERT_EQ(pages.size(), 2);
 
-    const QHash<QString, int> pageOf = PageOfWords(pages);
+    const QHash<QString, int> pageOf = pageOfWords(pages);
     double lastBottom = 0;
     for (const QString& word : Words(QStringLiteral("w"), 70).split(QLatin1Char(' '))) {
         ASSERT_EQ(pageOf.value(word, -1), 1) << word.toStdString();
@@ -170,7 +170,7 @@ TEST_F(BandedReportTest, AFooterNumbersEveryPageAndATwoLineRowKeepsItsSpacing)
     rows.add(Key(1), QStringLiteral("two\nlines"));
     for (int row = 2; row < 60; ++row)
         rows.add(Key(row), QStringLiteral("after"));
-    const QList<PdfPage> pages = Write();
+    const QList<PdfPage> pages = write();
     ASSERT_EQ(pages.size(), 3);
     for (int page = 0; page < pages.size(); ++page) {
         const QList<PdfWord> number = pages[page].find(QStringLiteral("page%1").arg(page + 1));
@@ -196,7 +196,7 @@ TEST_F(BandedReportTest, ARowTallerThanAPageGoesOnAcrossPagesLineByLine)
     report.detail.texts[1].width = 15;
     rows.add(Key(1), Words(QStringLiteral("x"), 150));
     rows.add(Key(2), QStringLiteral("after"));
-    const QList<PdfPage> pages = Write();
+    const QList<PdfPage> pages = write();
     ASSERT_GE(pages.size(), 3);
     EXPECT_EQ(result.pages, pages.size());
     for (const PdfPage& page : pages) {
@@ -204,7 +204,7 @@ TEST_F(BandedReportTest, ARowTallerThanAPageGoesOnAcrossPagesLineByLine)
         for (const PdfWord& word : page.words)
             EXPECT_LE(word.box.bottom(), 297 - 10 + 0.3) << word.text.toStdString() << " below the margin";
     }
-    const QHash<QString, int> pageOf = PageOfWords(pages);
+    const QHash<QString, int> pageOf = pageOfWords(pages);
     int previous = 0;
     for (const QString& word : Words(QStringLiteral("x"), 150).split(QLatin1Char(' '))) {
         const int page = pageOf.value(word, -1);
@@ -221,7 +221,7 @@ TEST_F(BandedReportTest, TextsWiderThanTheirRoomBreakInsideWords)
     const QString longWord = QString(90, QLatin1Char('a')) + QStringLiteral("end");
     report.detail.texts.append({{}, QStringLiteral("key"), 150, 0, 0, 5});
     rows.add(longWord, longWord);
-    const QList<PdfPage> pages = Write();
+    const QList<PdfPage> pages = write();
     ASSERT_EQ(pages.size(), 1);
     QString joined;
     for (const PdfWord& word : pages[0].words) {

@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(launches.install(recorder, dir.filePath(QStringLiteral("record.txt"))));
     }
 
-    void TearDown() override { SetDocumentOpener(QString()); }
+    void TearDown() override { setDocumentOpener(QString()); }
 
     QTemporaryDir dir;
     ScopedEnv testTools {"VIGILO_TEST_TOOLS"};
@@ -53,7 +53,7 @@ TEST_F(ExecuteProgramTest, ExpandsALeadingEnvironmentVariable)
 
 TEST_F(ExecuteProgramTest, TheDesktopOpenerAndTheWindowsBrowserOpenTheAddress)
 {
-    SetDocumentOpener(recorder);
+    setDocumentOpener(recorder);
     struct Case {
         QString program;
         QString parameters;

@@ -28,7 +28,7 @@ protected:
     // A shell script of the test's own, executable, with its body.
     QString script(const QString& name, const QByteArray& body)
     {
-        return WriteShellScript(FFolder.filePath(name), body);
+        return writeShellScript(FFolder.filePath(name), body);
     }
 
     // Starts a run that tells its lines and its outcome to the test.
@@ -112,13 +112,13 @@ void LimitedProcessTest::everyEscapeEndsWithTheRun(LimitedProcess::Containment c
                     end.end == End::CommandExits ? QStringLiteral("exit status 0")
                                                  : QStringLiteral("killed after its time limit of 1 s"));
             }
-            EXPECT_TRUE(QTest::qWaitFor([pid] { return !ProcessLives(pid); }, GenerousMs));
-            if (ProcessLives(pid))
+            EXPECT_TRUE(QTest::qWaitFor([pid] { return !processLives(pid); }, GenerousMs));
+            if (processLives(pid))
                 ::kill(pid_t(pid), SIGKILL);
         }
     }
     // Nothing the runs left came back to this process unreaped.
-    EXPECT_TRUE(ZombieChildren().isEmpty());
+    EXPECT_TRUE(zombieChildren().isEmpty());
 }
 
 TEST_F(LimitedProcessTest, WithoutACgroupNothingTheCommandStartedOutlivesIt)
