@@ -441,7 +441,6 @@ void TMainForm::wMClose()
     FRunning = false;
     FClosing = true;
     FTimer.stop();
-    emit closing();
     QCoreApplication::quit();
 }
 

@@ -113,8 +113,6 @@ public:
 signals:
     // Each status as given to ShowStatus (each line of the log), before wrapping.
     void statusShown(const QString& text);
-    // WM_CLOSE was handled: the application is asked to end.
-    void closing();
 
 protected:
     bool event(QEvent* event) override;
