@@ -186,12 +186,8 @@ QStringList create(DbConnection& connection)
     if (missing.isEmpty())
         return missing;
     // Each statement leaves a table that is there alone.
-    connection.inTransaction(
-        [&connection] {
-            for (const QString& statement : schemaStatements(connection.dialect()))
-                connection.execute(statement);
-        },
-        QStringLiteral("Creating the latency history tables"));
+    connection.executeAll(
+        schemaStatements(connection.dialect()), QStringLiteral("Creating the latency history tables"));
     return missing;
 }
 
