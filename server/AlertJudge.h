@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 // Tells which attempts of a pass change a device's state for its alerts, and holds those changes
 // until their rows are in the inventory: a change whose row was never written did not happen, and
@@ -29,6 +30,10 @@ public:
     void written();
     // The writer has dropped the rows not committed yet.
     void dropUnwritten();
+    // The changes whose rows go to a writer of their own now, to be told written() with them.
+    QList<AlertChange> takeUnwritten() { return std::exchange(FUnwritten, {}); }
+    // The rows of these changes (taken before) are committed.
+    void written(const QList<AlertChange>& changes) { FWritten.append(changes); }
     // The changes whose rows are written, oldest first; they are forgotten here.
     QList<AlertChange> take();
 

@@ -4,6 +4,8 @@
 #include "inventory/DayCount.h"
 #include "inventory/Inventory.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbThread.h"
 
 #include <algorithm>
 #include <limits>
@@ -48,6 +50,16 @@ DueClaims::DueClaims(DbConnection& connection)
     , FLeases(connection, Inventory::leases(), QStringLiteral("Leasing the claimed devices"))
     , FMoves(connection, Inventory::claimMoves(), QStringLiteral("Moving the leases of claimed devices"))
 {
+    // The claiming thread's connection goes with the server's own.
+    FClosing = QObject::connect(&FConnection, &DbConnection::aboutToClose, &FConnection, [this] {
+        if (FThread)
+            FThread->closeConnection();
+    });
+}
+
+DueClaims::~DueClaims()
+{
+    QObject::disconnect(FClosing);
 }
 
 int DueClaims::countDue(double passTime)
@@ -67,14 +79,69 @@ std::vector<DueClaims::Device> DueClaims::claimTogether(double passTime, int cou
 {
     const SqlStatement statement = Inventory::claimDueDevices(passTime, FSites, count, leaseEnd);
     std::vector<Device> devices;
+    QHash<qint64, Held> held;
     // Outside the writer's transactions: the claim is committed before the first request goes.
     DbRows rows = FConnection.run(statement.text, statement.values);
+    readClaimed(rows, leaseEnd, devices, held);
+    hold(held, leaseEnd);
+    return devices;
+}
+
+void DueClaims::readClaimed(DbRows& rows, double leaseEnd, std::vector<Device>& devices, QHash<qint64, Held>& held)
+{
     while (rows.next()) {
         devices.push_back(deviceOf(rows));
-        FHeld.insert(devices.back().key, {rows.value(NextPing), leaseEnd});
+        held.insert(devices.back().key, {rows.value(NextPing), leaseEnd});
     }
-    FEarliestEnd = std::min(FEarliestEnd, leaseEnd);
-    return devices;
+}
+
+void DueClaims::hold(const QHash<qint64, Held>& held, double leaseEnd)
+{
+    FHeld.insert(held);
+    if (!held.isEmpty())
+        FEarliestEnd = std::min(FEarliestEnd, leaseEnd);
+}
+
+void DueClaims::startClaim(double passTime, int count, double leaseEnd)
+{
+    Q_ASSERT(!FStarted);
+    FStarted = Started {passTime, count, leaseEnd, FConnection.engine() == DbEngine::PostgreSQL};
+    if (!FStarted->inThread)
+        return;
+    if (!FThread)
+        FThread = std::make_unique<DbThread>();
+    // The job may run twice: it starts its results afresh.
+    FThread->send(FConnection,
+        [this, statement = Inventory::claimDueDevices(passTime, FSites, count, leaseEnd),
+            leaseEnd](DbThread::Context& context) {
+            FThreadClaimed.clear();
+            FThreadHeld.clear();
+            DbRows rows = context.connection.run(statement.text, statement.values);
+            readClaimed(rows, leaseEnd, FThreadClaimed, FThreadHeld);
+        });
+}
+
+bool DueClaims::claimEnded() const
+{
+    return !FStarted || !FStarted->inThread || FThread->free();
+}
+
+std::vector<DueClaims::Device> DueClaims::takeClaim()
+{
+    if (!FStarted)
+        return {};
+    const Started started = *std::exchange(FStarted, std::nullopt);
+    if (!started.inThread)
+        return claim(started.passTime, started.count, started.leaseEnd);
+    try {
+        FThread->wait();
+    } catch (...) {
+        FThread->drop();
+        throw;
+    }
+    hold(FThreadHeld, started.leaseEnd);
+    FThreadHeld.clear();
+    return std::exchange(FThreadClaimed, {});
 }
 
 std::vector<DueClaims::Device> DueClaims::selectThenLease(double passTime, int count, double leaseEnd)
@@ -107,6 +174,16 @@ std::vector<DueClaims::Device> DueClaims::selectThenLease(double passTime, int c
     return devices;
 }
 
+void DueClaims::holdClaimUnderWay()
+{
+    if (FStarted && !FStarted->inThread)
+        FStarted.reset();
+    try {
+        takeClaim();
+    } catch (const DbError&) {
+    }
+}
+
 void DueClaims::settle(qint64 key)
 {
     FHeld.remove(key);
@@ -114,6 +191,7 @@ void DueClaims::settle(qint64 key)
 
 void DueClaims::release()
 {
+    holdClaimUnderWay();
     if (FHeld.isEmpty())
         return;
     // Each device goes back to the NextPing it had, if its lease is still the one it got here.
@@ -155,6 +233,10 @@ void DueClaims::renew(double now, qint64 leaseSeconds)
 
 void DueClaims::forget()
 {
+    // A claim under way cannot be called back: its devices' leases end by themselves.
+    if (FStarted && FThread)
+        FThread->drop();
+    FStarted.reset();
     FHeld.clear();
     FEarliestEnd = std::numeric_limits<double>::infinity();
 }

@@ -96,6 +96,13 @@ BatchWriter* HistoryWriter::staged()
     return &FRows;
 }
 
+QList<QVariantList> HistoryWriter::takeRows()
+{
+    BatchWriter* rows = staged();
+    clear();
+    return rows ? rows->takeRows() : QList<QVariantList>();
+}
+
 void HistoryWriter::clear()
 {
     FHours.clear();

@@ -52,6 +52,9 @@ public:
     // What was added, as rows waiting in a batch writer to go with the pass's rows; nullptr when
     // there is nothing to write.
     BatchWriter* staged();
+    // What was added, as rows of LatencyHistory::hours() to be written on another connection;
+    // forgotten here.
+    QList<QVariantList> takeRows();
     void clear();
     // Folds the hours older than the hourly days into days and removes the days older than the
     // daily days; without the day table removes the hours older than KeptDays, a batch at a time.

@@ -1,8 +1,12 @@
 #include "server/PingPass.h"
 
 #include "inventory/DayCount.h"
+#include "inventory/Inventory.h"
+#include "inventory/LatencyHistory.h"
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "server/ClaimSizer.h"
+#include "server/WritingThreads.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -11,9 +15,20 @@
 
 PingPass::PingPass(DbConnection& connection, Owner owner)
     : FOwner(std::move(owner))
+    , FConnection(connection)
     , FWriter(connection)
     , FHistory(connection, [this](const QString& text) { FOwner.writeDetail(text); })
 {
+    // The writing threads' connections go with the pass's own.
+    FClosing = QObject::connect(&FConnection, &DbConnection::aboutToClose, &FConnection, [this] {
+        if (FThreads)
+            FThreads->closeConnections();
+    });
+}
+
+PingPass::~PingPass()
+{
+    QObject::disconnect(FClosing);
 }
 
 void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pace& pace)
@@ -31,6 +46,13 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
     FClaimFailed = false;
     FClaimError = nullptr;
     FHistory.begin(pingTime);
+    FThreaded = FConnection.engine() == DbEngine::PostgreSQL;
+    if (FThreaded && !FThreads)
+        FThreads = std::make_unique<WritingThreads>(FAlerts,
+            QList<BatchTable> {Inventory::outcomes(), LatencyHistory::hours()},
+            QStringLiteral("Writing the outcome of the pass"));
+    if (FThreaded)
+        FThreads->open(FConnection);
     const bool parallel = pace.isParallel();
     EchoRound::Limits limits;
     limits.family = pace.family;
@@ -43,9 +65,12 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
     sinceRenewal.start();
 
     PassFailures failures;
-    while (!Pinger.finished()) {
-        // The rows so far go in before the next wait would keep them from readers too long.
-        if (FWriter.due(parallel ? PollMs : Pinger.nextTimeoutMs()) && !commitRows())
+    while (!Pinger.finished() || claims.claiming()) {
+        // The rows so far go in before the next wait would keep them from readers too long; the
+        // writing threads take them as soon as one is free.
+        if (FWriter.due(parallel ? PollMs : Pinger.nextTimeoutMs()) && !commitRows(true))
+            return;
+        if (threadWantsRows() && !commitRows())
             return;
         std::vector<EchoRound::Outcome> ended;
         try {
@@ -73,10 +98,12 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
             break;
         claimMore(claims, Pinger, sizer);
     }
+    // A claim still under way is taken, so that its devices are given back with the others.
+    claims.holdClaimUnderWay();
     const QString summary = failures.summary();
     if (!summary.isEmpty())
         FOwner.showStatus(summary);
-    const bool written = commitRows();
+    const bool written = commitRows(true);
     // After a failed claim a release would only wait on the database too: the leases end.
     if (!FClaimFailed)
         giveBack(claims);
@@ -90,14 +117,21 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
 
 void PingPass::claimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer& sizer)
 {
-    if (!FClaiming || !sizer.wantsMore(pinger.waiting(), FEnded))
-        return;
-    const int count = sizer.batch(FEnded);
-    const qint64 ahead = pinger.waiting();
+    if (FClaiming && !claims.claiming() && sizer.wantsMore(pinger.waiting(), FEnded)) {
+        const int count = sizer.batch(FEnded);
+        const qint64 ahead = pinger.waiting();
+        claims.startClaim(
+            FPingTime, count, addSeconds(leaseStart(), sizer.leaseSeconds(ahead + count, FEnded)));
+    }
+    if (claims.claiming() && (pinger.finished() || claims.claimEnded()))
+        takeClaim(claims, pinger);
+}
+
+void PingPass::takeClaim(DueClaims& claims, EchoRound& pinger)
+{
     std::vector<Due> claimed;
     try {
-        claimed = claims.claim(
-            FPingTime, count, addSeconds(leaseStart(), sizer.leaseSeconds(ahead + count, FEnded)));
+        claimed = claims.takeClaim();
     } catch (const DbError&) {
         // The devices claimed so far are still pinged and written; the error ends the pass. The
         // wait may have been on a locked database: a stop, close or signal that came meanwhile is
@@ -172,27 +206,50 @@ void PingPass::PingerReply(const Due& device, const EchoRound::Outcome& outcome,
         device.key, device.host, {device.lastPing, device.pingedAt, device.interval}, answered, FPingTime);
 }
 
+bool PingPass::threadWantsRows() const
+{
+    // The threads are given rows as soon as one is free and they fill a statement worth its round
+    // trip, so that little is left to write when the pass ends.
+    constexpr int ThreadRows = 250;
+    return FThreaded && FWriter.pending() >= ThreadRows && FThreads->free();
+}
+
 void PingPass::flush()
 {
     // The history goes in the rows' transaction and is kept until the whole batch is in: a refused
     // batch is tried again with both.
-    FWriter.flush(FHistory.staged());
-    FHistory.clear();
-    FAlerts.written();
+    if (!FThreaded) {
+        FWriter.flush(FHistory.staged());
+        FHistory.clear();
+        FAlerts.written();
+    } else if (FWriter.pending() > 0) {
+        FThreads->send(FConnection, {FWriter.takeRows(), FHistory.takeRows()});
+    }
+}
+
+void PingPass::settleThreads()
+{
+    if (FThreads)
+        FThreads->settle();
 }
 
 void PingPass::discard()
 {
     FWriter.discard();
     FHistory.clear();
+    // A batch under way cannot be called back: if it was written, so are its changes.
+    if (FThreads)
+        FThreads->drop();
     FAlerts.dropUnwritten();
     FCommitFailed = false;
 }
 
-bool PingPass::commitRows()
+bool PingPass::commitRows(bool all)
 {
     try {
         flush();
+        if (all)
+            settleThreads();
         return true;
     } catch (const DbError& error) {
         // Reported as a failed post and tried once more. The wait may have been on a locked
@@ -206,6 +263,8 @@ bool PingPass::commitRows()
             return false;
         }
         flush();
+        if (all)
+            settleThreads();
         FCommitFailed = false;
         return true;
     }
@@ -222,7 +281,7 @@ void PingPass::serveWaitingMessages()
 
 void PingPass::commitBeforeClose()
 {
-    if (FWriter.pending() == 0)
+    if (FWriter.pending() == 0 && !(FThreads && FThreads->holds()))
         return;
     // Rows the database has just refused are not tried a third time.
     if (FCommitFailed) {
@@ -231,6 +290,7 @@ void PingPass::commitBeforeClose()
     }
     try {
         flush();
+        settleThreads();
     } catch (const std::exception& error) {
         discard();
         FOwner.showStatus(QStringLiteral("Update: ") + QString::fromUtf8(error.what()));

@@ -12,16 +12,20 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class ClaimSizer;
 class DbConnection;
+class WritingThreads;
 
 // One ping pass over the due devices of the inventory, without widgets: it claims the due devices
 // a batch at a time as its pace asks for them (other servers on the inventory take the rest),
 // pings them one at a time or many in flight, adds each outcome to the rows it commits in batches
-// (a refused batch is tried once more), and ends early when its owner says so. The main form
-// drives it on its timer; tests drive it directly.
+// (a refused batch is tried once more), and ends early when its owner says so. On PostgreSQL the
+// batches are written by threads on connections of their own while the pass goes on pinging and
+// claiming (WritingThreads): there the database does its work in processes of its own, and a pass
+// that waited for each statement would idle as long. The main form drives it on its timer; tests drive it directly.
 class PingPass
 {
 public:
@@ -40,6 +44,9 @@ public:
     };
 
     PingPass(DbConnection& connection, Owner owner);
+    ~PingPass();
+    PingPass(const PingPass&) = delete;
+    PingPass& operator=(const PingPass&) = delete;
 
     // Claims the devices due at pingTime, pings them at the pace, as tried at pingTime, and
     // writes their rows; the claimed devices it did not try are given back at the end. Throws
@@ -62,9 +69,11 @@ public:
 
 private:
     using Due = DueClaims::Device;
-    // Claims the next batch when the devices waiting to be sent run low, and adds it to the
-    // round; a claim that finds nothing, or fails, ends the claiming of the pass.
+    // Starts a claim of the next batch when the devices waiting to be sent run low, and adds the
+    // devices of a claim to the round once it has ended (or waits for it when the round has nothing
+    // left to do); a claim that finds nothing, or fails, ends the claiming of the pass.
     void claimMore(DueClaims& claims, EchoRound& pinger, const ClaimSizer& sizer);
+    void takeClaim(DueClaims& claims, EchoRound& pinger);
     // Renews the leases of the devices held that are about to end; false when the database
     // refused.
     bool renewLeases(DueClaims& claims, qint64 leaseSeconds);
@@ -74,17 +83,29 @@ private:
     void giveBack(DueClaims& claims);
     // The end of one device's request: its row, and its failure when it could not be tried.
     void PingerReply(const Due& device, const EchoRound::Outcome& outcome, PassFailures& failures);
-    // Commits the rows so far with their latency history in one transaction, and tells the judge.
+    // Whether a writing thread is free for the rows so far.
+    bool threadWantsRows() const;
+    // Commits the rows so far with their latency history in one transaction, and tells the judge;
+    // on PostgreSQL hands them to the writing threads.
     void flush();
+    // Waits until the writing threads have written what they were given (sent again first where
+    // it failed). Throws the failure.
+    void settleThreads();
     // Commits the rows so far; a failure is retried once, and a second failure throws. False when
-    // the pass is to end instead of retrying.
-    bool commitRows();
+    // the pass is to end instead of retrying. all: also waits for the rows given to the threads.
+    bool commitRows(bool all = false);
     void serveWaitingMessages();
 
     Owner FOwner;
+    DbConnection& FConnection;
     PingWriter FWriter;
     AlertJudge FAlerts;
     HistoryWriter FHistory;
+    // Write the batches on PostgreSQL; made at the first pass there.
+    std::unique_ptr<WritingThreads> FThreads;
+    QMetaObject::Connection FClosing;
+    // This pass writes through the threads.
+    bool FThreaded = false;
     double FPingTime = 0;
     // The devices claimed in this pass, by the tag of their request.
     std::vector<Due> FDevices;

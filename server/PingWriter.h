@@ -36,6 +36,8 @@ public:
     void flush(BatchWriter* alongside = nullptr);
     // Forgets the waiting rows.
     void discard();
+    // The waiting rows, taken out to be written on another connection (Inventory::outcomes()).
+    QList<QVariantList> takeRows() { return FRows.takeRows(); }
 
 private:
     BatchWriter FRows;

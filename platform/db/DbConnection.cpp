@@ -296,6 +296,7 @@ void DbConnection::openWith(const QString& user, const QString& password, OpenMo
         QSqlDatabase::removeDatabase(FName);
     }
     FOpened = false;
+    FCredentials = {user, password};
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, FName);
         switch (own) {

@@ -41,9 +41,18 @@ public:
     // cannot make the WAL index (no writer has it open and the folder is not writable), a
     // consistent copy of the file is read into memory instead.
     void openReadOnly();
+    // The user and password the last open was given ("": the string's own), so that a second
+    // connection to the same database can be opened as this one was.
+    struct Credentials {
+        QString user;
+        QString password;
+    };
+    Credentials credentials() const { return FCredentials; }
     // Harmless when closed.
     void close();
     bool isOpen() const;
+    // Throws DbError when the connection is not open.
+    void requireOpen() const;
     // Whether the open connection still reaches its database: one trivial statement, nothing
     // thrown. False when closed, or when the database dropped the connection (a restart).
     bool answers();
@@ -112,7 +121,6 @@ private:
     void openSQLite(OpenMode mode);
     void openPostgreSQL(const QString& user, const QString& password);
     void openOdbc(const QString& user, const QString& password);
-    void requireOpen() const;
 
     QString FName;
     QString FConnectionString;
@@ -122,4 +130,5 @@ private:
     bool FOpened = false;
     // Whether inTransaction's own transaction is running.
     bool FInTransaction = false;
+    Credentials FCredentials;
 };

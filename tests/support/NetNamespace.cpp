@@ -119,6 +119,12 @@ NetNamespace::~NetNamespace()
     runIp({QStringLiteral("netns"), QStringLiteral("delete"), FName});
 }
 
+QStringList NetNamespace::words(const char* text, const char* argument)
+{
+    const QString words = QString::fromLatin1(text);
+    return (argument ? words.arg(QString::fromLatin1(argument)) : words).split(u' ');
+}
+
 void NetNamespace::ip(const QStringList& arguments) const
 {
     runIpOrThrow(QStringList {QStringLiteral("-n"), FName} + arguments);

@@ -27,6 +27,8 @@ public:
 
     // Runs `ip -n <name> <arguments>`; throws std::runtime_error with its output on failure.
     void ip(const QStringList& arguments) const;
+    // The arguments of one line ("addr add %1 dev a0", with argument for %1), split at spaces.
+    static QStringList words(const char* text, const char* argument = nullptr);
     // Sets a sysctl of this namespace, e.g. ("net.ipv4.ip_forward", "1").
     void setSysctl(const QString& key, const QString& value) const;
     // Runs work on a thread of its own that has entered this namespace; sockets it opens belong

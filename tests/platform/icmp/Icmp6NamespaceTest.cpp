@@ -24,11 +24,6 @@
 namespace
 {
 
-QStringList Words(const char* text)
-{
-    return QString::fromLatin1(text).split(u' ');
-}
-
 class Ping6Lab : public ::testing::TestWithParam<IcmpSocketKind>
 {
 protected:
@@ -54,14 +49,14 @@ protected:
             QStringLiteral("fd00:1::2/64"));
         NetNamespace::link(*R, QStringLiteral("r1"), QStringLiteral("fd00:2::1/64"), *B, QStringLiteral("b0"),
             QStringLiteral("fd00:2::2/64"));
-        A->ip(Words("addr add 10.250.0.1/30 dev a0"));
-        R->ip(Words("addr add 10.250.0.2/30 dev r0"));
-        A->ip(Words("addr add fe80::1/64 dev a0"));
-        R->ip(Words("addr add fe80::2/64 dev r0"));
-        A->ip(Words("-6 route add default via fd00:1::2"));
-        R->ip(Words("-6 route add unreachable fd00:3::/64"));
-        R->ip(Words("-6 route add fd00:4::/64 via fd00:2::2"));
-        B->ip(Words("-6 route add default via fd00:2::1"));
+        A->ip(NetNamespace::words("addr add 10.250.0.1/30 dev a0"));
+        R->ip(NetNamespace::words("addr add 10.250.0.2/30 dev r0"));
+        A->ip(NetNamespace::words("addr add fe80::1/64 dev a0"));
+        R->ip(NetNamespace::words("addr add fe80::2/64 dev r0"));
+        A->ip(NetNamespace::words("-6 route add default via fd00:1::2"));
+        R->ip(NetNamespace::words("-6 route add unreachable fd00:3::/64"));
+        R->ip(NetNamespace::words("-6 route add fd00:4::/64 via fd00:2::2"));
+        B->ip(NetNamespace::words("-6 route add default via fd00:2::1"));
     }
 
     void TearDown() override
@@ -74,13 +69,13 @@ protected:
     std::unique_ptr<NetNamespace> A, R, B;
 };
 
-struct NetworkCase {
+struct Network6Case {
     const char* host;
     int status;
     std::vector<const char*> from; // any of these
 };
 
-const NetworkCase Cases[] = {
+const Network6Case Cases6[] = {
     {"fd00:1::2", IcmpReply::EchoReply, {"fd00:1::2"}},
     // Upper case and the long form are the same address.
     {"FD00:0001:0000:0000:0000:0000:0000:0002", IcmpReply::EchoReply, {"fd00:1::2"}},
@@ -93,7 +88,7 @@ const NetworkCase Cases[] = {
     {"10.250.0.2", IcmpReply::EchoReply, {"10.250.0.2"}},
 };
 
-void expectOutcome(const NetworkCase& c, const IcmpReply& reply)
+void expectOutcome6(const Network6Case& c, const IcmpReply& reply)
 {
     SCOPED_TRACE(c.host);
     EXPECT_EQ(reply.status, c.status);
@@ -114,17 +109,17 @@ TEST_P(Ping6Lab, EachAnswerGivesItsStatusOneAtATime)
     A->run([&] {
         IcmpClient client;
         client.ReceiveTimeout = 400;
-        for (const NetworkCase& c : Cases) {
+        for (const Network6Case& c : Cases6) {
             outcomes.push_back(pingOnce(client, QString::fromLatin1(c.host)));
             if (QString::fromLatin1(c.host).contains(u':'))
                 kind = client.socketKind();
         }
     });
     EXPECT_EQ(kind, GetParam());
-    for (std::size_t i = 0; i < std::size(Cases); ++i) {
-        ASSERT_EQ(outcomes[i].error, QString()) << Cases[i].host;
+    for (std::size_t i = 0; i < std::size(Cases6); ++i) {
+        ASSERT_EQ(outcomes[i].error, QString()) << Cases6[i].host;
         EXPECT_EQ(outcomes[i].calls, 1);
-        expectOutcome(Cases[i], outcomes[i].reply);
+        expectOutcome6(Cases6[i], outcomes[i].reply);
     }
 }
 
@@ -139,19 +134,19 @@ TEST_P(Ping6Lab, OneRoundServesBothFamilies)
         // Every case several times, interleaved, so that answers of both families cross.
         constexpr int Rounds = 5;
         for (int r = 0; r < Rounds; ++r)
-            for (std::size_t i = 0; i < std::size(Cases); ++i)
-                round.add(qint64(r * std::size(Cases) + i), QString::fromLatin1(Cases[i].host), 400);
+            for (std::size_t i = 0; i < std::size(Cases6); ++i)
+                round.add(qint64(r * std::size(Cases6) + i), QString::fromLatin1(Cases6[i].host), 400);
         for (QDeadlineTimer bound(20000); !round.finished() && !bound.hasExpired();)
             for (EchoRound::Outcome& outcome : round.step(10))
                 ended[outcome.tag].push_back(std::move(outcome));
         kind = round.socketKind();
     });
     EXPECT_EQ(kind, GetParam());
-    ASSERT_EQ(ended.size(), 5 * std::size(Cases));
+    ASSERT_EQ(ended.size(), 5 * std::size(Cases6));
     for (const auto& [tag, outcomes] : ended) {
         ASSERT_EQ(outcomes.size(), 1u) << tag;
         ASSERT_EQ(outcomes[0].error, QString());
-        expectOutcome(Cases[std::size_t(tag) % std::size(Cases)], outcomes[0].reply);
+        expectOutcome6(Cases6[std::size_t(tag) % std::size(Cases6)], outcomes[0].reply);
     }
 }
 

@@ -34,12 +34,6 @@ const QString SilentHost = QStringLiteral("10.250.0.6");
 const QString AllGroups = QStringLiteral("0 2147483647");
 const QString NoGroups = QStringLiteral("1 0");
 
-QStringList Words(const char* text, const char* argument = nullptr)
-{
-    const QString words = QString::fromLatin1(text);
-    return (argument ? words.arg(QString::fromLatin1(argument)) : words).split(u' ');
-}
-
 QString kindName(IcmpSocketKind kind)
 {
     return kind == IcmpSocketKind::Datagram ? QStringLiteral("Datagram") : QStringLiteral("Raw");
@@ -71,13 +65,13 @@ protected:
             QStringLiteral("r0"), QStringLiteral("10.250.0.2/30"));
         NetNamespace::link(*R, QStringLiteral("r1"), QStringLiteral("10.250.0.5/30"), *B,
             QStringLiteral("b0"), QStringLiteral("10.250.0.6/30"));
-        B->ip(Words("addr add 10.250.0.9/32 dev b0"));
+        B->ip(NetNamespace::words("addr add 10.250.0.9/32 dev b0"));
         for (const char* net : {"10.250.0.4/30", "10.250.0.8/30", "10.251.0.0/24", "10.252.0.0/24"})
-            A->ip(Words("route add %1 via 10.250.0.2", net));
-        R->ip(Words("route add unreachable 10.251.0.0/24"));
-        R->ip(Words("route add 10.250.0.9/32 via 10.250.0.6"));
-        R->ip(Words("route add 10.252.0.0/24 via 10.250.0.6"));
-        B->ip(Words("route add default via 10.250.0.5"));
+            A->ip(NetNamespace::words("route add %1 via 10.250.0.2", net));
+        R->ip(NetNamespace::words("route add unreachable 10.251.0.0/24"));
+        R->ip(NetNamespace::words("route add 10.250.0.9/32 via 10.250.0.6"));
+        R->ip(NetNamespace::words("route add 10.252.0.0/24 via 10.250.0.6"));
+        B->ip(NetNamespace::words("route add default via 10.250.0.5"));
     }
 
     void TearDown() override
