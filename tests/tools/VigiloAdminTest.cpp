@@ -1,15 +1,17 @@
-#include "settings/ConnectionSettings.h"
-#include "settings/WebSettings.h"
+#include "inventory/Acknowledgements.h"
 #include "inventory/DayCount.h"
 #include "inventory/DeviceImport.h"
-#include "settings/IniStore.h"
 #include "inventory/Inventory.h"
 #include "inventory/LatencyHistory.h"
+#include "inventory/MaintenanceWindows.h"
 #include "inventory/PingServers.h"
-#include "settings/Scramble.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/IniStore.h"
+#include "settings/Scramble.h"
+#include "settings/WebSettings.h"
 #include "tests/client/report/ReportFixture.h"
 #include "tests/support/Devices.h"
 #include "tests/support/OtherUser.h"
@@ -175,13 +177,15 @@ TEST(VigiloAdmin, SetupWithWebListensOnLoopback)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    const AdminRun created = admin({QStringLiteral("setup"), QStringLiteral("--web")}, QString(), environment);
+    const AdminRun created
+        = admin({QStringLiteral("setup"), QStringLiteral("--web")}, QString(), environment);
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
     const WebSettings::Web web
         = WebSettings::readWeb(IniStore(home.filePath(QStringLiteral("config/vigilo/vigilo.ini"))));
     ASSERT_TRUE(web.enabled() && web.problems.isEmpty());
     EXPECT_TRUE(web.address.isLoopback());
-    EXPECT_TRUE(created.out.contains(QStringLiteral("http://%1/").arg(web.authority()))) << created.out.toStdString();
+    EXPECT_TRUE(created.out.contains(QStringLiteral("http://%1/").arg(web.authority())))
+        << created.out.toStdString();
 }
 
 TEST(VigiloAdmin, ScrambleAndUnscrambleRoundTrip)
@@ -772,6 +776,10 @@ TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
         EXPECT_TRUE(LatencyHistory::hasDays(db));
         EXPECT_TRUE(PingServers::exists(db));
         EXPECT_EQ(upgraded.out.contains(QLatin1String("Added the table PingServers")), !c.hours)
+            << upgraded.out.toStdString();
+        EXPECT_TRUE(Acknowledgements::exists(db));
+        EXPECT_TRUE(MaintenanceWindows::exists(db));
+        EXPECT_EQ(upgraded.out.contains(QLatin1String("Added the table PingAcks")), !c.hours)
             << upgraded.out.toStdString();
         EXPECT_EQ(tableText(db, QStringLiteral("AssetList")), devices);
         EXPECT_EQ(tableText(db, QStringLiteral("AddInfo")), notes);
