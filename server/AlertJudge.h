@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 // Tells which attempts of a pass change a device's state for its alerts, and holds those changes
 // until their rows are in the inventory: a change whose row was never written did not happen, and
@@ -31,8 +32,13 @@ public:
     void dropUnwritten();
     // The changes whose rows are written, oldest first; they are forgotten here.
     QList<AlertChange> take();
+    // The devices that were down and stayed down in the rows written (as "down" changes), for the
+    // one alert of a device still down when its maintenance window ends; forgotten here.
+    QList<AlertChange> takeStillDown() { return std::exchange(FStillDown, {}); }
 
 private:
     QList<AlertChange> FUnwritten;
     QList<AlertChange> FWritten;
+    QList<AlertChange> FUnwrittenStillDown;
+    QList<AlertChange> FStillDown;
 };

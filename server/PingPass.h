@@ -1,12 +1,12 @@
 #pragma once
 
-#include "settings/PulsarSettings.h"
 #include "platform/icmp/EchoRound.h"
 #include "server/AlertJudge.h"
 #include "server/DueClaims.h"
 #include "server/HistoryWriter.h"
 #include "server/PassFailures.h"
 #include "server/PingWriter.h"
+#include "settings/PulsarSettings.h"
 
 #include <QString>
 
@@ -55,6 +55,8 @@ public:
     void setHistoryDays(int hourlyDays, int dailyDays) { FHistory.setKept(hourlyDays, dailyDays); }
     // The devices whose state changed in the rows written since the last call.
     QList<AlertChange> takeAlerts() { return FAlerts.take(); }
+    // The devices down before and after their attempt in the rows written since the last call.
+    QList<AlertChange> takeStillDown() { return FAlerts.takeStillDown(); }
     // The devices whose request ended in the last pass (or the one running), and those of them
     // that could not be tried.
     qint64 devicesEnded() const { return FEnded; }

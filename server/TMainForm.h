@@ -1,14 +1,15 @@
 #pragma once
 
-#include "settings/ConnectionSettings.h"
-#include "settings/PulsarSettings.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/SQLiteFileWatch.h"
 #include "server/AlertRunner.h"
 #include "server/DueClaims.h"
 #include "server/PingPass.h"
+#include "server/QuietAlerts.h"
 #include "server/ServerPresence.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/PulsarSettings.h"
 #include "web/WebEndpoint.h"
 
 #include <QBasicTimer>
@@ -173,6 +174,8 @@ private:
     // After the connection and the query, so that it goes first.
     PingPass FPass;
     AlertRunner FAlertRunner;
+    // Maintenance windows and acknowledgements, as the inventory holds them.
+    QuietAlerts FQuiet;
     SQLiteFileWatch FDatabaseFile;
     // The read-only web view, when the settings ask for one.
     WebEndpoint FWeb;
