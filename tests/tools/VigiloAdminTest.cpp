@@ -1,17 +1,17 @@
-#include "inventory/Acknowledgements.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/WebSettings.h"
 #include "inventory/DayCount.h"
 #include "inventory/DeviceImport.h"
+#include "settings/IniStore.h"
 #include "inventory/Inventory.h"
 #include "inventory/LatencyHistory.h"
+#include "inventory/Acknowledgements.h"
 #include "inventory/MaintenanceWindows.h"
 #include "inventory/PingServers.h"
+#include "settings/Scramble.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
-#include "settings/ConnectionSettings.h"
-#include "settings/IniStore.h"
-#include "settings/Scramble.h"
-#include "settings/WebSettings.h"
 #include "tests/client/report/ReportFixture.h"
 #include "tests/support/Devices.h"
 #include "tests/support/OtherUser.h"
@@ -177,15 +177,13 @@ TEST(VigiloAdmin, SetupWithWebListensOnLoopback)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    const AdminRun created
-        = admin({QStringLiteral("setup"), QStringLiteral("--web")}, QString(), environment);
+    const AdminRun created = admin({QStringLiteral("setup"), QStringLiteral("--web")}, QString(), environment);
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
     const WebSettings::Web web
         = WebSettings::readWeb(IniStore(home.filePath(QStringLiteral("config/vigilo/vigilo.ini"))));
     ASSERT_TRUE(web.enabled() && web.problems.isEmpty());
     EXPECT_TRUE(web.address.isLoopback());
-    EXPECT_TRUE(created.out.contains(QStringLiteral("http://%1/").arg(web.authority())))
-        << created.out.toStdString();
+    EXPECT_TRUE(created.out.contains(QStringLiteral("http://%1/").arg(web.authority()))) << created.out.toStdString();
 }
 
 TEST(VigiloAdmin, ScrambleAndUnscrambleRoundTrip)
@@ -789,6 +787,62 @@ TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
         const AdminRun again = admin({QStringLiteral("upgrade"), inventory.connectionString()});
         EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
         EXPECT_TRUE(again.out.contains(QLatin1String("already exists"))) << again.out.toStdString();
+    }
+}
+
+// Maintenance windows as a user adds, lists and removes them: a one-off window of a device and a
+// weekly one of a site, kept in the zone of the machine; what cannot be stored is refused with the
+// exit status that says why, and nothing is written then.
+TEST_P(VigiloAdminHistory, MaintenanceAddsListsAndRemovesWindows)
+{
+    TempInventory inventory(GetParam());
+    Devices::insert(inventory.connection(), {QStringLiteral("10.0.0.1")});
+    QProcessEnvironment berlin = QProcessEnvironment::systemEnvironment();
+    berlin.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    const QString connection = inventory.connectionString();
+    const QString m = QStringLiteral("maintenance");
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QStringList out;
+        const char* err;
+    } runs[] = {
+        {{m, connection, QStringLiteral("add"), QStringLiteral("--device"), QStringLiteral("10.0.0.1"),
+             QStringLiteral("--from"), QStringLiteral("2025-03-30 01:00"), QStringLiteral("--to=2025-03-30 04:00"),
+             QStringLiteral("--comment"), QStringLiteral("disk swap")},
+            0, {QStringLiteral("Added the maintenance window 1: once 2025-03-30 01:00 – 2025-03-30 04:00")}, ""},
+        {{m, connection, QStringLiteral("add"), QStringLiteral("--site"), QStringLiteral("Branch"),
+             QStringLiteral("--days"), QStringLiteral("Sat-Sun"), QStringLiteral("--hours"),
+             QStringLiteral("22:00-06:00")},
+            0, {QStringLiteral("Added the maintenance window 2: weekly Sat,Sun 22:00–06:00 (Europe/Berlin)")}, ""},
+        {{m, connection, QStringLiteral("add"), QStringLiteral("--device"), QStringLiteral("10.9.9.9"),
+             QStringLiteral("--days"), QStringLiteral("Sun"), QStringLiteral("--hours"), QStringLiteral("01:00-02:00")},
+            1, {}, "no device at 10.9.9.9"},
+        {{m, connection, QStringLiteral("add"), QStringLiteral("--site"), QStringLiteral("Branch"),
+             QStringLiteral("--days"), QStringLiteral("Funday"), QStringLiteral("--hours"), QStringLiteral("01:00-02:00")},
+            2, {}, "--days takes days"},
+        {{m, connection, QStringLiteral("add"), QStringLiteral("--site"), QStringLiteral("Branch"),
+             QStringLiteral("--from"), QStringLiteral("2025-03-30 04:00"), QStringLiteral("--to"),
+             QStringLiteral("2025-03-30 01:00")},
+            2, {}, "--to must be after --from"},
+        {{m, connection, QStringLiteral("pause")}, 2, {}, "ACTION must be list, add or remove"},
+        {{m, connection, QStringLiteral("list")}, 0,
+            {QStringLiteral("1\tdevice 10.0.0.1\tonce 2025-03-30 01:00 – 2025-03-30 04:00\tdisk swap"),
+                QStringLiteral("2\tsite Branch\tweekly Sat,Sun 22:00–06:00 (Europe/Berlin)\t")},
+            ""},
+        {{m, connection, QStringLiteral("remove"), QStringLiteral("--id"), QStringLiteral("1")}, 0,
+            {QStringLiteral("Removed the maintenance window 1.")}, ""},
+        {{m, connection, QStringLiteral("remove"), QStringLiteral("--id"), QStringLiteral("1")}, 1, {},
+            "there is no maintenance window 1"},
+        {{m, connection, QStringLiteral("list"), QStringLiteral("--site"), QStringLiteral("Branch")}, 0,
+            {QStringLiteral("2\tsite Branch\tweekly Sat,Sun 22:00–06:00 (Europe/Berlin)\t")}, ""},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.mid(2).join(u' ').toStdString());
+        const AdminRun result = admin(run.arguments, QString(), berlin);
+        EXPECT_EQ(result.exitCode, run.exitCode) << result.err.toStdString();
+        EXPECT_EQ(result.out.split(u'\n', Qt::SkipEmptyParts), run.out);
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(run.err))) << result.err.toStdString();
     }
 }
 

@@ -11,6 +11,7 @@ AdminCommand addCommand();
 AdminCommand backupCommand();
 AdminCommand upgradeCommand();
 AdminCommand latencyCommand();
+AdminCommand maintenanceCommand();
 
 const QCommandLineOption AdminCommand::HelpOption {
     {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
@@ -42,6 +43,7 @@ const QList<AdminCommand>& adminCommands()
         backupCommand(),
         upgradeCommand(),
         latencyCommand(),
+        maintenanceCommand(),
     };
     return commands;
 }
