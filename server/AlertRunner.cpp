@@ -1,8 +1,8 @@
 #include "server/AlertRunner.h"
 
+#include "text/Counted.h"
 #include "inventory/DayCount.h"
 #include "platform/shell/LimitedProcess.h"
-#include "text/Counted.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -101,9 +101,9 @@ void AlertRunner::send(const QList<AlertChange>& changes)
     }
     // One status for the pass, however many were dropped.
     if (dropped > 0)
-        FReports.showStatus(
-            QStringLiteral("Alerts: %1 dropped, since %2 wait already")
-                .arg(counted(dropped, QStringLiteral("event")), counted(MostWaiting, QStringLiteral("run"))));
+        FReports.showStatus(QStringLiteral("Alerts: %1 dropped, since %2 wait already")
+                                .arg(counted(dropped, QStringLiteral("event")),
+                                    counted(MostWaiting, QStringLiteral("run"))));
     startWaiting();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "settings/PulsarSettings.h"
 #include "platform/icmp/EchoRound.h"
 #include "server/AlertJudge.h"
 #include "server/DueClaims.h"
 #include "server/HistoryWriter.h"
 #include "server/PassFailures.h"
 #include "server/PingWriter.h"
-#include "settings/PulsarSettings.h"
 
 #include <QString>
 

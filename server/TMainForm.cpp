@@ -419,9 +419,9 @@ void TMainForm::startWeb(const IniStore& ini, const ConnectionSettings::ServerLo
     if (!error.isEmpty())
         ShowStatus(QStringLiteral("Web view: %1; it is off").arg(error));
     else if (web.enabled())
-        writeStatusLine(
-            QStringLiteral("Web view on http://%1/ (metrics at /metrics, JSON at /api/devices)%2")
-                .arg(web.authority(), web.token.isEmpty() ? QString() : QStringLiteral(", token required")));
+        writeStatusLine(QStringLiteral("Web view on http://%1/ (metrics at /metrics, JSON at /api/devices)%2")
+                            .arg(web.authority(),
+                                web.token.isEmpty() ? QString() : QStringLiteral(", token required")));
 }
 
 void TMainForm::WMServerStop()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ConnectionSettings.h"
+#include "settings/PulsarSettings.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/SQLiteFileWatch.h"
@@ -8,8 +10,6 @@
 #include "server/PingPass.h"
 #include "server/QuietAlerts.h"
 #include "server/ServerPresence.h"
-#include "settings/ConnectionSettings.h"
-#include "settings/PulsarSettings.h"
 #include "web/WebEndpoint.h"
 
 #include <QBasicTimer>
