@@ -53,7 +53,8 @@ QList<AlertChange> QuietAlerts::sift(DbConnection& connection, const QList<Alert
                                            : QStringLiteral("no device is in maintenance "
                                                             "and no acknowledgement is told")));
         QList<AlertChange> sifted;
-        if (hasWindows) {
+        // Without a command nothing is told: the windows need not be read.
+        if (hasWindows && tellAcks) {
             const QDateTime now = Clock::now().toUTC();
             if (!FLastForget.isValid() || FLastForget.secsTo(now) >= 3600 || now < FLastForget) {
                 FLastForget = now;

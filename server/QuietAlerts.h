@@ -28,8 +28,9 @@ public:
     void configure(const QStringList& sites) { FSites = sites; }
 
     // The changes of the rows written to alert for, from the changes the judge found and the
-    // devices that stayed down; tellAcks: this server runs an alert command, and takes the
-    // acknowledgements not told yet. Never throws: on a failure the changes go as judged.
+    // devices that stayed down; tellAcks: this server runs an alert command (without one only the
+    // acknowledgements of devices that answered are removed), and takes the acknowledgements not
+    // told yet. Never throws: on a failure the changes go as judged.
     QList<AlertChange> sift(DbConnection& connection, const QList<AlertChange>& changes,
         const QList<AlertChange>& stillDown, bool tellAcks);
 

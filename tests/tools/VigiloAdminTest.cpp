@@ -846,6 +846,52 @@ TEST_P(VigiloAdminHistory, MaintenanceAddsListsAndRemovesWindows)
     }
 }
 
+// A device that does not answer is acknowledged with the user's name and a comment, as the client
+// does it; one that answers is refused, and --withdraw takes an acknowledgement back.
+TEST_P(VigiloAdminHistory, AckAcknowledgesADeviceThatDoesNotAnswer)
+{
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const int silent = Devices::insert(db, {QStringLiteral("10.0.0.1"), 60, 0, {}, 46000.5,
+        QStringLiteral("switch"), QStringLiteral("site"), {}, 46000.75});
+    Devices::insert(db, {QStringLiteral("10.0.0.2"), 60, 0, {}, 46000.75, QStringLiteral("printer"),
+        QStringLiteral("site"), {}, 46000.75});
+    QProcessEnvironment alice = QProcessEnvironment::systemEnvironment();
+    alice.insert(QStringLiteral("NWUsername"), QStringLiteral("alice"));
+    const QString a = QStringLiteral("ack");
+    const QString connection = inventory.connectionString();
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* out;
+        const char* err;
+        QStringList acknowledged; // "device by: comment" after the run
+    } runs[] = {
+        {{a, connection, QStringLiteral("10.0.0.1"), QStringLiteral("--comment"), QStringLiteral("on it")}, 0,
+            "Acknowledged switch (10.0.0.1) as alice: on it.\n", "",
+            {QStringLiteral("%1 alice: on it").arg(silent)}},
+        {{a, connection, QStringLiteral("10.0.0.2")}, 1, "", "printer (10.0.0.2) answers",
+            {QStringLiteral("%1 alice: on it").arg(silent)}},
+        {{a, connection, QStringLiteral("10.0.0.9")}, 1, "", "no device at 10.0.0.9",
+            {QStringLiteral("%1 alice: on it").arg(silent)}},
+        {{a, connection, QStringLiteral("10.0.0.1"), QStringLiteral("--withdraw")}, 0,
+            "Withdrew the acknowledgement of switch (10.0.0.1).\n", "", {}},
+        {{a, connection, QStringLiteral("10.0.0.1"), QStringLiteral("--withdraw")}, 1, "", "is not acknowledged",
+            {}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.mid(2).join(u' ').toStdString());
+        const AdminRun result = admin(run.arguments, QString(), alice);
+        EXPECT_EQ(result.exitCode, run.exitCode) << result.err.toStdString();
+        EXPECT_EQ(result.out, QString::fromUtf8(run.out));
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(run.err))) << result.err.toStdString();
+        QStringList acknowledged;
+        for (const Acknowledgements::Ack& ack : Acknowledgements::standing(db))
+            acknowledged << QStringLiteral("%1 %2: %3").arg(ack.device).arg(ack.by, ack.comment);
+        EXPECT_EQ(acknowledged, run.acknowledged);
+    }
+}
+
 // The hours of one device as CSV, oldest first, within the hours asked for; an hour without an
 // answer has no times. Devices at other addresses do not count.
 TEST_P(VigiloAdminHistory, LatencyPrintsTheHoursOfADeviceAsCsv)

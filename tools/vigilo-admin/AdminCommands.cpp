@@ -12,6 +12,7 @@ AdminCommand backupCommand();
 AdminCommand upgradeCommand();
 AdminCommand latencyCommand();
 AdminCommand maintenanceCommand();
+AdminCommand ackCommand();
 
 const QCommandLineOption AdminCommand::HelpOption {
     {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
@@ -44,6 +45,7 @@ const QList<AdminCommand>& adminCommands()
         upgradeCommand(),
         latencyCommand(),
         maintenanceCommand(),
+        ackCommand(),
     };
     return commands;
 }
