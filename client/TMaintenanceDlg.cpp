@@ -45,8 +45,8 @@ TMaintenanceDlg::TMaintenanceDlg(
     FUi->ZoneLabel->setText(
         QStringLiteral("local time (%1)").arg(QString::fromUtf8(QTimeZone::systemTimeZoneId())));
     connect(FUi->OnceRadio, &QRadioButton::toggled, this, [this] { kindChanged(); });
-    connect(FUi->AddButton, &QPushButton::clicked, this, [this] { AddButtonClick(); });
-    connect(FUi->RemoveButton, &QPushButton::clicked, this, [this] { RemoveButtonClick(); });
+    connect(FUi->AddButton, &QPushButton::clicked, this, [this] { addButtonClick(); });
+    connect(FUi->RemoveButton, &QPushButton::clicked, this, [this] { removeButtonClick(); });
     kindChanged();
     readWindows();
 }
@@ -127,7 +127,7 @@ std::optional<MaintenanceWindow> TMaintenanceDlg::newWindow(QString* why) const
     return window;
 }
 
-void TMaintenanceDlg::AddButtonClick()
+void TMaintenanceDlg::addButtonClick()
 {
     QString why;
     const std::optional<MaintenanceWindow> window = newWindow(&why);
@@ -141,7 +141,7 @@ void TMaintenanceDlg::AddButtonClick()
     readWindows();
 }
 
-void TMaintenanceDlg::RemoveButtonClick()
+void TMaintenanceDlg::removeButtonClick()
 {
     const int row = FUi->WindowList->currentRow();
     if (row < 0 || row >= FWindows.size())

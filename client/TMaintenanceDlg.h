@@ -34,8 +34,8 @@ public:
     // A window was added or removed.
     bool changed() const { return FChanged; }
 
-    void AddButtonClick();
-    void RemoveButtonClick();
+    void addButtonClick();
+    void removeButtonClick();
 
 private:
     void readWindows();

@@ -119,9 +119,15 @@ bool claimTold(DbConnection& connection, const Ack& ack)
 
 int clearAnswered(DbConnection& connection)
 {
-    return connection.execute(QStringLiteral(
-        "delete from PingAcks where not exists (select 1 from AssetList where AssetList.AutoInc = "
-        "PingAcks.Device and coalesce(AssetList.LastPing, 0) <= PingAcks.LastAnswer)"));
+    // Read first: a server calls this after every pass, and a write would wait on a database that
+    // another program holds locked, where a read does not.
+    const QString answered = QStringLiteral(
+        " from PingAcks where not exists (select 1 from AssetList where AssetList.AutoInc = "
+        "PingAcks.Device and coalesce(AssetList.LastPing, 0) <= PingAcks.LastAnswer)");
+    DbRows rows = connection.run(QStringLiteral("select count(*)") + answered);
+    const bool any = rows.next() && rows.value(0).toLongLong() > 0;
+    rows.finish();
+    return any ? connection.execute(QStringLiteral("delete") + answered) : 0;
 }
 
 } // namespace Acknowledgements

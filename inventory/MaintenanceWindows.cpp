@@ -128,11 +128,14 @@ QList<MaintenanceWindow> read(DbConnection& connection)
 
 int forgetPast(DbConnection& connection, const QDateTime& before)
 {
-    return connection.execute(
-        QStringLiteral(
-            "delete from PingWindows where (Kind = 'once' and EndsAt < ?) or (Device is not null "
-            "and not exists (select 1 from AssetList where AssetList.AutoInc = PingWindows.Device))"),
-        {before.toSecsSinceEpoch()});
+    // Read first, so that a database another program holds locked is not waited on for nothing.
+    const QString past = QStringLiteral(
+        " from PingWindows where (Kind = 'once' and EndsAt < ?) or (Device is not null "
+        "and not exists (select 1 from AssetList where AssetList.AutoInc = PingWindows.Device))");
+    DbRows rows = connection.run(QStringLiteral("select count(*)") + past, {before.toSecsSinceEpoch()});
+    const bool any = rows.next() && rows.value(0).toLongLong() > 0;
+    rows.finish();
+    return any ? connection.execute(QStringLiteral("delete") + past, {before.toSecsSinceEpoch()}) : 0;
 }
 
 Cover::Cover(const QList<MaintenanceWindow>& windows)
