@@ -25,6 +25,8 @@ QDateTime QuietMarks::maintenanceUntil(qint64 device, const QString& site) const
 
 QString QuietMarks::untilText(const QDateTime& until, const QDateTime& now)
 {
+    if (until == endlessCover())
+        return QStringLiteral("further notice");
     const QDateTime local = until.toLocalTime();
     if (local.date() == now.toLocalTime().date())
         return local.toString(QStringLiteral("hh:mm"));

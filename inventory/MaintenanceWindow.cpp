@@ -156,22 +156,37 @@ QString MaintenanceWindow::minuteText(int minute)
         .arg(minute % 60, 2, 10, QLatin1Char('0'));
 }
 
+QDateTime endlessCover()
+{
+    return QDateTime(QDate(9999, 12, 31), QTime(0, 0), Qt::UTC);
+}
+
 QDateTime coveredUntil(const QList<MaintenanceWindow>& windows, const QDateTime& at)
 {
     QDateTime until;
     QDateTime point = at;
-    // Each step starts at the end of the last: a week of weekly windows end to end is a few steps.
-    for (int step = 0; step < 32; ++step) {
+    // Where the weekly occurrences that follow each other began to carry the cover alone.
+    QDateTime weeklyFrom = at;
+    // Each step starts at the end of the last; a step's occurrence lasts a day at most when it is
+    // weekly, so a week of them is a few dozen steps at most, and more is a cover without end.
+    for (int step = 0; step < 64; ++step) {
         QDateTime end;
+        bool weekly = false;
         for (const MaintenanceWindow& window : windows) {
             const auto occurrence = window.occurrenceAt(point);
-            if (occurrence && (!end.isValid() || occurrence->second > end))
+            if (occurrence && (!end.isValid() || occurrence->second > end)) {
                 end = occurrence->second;
+                weekly = window.kind == MaintenanceWindow::Kind::Weekly;
+            }
         }
         if (!end.isValid())
-            break;
+            return until;
+        if (!weekly)
+            weeklyFrom = end;
+        else if (weeklyFrom.secsTo(end) > 7 * 86400)
+            return endlessCover();
         until = end;
         point = end;
     }
-    return until;
+    return endlessCover();
 }

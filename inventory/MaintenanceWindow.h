@@ -61,5 +61,7 @@ struct MaintenanceWindow {
 QDateTime firstInstantShowing(const QDate& date, const QTime& time, const QTimeZone& zone);
 
 // The end of the unbroken cover of the windows from the instant on (windows that overlap or abut
-// go on one after the other); an invalid time when none covers the instant.
+// go on one after the other); an invalid time when none covers the instant. Weekly windows that
+// cover a whole week without a break cover for good: then the answer is endlessCover().
 QDateTime coveredUntil(const QList<MaintenanceWindow>& windows, const QDateTime& at);
+QDateTime endlessCover();

@@ -117,6 +117,10 @@ TEST_F(MaintenanceWindowTest, WindowsThatFollowEachOtherAreOneStretch)
         once("2025-01-21T04:30:00Z", "2025-01-21T07:00:00Z")};
     EXPECT_EQ(coveredUntil(windows, utc("2025-01-20T21:30:00Z")), utc("2025-01-21T07:00:00Z"));
     EXPECT_EQ(coveredUntil(windows, utc("2025-01-21T07:00:00Z")), QDateTime());
+    // Every day, all day: a cover without end, not the end of some number of days.
+    EXPECT_EQ(coveredUntil({weekly("daily", "00:00-24:00")}, utc("2025-01-21T07:00:00Z")), endlessCover());
+    EXPECT_EQ(coveredUntil({weekly("Mon-Sat", "00:00-24:00")}, utc("2025-01-21T07:00:00Z")),
+        utc("2025-01-25T23:00:00Z"));
 }
 
 TEST_F(MaintenanceWindowTest, ReadsDaysAndHoursAsTheCommandLineGivesThem)
