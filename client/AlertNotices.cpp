@@ -23,11 +23,12 @@ QString nameList(const QStringList& names)
     return text;
 }
 
-QStringList missing(const AlertNotices::Members& from, const AlertNotices::Members& in)
+QStringList missing(
+    const AlertNotices::Members& from, const AlertNotices::Members& in, const QSet<qint64>& alsoIn = {})
 {
     QStringList names;
     for (auto member = from.cbegin(); member != from.cend(); ++member) {
-        if (!in.contains(member.key()))
+        if (!in.contains(member.key()) && !alsoIn.contains(member.key()))
             names << member.value();
     }
     return names;
@@ -35,10 +36,12 @@ QStringList missing(const AlertNotices::Members& from, const AlertNotices::Membe
 
 } // namespace
 
-std::optional<AlertNotices::Notice> AlertNotices::compare(const Members& before, const Members& now)
+std::optional<AlertNotices::Notice> AlertNotices::compare(
+    const Members& before, const Members& now, const QSet<qint64>& quietNow)
 {
     const QStringList entered = missing(now, before);
-    const QStringList left = missing(before, now);
+    // A device that went quiet is still down: no news until it has been up again.
+    const QStringList left = missing(before, now, quietNow);
     if (entered.isEmpty() && left.isEmpty())
         return std::nullopt;
     QStringList parts;
@@ -64,8 +67,9 @@ AlertNotices::AlertNotices(QWidget* window)
 
 AlertNotices::~AlertNotices() = default;
 
-AlertNotices::Members AlertNotices::readMembers(DbConnection& connection)
+AlertNotices::Members AlertNotices::readMembers(DbConnection& connection, QSet<qint64>* quietDown)
 {
+    FQuiet.read(connection);
     DbQuery alert(&connection);
     alert.setStatement(Inventory::selectAlertList(QString()));
     alert.open();
@@ -79,7 +83,13 @@ AlertNotices::Members AlertNotices::readMembers(DbConnection& connection)
         if (!IsDown(dayCount(QStringLiteral("LastPing")), dayCount(QStringLiteral("PingedAt")),
                 int(dayCount(QStringLiteral("PingInterval")))))
             continue;
-        members.insert(alert.value(QStringLiteral("AutoInc")).toLongLong(),
+        const qint64 key = alert.value(QStringLiteral("AutoInc")).toLongLong();
+        if (FQuiet.quiet(key, alert.asString(QStringLiteral("SiteName")))) {
+            if (quietDown)
+                quietDown->insert(key);
+            continue;
+        }
+        members.insert(key,
             QStringLiteral("%1 (%2)").arg(
                 alert.asString(QStringLiteral("DeviceName")), alert.asString(QStringLiteral("IPAddress"))));
     }
@@ -90,9 +100,10 @@ void AlertNotices::listRead(DbConnection& connection)
 {
     if (!FEnabled)
         return;
-    const Members now = readMembers(connection);
+    QSet<qint64> quietDown;
+    const Members now = readMembers(connection, &quietDown);
     if (FKnown) {
-        if (const std::optional<Notice> notice = compare(*FKnown, now))
+        if (const std::optional<Notice> notice = compare(*FKnown, now, quietDown))
             FNotifier->notify(notice->summary, notice->body);
     }
     FKnown = now;

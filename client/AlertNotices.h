@@ -1,7 +1,10 @@
 #pragma once
 
+#include "client/QuietMarks.h"
+
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -30,8 +33,11 @@ public:
         QString body;
         bool operator==(const Notice&) const = default;
     };
-    // The notice for the change from before to now; none when nothing changed.
-    static std::optional<Notice> compare(const Members& before, const Members& now);
+    // The notice for the change from before to now; none when nothing changed. quietNow: devices
+    // down now whose news the operators asked not to hear (acknowledged, in maintenance): one that
+    // leaves the members for them is not cleared.
+    static std::optional<Notice> compare(
+        const Members& before, const Members& now, const QSet<qint64>& quietNow = {});
 
     explicit AlertNotices(QWidget* window);
     ~AlertNotices() override;
@@ -46,12 +52,14 @@ public:
     void ownChange(DbConnection& connection, const QList<qint64>& keys);
 
 private:
-    static Members readMembers(DbConnection& connection);
+    // The devices down and not quiet; quietDown receives those down and quiet.
+    Members readMembers(DbConnection& connection, QSet<qint64>* quietDown = nullptr);
     void showBalloon(const QString& summary, const QString& body);
 
     QWidget* FWindow;
     DesktopNotifier* FNotifier;
     QSystemTrayIcon* FBalloon = nullptr; // made when the desktop has no notification service
     std::optional<Members> FKnown;
+    QuietMarks FQuiet;
     bool FEnabled = true;
 };

@@ -113,6 +113,7 @@ void DeviceList::logon()
 void DeviceList::clear()
 {
     FGrid.setEmptyText(QString());
+    FQuiet.clear();
     FGridData->close();
     const QSignalBlocker blocker(FTabs);
     while (FTabs.count() > 0)
@@ -247,12 +248,26 @@ DeviceList::CellLook DeviceList::cellLook(int row, ListColumn column) const
             look.state = state;
     }
     look.textShown = !ListColumns::info(column).aboutPings || pingInterval > 0;
+    if (column == ListColumn::DeviceName)
+        look.mark = FQuiet.mark(rowKey(row), rowSite(row));
     return look;
+}
+
+qint64 DeviceList::rowKey(int row) const
+{
+    const int field = FGridData->isOpen() ? FGridData->fieldIndex(AutoIncField) : -1;
+    return field < 0 ? 0 : FGridData->rowValue(row, field).toLongLong();
+}
+
+QString DeviceList::rowSite(int row) const
+{
+    return FGrid.tableModel()->value(row, ListColumns::index(ListColumn::SiteName)).toString();
 }
 
 void DeviceList::listOpened()
 {
     FFoundRow = 0;
+    FQuiet.read(FConnection);
     DbTableModel* model = FGrid.tableModel();
     model->clearFieldTexts();
     for (int i = 0; i < FGridData->fieldCount(); ++i) {

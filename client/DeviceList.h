@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/ListColumns.h"
+#include "client/QuietMarks.h"
 #include "inventory/LastPingState.h"
 
 #include <QObject>
@@ -31,6 +32,8 @@ public:
     struct CellLook {
         TLastPingState state = TLastPingState::Normal;
         bool textShown = true;
+        // Beside the device's name: its acknowledgement, its maintenance window.
+        QString mark;
     };
 
     // The grid's columns are set up here; notices are told of every periodic re-read.
@@ -72,6 +75,11 @@ public:
     bool find(const QString& text, bool fromStart);
 
     CellLook cellLook(int row, ListColumn column) const;
+    // The device of a row of the list (AutoInc; 0 when there is none), and its site.
+    qint64 rowKey(int row) const;
+    QString rowSite(int row) const;
+    // The acknowledgements and maintenance windows as read with the list.
+    const QuietMarks& quietMarks() const { return FQuiet; }
 
 private:
     void listOpened();
@@ -90,4 +98,5 @@ private:
     int FSavedId = 0;
     QPoint FSavedScroll;
     int FFoundRow = 0; // record number of the last match of the search; 0 after a new list
+    QuietMarks FQuiet;
 };

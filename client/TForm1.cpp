@@ -8,6 +8,7 @@
 #include "client/DeviceFiles.h"
 #include "client/DeviceList.h"
 #include "client/ListColumns.h"
+#include "client/QuietActions.h"
 #include "client/RefreshCycle.h"
 #include "client/ServerSupervisor.h"
 #include "client/TBusyScope.h"
@@ -75,6 +76,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     const auto userName = [this] { return FDbAppIni->CurrentUserName(); };
     FActions = new DeviceActions({*FConnection, *FList, *FCycle, *FAlertNotices, userName}, this);
     FFiles = new DeviceFiles(*FConnection, *FList, *FCycle, userName, this);
+    FQuietActions = new QuietActions({*FConnection, *FList, *FCycle}, this);
     FServer = new ServerSupervisor(
         programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder, this);
     connect(FServer, &ServerSupervisor::lookChanged, this, &TForm1::showServerLook);
@@ -98,6 +100,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& programFolder, QWidg
     // Enter in the search box searches and goes no further.
     connect(FUi->FindEdit, &QLineEdit::returnPressed, this, [this] { FindButtonClick(); });
     setUpPopupMenu();
+    FQuietActions->addTo(*FUi->Record1, *FPopupMenu);
     connectMenus();
     FormCreate();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FQuitting = true; });
@@ -384,10 +387,23 @@ void TForm1::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, in
     canvas.save();
     canvas.setClipRect(rect);
     // A text wider than its column ends in "…", so that a cut is seen as one.
-    const QRect textRect = rect.adjusted(3, 0, -2, 0);
-    const QString text = canvas.fontMetrics().elidedText(
-        FUi->Grid->tableModel()->text(row, dataCol), Qt::ElideRight, textRect.width(), Qt::TextSingleLine);
+    QRect textRect = rect.adjusted(3, 0, -2, 0);
+    QString stored = FUi->Grid->tableModel()->text(row, dataCol);
+    if (!look.mark.isEmpty())
+        stored += QStringLiteral("  ");
+    const QString text
+        = canvas.fontMetrics().elidedText(stored, Qt::ElideRight, textRect.width(), Qt::TextSingleLine);
     canvas.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    // The acknowledgement or the maintenance after the name, set apart in italics.
+    if (!look.mark.isEmpty() && text == stored) {
+        textRect.setLeft(textRect.left() + canvas.fontMetrics().horizontalAdvance(stored));
+        QFont italic = canvas.font();
+        italic.setItalic(true);
+        canvas.setFont(italic);
+        canvas.setPen(selected ? font : QColor(0, 0, 160));
+        canvas.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            canvas.fontMetrics().elidedText(look.mark, Qt::ElideRight, textRect.width(), Qt::TextSingleLine));
+    }
     canvas.restore();
 }
 

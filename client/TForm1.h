@@ -15,6 +15,7 @@ class DeviceList;
 class IcmpClient;
 class QMenu;
 class QPainter;
+class QuietActions;
 class RefreshCycle;
 class ServerSupervisor;
 class TADOLink;
@@ -113,6 +114,7 @@ private:
     DeviceList* FList;
     DeviceActions* FActions;
     DeviceFiles* FFiles;
+    QuietActions* FQuietActions;
     ServerSupervisor* FServer;
     std::unique_ptr<ConnectionWatch> FConnectionWatch;
     bool FPopupEnabled = false;

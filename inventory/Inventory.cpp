@@ -1,7 +1,9 @@
 #include "inventory/Inventory.h"
 
+#include "inventory/Acknowledgements.h"
 #include "inventory/DayCount.h"
 #include "inventory/LatencyHistory.h"
+#include "inventory/MaintenanceWindows.h"
 #include "inventory/PingServers.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
@@ -145,7 +147,9 @@ bool create(DbConnection& connection)
     // A new inventory keeps its latency history and lists its servers from the start.
     connection.executeAll(schemaStatements(connection.dialect())
             + LatencyHistory::schemaStatements(connection.dialect())
-            + PingServers::schemaStatements(connection.dialect()),
+            + PingServers::schemaStatements(connection.dialect())
+            + Acknowledgements::schemaStatements(connection.dialect())
+            + MaintenanceWindows::schemaStatements(connection.dialect()),
         QStringLiteral("Creating the inventory tables"));
     return true;
 }

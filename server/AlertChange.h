@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// A device that fell silent or answered again in a pass: what its alert tells.
+// A device that fell silent or answered again in a pass, or that an operator acknowledged: what
+// its alert tells.
 struct AlertChange {
-    enum class Event { Down, Up };
+    enum class Event { Down, Up, Ack };
 
     Event event = Event::Down;
     qint64 key = 0;
@@ -16,6 +17,16 @@ struct AlertChange {
     // Day counts; lastAnswer 0: never answered.
     double lastAnswer = 0;
     double time = 0;
+    // The device's attempt before this one (a day count; 0: none), as its row held it.
+    double previousAttempt = 0;
+    // Of an acknowledgement: the operator's login name and comment.
+    QString by;
+    QString comment;
 
-    QString eventName() const { return event == Event::Down ? QStringLiteral("down") : QStringLiteral("up"); }
+    QString eventName() const
+    {
+        return event == Event::Down ? QStringLiteral("down")
+            : event == Event::Up    ? QStringLiteral("up")
+                                    : QStringLiteral("ack");
+    }
 };

@@ -27,26 +27,31 @@ void AlertJudge::attempted(
     qint64 key, const QString& address, const Stored& before, bool answered, double pingTime)
 {
     const std::optional<AlertChange::Event> event = judge(before, answered, pingTime);
-    if (!event)
+    const bool stillDown = !event && !answered && IsDown(before.lastPing, before.pingedAt, before.interval);
+    if (!event && !stillDown)
         return;
     AlertChange change;
-    change.event = *event;
+    change.event = event.value_or(AlertChange::Event::Down);
     change.key = key;
     change.address = address;
     change.lastAnswer = answered ? pingTime : before.lastPing;
     change.time = pingTime;
-    FUnwritten.append(change);
+    change.previousAttempt = before.pingedAt;
+    (stillDown ? FUnwrittenStillDown : FUnwritten).append(change);
 }
 
 void AlertJudge::written()
 {
     FWritten.append(FUnwritten);
     FUnwritten.clear();
+    FStillDown.append(FUnwrittenStillDown);
+    FUnwrittenStillDown.clear();
 }
 
 void AlertJudge::dropUnwritten()
 {
     FUnwritten.clear();
+    FUnwrittenStillDown.clear();
 }
 
 QList<AlertChange> AlertJudge::take()

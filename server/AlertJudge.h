@@ -36,8 +36,13 @@ public:
     void written(const QList<AlertChange>& changes) { FWritten.append(changes); }
     // The changes whose rows are written, oldest first; they are forgotten here.
     QList<AlertChange> take();
+    // The devices that were down and stayed down in the rows written (as "down" changes), for the
+    // one alert of a device still down when its maintenance window ends; forgotten here.
+    QList<AlertChange> takeStillDown() { return std::exchange(FStillDown, {}); }
 
 private:
     QList<AlertChange> FUnwritten;
     QList<AlertChange> FWritten;
+    QList<AlertChange> FUnwrittenStillDown;
+    QList<AlertChange> FStillDown;
 };

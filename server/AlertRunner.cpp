@@ -117,15 +117,21 @@ AlertRunner::Run AlertRunner::oneChange(const AlertChange& change) const
     environment.insert(QStringLiteral("VIGILO_ROLE"), change.role);
     environment.insert(QStringLiteral("VIGILO_LAST_ANSWER"), isoTime(change.lastAnswer));
     environment.insert(QStringLiteral("VIGILO_TIME"), isoTime(change.time));
+    if (change.event == AlertChange::Event::Ack) {
+        environment.insert(QStringLiteral("VIGILO_ACK_BY"), change.by);
+        environment.insert(QStringLiteral("VIGILO_ACK_COMMENT"), change.comment);
+    }
     return {change.eventName() + u' ' + change.address, environment, {}};
 }
 
 AlertRunner::Run AlertRunner::manyChanges(const QList<AlertChange>& changes) const
 {
     int down = 0;
+    int up = 0;
     QByteArray input;
     for (const AlertChange& change : changes) {
         down += change.event == AlertChange::Event::Down;
+        up += change.event == AlertChange::Event::Up;
         const QStringList fields {change.eventName(), field(change.address), field(change.device),
             field(change.site), field(change.role), isoTime(change.lastAnswer), isoTime(change.time)};
         input += fields.join(u'\t').toUtf8() + '\n';
@@ -134,9 +140,9 @@ AlertRunner::Run AlertRunner::manyChanges(const QList<AlertChange>& changes) con
     environment.insert(QStringLiteral("VIGILO_EVENT"), QStringLiteral("many"));
     environment.insert(QStringLiteral("VIGILO_COUNT"), QString::number(changes.size()));
     environment.insert(QStringLiteral("VIGILO_DOWN"), QString::number(down));
-    environment.insert(QStringLiteral("VIGILO_UP"), QString::number(changes.size() - down));
+    environment.insert(QStringLiteral("VIGILO_UP"), QString::number(up));
     environment.insert(QStringLiteral("VIGILO_TIME"), isoTime(changes.last().time));
-    return {QStringLiteral("many (%1 down, %2 up)").arg(down).arg(changes.size() - down), environment, input};
+    return {QStringLiteral("many (%1 down, %2 up)").arg(down).arg(up), environment, input};
 }
 
 bool AlertRunner::queue(Run run)

@@ -62,6 +62,8 @@ public:
     void setHistoryDays(int hourlyDays, int dailyDays) { FHistory.setKept(hourlyDays, dailyDays); }
     // The devices whose state changed in the rows written since the last call.
     QList<AlertChange> takeAlerts() { return FAlerts.take(); }
+    // The devices down before and after their attempt in the rows written since the last call.
+    QList<AlertChange> takeStillDown() { return FAlerts.takeStillDown(); }
     // The devices whose request ended in the last pass (or the one running), and those of them
     // that could not be tried.
     qint64 devicesEnded() const { return FEnded; }

@@ -55,6 +55,7 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
     , FPass(ADOConnection1, passOwner())
     , FAlertRunner({[this](const QString& text) { ShowStatus(text); },
           [](const QString& text) { writeStatusLine(text); }})
+    , FQuiet([](const QString& text) { writeStatusLine(text); })
 {
     setObjectName(QStringLiteral("MainForm"));
     connect(&FControl, &ControlChannel::messageReceived, this, &TMainForm::postMessage);
@@ -327,6 +328,9 @@ void TMainForm::commitBeforeClose()
 void TMainForm::sendAlerts()
 {
     QList<AlertChange> changes = FPass.takeAlerts();
+    const QList<AlertChange> stillDown = FPass.takeStillDown();
+    if (ADOConnection1.isOpen())
+        changes = FQuiet.sift(ADOConnection1, changes, stillDown, FAlertRunner.enabled());
     if (changes.isEmpty() || !FAlertRunner.enabled())
         return;
     // The names are a courtesy: without them the alert still goes, with the address.
@@ -382,6 +386,7 @@ void TMainForm::loadSettings()
     FAlertRunner.configure(alerts);
     const PulsarSettings::Sites sites = PulsarSettings::readSites(ini);
     FClaims.setSites(sites.names);
+    FQuiet.configure(sites.names);
     for (const QString& problem : sites.problems)
         ShowStatus(problem);
     FPresence.configure(FIniFileName, sites.names, AlertSettings::digest(alerts));

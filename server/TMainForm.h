@@ -8,6 +8,7 @@
 #include "server/AlertRunner.h"
 #include "server/DueClaims.h"
 #include "server/PingPass.h"
+#include "server/QuietAlerts.h"
 #include "server/ServerPresence.h"
 #include "web/WebEndpoint.h"
 
@@ -173,6 +174,8 @@ private:
     // After the connection and the query, so that it goes first.
     PingPass FPass;
     AlertRunner FAlertRunner;
+    // Maintenance windows and acknowledgements, as the inventory holds them.
+    QuietAlerts FQuiet;
     SQLiteFileWatch FDatabaseFile;
     // The read-only web view, when the settings ask for one.
     WebEndpoint FWeb;

@@ -7,10 +7,18 @@
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/WidgetDriving.h"
 
+#include "client/ListColumns.h"
+#include "inventory/Acknowledgements.h"
+#include "inventory/MaintenanceWindows.h"
+#include "platform/machine/Clock.h"
+#include "platform/machine/UserNames.h"
+
+#include <QAction>
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 #include "platform/notify/DesktopNotifier.h"
@@ -213,6 +221,67 @@ TEST_F(AlertNoticesTest, NoNoticeForDevicesThatAreNotDownNorForTheOperatorsOwnCh
     ASSERT_EQ(methods(), QStringList({QStringLiteral("Notify"), QStringLiteral("GetCapabilities")}));
     EXPECT_EQ(service.calls[0].summary, QStringLiteral("Alert tab: 1 new"));
     EXPECT_EQ(service.calls[0].body, QStringLiteral("New: late (10.0.0.1)"));
+}
+
+// The operator acknowledges the device that went down, with a comment, on the "Alert" tab: its row
+// says so, and it is no news, neither while it stays down nor when it answers, which clears the
+// acknowledgement by itself; down again later, it is news again.
+TEST_F(AlertNoticesTest, AnAcknowledgedDeviceIsNoNewsUntilItHasBeenUpAgain)
+{
+    startService();
+    const int router = add(answering(QStringLiteral("router"), true, 1));
+    Open();
+    setAnswered(router, false);
+    reRead();
+    chooseTab(QStringLiteral("Alert"));
+    ASSERT_TRUE(form->GridData()->locate(QStringLiteral("AutoInc"), router));
+    ModalDriver driver;
+    driver.expect(QStringLiteral("AckDlg"), [](QWidget* dialog) {
+        child<QLineEdit>(dialog, "CommentEdit")->setText(QStringLiteral("on it"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    form->findChild<QAction*>(QStringLiteral("Acknowledge1"))->trigger();
+    ASSERT_TRUE(driver.done()) << driver.failure().toStdString();
+    EXPECT_EQ(form->deviceList().cellLook(0, ListColumn::DeviceName).mark,
+        QStringLiteral("acknowledged by %1: on it").arg(UserNames::current()));
+    reRead();
+    setAnswered(router, true);
+    reRead();
+    EXPECT_TRUE(Acknowledgements::standing(db()).isEmpty());
+    // Down again: its last answer is later than the one it was acknowledged at.
+    db().execute(QStringLiteral("update AssetList set LastPing = %1 where AutoInc = %2")
+                     .arg(at(11, 30, 0), 0, 'f', 10)
+                     .arg(router));
+    reRead();
+    marker();
+    ASSERT_EQ(methods(),
+        QStringList({QStringLiteral("Notify"), QStringLiteral("Notify"), QStringLiteral("GetCapabilities")}));
+    EXPECT_EQ(service.calls[0].summary, QStringLiteral("Alert tab: 1 new"));
+    EXPECT_EQ(service.calls[1].summary, QStringLiteral("Alert tab: 1 new"));
+}
+
+// A device that goes down inside a maintenance window of its own is no news, and the list says
+// until when it is in maintenance.
+TEST_F(AlertNoticesTest, ADeviceInMaintenanceIsNoNewsAndItsRowSaysUntilWhen)
+{
+    startService();
+    const int router = add(answering(QStringLiteral("router"), true, 1));
+    Open();
+    const QDate today = QDate::currentDate();
+    Clock::setNow(QDateTime(today, QTime(12, 0)));
+    MaintenanceWindow window;
+    window.device = router;
+    window.from = QDateTime(today, QTime(11, 0)).toUTC();
+    window.to = QDateTime(today, QTime(13, 30)).toUTC();
+    MaintenanceWindows::add(db(), window);
+    setAnswered(router, false);
+    reRead();
+    chooseTab(QStringLiteral("Alert"));
+    const QString mark = form->deviceList().cellLook(0, ListColumn::DeviceName).mark;
+    Clock::reset();
+    EXPECT_EQ(mark, QStringLiteral("maintenance until 13:30"));
+    marker();
+    EXPECT_EQ(methods(), QStringList {QStringLiteral("GetCapabilities")});
 }
 
 // Notifications=0 in [preferences]: no notice at all.

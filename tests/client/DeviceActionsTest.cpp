@@ -481,7 +481,8 @@ TEST_F(DeviceActionsTest, RecordMenuAndPopupFollowLogon)
         popupNames.append(action->objectName());
     EXPECT_EQ(popupNames,
         (QStringList {QStringLiteral("Pingitonce2"), QStringLiteral("Runservice2"), QStringLiteral("Edit2"),
-            QStringLiteral("Delete2"), QStringLiteral("View2")}));
+            QStringLiteral("Delete2"), QStringLiteral("View2"), QStringLiteral("Acknowledge2"),
+            QStringLiteral("Maintenance2"), QStringLiteral("SiteMaintenance2")}));
     for (const auto& entry : items) {
         EXPECT_TRUE(entry.item->isEnabled()) << entry.shortcut;
         EXPECT_EQ(entry.item->shortcut(), QKeySequence(QString::fromLatin1(entry.shortcut)));

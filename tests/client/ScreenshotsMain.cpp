@@ -6,12 +6,17 @@
 #include "client/RefreshCycle.h"
 #include "client/TForm1.h"
 #include "client/TImportDlg.h"
+#include "client/TMaintenanceDlg.h"
 #include "settings/IniStore.h"
 #include "inventory/Inventory.h"
 #include "framework/app/TApplication.h"
+#include "inventory/Acknowledgements.h"
+#include "inventory/LastPingState.h"
+#include "inventory/MaintenanceWindows.h"
 #include "platform/control/ControlChannel.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "platform/machine/Clock.h"
 #include "tests/client/Devices.h"
 #include "tests/support/SettingsFile.h"
 #include "tests/support/TempInventory.h"
@@ -101,6 +106,62 @@ int main(int argc, char** argv)
     QTest::qWait(200); // the window paints before its picture is taken
     if (!form.grab().save(out.filePath(QStringLiteral("main-window-role.png"))))
         return fail("cannot write main-window-role.png");
+
+    // The "Alert" tab with a device acknowledged and one in a maintenance window, and the
+    // maintenance dialog of that device.
+    {
+        for (int i = 0; i < ui.TabControl1->count(); ++i) {
+            if (ui.TabControl1->tabText(i) == QStringLiteral("Alert"))
+                ui.TabControl1->setCurrentIndex(i);
+        }
+        DbQuery& list = *form.GridData();
+        QList<qint64> down;
+        QStringList names;
+        for (list.first(); !list.eof(); list.next()) {
+            if (IsDown(list.asFloat(QStringLiteral("LastPing")), list.asFloat(QStringLiteral("PingedAt")),
+                    list.asInteger(QStringLiteral("PingInterval")))) {
+                down << list.asInteger(QStringLiteral("AutoInc"));
+                names << QStringLiteral("%1 (%2)").arg(
+                    list.asString(QStringLiteral("DeviceName")), list.asString(QStringLiteral("IPAddress")));
+            }
+        }
+        if (down.size() < 2)
+            return fail("the demonstration has fewer than two devices down");
+        DbConnection& db = *form.ADOConnection1();
+        Acknowledgements::acknowledge(db, down[0], QStringLiteral("alice"),
+            QStringLiteral("PSU replaced, back by 15:00"), Clock::now());
+        MaintenanceWindow weekly;
+        weekly.device = down[1];
+        weekly.kind = MaintenanceWindow::Kind::Weekly;
+        weekly.days = MaintenanceWindow::AllDays;
+        // Two hours before the hour of the shot until two hours after it, every day.
+        const int hour = Clock::now().toLocalTime().time().hour();
+        weekly.startMinute = (hour + 22) % 24 * 60;
+        weekly.endMinute = (hour + 2) % 24 * 60;
+        weekly.zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+        weekly.comment = QStringLiteral("firmware roll-out");
+        weekly.createdBy = QStringLiteral("bob");
+        MaintenanceWindows::add(db, weekly);
+        MaintenanceWindow once;
+        once.device = down[1];
+        once.from = Clock::now().addDays(7).toUTC();
+        once.to = Clock::now().addDays(7).addSecs(4 * 3600).toUTC();
+        once.comment = QStringLiteral("rack move");
+        once.createdBy = QStringLiteral("bob");
+        MaintenanceWindows::add(db, once);
+        form.deviceList().RefreshList();
+        ui.Grid->setColumnWidth(1, 460);
+        form.GridData()->setRecNo(1);
+        QTest::qWait(200); // the window paints before its picture is taken
+        if (!form.grab().save(out.filePath(QStringLiteral("main-window-acknowledged.png"))))
+            return fail("cannot write main-window-acknowledged.png");
+        TMaintenanceDlg maintenance(db, down[1], QString(), names[1], &form);
+        maintenance.show();
+        QTest::qWait(200); // the window paints before its picture is taken
+        if (!maintenance.grab().save(out.filePath(QStringLiteral("maintenance-dialog.png"))))
+            return fail("cannot write maintenance-dialog.png");
+        maintenance.close();
+    }
 
     // The import preview of a file with an update, new devices and a refused line.
     {

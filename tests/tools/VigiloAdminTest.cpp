@@ -5,6 +5,8 @@
 #include "settings/IniStore.h"
 #include "inventory/Inventory.h"
 #include "inventory/LatencyHistory.h"
+#include "inventory/Acknowledgements.h"
+#include "inventory/MaintenanceWindows.h"
 #include "inventory/PingServers.h"
 #include "settings/Scramble.h"
 #include "platform/db/ConnectionString.h"
@@ -773,6 +775,10 @@ TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
         EXPECT_TRUE(PingServers::exists(db));
         EXPECT_EQ(upgraded.out.contains(QLatin1String("Added the table PingServers")), !c.hours)
             << upgraded.out.toStdString();
+        EXPECT_TRUE(Acknowledgements::exists(db));
+        EXPECT_TRUE(MaintenanceWindows::exists(db));
+        EXPECT_EQ(upgraded.out.contains(QLatin1String("Added the table PingAcks")), !c.hours)
+            << upgraded.out.toStdString();
         EXPECT_EQ(tableText(db, QStringLiteral("AssetList")), devices);
         EXPECT_EQ(tableText(db, QStringLiteral("AddInfo")), notes);
         EXPECT_EQ(tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour")), hours);
@@ -781,6 +787,108 @@ TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
         const AdminRun again = admin({QStringLiteral("upgrade"), inventory.connectionString()});
         EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
         EXPECT_TRUE(again.out.contains(QLatin1String("already exists"))) << again.out.toStdString();
+    }
+}
+
+// Maintenance windows as a user adds, lists and removes them: a one-off window of a device and a
+// weekly one of a site, kept in the zone of the machine; what cannot be stored is refused with the
+// exit status that says why, and nothing is written then.
+TEST_P(VigiloAdminHistory, MaintenanceAddsListsAndRemovesWindows)
+{
+    TempInventory inventory(GetParam());
+    Devices::insert(inventory.connection(), {QStringLiteral("10.0.0.1")});
+    QProcessEnvironment berlin = QProcessEnvironment::systemEnvironment();
+    berlin.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    const QString connection = inventory.connectionString();
+    const QString m = QStringLiteral("maintenance");
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QStringList out;
+        const char* err;
+    } runs[] = {
+        {{m, connection, QStringLiteral("add"), QStringLiteral("--device"), QStringLiteral("10.0.0.1"),
+             QStringLiteral("--from"), QStringLiteral("2025-03-30 01:00"), QStringLiteral("--to=2025-03-30 04:00"),
+             QStringLiteral("--comment"), QStringLiteral("disk swap")},
+            0, {QStringLiteral("Added the maintenance window 1: once 2025-03-30 01:00 – 2025-03-30 04:00")}, ""},
+        {{m, connection, QStringLiteral("add"), QStringLiteral("--site"), QStringLiteral("Branch"),
+             QStringLiteral("--days"), QStringLiteral("Sat-Sun"), QStringLiteral("--hours"),
+             QStringLiteral("22:00-06:00")},
+            0, {QStringLiteral("Added the maintenance window 2: weekly Sat,Sun 22:00–06:00 (Europe/Berlin)")}, ""},
+        {{m, connection, QStringLiteral("add"), QStringLiteral("--device"), QStringLiteral("10.9.9.9"),
+             QStringLiteral("--days"), QStringLiteral("Sun"), QStringLiteral("--hours"), QStringLiteral("01:00-02:00")},
+            1, {}, "no device at 10.9.9.9"},
+        {{m, connection, QStringLiteral("add"), QStringLiteral("--site"), QStringLiteral("Branch"),
+             QStringLiteral("--days"), QStringLiteral("Funday"), QStringLiteral("--hours"), QStringLiteral("01:00-02:00")},
+            2, {}, "--days takes days"},
+        {{m, connection, QStringLiteral("add"), QStringLiteral("--site"), QStringLiteral("Branch"),
+             QStringLiteral("--from"), QStringLiteral("2025-03-30 04:00"), QStringLiteral("--to"),
+             QStringLiteral("2025-03-30 01:00")},
+            2, {}, "--to must be after --from"},
+        {{m, connection, QStringLiteral("pause")}, 2, {}, "ACTION must be list, add or remove"},
+        {{m, connection, QStringLiteral("list")}, 0,
+            {QStringLiteral("1\tdevice 10.0.0.1\tonce 2025-03-30 01:00 – 2025-03-30 04:00\tdisk swap"),
+                QStringLiteral("2\tsite Branch\tweekly Sat,Sun 22:00–06:00 (Europe/Berlin)\t")},
+            ""},
+        {{m, connection, QStringLiteral("remove"), QStringLiteral("--id"), QStringLiteral("1")}, 0,
+            {QStringLiteral("Removed the maintenance window 1.")}, ""},
+        {{m, connection, QStringLiteral("remove"), QStringLiteral("--id"), QStringLiteral("1")}, 1, {},
+            "there is no maintenance window 1"},
+        {{m, connection, QStringLiteral("list"), QStringLiteral("--site"), QStringLiteral("Branch")}, 0,
+            {QStringLiteral("2\tsite Branch\tweekly Sat,Sun 22:00–06:00 (Europe/Berlin)\t")}, ""},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.mid(2).join(u' ').toStdString());
+        const AdminRun result = admin(run.arguments, QString(), berlin);
+        EXPECT_EQ(result.exitCode, run.exitCode) << result.err.toStdString();
+        EXPECT_EQ(result.out.split(u'\n', Qt::SkipEmptyParts), run.out);
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(run.err))) << result.err.toStdString();
+    }
+}
+
+// A device that does not answer is acknowledged with the user's name and a comment, as the client
+// does it; one that answers is refused, and --withdraw takes an acknowledgement back.
+TEST_P(VigiloAdminHistory, AckAcknowledgesADeviceThatDoesNotAnswer)
+{
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const int silent = Devices::insert(db, {QStringLiteral("10.0.0.1"), 60, 0, {}, 46000.5,
+        QStringLiteral("switch"), QStringLiteral("site"), {}, 46000.75});
+    Devices::insert(db, {QStringLiteral("10.0.0.2"), 60, 0, {}, 46000.75, QStringLiteral("printer"),
+        QStringLiteral("site"), {}, 46000.75});
+    QProcessEnvironment alice = QProcessEnvironment::systemEnvironment();
+    alice.insert(QStringLiteral("NWUsername"), QStringLiteral("alice"));
+    const QString a = QStringLiteral("ack");
+    const QString connection = inventory.connectionString();
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* out;
+        const char* err;
+        QStringList acknowledged; // "device by: comment" after the run
+    } runs[] = {
+        {{a, connection, QStringLiteral("10.0.0.1"), QStringLiteral("--comment"), QStringLiteral("on it")}, 0,
+            "Acknowledged switch (10.0.0.1) as alice: on it.\n", "",
+            {QStringLiteral("%1 alice: on it").arg(silent)}},
+        {{a, connection, QStringLiteral("10.0.0.2")}, 1, "", "printer (10.0.0.2) answers",
+            {QStringLiteral("%1 alice: on it").arg(silent)}},
+        {{a, connection, QStringLiteral("10.0.0.9")}, 1, "", "no device at 10.0.0.9",
+            {QStringLiteral("%1 alice: on it").arg(silent)}},
+        {{a, connection, QStringLiteral("10.0.0.1"), QStringLiteral("--withdraw")}, 0,
+            "Withdrew the acknowledgement of switch (10.0.0.1).\n", "", {}},
+        {{a, connection, QStringLiteral("10.0.0.1"), QStringLiteral("--withdraw")}, 1, "", "is not acknowledged",
+            {}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.mid(2).join(u' ').toStdString());
+        const AdminRun result = admin(run.arguments, QString(), alice);
+        EXPECT_EQ(result.exitCode, run.exitCode) << result.err.toStdString();
+        EXPECT_EQ(result.out, QString::fromUtf8(run.out));
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(run.err))) << result.err.toStdString();
+        QStringList acknowledged;
+        for (const Acknowledgements::Ack& ack : Acknowledgements::standing(db))
+            acknowledged << QStringLiteral("%1 %2: %3").arg(ack.device).arg(ack.by, ack.comment);
+        EXPECT_EQ(acknowledged, run.acknowledged);
     }
 }
 

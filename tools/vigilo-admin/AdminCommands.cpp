@@ -11,6 +11,8 @@ AdminCommand addCommand();
 AdminCommand backupCommand();
 AdminCommand upgradeCommand();
 AdminCommand latencyCommand();
+AdminCommand maintenanceCommand();
+AdminCommand ackCommand();
 
 const QCommandLineOption AdminCommand::HelpOption {
     {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
@@ -42,6 +44,8 @@ const QList<AdminCommand>& adminCommands()
         backupCommand(),
         upgradeCommand(),
         latencyCommand(),
+        maintenanceCommand(),
+        ackCommand(),
     };
     return commands;
 }

@@ -16,7 +16,9 @@ int init(AdminCall& call)
     }
     call.out
         << "Created the inventory tables AssetList and AddInfo, the latency history tables PingHours and "
-           "PingDays and the table of servers PingServers in "
+           "PingDays, the table of servers PingServers, the acknowledgements PingAcks and the maintenance "
+           "windows "
+           "PingWindows in "
         << call.connection.describe() << ".\n";
     return 0;
 }
@@ -30,7 +32,8 @@ AdminCommand initCommand()
     command.summary = QStringLiteral("create the inventory tables in an empty database");
     command.description = QStringLiteral(
         "Creates the inventory tables AssetList and AddInfo, the latency history tables\n"
-        "PingHours and PingDays and the table PingServers, where the servers list themselves,\n"
+        "PingHours and PingDays, the table PingServers, where the servers list themselves, the\n"
+        "table PingAcks of acknowledged devices and the table PingWindows of maintenance windows\n"
         "in an empty database.\n"
         "An SQLite file is created when it does not exist. Connection strings look like:\n"
         "  \"Provider=SQLite;Data Source=/srv/vigilo/inventory.db\"\n"

@@ -1,5 +1,7 @@
 // vigilo-admin upgrade: adds the tables of later versions to an inventory made before them.
+#include "inventory/Acknowledgements.h"
 #include "inventory/LatencyHistory.h"
+#include "inventory/MaintenanceWindows.h"
 #include "inventory/PingServers.h"
 #include "platform/db/DbConnection.h"
 #include "tools/vigilo-admin/AdminCall.h"
@@ -18,7 +20,15 @@ int upgrade(AdminCall& call)
     const bool servers = PingServers::create(call.connection);
     if (servers)
         call.out << "Added the table PingServers, where the servers list themselves, to " << where << ".\n";
-    if (history.isEmpty() && !servers)
+    const bool acks = Acknowledgements::create(call.connection);
+    if (acks)
+        call.out << "Added the table PingAcks, where operators acknowledge devices that are down, to "
+                 << where << ".\n";
+    const bool windows = MaintenanceWindows::create(call.connection);
+    if (windows)
+        call.out << "Added the table PingWindows, where devices and sites have their maintenance windows, to "
+                 << where << ".\n";
+    if (history.isEmpty() && !servers && !acks && !windows)
         call.out << "Every table already exists in " << where << "; nothing was changed.\n";
     return 0;
 }
@@ -34,7 +44,9 @@ AdminCommand upgradeCommand()
         "Adds the tables that later versions keep beside the devices to an existing inventory\n"
         "that lacks them: the latency history tables PingHours (an hour a row) and PingDays (a day\n"
         "a row), where the server keeps the round-trip times and losses of the devices, and\n"
-        "PingServers, where every server that pings the inventory lists itself. Nothing else\n"
+        "PingServers, where every server that pings the inventory lists itself, PingAcks, where\n"
+        "operators acknowledge devices that are down, and PingWindows, where devices and sites\n"
+        "have their maintenance windows. Nothing else\n"
         "changes: AssetList, AddInfo and the hours already kept keep their layout and every row.\n"
         "Safe to run twice.\n"
         "Restart the server afterwards, or let it reconnect.\n");
