@@ -1,6 +1,7 @@
 #include "inventory/Inventory.h"
 
 #include "inventory/DayCount.h"
+#include "inventory/DeviceParents.h"
 #include "inventory/LatencyHistory.h"
 #include "inventory/PingServers.h"
 #include "platform/db/DbConnection.h"
@@ -142,10 +143,11 @@ bool create(DbConnection& connection)
             QStringLiteral("%1 holds the table %2 but not %3; no tables were created")
                 .arg(connection.describe(), assets ? QStringLiteral("AssetList") : QStringLiteral("AddInfo"),
                     assets ? QStringLiteral("AddInfo") : QStringLiteral("AssetList")));
-    // A new inventory keeps its latency history and lists its servers from the start.
+    // A new inventory keeps its latency history, lists its servers and has parents from the start.
     connection.executeAll(schemaStatements(connection.dialect())
             + LatencyHistory::schemaStatements(connection.dialect())
-            + PingServers::schemaStatements(connection.dialect()),
+            + PingServers::schemaStatements(connection.dialect())
+            + DeviceParents::schemaStatements(connection.dialect()),
         QStringLiteral("Creating the inventory tables"));
     return true;
 }

@@ -11,6 +11,7 @@ AdminCommand addCommand();
 AdminCommand backupCommand();
 AdminCommand upgradeCommand();
 AdminCommand latencyCommand();
+AdminCommand parentCommand();
 
 const QCommandLineOption AdminCommand::HelpOption {
     {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
@@ -42,6 +43,7 @@ const QList<AdminCommand>& adminCommands()
         backupCommand(),
         upgradeCommand(),
         latencyCommand(),
+        parentCommand(),
     };
     return commands;
 }

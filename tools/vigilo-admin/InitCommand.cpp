@@ -16,7 +16,7 @@ int init(AdminCall& call)
     }
     call.out
         << "Created the inventory tables AssetList and AddInfo, the latency history tables PingHours and "
-           "PingDays and the table of servers PingServers in "
+           "PingDays, the table of servers PingServers and the table of parents DeviceParents in "
         << call.connection.describe() << ".\n";
     return 0;
 }
@@ -30,8 +30,8 @@ AdminCommand initCommand()
     command.summary = QStringLiteral("create the inventory tables in an empty database");
     command.description = QStringLiteral(
         "Creates the inventory tables AssetList and AddInfo, the latency history tables\n"
-        "PingHours and PingDays and the table PingServers, where the servers list themselves,\n"
-        "in an empty database.\n"
+        "PingHours and PingDays, the table PingServers, where the servers list themselves, and\n"
+        "the table DeviceParents, where devices name their parent, in an empty database.\n"
         "An SQLite file is created when it does not exist. Connection strings look like:\n"
         "  \"Provider=SQLite;Data Source=/srv/vigilo/inventory.db\"\n"
         "  \"Provider=PostgreSQL;Server=dbhost;Port=5432;Database=vigilo;User ID=vigilo\"\n"

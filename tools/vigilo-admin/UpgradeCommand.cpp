@@ -1,4 +1,5 @@
 // vigilo-admin upgrade: adds the tables of later versions to an inventory made before them.
+#include "inventory/DeviceParents.h"
 #include "inventory/LatencyHistory.h"
 #include "inventory/PingServers.h"
 #include "platform/db/DbConnection.h"
@@ -18,7 +19,10 @@ int upgrade(AdminCall& call)
     const bool servers = PingServers::create(call.connection);
     if (servers)
         call.out << "Added the table PingServers, where the servers list themselves, to " << where << ".\n";
-    if (history.isEmpty() && !servers)
+    const bool parents = DeviceParents::create(call.connection);
+    if (parents)
+        call.out << "Added the table DeviceParents, where devices name their parent, to " << where << ".\n";
+    if (history.isEmpty() && !servers && !parents)
         call.out << "Every table already exists in " << where << "; nothing was changed.\n";
     return 0;
 }
@@ -34,7 +38,8 @@ AdminCommand upgradeCommand()
         "Adds the tables that later versions keep beside the devices to an existing inventory\n"
         "that lacks them: the latency history tables PingHours (an hour a row) and PingDays (a day\n"
         "a row), where the server keeps the round-trip times and losses of the devices, and\n"
-        "PingServers, where every server that pings the inventory lists itself. Nothing else\n"
+        "PingServers, where every server that pings the inventory lists itself, and DeviceParents,\n"
+        "where devices name their parent device. Nothing else\n"
         "changes: AssetList, AddInfo and the hours already kept keep their layout and every row.\n"
         "Safe to run twice.\n"
         "Restart the server afterwards, or let it reconnect.\n");
