@@ -87,6 +87,17 @@ QHash<qint64, QString> read(DbConnection& connection)
     return links;
 }
 
+QHash<qint64, qint64> parentKeys(DbConnection& connection)
+{
+    QHash<qint64, qint64> keys;
+    DbRows rows
+        = connection.run(QStringLiteral("select DeviceID, AutoInc from DeviceParents join AssetList on "
+                                        "AssetList.IPAddress = DeviceParents.ParentAddress"));
+    while (rows.next())
+        keys.insert(rows.value(0).toLongLong(), rows.value(1).toLongLong());
+    return keys;
+}
+
 QString parentOf(DbConnection& connection, qint64 device)
 {
     if (!exists(connection))
@@ -186,6 +197,31 @@ void write(DbConnection& connection, const QList<Link>& links)
             writer.write();
     }
     writer.write();
+}
+
+QList<qint64> markedUnreachable(DbConnection& connection)
+{
+    QList<qint64> keys;
+    DbRows rows = connection.run(QStringLiteral("select DeviceID from DeviceParents where Unreachable <> 0"));
+    while (rows.next())
+        keys << rows.value(0).toLongLong();
+    return keys;
+}
+
+void markUnreachable(DbConnection& connection, qint64 device)
+{
+    connection.execute(
+        QStringLiteral("update DeviceParents set Unreachable = 1 where DeviceID = ?"), {device});
+}
+
+bool unmarkUnreachable(DbConnection& connection, qint64 device)
+{
+    // One statement decides between servers: only the one whose update found the mark tells.
+    return connection.execute(
+               QStringLiteral(
+                   "update DeviceParents set Unreachable = 0 where DeviceID = ? and Unreachable <> 0"),
+               {device})
+        != 0;
 }
 
 } // namespace DeviceParents

@@ -32,6 +32,9 @@ QString missingReason(DbConnection& connection);
 
 // Every stored parent: the device's key and its parent's address as stored. Throws DbError.
 QHash<qint64, QString> read(DbConnection& connection);
+// Every stored parent that is a device of the inventory: the device's key and its parent's key.
+// Throws DbError.
+QHash<qint64, qint64> parentKeys(DbConnection& connection);
 // The parent address of one device; "" when it has none (or the table is missing).
 QString parentOf(DbConnection& connection, qint64 device);
 
@@ -57,5 +60,12 @@ struct Link {
     QString parentAddress;
 };
 void write(DbConnection& connection, const QList<Link>& links);
+
+// The servers' judgement of a device that fell silent behind a parent that did not answer: told
+// as unreachable, not down, until it answers or its parent answers while it stays silent.
+QList<qint64> markedUnreachable(DbConnection& connection);
+void markUnreachable(DbConnection& connection, qint64 device);
+// Takes the mark away; false when another server took it first (or it was never set).
+bool unmarkUnreachable(DbConnection& connection, qint64 device);
 
 } // namespace DeviceParents

@@ -16,6 +16,8 @@ struct AlertChange {
     // Day counts; lastAnswer 0: never answered.
     double lastAnswer = 0;
     double time = 0;
+    // Of a "down": how many devices behind it are unreachable; -1 on an inventory without parents.
+    int behind = -1;
 
     QString eventName() const { return event == Event::Down ? QStringLiteral("down") : QStringLiteral("up"); }
 };

@@ -27,6 +27,8 @@ void AlertJudge::attempted(
     qint64 key, const QString& address, const Stored& before, bool answered, double pingTime)
 {
     const std::optional<AlertChange::Event> event = judge(before, answered, pingTime);
+    if (!event && !answered && IsDown(before.lastPing, before.pingedAt, before.interval))
+        FStillDown.unwritten << key;
     if (!event)
         return;
     AlertChange change;
@@ -42,11 +44,14 @@ void AlertJudge::written()
 {
     FWritten.append(FUnwritten);
     FUnwritten.clear();
+    FStillDown.written.append(FStillDown.unwritten);
+    FStillDown.unwritten.clear();
 }
 
 void AlertJudge::dropUnwritten()
 {
     FUnwritten.clear();
+    FStillDown.unwritten.clear();
 }
 
 QList<AlertChange> AlertJudge::take()

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 // Tells which attempts of a pass change a device's state for its alerts, and holds those changes
 // until their rows are in the inventory: a change whose row was never written did not happen, and
@@ -31,8 +32,15 @@ public:
     void dropUnwritten();
     // The changes whose rows are written, oldest first; they are forgotten here.
     QList<AlertChange> take();
+    // The devices tried without an answer while down already, whose rows are written: one behind
+    // a parent may be down in its own right now (ParentAlerts). Forgotten here.
+    QList<qint64> takeStillDown() { return std::exchange(FStillDown.written, {}); }
 
 private:
     QList<AlertChange> FUnwritten;
     QList<AlertChange> FWritten;
+    struct {
+        QList<qint64> unwritten;
+        QList<qint64> written;
+    } FStillDown;
 };

@@ -117,6 +117,8 @@ AlertRunner::Run AlertRunner::oneChange(const AlertChange& change) const
     environment.insert(QStringLiteral("VIGILO_ROLE"), change.role);
     environment.insert(QStringLiteral("VIGILO_LAST_ANSWER"), isoTime(change.lastAnswer));
     environment.insert(QStringLiteral("VIGILO_TIME"), isoTime(change.time));
+    if (change.event == AlertChange::Event::Down && change.behind >= 0)
+        environment.insert(QStringLiteral("VIGILO_BEHIND"), QString::number(change.behind));
     return {change.eventName() + u' ' + change.address, environment, {}};
 }
 

@@ -55,6 +55,7 @@ public:
     void setHistoryDays(int hourlyDays, int dailyDays) { FHistory.setKept(hourlyDays, dailyDays); }
     // The devices whose state changed in the rows written since the last call.
     QList<AlertChange> takeAlerts() { return FAlerts.take(); }
+    QList<qint64> takeStillDown() { return FAlerts.takeStillDown(); }
     // The devices whose request ended in the last pass (or the one running), and those of them
     // that could not be tried.
     qint64 devicesEnded() const { return FEnded; }

@@ -55,6 +55,7 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
     , FPass(ADOConnection1, passOwner())
     , FAlertRunner({[this](const QString& text) { ShowStatus(text); },
           [](const QString& text) { writeStatusLine(text); }})
+    , FParentAlerts([this](const QString& text) { ShowStatus(text); })
 {
     setObjectName(QStringLiteral("MainForm"));
     connect(&FControl, &ControlChannel::messageReceived, this, &TMainForm::postMessage);
@@ -327,7 +328,12 @@ void TMainForm::commitBeforeClose()
 void TMainForm::sendAlerts()
 {
     QList<AlertChange> changes = FPass.takeAlerts();
-    if (changes.isEmpty() || !FAlertRunner.enabled())
+    const QList<qint64> stillDown = FPass.takeStillDown();
+    if (!FAlertRunner.enabled())
+        return;
+    if (ADOConnection1.isOpen())
+        changes = FParentAlerts.settle(ADOConnection1, changes, stillDown);
+    if (changes.isEmpty())
         return;
     // The names are a courtesy: without them the alert still goes, with the address.
     try {

@@ -7,6 +7,7 @@
 #include "platform/db/SQLiteFileWatch.h"
 #include "server/AlertRunner.h"
 #include "server/DueClaims.h"
+#include "server/ParentAlerts.h"
 #include "server/PingPass.h"
 #include "server/ServerPresence.h"
 #include "web/WebEndpoint.h"
@@ -173,6 +174,8 @@ private:
     // After the connection and the query, so that it goes first.
     PingPass FPass;
     AlertRunner FAlertRunner;
+    // What the parents of devices change in the alerts.
+    ParentAlerts FParentAlerts;
     SQLiteFileWatch FDatabaseFile;
     // The read-only web view, when the settings ask for one.
     WebEndpoint FWeb;
