@@ -40,6 +40,8 @@ const QColor Grey(128, 128, 128);
 const QColor Yellow(255, 255, 0);
 const QColor Red(255, 0, 0);
 const QColor Lime(0, 255, 0);
+// A device unreachable behind a parent that is down: neither late nor down itself.
+const QColor Sky(166, 202, 240);
 
 } // namespace
 
@@ -377,6 +379,10 @@ void TForm1::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, in
         font = palette().color(QPalette::Base);
         brush = Red;
     }
+    if (look.unreachable) {
+        font = palette().color(QPalette::WindowText);
+        brush = Sky;
+    }
     canvas.fillRect(rect, brush);
     if (!look.textShown)
         return;
@@ -386,7 +392,8 @@ void TForm1::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, in
     // A text wider than its column ends in "…", so that a cut is seen as one.
     const QRect textRect = rect.adjusted(3, 0, -2, 0);
     const QString text = canvas.fontMetrics().elidedText(
-        FUi->Grid->tableModel()->text(row, dataCol), Qt::ElideRight, textRect.width(), Qt::TextSingleLine);
+        look.text.isEmpty() ? FUi->Grid->tableModel()->text(row, dataCol) : look.text, Qt::ElideRight,
+        textRect.width(), Qt::TextSingleLine);
     canvas.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     canvas.restore();
 }

@@ -1,6 +1,9 @@
 #include "inventory/Unreachable.h"
 
+#include "inventory/DeviceParents.h"
 #include "inventory/LastPingState.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbRows.h"
 
 #include <QList>
 
@@ -46,6 +49,34 @@ int countBehind(qint64 device, const QHash<qint64, qint64>& unreachable)
         }
     }
     return count;
+}
+
+QHash<qint64, Behind> read(DbConnection& connection)
+{
+    QHash<qint64, Behind> found;
+    if (!DeviceParents::exists(connection))
+        return found;
+    const QHash<qint64, qint64> parents = DeviceParents::parentKeys(connection);
+    if (parents.isEmpty())
+        return found;
+    // Only the devices of the relation: a few, beside the whole inventory.
+    QHash<qint64, State> states;
+    QHash<qint64, std::pair<QString, QString>> names;
+    DbRows rows = connection.run(QStringLiteral(
+        "select AutoInc, LastPing, PingedAt, PingInterval, DeviceName, IPAddress from AssetList where "
+        "AutoInc in "
+        "(select DeviceID from DeviceParents) or IPAddress in (select ParentAddress from DeviceParents)"));
+    while (rows.next()) {
+        const qint64 key = rows.value(0).toLongLong();
+        states.insert(key, {rows.value(1).toDouble(), rows.value(2).toDouble(), rows.value(3).toInt()});
+        names.insert(key, {rows.value(4).toString(), rows.value(5).toString()});
+    }
+    const QHash<qint64, qint64> unreachable = behind(states, parents);
+    for (auto device = unreachable.cbegin(); device != unreachable.cend(); ++device) {
+        const auto& name = names.value(device.value());
+        found.insert(device.key(), {device.value(), name.first, name.second});
+    }
+    return found;
 }
 
 } // namespace Unreachable

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QString>
+
+class DbConnection;
 
 // The one rule of "unreachable", for the server's alerts, the client's Alert tab, the status page,
 // the metrics and the report: a device that does not answer (pinged, its last attempt unanswered)
@@ -26,5 +29,15 @@ QHash<qint64, qint64> behind(const QHash<qint64, State>& states, const QHash<qin
 
 // How many devices are unreachable behind device, at any depth.
 int countBehind(qint64 device, const QHash<qint64, qint64>& unreachable);
+
+// A device behind its parent, as the views show it.
+struct Behind {
+    qint64 parent = 0;
+    QString parentName;
+    QString parentAddress;
+};
+// The unreachable devices of the inventory now, each with its parent; empty on an inventory
+// without the table of parents. Throws DbError.
+QHash<qint64, Behind> read(DbConnection& connection);
 
 } // namespace Unreachable
