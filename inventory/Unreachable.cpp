@@ -74,7 +74,8 @@ QHash<qint64, Behind> read(DbConnection& connection)
     const QHash<qint64, qint64> unreachable = behind(states, parents);
     for (auto device = unreachable.cbegin(); device != unreachable.cend(); ++device) {
         const auto& name = names.value(device.value());
-        found.insert(device.key(), {device.value(), name.first, name.second});
+        found.insert(
+            device.key(), {names.value(device.key()).second, device.value(), name.first, name.second});
     }
     return found;
 }

@@ -32,6 +32,8 @@ int countBehind(qint64 device, const QHash<qint64, qint64>& unreachable);
 
 // A device behind its parent, as the views show it.
 struct Behind {
+    // The device's own address.
+    QString address;
     qint64 parent = 0;
     QString parentName;
     QString parentAddress;

@@ -1,8 +1,10 @@
 // vigilo-admin and the parents of devices, run as a user runs it: the parent command, the Parent
 // column of the device files, and the table that upgrade adds.
+#include "inventory/DayCount.h"
 #include "inventory/DeviceParents.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/Devices.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TempInventory.h"
 #include "tests/support/TestPaths.h"
@@ -197,6 +199,48 @@ TEST_P(VigiloAdminParents, ParentColumnGoesOutAndComesBack)
     }
     EXPECT_EQ(
         storedLinks(db), textList({"10.0.0.2 > 10.0.0.1", "10.0.1.1 > 10.0.0.4", "10.0.1.2 > 10.0.1.1"}));
+}
+
+// The report says which devices are unreachable behind a parent that is down, as the lists do.
+TEST_P(VigiloAdminParents, TheReportSaysWhoIsBehindAParentThatIsDown)
+{
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    const double now = nowDayCount();
+    const double red = addSeconds(now, -3600);
+    Devices::insert(db,
+        {.address = QStringLiteral("10.0.0.1"),
+            .lastPing = red,
+            .name = QStringLiteral("Router"),
+            .pingedAt = now});
+    const int phone = Devices::insert(db,
+        {.address = QStringLiteral("10.0.0.2"),
+            .lastPing = red,
+            .name = QStringLiteral("Phone"),
+            .pingedAt = now});
+    const int camera = Devices::insert(db,
+        {.address = QStringLiteral("10.0.0.3"),
+            .lastPing = now,
+            .name = QStringLiteral("Camera"),
+            .pingedAt = now});
+    for (const int device : {phone, camera}) {
+        ASSERT_EQ(DeviceParents::set(db, device, QStringLiteral("10.0.0.1")), QString());
+        Devices::addNote(db, device, QStringLiteral("Owner"), QStringLiteral("ops"));
+    }
+    const QString file = inventory.folder() + QStringLiteral("/owners.pdf");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const ProcessRunner::Result result
+        = ProcessRunner::run(TestPaths::program(QStringLiteral("vigilo-admin")),
+            {QStringLiteral("report"), inventory.connectionString(), QStringLiteral("Owner"), file}, 60000,
+            environment, {});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    const QList<PdfPage> pages = readPdf(file);
+    ASSERT_EQ(pages.size(), 1);
+    const QString text = pages[0].text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Phone (unreachable behind Router)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Camera")) && !text.contains(QStringLiteral("Camera (")))
+        << text.toStdString();
 }
 
 // An inventory of an earlier installation: devices without parents work as before, the parent
