@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -60,12 +62,17 @@ QList<AlertChange> ParentAlerts::judge(
         return changes;
     }
     FToldMissing = false;
+    const QList<qint64> markedList = DeviceParents::markedUnreachable(connection);
+    const QSet<qint64> marked(markedList.cbegin(), markedList.cend());
+    // A pass with no change and none of its silent devices marked (a device down for days) costs
+    // one look at the marks.
+    if (changes.isEmpty() && std::none_of(stillDown.cbegin(), stillDown.cend(), [&](qint64 key) {
+            return marked.contains(key);
+        }))
+        return changes;
     const QHash<qint64, qint64> parents = DeviceParents::parentKeys(connection);
     const QHash<qint64, Device> devices
         = parents.isEmpty() ? QHash<qint64, Device>() : readDevices(connection);
-    const QList<qint64> markedList
-        = parents.isEmpty() ? QList<qint64>() : DeviceParents::markedUnreachable(connection);
-    const QSet<qint64> marked(markedList.cbegin(), markedList.cend());
     // Whether a device's parent does not answer: its last attempt went unanswered. Silent is
     // enough, red is not awaited: a parent pinged a little later than the devices behind it
     // turns red a pass after them.
@@ -87,6 +94,10 @@ QList<AlertChange> ParentAlerts::judge(
             DeviceParents::unmarkUnreachable(connection, change.key);
             continue;
         }
+        // Down in its own right: a mark left from an outage judged while alerts were off must not
+        // swallow the "up" that ends this one.
+        if (change.event == AlertChange::Event::Down && marked.contains(change.key))
+            DeviceParents::unmarkUnreachable(connection, change.key);
         told << change;
     }
     for (const qint64 key : stillDown) {
