@@ -1,6 +1,7 @@
 #include "client/AlertNotices.h"
 
 #include "inventory/Inventory.h"
+#include "inventory/Unreachable.h"
 #include "inventory/LastPingState.h"
 #include "platform/db/DbQuery.h"
 #include "platform/notify/DesktopNotifier.h"
@@ -70,6 +71,8 @@ AlertNotices::Members AlertNotices::readMembers(DbConnection& connection)
     alert.setStatement(Inventory::selectAlertList(QString()));
     alert.open();
     Members members;
+    // A device unreachable behind its parent is no news of its own: the parent's is.
+    const QHash<qint64, Unreachable::Behind> behind = Unreachable::read(connection);
     const auto dayCount = [&alert](const QString& column) {
         const QVariant value = alert.value(column);
         return value.isNull() ? 0.0 : value.toDouble();
@@ -77,7 +80,8 @@ AlertNotices::Members AlertNotices::readMembers(DbConnection& connection)
     for (; !alert.eof(); alert.next()) {
         // The tab lists the late and the never tried too; only a device that is down is news.
         if (!IsDown(dayCount(QStringLiteral("LastPing")), dayCount(QStringLiteral("PingedAt")),
-                int(dayCount(QStringLiteral("PingInterval")))))
+                int(dayCount(QStringLiteral("PingInterval"))))
+            || behind.contains(alert.value(QStringLiteral("AutoInc")).toLongLong()))
             continue;
         members.insert(alert.value(QStringLiteral("AutoInc")).toLongLong(),
             QStringLiteral("%1 (%2)").arg(
