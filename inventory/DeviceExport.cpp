@@ -54,7 +54,10 @@ QByteArray ExportDevices(DbConnection& connection, bool safeForSpreadsheets)
     // the file of an inventory without parents stays as it was.
     const bool parents = hasParents(connection);
     const QStringList columns = parents
-        ? DeviceRules::columns() + QStringList {QStringLiteral("ParentAddress")}
+        // A parent no device has the address of any more is none: the file must import again.
+        ? DeviceRules::columns()
+            + QStringList {QStringLiteral("(select min(Parents.IPAddress) from AssetList Parents where "
+                                          "Parents.IPAddress = DeviceParents.ParentAddress)")}
         : DeviceRules::columns();
     const QStringList& pingColumns = DeviceRules::pingColumns();
     QStringList header = DeviceRules::columns();

@@ -183,6 +183,14 @@ void clear(DbConnection& connection, const QList<qint64>& devices)
     }
 }
 
+void renameParent(DbConnection& connection, const QString& oldAddress, const QString& newAddress)
+{
+    if (oldAddress != newAddress && exists(connection))
+        connection.execute(
+            QStringLiteral("update DeviceParents set ParentAddress = ? where ParentAddress = ?"),
+            {newAddress, oldAddress});
+}
+
 void write(DbConnection& connection, const QList<Link>& links)
 {
     // A new parent starts the judgement afresh.

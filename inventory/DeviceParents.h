@@ -53,6 +53,10 @@ QString set(DbConnection& connection, qint64 device, const QString& parentAddres
 // Takes the parent of devices away (nothing for those without one). Throws DbError.
 void clear(DbConnection& connection, const QList<qint64>& devices);
 
+// The devices that named the parent at oldAddress name it at newAddress: its address was changed.
+// Throws DbError.
+void renameParent(DbConnection& connection, const QString& oldAddress, const QString& newAddress);
+
 // The rows of set(), written as they are (an import that checked them), inside the caller's
 // transaction: device keys and the stored parent address. Throws DbError.
 struct Link {

@@ -53,6 +53,7 @@ void ParentPicker::load(int key)
     FCombo.clear();
     FCombo.addItem(NoParent, QString());
     FLoaded.clear();
+    FAddress.clear();
     const QString missing = DeviceParents::missingReason(FConnection);
     FCombo.setEnabled(missing.isEmpty());
     FCombo.setToolTip(missing.isEmpty() ? QStringLiteral("The device it is reached through: while that one "
@@ -66,6 +67,8 @@ void ParentPicker::load(int key)
     DbRows rows = FConnection.run(QStringLiteral("select AutoInc, IPAddress, DeviceName from AssetList"));
     while (rows.next()) {
         const qint64 device = rows.value(0).toLongLong();
+        if (device == key)
+            FAddress = rows.value(1).toString();
         if (excluded.contains(device))
             continue;
         const QString address = rows.value(1).toString();
@@ -86,10 +89,16 @@ QString ParentPicker::chosen() const
     return FCombo.currentData().toString();
 }
 
-QString ParentPicker::save(int key)
+QString ParentPicker::save(int key, const QString& address)
 {
+    if (!FCombo.isEnabled())
+        return {};
+    // The devices behind this one follow it to its new address.
+    if (!FAddress.isEmpty())
+        DeviceParents::renameParent(FConnection, FAddress, address);
+    FAddress = address;
     const QString parent = chosen();
-    if (!FCombo.isEnabled() || parent == FLoaded)
+    if (parent == FLoaded)
         return {};
     if (parent.isEmpty()) {
         DeviceParents::clear(FConnection, {key});

@@ -19,12 +19,15 @@ public:
     void load(int key);
     // The chosen parent's address as stored; "" for none.
     QString chosen() const;
-    // Stores the choice for the device unless it is the one loaded; answers why it was refused
-    // ("" when stored). Throws DbError.
-    QString save(int key);
+    // Stores the choice for the device unless it is the one loaded, and moves the devices behind
+    // it to address when its address changed; answers why the choice was refused ("" when
+    // stored). Throws DbError.
+    QString save(int key, const QString& address);
 
 private:
     QComboBox& FCombo;
     DbConnection& FConnection;
     QString FLoaded;
+    // The loaded device's address, as stored.
+    QString FAddress;
 };

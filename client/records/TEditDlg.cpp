@@ -380,7 +380,7 @@ void TEditDlg::SaveRecord()
     // The device is stored; a parent refused (another client changed the parents meanwhile) keeps
     // the mark of unsaved changes, so that Close still asks.
     const QString parent = FParent->chosen();
-    const QString refused = FParent->save(key);
+    const QString refused = FParent->save(key, fields.address);
     FUi->ModifiedByLabel->setText(user);
     FUi->ModifiedDateLabel->setText(formatDayCount(now));
     if (inserting) {

@@ -127,6 +127,11 @@ TEST_P(VigiloAdminParents, ParentColumnGoesOutAndComesBack)
     const int switched = Devices::insert(db, {QStringLiteral("10.0.0.2"), 60});
     const int host = Devices::insert(db, {QStringLiteral("host.example.org"), 60});
     Devices::insert(db, {QStringLiteral("10.0.0.4"), 0});
+    // A parent that was deleted: its device exports without one.
+    const int orphan = Devices::insert(db, {QStringLiteral("10.0.0.8"), 0});
+    ASSERT_EQ(DeviceParents::set(db, orphan, QStringLiteral("10.0.0.4")), QString());
+    db.execute(
+        QStringLiteral("update DeviceParents set ParentAddress = '10.0.0.99' where DeviceID = ?"), {orphan});
     ASSERT_EQ(DeviceParents::set(db, switched, QStringLiteral("10.0.0.1")), QString());
     ASSERT_EQ(DeviceParents::set(db, host, QStringLiteral("10.0.0.2")), QString());
     Q_UNUSED(router);
@@ -150,7 +155,10 @@ TEST_P(VigiloAdminParents, ParentColumnGoesOutAndComesBack)
     const ParentsRun again
         = parentsAdmin({QStringLiteral("export"), target.connectionString(), QStringLiteral("-")});
     EXPECT_EQ(again.out, exported.out);
-    EXPECT_EQ(storedLinks(target.connection()), storedLinks(db));
+    EXPECT_TRUE(exported.out.contains(QStringLiteral("\r\n10.0.0.8,10.0.0.8,,,,,0,0,,,,\r\n")))
+        << exported.out.toStdString();
+    EXPECT_EQ(
+        storedLinks(target.connection()), textList({"10.0.0.2 > 10.0.0.1", "host.example.org > 10.0.0.2"}));
 
     const struct {
         const char* name;
@@ -197,8 +205,9 @@ TEST_P(VigiloAdminParents, ParentColumnGoesOutAndComesBack)
                 << c.name;
         }
     }
-    EXPECT_EQ(
-        storedLinks(db), textList({"10.0.0.2 > 10.0.0.1", "10.0.1.1 > 10.0.0.4", "10.0.1.2 > 10.0.1.1"}));
+    EXPECT_EQ(storedLinks(db),
+        textList(
+            {"10.0.0.2 > 10.0.0.1", "10.0.0.8 > 10.0.0.99", "10.0.1.1 > 10.0.0.4", "10.0.1.2 > 10.0.1.1"}));
 }
 
 // The report says which devices are unreachable behind a parent that is down, as the lists do.

@@ -51,6 +51,13 @@ TEST_P(EditDlgParentTest, OffersTheDevicesThatCloseNoCircleAndSavesTheChoice)
     other->LoadRecord(router);
     EXPECT_EQ(choices(child<QComboBox>(other.get(), "ParentCombo")), QStringList({u"(none)"_s}));
 
+    // The router's address changed in its dialog: the switch follows it.
+    show(other.get());
+    type(other.get(), "IPEdit", u"10.0.0.11"_s);
+    click(other.get(), "SaveButton");
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(DeviceParents::parentOf(db(), switched), u"10.0.0.11"_s);
+
     QTest::keyClick(combo, Qt::Key_Up);
     click(dialog.get(), "SaveButton");
     EXPECT_EQ(DeviceParents::parentOf(db(), switched), QString());
