@@ -3,6 +3,8 @@
 // SQLite and PostgreSQL, the administrator's command a shell script that writes down what it got.
 #include "server/TMainForm.h"
 
+#include "server/ParentAlerts.h"
+
 #include "inventory/DeviceParents.h"
 #include "platform/machine/Clock.h"
 #include "tests/support/Devices.h"
@@ -145,6 +147,29 @@ TEST_P(ParentAlertsTest, OneDownForTheRouterAndTheSilentChildDownOnceItIsBack)
     EXPECT_EQ(afterPass,
         QList<QStringList>(
             {{}, {}, {routerDown}, {routerDown, routerUp, childDown}, {routerDown, routerUp, childDown}}));
+}
+
+// An inventory of an earlier installation, without the table of parents: the changes go as they
+// are, without VIGILO_BEHIND, and the server says once what adds the table.
+TEST_P(ParentAlertsTest, AnEarlierInventoryAlertsAsBefore)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    TempInventory inventory(GetParam(), TempInventory::Contents::EarlierTables);
+    QStringList told;
+    ParentAlerts parents([&](const QString& text) { told << text; });
+    AlertChange down;
+    down.key = Devices::insert(inventory.connection(), {QStringLiteral("10.0.0.1"), 60});
+    down.address = QStringLiteral("10.0.0.1");
+    for (int pass = 0; pass < 2; ++pass) {
+        const QList<AlertChange> changes = parents.settle(inventory.connection(), {down}, {down.key});
+        ASSERT_EQ(changes.size(), 1);
+        EXPECT_EQ(changes[0].key, down.key);
+        EXPECT_EQ(changes[0].behind, -1);
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("has no table DeviceParents"))
+        && told[0].contains(QStringLiteral("vigilo-admin upgrade")))
+        << told[0].toStdString();
 }
 
 } // namespace
