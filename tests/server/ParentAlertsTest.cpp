@@ -44,7 +44,9 @@ protected:
 
     // The server runs inside a namespace of its own: a PostgreSQL inventory is reached through its
     // socket folder, which the namespace shares with the host.
-    void writeIni(TempInventory& inventory)
+    void writeIni(TempInventory& inventory) { writeIni(inventory, iniFile(), {}); }
+    // Settings at path, with these [Pulsar] lines.
+    void writeIni(TempInventory& inventory, const QString& path, const QStringList& pulsarLines)
     {
         QString connection = inventory.connectionString();
         const QString socketFolder = qEnvironmentVariable("VIGILO_TEST_PG_SOCKET_DIR");
@@ -55,10 +57,12 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("echo \"$VIGILO_EVENT $VIGILO_ADDRESS behind=${VIGILO_BEHIND-unset}\" >> \"$1\"\n");
         file.close();
-        SettingsFile::write(iniFile(),
+        SettingsFile::write(path,
             SettingsFile::section(QStringLiteral("Connection"),
                 {QStringLiteral("RCT=1"), QStringLiteral("ConnectionString=") + connection,
                     QStringLiteral("NativeLogin=1")})
+                + (pulsarLines.isEmpty() ? QByteArray()
+                                         : SettingsFile::section(QStringLiteral("Pulsar"), pulsarLines))
                 + "[Alerts]\nCommand=/bin/sh \"" + script.toUtf8() + "\" \"" + logFile().toUtf8() + "\"\n");
     }
 
@@ -147,6 +151,78 @@ TEST_P(ParentAlertsTest, OneDownForTheRouterAndTheSilentChildDownOnceItIsBack)
     EXPECT_EQ(afterPass,
         QList<QStringList>(
             {{}, {}, {routerDown}, {routerDown, routerUp, childDown}, {routerDown, routerUp, childDown}}));
+}
+
+// Two servers, one for the router's site and one for the site behind it, judge alike from the
+// shared tables, whichever passes first: here the devices' server always does, and sees the
+// router silent but not yet red, and back only a pass after the router's server found it so.
+TEST_P(ParentAlertsTest, TwoServersOfTwoSitesJudgeAlike)
+{
+    SKIP_UNLESS_NAMESPACES();
+    SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
+    constexpr int Children = 10;
+    NetNamespace here;
+    NetNamespace router;
+    NetNamespace site;
+    NetNamespace::link(here, QStringLiteral("va"), QStringLiteral("10.216.0.1/24"), router,
+        QStringLiteral("rv"), QStringLiteral("10.216.0.2/24"));
+    NetNamespace::link(router, QStringLiteral("rs"), QStringLiteral("10.217.0.1/24"), site,
+        QStringLiteral("sv"), QStringLiteral("10.217.0.2/24"));
+    router.setSysctl(QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1"));
+    here.ip(words(QStringLiteral("route add 10.217.0.0/24 via 10.216.0.2")));
+    site.ip(words(QStringLiteral("route add default via 10.217.0.1")));
+    const QString silentChild = QStringLiteral("10.217.0.%1").arg(Children + 1);
+    for (int i = 3; i <= Children + 1; ++i)
+        site.ip(words(QStringLiteral("addr add 10.217.0.%1/24 dev sv").arg(i)));
+
+    TempInventory inventory(GetParam());
+    DbConnection& db = inventory.connection();
+    Devices::insert(db, {.address = QStringLiteral("10.216.0.2"), .site = QStringLiteral("Core")});
+    for (int i = 2; i <= Children + 1; ++i) {
+        const int child = Devices::insert(
+            db, {.address = QStringLiteral("10.217.0.%1").arg(i), .site = QStringLiteral("Branch")});
+        ASSERT_EQ(DeviceParents::set(db, child, QStringLiteral("10.216.0.2")), QString());
+    }
+    const QString coreIni = FFolder.filePath(QStringLiteral("core.ini"));
+    const QString branchIni = FFolder.filePath(QStringLiteral("branch.ini"));
+    writeIni(inventory, coreIni, {QStringLiteral("Sites=Core")});
+    writeIni(inventory, branchIni, {QStringLiteral("Sites=Branch")});
+    const auto cut = [&](bool off) {
+        router.setSysctl(
+            QStringLiteral("net.ipv4.icmp_echo_ignore_all"), off ? QStringLiteral("1") : QStringLiteral("0"));
+        router.setSysctl(
+            QStringLiteral("net.ipv4.ip_forward"), off ? QStringLiteral("0") : QStringLiteral("1"));
+    };
+
+    QList<QStringList> afterRound;
+    here.run([&] {
+        QEventLoop loop;
+        TMainForm core(coreIni, QStringLiteral("/opt/pulsar/pulsar"));
+        TMainForm branch(branchIni, QStringLiteral("/opt/pulsar/pulsar"));
+        core.loadSettings();
+        branch.loadSettings();
+        const auto round = [&](int seconds) {
+            EXPECT_TRUE(pass(branch, seconds));
+            EXPECT_TRUE(pass(core, seconds));
+            afterRound << loggedLines();
+        };
+        round(0);
+        cut(true);
+        round(61);
+        round(122);
+        site.ip(words(QStringLiteral("addr del %1/24 dev sv").arg(silentChild)));
+        cut(false);
+        round(183);
+        round(244);
+        round(305);
+    });
+
+    const QString routerDown = QStringLiteral("down 10.216.0.2 behind=10");
+    const QString routerUp = QStringLiteral("up 10.216.0.2 behind=unset");
+    const QString childDown = QStringLiteral("down %1 behind=0").arg(silentChild);
+    EXPECT_EQ(afterRound,
+        QList<QStringList>({{}, {}, {routerDown}, {routerDown, routerUp}, {routerDown, routerUp, childDown},
+            {routerDown, routerUp, childDown}}));
 }
 
 // An inventory of an earlier installation, without the table of parents: the changes go as they
