@@ -73,12 +73,21 @@ protected:
         return QTest::qWaitFor([&] { return form.alerts().idle(); }, 30000);
     }
 
+    // The lines the command wrote, sorted: the runs of one pass go at once, in any order.
     QStringList loggedLines() const
     {
         QFile file(logFile());
         if (!file.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
+    }
+    static QList<QStringList> sorted(QList<QStringList> lists)
+    {
+        for (QStringList& list : lists)
+            list.sort();
+        return lists;
     }
 
     QTemporaryDir FFolder;
@@ -149,8 +158,7 @@ TEST_P(ParentAlertsTest, OneDownForTheRouterAndTheSilentChildDownOnceItIsBack)
     const QString routerUp = QStringLiteral("up 10.214.0.2 behind=unset");
     const QString childDown = QStringLiteral("down %1 behind=0").arg(silentChild);
     EXPECT_EQ(afterPass,
-        QList<QStringList>(
-            {{}, {}, {routerDown}, {routerDown, routerUp, childDown}, {routerDown, routerUp, childDown}}));
+        sorted({{}, {}, {routerDown}, {routerDown, routerUp, childDown}, {routerDown, routerUp, childDown}}));
 }
 
 // Two servers, one for the router's site and one for the site behind it, judge alike from the
@@ -221,7 +229,7 @@ TEST_P(ParentAlertsTest, TwoServersOfTwoSitesJudgeAlike)
     const QString routerUp = QStringLiteral("up 10.216.0.2 behind=unset");
     const QString childDown = QStringLiteral("down %1 behind=0").arg(silentChild);
     EXPECT_EQ(afterRound,
-        QList<QStringList>({{}, {}, {routerDown}, {routerDown, routerUp}, {routerDown, routerUp, childDown},
+        sorted({{}, {}, {routerDown}, {routerDown, routerUp}, {routerDown, routerUp, childDown},
             {routerDown, routerUp, childDown}}));
 }
 
