@@ -1,6 +1,7 @@
 #include "client/AlertNotices.h"
 
 #include "inventory/Inventory.h"
+#include "inventory/Unreachable.h"
 #include "inventory/LastPingState.h"
 #include "platform/db/DbQuery.h"
 #include "platform/notify/DesktopNotifier.h"
@@ -74,6 +75,8 @@ AlertNotices::Members AlertNotices::readMembers(DbConnection& connection, QSet<q
     alert.setStatement(Inventory::selectAlertList(QString()));
     alert.open();
     Members members;
+    // A device unreachable behind its parent is no news of its own: the parent's is.
+    const QHash<qint64, Unreachable::Behind> behind = Unreachable::read(connection);
     const auto dayCount = [&alert](const QString& column) {
         const QVariant value = alert.value(column);
         return value.isNull() ? 0.0 : value.toDouble();
@@ -81,7 +84,8 @@ AlertNotices::Members AlertNotices::readMembers(DbConnection& connection, QSet<q
     for (; !alert.eof(); alert.next()) {
         // The tab lists the late and the never tried too; only a device that is down is news.
         if (!IsDown(dayCount(QStringLiteral("LastPing")), dayCount(QStringLiteral("PingedAt")),
-                int(dayCount(QStringLiteral("PingInterval")))))
+                int(dayCount(QStringLiteral("PingInterval"))))
+            || behind.contains(alert.value(QStringLiteral("AutoInc")).toLongLong()))
             continue;
         const qint64 key = alert.value(QStringLiteral("AutoInc")).toLongLong();
         if (FQuiet.quiet(key, alert.asString(QStringLiteral("SiteName")))) {

@@ -10,6 +10,7 @@
 #include "client/records/TViewDlg.h"
 #include "client/report/TReportDlg.h"
 #include "platform/shell/ExecuteProgram.h"
+#include "inventory/DeviceParents.h"
 #include "inventory/Inventory.h"
 #include "framework/app/MessageBox.h"
 #include "framework/db/TQorDbGrid.h"
@@ -142,6 +143,7 @@ void DeviceActions::deleteCurrent()
         [&] {
             const SqlStatement notes = Inventory::deleteNotesOfDevice(key);
             connection.execute(notes.text, notes.values);
+            DeviceParents::clear(connection, {key});
             list.deleteRow();
         },
         QStringLiteral("Deleting the device"));

@@ -105,6 +105,7 @@ void DeviceList::logon()
 {
     // Asked once per logon: an inventory of an earlier installation lists as it always did.
     FHasHistory = LatencyHistory::exists(FConnection);
+    FParents.logon(FConnection);
     FGrid.setColumnHidden(ListColumns::index(ListColumn::RoundTripMs), !FHasHistory);
     RebuildTabs();
     OpenList();
@@ -115,6 +116,7 @@ void DeviceList::clear()
     FGrid.setEmptyText(QString());
     FQuiet.clear();
     FGridData->close();
+    FParents.clear();
     const QSignalBlocker blocker(FTabs);
     while (FTabs.count() > 0)
         FTabs.removeTab(0);
@@ -147,9 +149,13 @@ void DeviceList::OpenList()
     if (tab < 0)
         return;
     // The role goes in as a bound value: a caption with a quote lists its devices.
-    const SqlStatement statement = tab == 0
+    SqlStatement statement = tab == 0
         ? Inventory::selectAlertList(FOrderBy, FHasHistory)
         : Inventory::selectRoleList(FTabs.tabData(tab).toString(), tab == 1, FOrderBy, FHasHistory);
+    if (tab == 0)
+        FParents.arrange(FConnection, statement);
+    else
+        FParents.forget();
     FGridData->close();
     FGridData->setStatement(statement);
     FGridData->open();
@@ -250,6 +256,21 @@ DeviceList::CellLook DeviceList::cellLook(int row, ListColumn column) const
     look.textShown = !ListColumns::info(column).aboutPings || pingInterval > 0;
     if (column == ListColumn::DeviceName)
         look.mark = FQuiet.mark(rowKey(row), rowSite(row));
+    if (FParents.isEmpty() || (column != ListColumn::LastPing && column != ListColumn::DeviceName))
+        return look;
+    const qint64 key = rowKey(row);
+    const Unreachable::Behind* behind = FParents.behind(key);
+    if (!behind)
+        return look;
+    if (column == ListColumn::LastPing) {
+        look.unreachable = true;
+        look.text = QStringLiteral("behind ")
+            + (behind->parentName.isEmpty() ? behind->parentAddress : behind->parentName);
+    } else {
+        // Indented under its parent, as deep as the chain of parents that are down.
+        look.text = QString(2 * FParents.depth(key), u' ') + QStringLiteral("↳ ")
+            + model->text(row, ListColumns::index(column));
+    }
     return look;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/AlertParents.h"
 #include "client/ListColumns.h"
 #include "client/QuietMarks.h"
 #include "inventory/LastPingState.h"
@@ -34,6 +35,10 @@ public:
         bool textShown = true;
         // Beside the device's name: its acknowledgement, its maintenance window.
         QString mark;
+        // Unreachable behind a parent that is down: a colour of its own, and text in place of
+        // the cell's own ("behind Router"); empty: the cell's own text.
+        bool unreachable = false;
+        QString text;
     };
 
     // The grid's columns are set up here; notices are told of every periodic re-read.
@@ -90,6 +95,8 @@ private:
     AlertNotices& FNotices;
     DbQuery* FGridData;
     DbQuery* FTabData;
+    // The devices of the "Alert" tab behind a parent that is down.
+    AlertParents FParents;
     QString FOrderBy;
     bool FHasHistory = false;
     // The role of the tab that was current (an invalid value: the "Alert" tab), the device and

@@ -41,6 +41,8 @@ const QColor Grey(128, 128, 128);
 const QColor Yellow(255, 255, 0);
 const QColor Red(255, 0, 0);
 const QColor Lime(0, 255, 0);
+// A device unreachable behind a parent that is down: neither late nor down itself.
+const QColor Sky(166, 202, 240);
 
 } // namespace
 
@@ -380,6 +382,10 @@ void TForm1::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, in
         font = palette().color(QPalette::Base);
         brush = Red;
     }
+    if (look.unreachable) {
+        font = palette().color(QPalette::WindowText);
+        brush = Sky;
+    }
     canvas.fillRect(rect, brush);
     if (!look.textShown)
         return;
@@ -388,7 +394,7 @@ void TForm1::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int row, in
     canvas.setClipRect(rect);
     // A text wider than its column ends in "…", so that a cut is seen as one.
     QRect textRect = rect.adjusted(3, 0, -2, 0);
-    QString stored = FUi->Grid->tableModel()->text(row, dataCol);
+    QString stored = look.text.isEmpty() ? FUi->Grid->tableModel()->text(row, dataCol) : look.text;
     if (!look.mark.isEmpty())
         stored += QStringLiteral("  ");
     const QString text

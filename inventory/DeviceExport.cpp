@@ -1,9 +1,11 @@
 #include "inventory/DeviceExport.h"
 
-#include "text/CsvWriter.h"
 #include "inventory/DayCount.h"
+#include "inventory/DeviceParents.h"
 #include "inventory/DeviceRules.h"
+#include "inventory/ImportParents.h"
 #include "platform/db/DbConnection.h"
+#include "text/CsvWriter.h"
 
 namespace
 {
@@ -34,15 +36,40 @@ QString valueText(const QString& column, const QVariant& value)
     return value.toString();
 }
 
+// Whether a device names a parent that is in the inventory.
+bool hasParents(DbConnection& connection)
+{
+    if (!DeviceParents::exists(connection))
+        return false;
+    DbRows rows = connection.run(QStringLiteral("select count(*) from DeviceParents join AssetList on "
+                                                "AssetList.IPAddress = DeviceParents.ParentAddress"));
+    return rows.next() && rows.value(0).toLongLong() > 0;
+}
+
 } // namespace
 
 QByteArray ExportDevices(DbConnection& connection, bool safeForSpreadsheets)
 {
-    const QStringList& columns = DeviceRules::columns();
+    // The parents go out as a column after the device's own ones where any device has one, so that
+    // the file of an inventory without parents stays as it was.
+    const bool parents = hasParents(connection);
+    const QStringList columns = parents
+        // A parent no device has the address of any more is none: the file must import again.
+        ? DeviceRules::columns()
+            + QStringList {QStringLiteral("(select min(Parents.IPAddress) from AssetList Parents where "
+                                          "Parents.IPAddress = DeviceParents.ParentAddress)")}
+        : DeviceRules::columns();
     const QStringList& pingColumns = DeviceRules::pingColumns();
-    QString text = CsvWriter::record(columns + pingColumns);
-    DbRows devices = connection.run(QStringLiteral("select %1 from AssetList order by AutoInc")
-                                        .arg((columns + pingColumns).join(QStringLiteral(", "))));
+    QStringList header = DeviceRules::columns();
+    if (parents)
+        header << ImportParents::Column;
+    QString text = CsvWriter::record(header + pingColumns);
+    DbRows devices = connection.run(
+        QStringLiteral("select %1 from AssetList%2 order by AutoInc")
+            .arg((columns + pingColumns).join(QStringLiteral(", ")),
+                parents
+                    ? QStringLiteral(" left join DeviceParents on DeviceParents.DeviceID = AssetList.AutoInc")
+                    : QString()));
     QStringList fields;
     while (devices.next()) {
         fields.clear();

@@ -1,12 +1,12 @@
 #include "inventory/DeviceImport.h"
 
-#include "text/CsvReader.h"
 #include "inventory/DeviceRules.h"
-#include "text/PrintableText.h"
 #include "platform/db/BatchWriter.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/icmp/HostAddress.h"
+#include "text/CsvReader.h"
+#include "text/PrintableText.h"
 
 #include <QBuffer>
 #include <QScopeGuard>
@@ -35,7 +35,7 @@ bool isPingColumn(const QString& name)
 
 bool isKnownColumn(const QString& name)
 {
-    return !DeviceRules::columnNamed(name).isEmpty() || isPingColumn(name);
+    return !DeviceRules::columnNamed(name).isEmpty() || isPingColumn(name) || ImportParents::isColumn(name);
 }
 
 bool allEmpty(const QStringList& values, qsizetype from = 0)
@@ -203,7 +203,8 @@ bool DeviceImport::readHeader(const QStringList& cells, int line)
 {
     const QStringList names = withoutTrailingEmpty(cells);
     for (const QString& name : names) {
-        const QString column = DeviceRules::columnNamed(name);
+        const QString column
+            = ImportParents::isColumn(name) ? ImportParents::Column : DeviceRules::columnNamed(name);
         if (name.trimmed().isEmpty())
             problem(line, QString::number(FFieldColumns.size() + 1),
                 QStringLiteral("has no name in the header; name it, or remove the column"));
@@ -212,9 +213,11 @@ bool DeviceImport::readHeader(const QStringList& cells, int line)
                 QStringLiteral("is no column of a device; the columns are %1 (and %2, which are not read)")
                     .arg(DeviceRules::columns().join(QStringLiteral(", ")),
                         DeviceRules::pingColumns().join(QStringLiteral(", "))));
-        else if (!column.isEmpty() && FColumns.contains(column))
+        else if (!column.isEmpty() && (FColumns.contains(column) || FFieldColumns.contains(column)))
             problem(line, column, QStringLiteral("is named twice in the header"));
-        else if (!column.isEmpty())
+        else if (column == ImportParents::Column) {
+            // Not a column of AssetList: its cells go to FParents.
+        } else if (!column.isEmpty())
             FColumns.append(column);
         FFieldColumns.append(column);
     }
@@ -253,9 +256,12 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
     });
     bool sound = true;
     bool addressTaken = false;
+    qsizetype parentAt = -1;
     for (qsizetype at = 0; at < FFieldColumns.size(); ++at) {
         const QString& column = FFieldColumns.at(at);
-        if (column.isEmpty())
+        if (column == ImportParents::Column)
+            parentAt = at;
+        if (column.isEmpty() || column == ImportParents::Column)
             continue;
         const QString refused = DeviceRules::take(row.fields, column, values.at(at));
         if (!refused.isEmpty()) {
@@ -278,6 +284,13 @@ void DeviceImport::readRow(const QStringList& values, int line, QHash<QString, i
         return;
     }
     firstLines.insert(addressKey(row.fields.address), line);
+    if (sound && parentAt >= 0) {
+        const QString refused = FParents.take(line, row.fields.address, values.at(parentAt));
+        if (!refused.isEmpty()) {
+            problem(line, ImportParents::Column, refused);
+            sound = false;
+        }
+    }
     if (sound)
         FRows.append(row);
     else
@@ -307,6 +320,8 @@ void DeviceImport::checkAgainstInventory()
     for (const RefusedLine& line : std::exchange(FRefusedLines, {}))
         refusedByInventory(
             line.line, line.address, line.deviceName, stored.values(addressKey(line.address)), names);
+    FParents.check(
+        FConnection, [this](int line, const QString& why) { problem(line, ImportParents::Column, why); });
 }
 
 bool DeviceImport::refusedByInventory(int line, const QString& address, const QString& deviceName,
@@ -402,5 +417,6 @@ void DeviceImport::writeRows(const QString& user, double now, const Progress& pr
     }
     inserts.write();
     updates.write();
+    FParents.write(FConnection);
     report(progress, total, total);
 }

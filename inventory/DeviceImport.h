@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inventory/DeviceImportRows.h"
+#include "inventory/ImportParents.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -91,6 +92,8 @@ private:
     QStringList FFieldColumns;
     QStringList FColumns;
     DeviceImportRows FRows;
+    // The Parent column's cells, where the file has one.
+    ImportParents FParents;
     // Lines refused for another reason whose address was sound: checked against the inventory all
     // the same, so that mending one reveals no second refusal. Only what that check needs is kept.
     struct RefusedLine {

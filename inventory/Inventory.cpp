@@ -2,6 +2,7 @@
 
 #include "inventory/Acknowledgements.h"
 #include "inventory/DayCount.h"
+#include "inventory/DeviceParents.h"
 #include "inventory/LatencyHistory.h"
 #include "inventory/MaintenanceWindows.h"
 #include "inventory/PingServers.h"
@@ -144,12 +145,14 @@ bool create(DbConnection& connection)
             QStringLiteral("%1 holds the table %2 but not %3; no tables were created")
                 .arg(connection.describe(), assets ? QStringLiteral("AssetList") : QStringLiteral("AddInfo"),
                     assets ? QStringLiteral("AddInfo") : QStringLiteral("AssetList")));
-    // A new inventory keeps its latency history and lists its servers from the start.
+    // A new inventory has every table beside its own from the start: latency history, servers,
+    // acknowledgements, maintenance windows, parents.
     connection.executeAll(schemaStatements(connection.dialect())
             + LatencyHistory::schemaStatements(connection.dialect())
             + PingServers::schemaStatements(connection.dialect())
             + Acknowledgements::schemaStatements(connection.dialect())
-            + MaintenanceWindows::schemaStatements(connection.dialect()),
+            + MaintenanceWindows::schemaStatements(connection.dialect())
+            + DeviceParents::schemaStatements(connection.dialect()),
         QStringLiteral("Creating the inventory tables"));
     return true;
 }

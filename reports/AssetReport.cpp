@@ -1,6 +1,7 @@
 #include "reports/AssetReport.h"
 
 #include "inventory/DayCount.h"
+#include "inventory/Unreachable.h"
 #include "platform/db/SqlStatement.h"
 #include "platform/report/ReportPdf.h"
 
@@ -67,6 +68,11 @@ void AssetReport::Open(DbConnection& connection, const SqlStatement& statement)
     FQuery.setConnection(&connection);
     FQuery.setStatement(statement);
     FQuery.open();
+    // The devices unreachable behind a parent that is down now, by address, as the list says so.
+    FBehind.clear();
+    for (const Unreachable::Behind& behind : Unreachable::read(connection))
+        FBehind.insert(
+            behind.address, behind.parentName.isEmpty() ? behind.parentAddress : behind.parentName);
 }
 
 BandedReport::Result AssetReport::writePdf(const QString& fileName, const BandedReport::Progress& progress)
@@ -82,5 +88,11 @@ int AssetReport::rowCount() const
 QString AssetReport::text(int row, const QString& field) const
 {
     const int index = FQuery.fieldIndex(field);
-    return index < 0 ? QString() : FQuery.rowValue(row, index).toString();
+    const QString value = index < 0 ? QString() : FQuery.rowValue(row, index).toString();
+    if (FBehind.isEmpty() || field.compare(QLatin1String("DeviceName"), Qt::CaseInsensitive) != 0)
+        return value;
+    const int address = FQuery.fieldIndex(QStringLiteral("IPAddress"));
+    const auto behind = FBehind.constFind(FQuery.rowValue(row, address).toString());
+    return behind == FBehind.cend() ? value
+                                    : value + QStringLiteral(" (unreachable behind ") + *behind + u')';
 }

@@ -4,6 +4,7 @@
 #include "platform/report/BandedReport.h"
 #include "platform/report/ReportData.h"
 
+#include <QHash>
 #include <QString>
 
 class DbConnection;
@@ -46,4 +47,6 @@ private:
 
     DbQuery FQuery;
     BandedReport FReport;
+    // The parent's name of each device of the inventory that is unreachable now, by address.
+    QHash<QString, QString> FBehind;
 };

@@ -22,6 +22,8 @@ struct AlertChange {
     // Of an acknowledgement: the operator's login name and comment.
     QString by;
     QString comment;
+    // Of a "down": how many devices behind it are unreachable; -1 on an inventory without parents.
+    int behind = -1;
 
     QString eventName() const
     {

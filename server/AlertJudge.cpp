@@ -37,24 +37,21 @@ void AlertJudge::attempted(
     change.lastAnswer = answered ? pingTime : before.lastPing;
     change.time = pingTime;
     change.previousAttempt = before.pingedAt;
-    (stillDown ? FUnwrittenStillDown : FUnwritten).append(change);
+    (stillDown ? FUnwritten.stillDown : FUnwritten.changes).append(change);
 }
 
 void AlertJudge::written()
 {
-    FWritten.append(FUnwritten);
-    FUnwritten.clear();
-    FStillDown.append(FUnwrittenStillDown);
-    FUnwrittenStillDown.clear();
+    written(takeUnwritten());
+}
+
+void AlertJudge::written(const Told& told)
+{
+    FWritten.changes.append(told.changes);
+    FWritten.stillDown.append(told.stillDown);
 }
 
 void AlertJudge::dropUnwritten()
 {
-    FUnwritten.clear();
-    FUnwrittenStillDown.clear();
-}
-
-QList<AlertChange> AlertJudge::take()
-{
-    return std::exchange(FWritten, {});
+    FUnwritten = {};
 }

@@ -30,19 +30,23 @@ public:
     void written();
     // The writer has dropped the rows not committed yet.
     void dropUnwritten();
-    // The changes whose rows go to a writer of their own now, to be told written() with them.
-    QList<AlertChange> takeUnwritten() { return std::exchange(FUnwritten, {}); }
-    // The rows of these changes (taken before) are committed.
-    void written(const QList<AlertChange>& changes) { FWritten.append(changes); }
+    // What the attempts of some rows tell: the changes, and the devices that were down and stayed
+    // down (as "down" changes).
+    struct Told {
+        QList<AlertChange> changes;
+        QList<AlertChange> stillDown;
+    };
+    // What the rows handed over so far tell, when they go to a writer of their own; told written()
+    // with it once they are committed.
+    Told takeUnwritten() { return std::exchange(FUnwritten, {}); }
+    void written(const Told& told);
     // The changes whose rows are written, oldest first; they are forgotten here.
-    QList<AlertChange> take();
-    // The devices that were down and stayed down in the rows written (as "down" changes), for the
-    // one alert of a device still down when its maintenance window ends; forgotten here.
-    QList<AlertChange> takeStillDown() { return std::exchange(FStillDown, {}); }
+    QList<AlertChange> take() { return std::exchange(FWritten.changes, {}); }
+    // The devices still down in the rows written, for the one alert of a device still down when its
+    // maintenance window ends, and of one behind a parent that answers again; forgotten here.
+    QList<AlertChange> takeStillDown() { return std::exchange(FWritten.stillDown, {}); }
 
 private:
-    QList<AlertChange> FUnwritten;
-    QList<AlertChange> FWritten;
-    QList<AlertChange> FUnwrittenStillDown;
-    QList<AlertChange> FStillDown;
+    Told FUnwritten;
+    Told FWritten;
 };

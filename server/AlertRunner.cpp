@@ -121,6 +121,8 @@ AlertRunner::Run AlertRunner::oneChange(const AlertChange& change) const
         environment.insert(QStringLiteral("VIGILO_ACK_BY"), change.by);
         environment.insert(QStringLiteral("VIGILO_ACK_COMMENT"), change.comment);
     }
+    if (change.event == AlertChange::Event::Down && change.behind >= 0)
+        environment.insert(QStringLiteral("VIGILO_BEHIND"), QString::number(change.behind));
     return {change.eventName() + u' ' + change.address, environment, {}};
 }
 

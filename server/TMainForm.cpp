@@ -55,6 +55,7 @@ TMainForm::TMainForm(const QString& iniFileName, const QString& executablePath, 
     , FPass(ADOConnection1, passOwner())
     , FAlertRunner({[this](const QString& text) { ShowStatus(text); },
           [](const QString& text) { writeStatusLine(text); }})
+    , FParentAlerts([this](const QString& text) { ShowStatus(text); })
     , FQuiet([](const QString& text) { writeStatusLine(text); })
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -329,6 +330,14 @@ void TMainForm::sendAlerts()
 {
     QList<AlertChange> changes = FPass.takeAlerts();
     const QList<AlertChange> stillDown = FPass.takeStillDown();
+    // Devices behind a parent that is down are unreachable first; then windows and
+    // acknowledgements keep quiet what they cover.
+    if (ADOConnection1.isOpen() && FAlertRunner.enabled()) {
+        QList<qint64> stillDownKeys;
+        for (const AlertChange& device : stillDown)
+            stillDownKeys << device.key;
+        changes = FParentAlerts.settle(ADOConnection1, changes, stillDownKeys);
+    }
     if (ADOConnection1.isOpen())
         changes = FQuiet.sift(ADOConnection1, changes, stillDown, FAlertRunner.enabled());
     if (changes.isEmpty() || !FAlertRunner.enabled())

@@ -7,6 +7,7 @@
 #include "platform/db/SQLiteFileWatch.h"
 #include "server/AlertRunner.h"
 #include "server/DueClaims.h"
+#include "server/ParentAlerts.h"
 #include "server/PingPass.h"
 #include "server/QuietAlerts.h"
 #include "server/ServerPresence.h"
@@ -174,6 +175,8 @@ private:
     // After the connection and the query, so that it goes first.
     PingPass FPass;
     AlertRunner FAlertRunner;
+    // What the parents of devices change in the alerts.
+    ParentAlerts FParentAlerts;
     // Maintenance windows and acknowledgements, as the inventory holds them.
     QuietAlerts FQuiet;
     SQLiteFileWatch FDatabaseFile;

@@ -38,7 +38,7 @@ void WritingThreads::send(const DbConnection& like, QList<QList<QVariantList>> r
         return std::find(FSent.begin(), FSent.end(), slot.get()) == FSent.end();
     });
     Slot& slot = **idle;
-    slot.changes = FJudge.takeUnwritten();
+    slot.told = FJudge.takeUnwritten();
     // The job may run twice (a failed batch is sent again): the writers start afresh each time.
     slot.writer.send(like, [this, rows = std::move(rows)](DbThread::Context& context) {
         QList<BatchWriter*> used;
@@ -62,7 +62,7 @@ void WritingThreads::settleOldest()
     if (slot.writer.holdsFailed())
         slot.writer.resend();
     slot.writer.wait();
-    FJudge.written(std::exchange(slot.changes, {}));
+    FJudge.written(std::exchange(slot.told, {}));
     FSent.pop_front();
 }
 
@@ -76,8 +76,8 @@ void WritingThreads::drop()
 {
     for (Slot* slot : FSent) {
         if (slot->writer.drop())
-            FJudge.written(slot->changes);
-        slot->changes.clear();
+            FJudge.written(slot->told);
+        slot->told = {};
     }
     FSent.clear();
 }

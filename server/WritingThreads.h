@@ -2,7 +2,7 @@
 
 #include "platform/db/BatchTable.h"
 #include "platform/db/DbThread.h"
-#include "server/AlertChange.h"
+#include "server/AlertJudge.h"
 
 #include <QList>
 #include <QVariantList>
@@ -11,7 +11,6 @@
 #include <deque>
 #include <memory>
 
-class AlertJudge;
 class DbConnection;
 
 // The batches of a pass on PostgreSQL, written by a few threads, each on a connection of its own,
@@ -48,7 +47,7 @@ public:
 private:
     struct Slot {
         DbThread writer;
-        QList<AlertChange> changes;
+        AlertJudge::Told told;
     };
     void settleOldest();
 

@@ -2,6 +2,8 @@
 
 #include "inventory/DayCount.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -101,6 +103,18 @@ void writeMetrics(ResponseBody& out, const QList<WebDevice>& devices, const Serv
         if (device.monitored() && device.lastPing != 0)
             out += "vigilo_device_last_answer_timestamp_seconds" + deviceLabels(device) + ' '
                 + QByteArray::number(fromDayCount(device.lastPing).toSecsSinceEpoch()) + '\n';
+    }
+    // Only where a device is unreachable, so that an inventory without parents reads as before.
+    bool unreachable = false;
+    for (const WebDevice& device : devices) {
+        if (device.behind.isEmpty())
+            continue;
+        if (!std::exchange(unreachable, true))
+            family(out, "vigilo_device_unreachable", "gauge",
+                "1 when the device does not answer behind its parent, which is down: not down itself");
+        QByteArray labels = deviceLabels(device);
+        labels.chop(1);
+        out += "vigilo_device_unreachable" + labels + ",parent=\"" + labelValue(device.behind) + "\"} 1\n";
     }
     family(out, "vigilo_device_round_trip_seconds", "gauge", "Round-trip time of the device's last answer");
     for (const WebDevice& device : devices) {

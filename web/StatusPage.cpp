@@ -4,6 +4,7 @@
 #include "text/Counted.h"
 #include "text/RoundTripText.h"
 #include "web/MetricsText.h"
+#include "web/WebParents.h"
 
 #include <QCollator>
 #include <QJsonArray>
@@ -43,6 +44,8 @@ th{font-size:.85em;color:#444}
 td.name{white-space:normal;min-width:8em}
 .late{background:#ffff00;color:#000}
 .lost{background:#ff0000;color:#fff}
+.behind{background:#a6caf0;color:#000}
+.legend .behind{display:inline-block;padding:0 .4em;margin-right:.3em;border:1px solid #999}
 .empty{margin:.3em .75em;color:#333}
 .error{margin:1em .75em;color:#a00}
 @media (max-width:600px){.site,.rtt{display:none}}
@@ -112,6 +115,16 @@ void table(ResponseBody& out, const QList<const WebDevice*>& devices, const QStr
                           "<th class=\"site\">Site</th><th>Last answer</th><th class=\"rtt\">Round trip</th>"
                           "</tr></thead><tbody>\n");
     for (const WebDevice* device : devices) {
+        if (!device->behind.isEmpty()) {
+            // Unreachable behind a parent that is down: under it, in a colour of its own.
+            out += QStringLiteral("<tr class=\"unreachable\"><td class=\"name\">\u21b3 ") + esc(device->name)
+                + QStringLiteral("</td><td>") + esc(device->address)
+                + QStringLiteral("</td><td class=\"site\">") + esc(device->site)
+                + QStringLiteral("</td><td class=\"behind\">behind ") + esc(device->behind)
+                + QStringLiteral("</td><td class=\"rtt\">") + esc(roundTrip(*device))
+                + QStringLiteral("</td></tr>\n");
+            continue;
+        }
         const QString state = stateClass(*device);
         out += QStringLiteral("<tr><td class=\"name\">") + esc(device->name) + QStringLiteral("</td><td>")
             + esc(device->address) + QStringLiteral("</td><td class=\"site\">") + esc(device->site)
@@ -216,6 +229,8 @@ QJsonObject deviceJson(const WebDevice& device)
             device.monitored() && device.roundTripMs ? QJsonValue(*device.roundTripMs) : QJsonValue()},
     };
     item.insert(QStringLiteral("up"), device.monitored() ? QJsonValue(!device.down()) : QJsonValue());
+    if (!device.behind.isEmpty())
+        item.insert(QStringLiteral("behind"), device.behind);
     return item;
 }
 
@@ -270,7 +285,13 @@ void writeStatusPage(ResponseBody& out, const QList<WebDevice>& devices, const S
         else
             byRole[device.role] << &device;
     }
+    listUnderParents(alerts);
     out += QStringLiteral("<section id=\"alert\"><h2>Alert (%1)</h2>\n").arg(alerts.size());
+    if (std::any_of(alerts.cbegin(), alerts.cend(),
+            [](const WebDevice* device) { return !device->behind.isEmpty(); }))
+        out += QStringLiteral(
+            "<p class=\"legend empty\"><span class=\"behind\">light blue</span>unreachable: no "
+            "answer behind its parent, which is down</p>\n");
     table(out, alerts, QStringLiteral("Every pinged device answers."));
     out += QStringLiteral("</section>\n");
     QStringList roles = byRole.keys();

@@ -4,6 +4,7 @@
 #include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbRows.h"
+#include "web/WebParents.h"
 
 QList<WebDevice> readWebDevices(DbConnection& connection, DeviceOrder order, qsizetype expected)
 {
@@ -18,6 +19,7 @@ QList<WebDevice> readWebDevices(DbConnection& connection, DeviceOrder order, qsi
     devices.reserve(expected + expected / 16);
     while (rows.next()) {
         WebDevice device;
+        device.key = rows.value(0).toLongLong();
         device.address = rows.value(1).toString();
         device.name = rows.value(2).toString();
         device.site = rows.value(3).toString();
@@ -36,5 +38,6 @@ QList<WebDevice> readWebDevices(DbConnection& connection, DeviceOrder order, qsi
         RowOrder::apply(devices, statement.order.places(devices.size(),
                                      [&](qsizetype row) { return QVariant(devices[row].address); }));
     }
+    markUnreachable(connection, devices);
     return devices;
 }

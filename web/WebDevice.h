@@ -12,6 +12,7 @@ class DbConnection;
 // One device as the web view shows it: what the inventory holds of it, read by the endpoint on a
 // connection of its own.
 struct WebDevice {
+    qint64 key = 0;
     QString address;
     QString name;
     QString site;
@@ -22,6 +23,10 @@ struct WebDevice {
     double lastPing = 0;
     // The last answer's round trip, where the inventory keeps latency history.
     std::optional<double> roundTripMs;
+    // Unreachable behind a parent that is down: the parent's name (its address when it has none)
+    // and key; "" for a device that is not (WebParents.h).
+    QString behind;
+    qint64 parentKey = 0;
 
     bool monitored() const { return pingInterval > 0; }
     // The client's colour of the last answer.

@@ -11,6 +11,7 @@
 #include "client/records/ForbiddenKeyFilter.h"
 #include "client/records/ModalResult.h"
 #include "client/records/NoteContent.h"
+#include "client/records/ParentPicker.h"
 #include "client/records/TAddDlg.h"
 #include "inventory/DayCount.h"
 #include "inventory/DeviceRules.h"
@@ -94,6 +95,8 @@ TEditDlg::TEditDlg(DbConnection* connection, QWidget* parent)
     connect(FUi->IntervalEdit, &QSpinBox::valueChanged, this, changed);
     connect(FUi->RoleCombo, &QComboBox::activated, this, changed);
     connect(FUi->SlowCheckBox, &QCheckBox::clicked, this, changed);
+    FParent = std::make_unique<ParentPicker>(*FUi->ParentCombo, *connection);
+    connect(FUi->ParentCombo, &QComboBox::activated, this, changed);
     connect(FUi->PingCheck, &QCheckBox::clicked, this, [this] { PingCheckClick(); });
 
     FUi->IPEdit->installEventFilter(this);
@@ -216,6 +219,7 @@ void TEditDlg::PrepareNew()
     FUi->RoleCombo->setCurrentIndex(-1);
     FUi->RoleCombo->setEditText(QString());
     limitFieldsToColumns();
+    FParent->load(0);
     FCloseResult = ModalResult::Cancel;
 }
 
@@ -259,6 +263,7 @@ void TEditDlg::loadFields(int key)
     FUi->PlusButton->setEnabled(found);
     FUi->MinusButton->setEnabled(found);
     FRecordId = key;
+    FParent->load(key);
     PingCheckClick();
 }
 
@@ -372,6 +377,10 @@ void TEditDlg::SaveRecord()
     fields.pingInterval = FUi->IntervalEdit->value();
     fields.acceptSlow = FUi->SlowCheckBox->isChecked();
     const int key = DeviceStore(*FConnection, *DlgData).save(FEditing ? FRecordId : 0, fields, user, now);
+    // The device is stored; a parent refused (another client changed the parents meanwhile) keeps
+    // the mark of unsaved changes, so that Close still asks.
+    const QString parent = FParent->chosen();
+    const QString refused = FParent->save(key, fields.address);
     FUi->ModifiedByLabel->setText(user);
     FUi->ModifiedDateLabel->setText(formatDayCount(now));
     if (inserting) {
@@ -380,6 +389,8 @@ void TEditDlg::SaveRecord()
         // From now on the dialog edits the stored row, and notes can be added.
         LoadRecord(key);
     }
+    if (!refused.isEmpty())
+        throw DbError(QStringLiteral("The device was saved, but not its parent %1: %2").arg(parent, refused));
 }
 
 void TEditDlg::CloseButtonClick()

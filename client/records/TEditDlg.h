@@ -12,6 +12,7 @@ class DbConnection;
 class DbQuery;
 class ForbiddenKeyFilter;
 class IcmpClient;
+class ParentPicker;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -115,6 +116,7 @@ private:
     ForbiddenKeyFilter* FKeyFilter;
     IcmpClient* FPinger = nullptr;
     std::unique_ptr<IcmpClient> FOwnPinger;
+    std::unique_ptr<ParentPicker> FParent;
 
     bool FEditing = false;
     bool FModified = false;

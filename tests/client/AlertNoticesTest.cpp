@@ -3,6 +3,8 @@
 #include "client/AlertNotices.h"
 
 #include "tests/client/MainWindowFixture.h"
+
+#include "inventory/DeviceParents.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/WidgetDriving.h"
@@ -295,6 +297,29 @@ TEST_F(AlertNoticesTest, ThePreferenceTurnsThemOff)
     reRead();
     marker();
     EXPECT_EQ(methods(), QStringList {QStringLiteral("GetCapabilities")});
+}
+
+// A router goes down with the devices behind it: the notice names the router alone; back up, the
+// one device still silent behind it is news then.
+TEST_F(AlertNoticesTest, DevicesBehindAParentThatIsDownAreNoNewsOfTheirOwn)
+{
+    startService();
+    const int router = add(answering(QStringLiteral("router"), true, 1));
+    const int phone = add(answering(QStringLiteral("phone"), true, 2));
+    const int camera = add(answering(QStringLiteral("camera"), true, 3));
+    for (const int child : {phone, camera})
+        ASSERT_EQ(DeviceParents::set(db(), child, QStringLiteral("10.0.0.1")), QString());
+    Open();
+    for (const int device : {router, phone, camera})
+        setAnswered(device, false);
+    reRead();
+    setAnswered(router, true);
+    setAnswered(phone, true);
+    reRead();
+    marker();
+    ASSERT_EQ(methods().count(QStringLiteral("Notify")), 2) << methods().join(u' ').toStdString();
+    EXPECT_EQ(service.calls[0].body, QStringLiteral("New: router (10.0.0.1)"));
+    EXPECT_EQ(service.calls[1].body, QStringLiteral("New: camera (10.0.0.3)\nCleared: router (10.0.0.1)"));
 }
 
 // A desktop without a notification service: the notice is handed to the fallback (the tray's

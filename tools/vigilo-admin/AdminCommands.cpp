@@ -13,6 +13,7 @@ AdminCommand upgradeCommand();
 AdminCommand latencyCommand();
 AdminCommand maintenanceCommand();
 AdminCommand ackCommand();
+AdminCommand parentCommand();
 
 const QCommandLineOption AdminCommand::HelpOption {
     {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
@@ -46,6 +47,7 @@ const QList<AdminCommand>& adminCommands()
         latencyCommand(),
         maintenanceCommand(),
         ackCommand(),
+        parentCommand(),
     };
     return commands;
 }

@@ -16,9 +16,8 @@ int init(AdminCall& call)
     }
     call.out
         << "Created the inventory tables AssetList and AddInfo, the latency history tables PingHours and "
-           "PingDays, the table of servers PingServers, the acknowledgements PingAcks and the maintenance "
-           "windows "
-           "PingWindows in "
+           "PingDays, the table of servers PingServers, the acknowledgements PingAcks, the maintenance "
+           "windows PingWindows and the table of parents DeviceParents in "
         << call.connection.describe() << ".\n";
     return 0;
 }
@@ -33,8 +32,8 @@ AdminCommand initCommand()
     command.description = QStringLiteral(
         "Creates the inventory tables AssetList and AddInfo, the latency history tables\n"
         "PingHours and PingDays, the table PingServers, where the servers list themselves, the\n"
-        "table PingAcks of acknowledged devices and the table PingWindows of maintenance windows\n"
-        "in an empty database.\n"
+        "table PingAcks of acknowledged devices, the table PingWindows of maintenance windows and\n"
+        "the table DeviceParents, where devices name their parent, in an empty database.\n"
         "An SQLite file is created when it does not exist. Connection strings look like:\n"
         "  \"Provider=SQLite;Data Source=/srv/vigilo/inventory.db\"\n"
         "  \"Provider=PostgreSQL;Server=dbhost;Port=5432;Database=vigilo;User ID=vigilo\"\n"

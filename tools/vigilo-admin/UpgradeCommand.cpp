@@ -1,5 +1,6 @@
 // vigilo-admin upgrade: adds the tables of later versions to an inventory made before them.
 #include "inventory/Acknowledgements.h"
+#include "inventory/DeviceParents.h"
 #include "inventory/LatencyHistory.h"
 #include "inventory/MaintenanceWindows.h"
 #include "inventory/PingServers.h"
@@ -28,7 +29,10 @@ int upgrade(AdminCall& call)
     if (windows)
         call.out << "Added the table PingWindows, where devices and sites have their maintenance windows, to "
                  << where << ".\n";
-    if (history.isEmpty() && !servers && !acks && !windows)
+    const bool parents = DeviceParents::create(call.connection);
+    if (parents)
+        call.out << "Added the table DeviceParents, where devices name their parent, to " << where << ".\n";
+    if (history.isEmpty() && !servers && !acks && !windows && !parents)
         call.out << "Every table already exists in " << where << "; nothing was changed.\n";
     return 0;
 }
@@ -45,8 +49,9 @@ AdminCommand upgradeCommand()
         "that lacks them: the latency history tables PingHours (an hour a row) and PingDays (a day\n"
         "a row), where the server keeps the round-trip times and losses of the devices, and\n"
         "PingServers, where every server that pings the inventory lists itself, PingAcks, where\n"
-        "operators acknowledge devices that are down, and PingWindows, where devices and sites\n"
-        "have their maintenance windows. Nothing else\n"
+        "operators acknowledge devices that are down, PingWindows, where devices and sites have\n"
+        "their maintenance windows, and DeviceParents, where devices name their parent device.\n"
+        "Nothing else\n"
         "changes: AssetList, AddInfo and the hours already kept keep their layout and every row.\n"
         "Safe to run twice.\n"
         "Restart the server afterwards, or let it reconnect.\n");
