@@ -63,11 +63,8 @@ bool exists(DbConnection& connection)
 
 bool create(DbConnection& connection)
 {
-    if (exists(connection))
-        return false;
-    connection.executeAll(
-        schemaStatements(connection.dialect()), QStringLiteral("Creating the table of parents"));
-    return true;
+    return connection.createTable(
+        Table, schemaStatements(connection.dialect()), QStringLiteral("Creating the table of parents"));
 }
 
 QString missingReason(DbConnection& connection)

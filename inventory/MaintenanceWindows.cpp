@@ -62,11 +62,8 @@ bool exists(DbConnection& connection)
 
 bool create(DbConnection& connection)
 {
-    if (exists(connection))
-        return false;
-    connection.executeAll(
-        schemaStatements(connection.dialect()), QStringLiteral("Creating the table of maintenance windows"));
-    return true;
+    return connection.createTable(
+        Table, schemaStatements(connection.dialect()), QStringLiteral("Creating the table of maintenance windows"));
 }
 
 qint64 add(DbConnection& connection, const MaintenanceWindow& window)

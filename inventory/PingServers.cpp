@@ -61,11 +61,8 @@ bool exists(DbConnection& connection)
 
 bool create(DbConnection& connection)
 {
-    if (exists(connection))
-        return false;
-    connection.executeAll(
-        schemaStatements(connection.dialect()), QStringLiteral("Creating the table of servers"));
-    return true;
+    return connection.createTable(
+        Table, schemaStatements(connection.dialect()), QStringLiteral("Creating the table of servers"));
 }
 
 void write(DbConnection& connection, const Server& server)

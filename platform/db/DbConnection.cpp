@@ -206,6 +206,14 @@ void DbConnection::executeAll(const QStringList& statements, const QString& what
         what);
 }
 
+bool DbConnection::createTable(const QString& table, const QStringList& statements, const QString& what)
+{
+    if (listsTable(table))
+        return false;
+    executeAll(statements, what);
+    return true;
+}
+
 void DbConnection::inTransaction(const std::function<void()>& work, const QString& what)
 {
     if (FInTransaction) {

@@ -92,6 +92,9 @@ public:
     void inTransaction(const std::function<void()>& work, const QString& what);
     // Runs the statements one after another in one transaction (a schema: all tables or none).
     void executeAll(const QStringList& statements, const QString& what);
+    // Runs the statements that make a table as executeAll does, unless the catalog lists the table
+    // already; answers whether they ran.
+    bool createTable(const QString& table, const QStringList& statements, const QString& what);
     // Like inTransaction, but on SQLite the transaction holds the write lock from its begin, so
     // that work which reads rows and then changes them is never overtaken by another writer in
     // between (a deferred begin would find out at its first write, with an error and no wait).
