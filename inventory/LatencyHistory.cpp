@@ -12,44 +12,79 @@ const QString DaysTable = QStringLiteral("PingDays");
 // An hour row is the device's key, the hour, two counts, three times and the last answer's: the
 // average is the sum over the answers, so that a later pass of the same hour adds to it. The
 // last answer lives here rather than in a table of its own: one row a device and pass to write,
-// not two.
-QString hoursTable(const QString& real)
+// not two. The rows are kept once, in the order of the primary key: on SQLite without a row id
+// (the key is the table's own order, no second copy of it in an index), on PostgreSQL in a
+// partition per UTC day, so that the hours of a day folded into PingDays leave with their
+// partition instead of waiting for a vacuum. PostgreSQL stores the single times as 4-byte reals
+// (seven digits: a microsecond up to 10 seconds) and the sum as a double; SQLite stores any
+// fractional number in 8 bytes whatever the declared type.
+QString hoursTable(DbEngine engine, const QString& name)
 {
-    return QStringLiteral("create table if not exists PingHours ("
+    const bool postgres = engine == DbEngine::PostgreSQL;
+    return QStringLiteral("create table if not exists %1 ("
                           "DeviceID integer not null, "
-                          "UtcHour bigint not null, "
+                          "UtcHour %2 not null, "
                           "Sent integer not null default 0, "
                           "Answered integer not null default 0, "
-                          "MinMs %1, "
-                          "SumMs %1 not null default 0, "
-                          "MaxMs %1, "
-                          "LastMs %1, "
-                          "primary key (DeviceID, UtcHour))")
-        .arg(real);
+                          "MinMs %3, "
+                          "SumMs %4 not null default 0, "
+                          "MaxMs %3, "
+                          "LastMs %3, "
+                          "primary key (DeviceID, UtcHour))%5")
+        .arg(name, postgres ? QStringLiteral("integer") : QStringLiteral("bigint"),
+            postgres ? QStringLiteral("real") : QStringLiteral("double"),
+            postgres ? QStringLiteral("double precision") : QStringLiteral("double"),
+            postgres ? QStringLiteral(" partition by range (UtcHour)") : QStringLiteral(" without rowid"));
 }
 
 // A day row is its hours added up. The last answer stays with the hours: a device not pinged for
 // longer than the hours are kept has no last round-trip time, as one never answered.
-QString daysTable(const QString& real)
+QString daysTable(DbEngine engine, const QString& name)
 {
-    return QStringLiteral("create table if not exists PingDays ("
+    const bool postgres = engine == DbEngine::PostgreSQL;
+    return QStringLiteral("create table if not exists %1 ("
                           "DeviceID integer not null, "
                           "UtcDay integer not null, "
                           "Sent integer not null default 0, "
                           "Answered integer not null default 0, "
-                          "MinMs %1, "
-                          "SumMs %1 not null default 0, "
-                          "MaxMs %1, "
-                          "primary key (DeviceID, UtcDay))")
-        .arg(real);
+                          "MinMs %2, "
+                          "SumMs %3 not null default 0, "
+                          "MaxMs %2, "
+                          "primary key (DeviceID, UtcDay))%4")
+        .arg(name, postgres ? QStringLiteral("real") : QStringLiteral("double"),
+            postgres ? QStringLiteral("double precision") : QStringLiteral("double"),
+            postgres ? QString() : QStringLiteral(" without rowid"));
 }
 
-// The clean-up removes the oldest rows of all devices. Rows are written in the order of their
-// time, so on PostgreSQL a block range index finds them at a fraction of a B-tree's cost to keep.
-QString timeIndex(DbEngine engine, const QString& table, const QString& column)
+// The partition of the hours that fall in no day's partition (a server whose clock is far off,
+// or days not created yet): a write never fails for want of a partition; the fold takes these
+// hours by deleting them.
+constexpr int MostConvertedDays = 400;
+
+const QString DefaultPartition = QStringLiteral("PingHours_Default");
+
+QString dayPartition(qint64 day)
 {
-    return QStringLiteral("create index if not exists %1_%2 on %1 %3(%2)")
-        .arg(table, column, engine == DbEngine::PostgreSQL ? QStringLiteral("using brin ") : QString());
+    return QStringLiteral("PingHours_D%1").arg(day);
+}
+
+QStringList hoursStatements(DbEngine engine)
+{
+    if (engine != DbEngine::PostgreSQL)
+        return {hoursTable(engine, HoursTable)};
+    return {hoursTable(engine, HoursTable),
+        QStringLiteral("create table if not exists %1 partition of PingHours default").arg(DefaultPartition)};
+}
+
+// On PostgreSQL the day removal finds the oldest rows by a block range index, a fraction of a
+// B-tree's cost to keep (rows are written in the order of their time); SQLite goes through the
+// primary key a device at a time.
+QStringList daysStatements(DbEngine engine)
+{
+    if (engine != DbEngine::PostgreSQL)
+        return {daysTable(engine, DaysTable)};
+    return {daysTable(engine, DaysTable),
+        QStringLiteral("create index if not exists PingDays_UtcDay on PingDays using brin (UtcDay)")};
 }
 
 constexpr qint64 SecondsPerHour = 3600;
@@ -83,6 +118,8 @@ SqlStatement daysQuery(const QString& where, const QVariant& value, qint64 fromD
 }
 
 // Removes up to rows of a table's oldest rows, those before the time given as the one parameter.
+// PostgreSQL by the rows' addresses as an array, which reads the rows by address instead of
+// joining the whole table; SQLite by the primary key, which every layout of the table has.
 QString pruneOldest(DbEngine engine, int rows, const QString& table, const QString& column)
 {
     if (engine == DbEngine::PostgreSQL)
@@ -90,8 +127,25 @@ QString pruneOldest(DbEngine engine, int rows, const QString& table, const QStri
                               "where %3 < ? limit %1))")
             .arg(rows)
             .arg(table, column);
-    return QStringLiteral("delete from %2 where rowid in (select rowid from %2 where %3 < ? limit %1)")
+    return QStringLiteral("delete from %2 where (DeviceID, %3) in (select DeviceID, %3 from %2 where %3 < ? "
+                          "limit %1)")
         .arg(rows)
+        .arg(table, column);
+}
+
+// The first device from a key on that has a row before a time, and that row's time: on SQLite
+// a device at a time through the primary key (two lookups a device: the next key, its oldest
+// row), since the table keeps no index on the time; it stops at the first device found.
+// Parameters: the first key, the time, the time.
+QString oldestFrom(const QString& table, const QString& column)
+{
+    return QStringLiteral(
+        "with recursive Devices(DeviceID) as (select min(DeviceID) from %1 where DeviceID >= ? "
+        "union all select (select min(DeviceID) from %1 where DeviceID > Devices.DeviceID) from Devices "
+        "where Devices.DeviceID is not null and (select min(%2) from %1 where %1.DeviceID = "
+        "Devices.DeviceID) >= ?) "
+        "select DeviceID, Oldest from (select DeviceID, (select min(%2) from %1 where %1.DeviceID = "
+        "Devices.DeviceID) as Oldest from Devices where DeviceID is not null) Found where Oldest < ?")
         .arg(table, column);
 }
 
@@ -140,6 +194,50 @@ QString unusable(DbConnection& connection, const QString& table)
         .arg(connection.describe(), table, role, grantee);
 }
 
+// The days of PingHours's day partitions.
+QList<qint64> partitionDays(DbConnection& connection)
+{
+    DbRows rows = connection.run(QStringLiteral(
+        "select Child.relname from pg_inherits join pg_class Child on Child.oid = pg_inherits.inhrelid "
+        "where pg_inherits.inhparent = to_regclass('pinghours')"));
+    const QString prefix = dayPartition(0).chopped(1).toLower();
+    QList<qint64> days;
+    while (rows.next()) {
+        const QString name = rows.value(0).toString().toLower();
+        bool ok = false;
+        const qint64 day = name.startsWith(prefix) ? name.mid(prefix.size()).toLongLong(&ok) : 0;
+        if (ok)
+            days << day;
+    }
+    return days;
+}
+
+// Whether the table is gone: an error after another server dropped or made it is no error.
+bool absent(DbConnection& connection, const QString& table)
+{
+    return !connection.listsTable(table);
+}
+
+// An SQLite PingHours or PingDays of an earlier version keeps a row id and an index on the time.
+bool hasRowIds(DbConnection& connection, const QString& table)
+{
+    DbRows rows = connection.run(
+        QStringLiteral("select sql from sqlite_master where type = 'table' and name = ? collate nocase"),
+        {table});
+    return rows.next()
+        && !rows.value(0).toString().contains(QLatin1String("without rowid"), Qt::CaseInsensitive);
+}
+
+// Rebuilds an SQLite table of an earlier version in the layout of this one, every row kept.
+void rebuild(DbConnection& connection, const QString& table, const QString& created, const QString& columns)
+{
+    const QString rebuilt = table + QStringLiteral("_Rebuilt");
+    connection.execute(created);
+    connection.execute(QStringLiteral("insert into %1 (%2) select %2 from %3").arg(rebuilt, columns, table));
+    connection.execute(QStringLiteral("drop table %1").arg(table));
+    connection.execute(QStringLiteral("alter table %1 rename to %2").arg(rebuilt, table));
+}
+
 } // namespace
 
 namespace LatencyHistory
@@ -147,10 +245,7 @@ namespace LatencyHistory
 
 QStringList schemaStatements(DbEngine engine)
 {
-    const QString real
-        = engine == DbEngine::PostgreSQL ? QStringLiteral("double precision") : QStringLiteral("double");
-    return {hoursTable(real), timeIndex(engine, HoursTable, QStringLiteral("UtcHour")), daysTable(real),
-        timeIndex(engine, DaysTable, QStringLiteral("UtcDay"))};
+    return hoursStatements(engine) + daysStatements(engine);
 }
 
 bool exists(DbConnection& connection)
@@ -185,10 +280,13 @@ QStringList create(DbConnection& connection)
     }
     if (missing.isEmpty())
         return missing;
-    // Each statement leaves a table that is there alone.
+    const DbEngine engine = connection.dialect();
     connection.inTransaction(
-        [&connection] {
-            for (const QString& statement : schemaStatements(connection.dialect()))
+        [&] {
+            const QStringList statements
+                = (missing.contains(HoursTable) ? hoursStatements(engine) : QStringList())
+                + (missing.contains(DaysTable) ? daysStatements(engine) : QStringList());
+            for (const QString& statement : statements)
                 connection.execute(statement);
         },
         QStringLiteral("Creating the latency history tables"));
@@ -273,9 +371,23 @@ QString pruneDays(DbEngine engine, int rows)
     return pruneOldest(engine, rows, DaysTable, QStringLiteral("UtcDay"));
 }
 
-QString selectHourBefore()
+SqlStatement selectHourBefore(DbEngine engine, qint64 hour, qint64 fromKey)
 {
-    return QStringLiteral("select DeviceID, UtcHour from PingHours where UtcHour < ? limit 1");
+    if (engine == DbEngine::PostgreSQL)
+        return {QStringLiteral("select DeviceID, UtcHour from PingHours where UtcHour < ? and DeviceID >= ? "
+                               "order by DeviceID limit 1"),
+            {hour, fromKey}};
+    return {oldestFrom(HoursTable, QStringLiteral("UtcHour")), {fromKey, hour, hour}};
+}
+
+SqlStatement selectDayBefore(qint64 day, qint64 fromKey)
+{
+    return {oldestFrom(DaysTable, QStringLiteral("UtcDay")), {fromKey, day, day}};
+}
+
+QString pruneDaySlice()
+{
+    return QStringLiteral("delete from PingDays where DeviceID >= ? and DeviceID < ? and UtcDay < ?");
 }
 
 QStringList foldHours(DbEngine engine)
@@ -289,6 +401,135 @@ QStringList foldHours(DbEngine engine)
     // "where" before "on conflict", or SQLite would read the conflict clause as a join's.
     return {insertDays(QStringLiteral("PingHours where ") + range),
         QStringLiteral("delete from PingHours where ") + range};
+}
+
+bool partitioned(DbConnection& connection)
+{
+    if (connection.dialect() != DbEngine::PostgreSQL)
+        return false;
+    DbRows rows = connection.run(QStringLiteral(
+        "select count(*) from pg_class where oid = to_regclass('pinghours') and relkind = 'p'"));
+    return rows.next() && rows.value(0).toLongLong() > 0;
+}
+
+QList<qint64> createPartitions(DbConnection& connection, qint64 fromDay, qint64 toDay)
+{
+    const QList<qint64> existing = partitionDays(connection);
+    QList<qint64> created;
+    for (qint64 day = fromDay; day <= toDay; ++day) {
+        if (existing.contains(day))
+            continue;
+        try {
+            connection.execute(
+                QStringLiteral("create table if not exists %1 partition of PingHours for values "
+                               "from (%2) to (%3)")
+                    .arg(dayPartition(day))
+                    .arg(firstHourOf(day))
+                    .arg(firstHourOf(day + 1)));
+            created << day;
+        } catch (const DbError&) {
+            // Made by another server at the same moment, or not made: then PingHours_Default takes
+            // the day's hours, and the operator is told why.
+            if (absent(connection, dayPartition(day)))
+                throw;
+        }
+    }
+    return created;
+}
+
+QList<qint64> dropPartitionsBefore(DbConnection& connection, qint64 day)
+{
+    QList<qint64> dropped;
+    for (const qint64 old : partitionDays(connection)) {
+        if (old >= day)
+            continue;
+        const QString table = dayPartition(old);
+        try {
+            // The lock keeps writers out (a late hour waits, then goes to PingHours_Default) and
+            // a second server's drop waits, then finds the table gone. The drop locks PingHours
+            // itself for a moment: it gives up after two seconds rather than hold up the passes
+            // behind it, and the next hour tries again.
+            bool empty = false;
+            connection.inTransaction(
+                [&] {
+                    connection.execute(QStringLiteral("set local lock_timeout = '2s'"));
+                    connection.execute(
+                        QStringLiteral("lock table %1 in share row exclusive mode").arg(table));
+                    DbRows rows
+                        = connection.run(QStringLiteral("select count(*) from (select 1 from %1 limit 1) "
+                                                        "Rows")
+                                             .arg(table));
+                    empty = rows.next() && rows.value(0).toLongLong() == 0;
+                    if (empty)
+                        connection.execute(QStringLiteral("drop table %1").arg(table));
+                },
+                QStringLiteral("Dropping the folded hours of a day"));
+            if (empty)
+                dropped << old;
+        } catch (const DbError&) {
+            if (!absent(connection, table))
+                throw;
+        }
+    }
+    return dropped;
+}
+
+QStringList convert(DbConnection& connection)
+{
+    QStringList converted;
+    const DbEngine engine = connection.dialect();
+    const QString hourColumns
+        = QStringLiteral("DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs");
+    const QString dayColumns = QStringLiteral("DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs");
+    if (engine == DbEngine::SQLite) {
+        connection.inWriteTransaction(
+            [&] {
+                if (connection.hasTable(HoursTable) && hasRowIds(connection, HoursTable)) {
+                    rebuild(connection, HoursTable,
+                        hoursTable(engine, HoursTable + QStringLiteral("_Rebuilt")), hourColumns);
+                    converted << HoursTable;
+                }
+                if (connection.hasTable(DaysTable) && hasRowIds(connection, DaysTable)) {
+                    rebuild(connection, DaysTable, daysTable(engine, DaysTable + QStringLiteral("_Rebuilt")),
+                        dayColumns);
+                    converted << DaysTable;
+                }
+            },
+            QStringLiteral("Converting the latency history tables"));
+        return converted;
+    }
+    if (engine != DbEngine::PostgreSQL || !connection.hasTable(HoursTable) || partitioned(connection))
+        return converted;
+    connection.inTransaction(
+        [&] {
+            // The old table and its indexes step aside under other names, the partitioned table
+            // takes the name, a partition for each day that has hours, and every row moves over.
+            connection.execute(QStringLiteral("alter table PingHours rename to PingHours_Earlier"));
+            connection.execute(
+                QStringLiteral("alter index if exists pinghours_pkey rename to pinghours_earlier_pkey"));
+            connection.execute(QStringLiteral("drop index if exists pinghours_utchour"));
+            for (const QString& statement : hoursStatements(engine))
+                connection.execute(statement);
+            // The latest days with hours at most: hours far apart from them stay in the default
+            // partition until they are folded.
+            QList<qint64> days;
+            DbRows found
+                = connection.run(QStringLiteral("select distinct floor(UtcHour / 24.0) as UtcDay from "
+                                                "PingHours_Earlier order by UtcDay desc limit %1")
+                                     .arg(MostConvertedDays));
+            while (found.next())
+                days << found.value(0).toLongLong();
+            for (const qint64 day : std::as_const(days))
+                createPartitions(connection, day, day);
+            connection.execute(QStringLiteral("insert into PingHours (%1) select %1 from PingHours_Earlier")
+                                   .arg(hourColumns));
+            connection.execute(QStringLiteral("drop table PingHours_Earlier"));
+            if (connection.hasTable(DaysTable))
+                connection.execute(QStringLiteral("alter table PingDays alter column MinMs type real, "
+                                                  "alter column MaxMs type real"));
+        },
+        QStringLiteral("Converting the latency history tables"));
+    return {HoursTable};
 }
 
 } // namespace LatencyHistory

@@ -68,16 +68,22 @@ SqlStatement selectDaysOfAddress(const QString& address, qint64 fromDay, bool wi
 // MaxMs, LastMs). A later pass of the same hour adds to the hour; a time that is NULL (no answer
 // yet) is taken over by the other side's.
 BatchTable hours();
-// Removes up to rows of the oldest hours, those before the hour given as the one parameter, by the
-// engine's own row address (on PostgreSQL as an array, which reads the rows by address instead of
-// joining the whole table).
+// Removes up to rows of the oldest hours, those before the hour given as the one parameter: on
+// PostgreSQL by row address, as an array (which reads the rows by address instead of joining the
+// whole table); on SQLite by primary key.
 QString pruneHours(DbEngine engine, int rows);
-// The same for the days before the day given.
+// The same for the days before the day given (PostgreSQL; SQLite removes days by pruneDaySlice).
 QString pruneDays(DbEngine engine, int rows);
 
-// Some hour before the one given, as DeviceID and UtcHour: where the fold goes on; no row when
-// every older hour is folded.
-QString selectHourBefore();
+// The hour of a device from fromKey on that lies before the hour given, as DeviceID and UtcHour:
+// where the fold goes on; no row when every older hour of those devices is folded.
+SqlStatement selectHourBefore(DbEngine engine, qint64 hour, qint64 fromKey);
+// SQLite: the first device from fromKey on with a day before the day given, as DeviceID and UtcDay;
+// and the removal of the days before a day of a range of keys (the first key, the key after the
+// last, the day). The tables of SQLite keep no index on the time: they are read in the order of
+// the primary key.
+SqlStatement selectDayBefore(qint64 day, qint64 fromKey);
+QString pruneDaySlice();
 // Folds the hours of one UTC day of the devices in a key range into their day rows, adding to a
 // row that is there: each statement takes the day's first hour, the next day's first hour, the
 // first key and the key after the last. The statements delete the hours they fold, so that run in
@@ -86,6 +92,22 @@ QString selectHourBefore();
 // PostgreSQL one statement adds exactly the hours it deleted, and a second one waits for the rows
 // and finds them gone.
 QStringList foldHours(DbEngine engine);
+
+// PostgreSQL: whether PingHours is partitioned by UTC day (made or upgraded by this version; the
+// hours of an earlier one are one table, their old rows deleted in slices).
+bool partitioned(DbConnection& connection);
+// Creates the day partitions from fromDay to toDay that are missing, each harmless when another
+// server makes it at the same moment; answers the days made. Throws DbError when one could not be
+// made (its hours then go to the default partition).
+QList<qint64> createPartitions(DbConnection& connection, qint64 fromDay, qint64 toDay);
+// Drops the day partitions before the day given that hold no hour (all folded), each in a
+// transaction of its own; answers the days dropped. One that another server drops at the same
+// moment is no failure. Throws DbError.
+QList<qint64> dropPartitionsBefore(DbConnection& connection, qint64 day);
+// Brings the history tables of an earlier version to this version's layout, in one transaction,
+// every row kept: on SQLite tables without row ids, on PostgreSQL PingHours partitioned by day
+// (the single times of both tables stored as 4-byte reals). Answers the tables converted.
+QStringList convert(DbConnection& connection);
 
 // The column of the device list that holds the last round-trip time (RoundTripMs), and the join
 // that brings it: the device's latest hour with an answer.

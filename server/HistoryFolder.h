@@ -30,6 +30,9 @@ public:
     // Removes the old days and folds the old hours, as of hour, until the deadline; answers the
     // days removed and the slices folded. Throws DbError.
     int run(qint64 hour, const QDeadlineTimer& deadline);
+    // After a run that folded every old hour: on a PostgreSQL inventory partitioned by day, drops
+    // the partitions of the days folded, and answers how many. Throws DbError.
+    int dropFolded(qint64 hour);
     // Forgets what was done on the connection: the next one may point at another inventory.
     void forget();
     // For tests: called inside each slice's transaction after its first statement.
@@ -40,6 +43,8 @@ private:
     int fold(qint64 hour, const QDeadlineTimer& deadline);
     // Folds the day's hours of the keys from firstKey on, in one transaction.
     void foldSlice(qint64 day, qint64 firstKey);
+    // SQLite: removes the old days a range of keys at a time, through the primary key.
+    int removeDaySlices(qint64 firstKept, const QDeadlineTimer& deadline);
 
     DbConnection& FConnection;
     int FHourlyDays;
@@ -49,4 +54,10 @@ private:
     // removed, on this connection: the passes of the same hour have nothing more to do.
     std::optional<qint64> FFoldedIn;
     std::optional<qint64> FRemovedBefore;
+    std::optional<qint64> FDroppedIn;
+    std::optional<bool> FPartitioned;
+    // Where the next fold and removal go on: the slices are taken in the order of their keys, each
+    // key looked at once a round, and a round ends with one more look from the first key.
+    qint64 FFoldFrom = 0;
+    qint64 FRemoveFrom = 0;
 };

@@ -1,10 +1,10 @@
 #include "server/HistoryWriter.h"
 
-#include "text/Counted.h"
 #include "inventory/DayCount.h"
 #include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "text/Counted.h"
 
 #include <QDeadlineTimer>
 #include <QStringList>
@@ -33,6 +33,8 @@ HistoryWriter::HistoryWriter(DbConnection& connection, std::function<void(const 
     FClosing = QObject::connect(&FConnection, &DbConnection::aboutToClose, &FConnection, [this] {
         FEnabled.reset();
         FPrunedBefore.reset();
+        FPartitioned.reset();
+        FPartitionsFor.reset();
         FFolder.forget();
     });
 }
@@ -45,13 +47,16 @@ HistoryWriter::~HistoryWriter()
 void HistoryWriter::begin(double pingTime)
 {
     FHour = LatencyHistory::hourOf(fromDayCount(pingTime));
-    if (FEnabled)
+    if (FEnabled) {
+        createPartitions();
         return;
+    }
     const QString reason = LatencyHistory::unusableReason(FConnection);
     FEnabled = reason.isEmpty();
     if (*FEnabled) {
         FToldOff = false;
         FFolding = LatencyHistory::hasDays(FConnection);
+        createPartitions();
         const QString refused = FFolding ? QString() : LatencyHistory::refusedDays(FConnection);
         if (!refused.isEmpty())
             FTell(QStringLiteral("Latency history: %1; hours are kept %2 days instead")
@@ -60,6 +65,25 @@ void HistoryWriter::begin(double pingTime)
     } else if (!FToldOff) {
         FToldOff = true;
         FTell(QStringLiteral("Latency history is off: ") + reason);
+    }
+}
+
+void HistoryWriter::createPartitions()
+{
+    if (!enabled() || FConnection.dialect() != DbEngine::PostgreSQL)
+        return;
+    const qint64 day = LatencyHistory::dayOf(FHour);
+    if (FPartitionsFor == day)
+        return;
+    FPartitionsFor = day;
+    try {
+        if (!FPartitioned)
+            FPartitioned = LatencyHistory::partitioned(FConnection);
+        if (*FPartitioned)
+            LatencyHistory::createPartitions(FConnection, day, day + PartitionsAhead);
+    } catch (const DbError& error) {
+        FTell(QStringLiteral("Latency history: the hours go to PingHours_Default: ")
+            + QString::fromUtf8(error.what()));
     }
 }
 
@@ -106,7 +130,10 @@ int HistoryWriter::prune()
     if (!enabled())
         return 0;
     try {
-        return FFolding ? FFolder.run(FHour, QDeadlineTimer(PruneMs)) : pruneHours();
+        if (!FFolding)
+            return pruneHours();
+        const int done = FFolder.run(FHour, QDeadlineTimer(PruneMs));
+        return done + FFolder.dropFolded(FHour);
     } catch (const DbError& error) {
         FTell(QStringLiteral("Latency history: ") + QString::fromUtf8(error.what()));
     }

@@ -21,6 +21,8 @@ bool* flagOf(BenchOptions& options, const QString& argument)
         return &options.shared;
     if (argument == QStringLiteral("--no-web"))
         return &options.web;
+    if (argument == QStringLiteral("--no-history-budget"))
+        return &options.historyBudget;
     return nullptr;
 }
 
@@ -36,6 +38,8 @@ std::optional<BenchOptions> BenchOptions::parse(const QStringList& arguments)
             *flag = false;
         } else if (argument == QStringLiteral("--web-only")) {
             options.webOnly = true;
+        } else if (argument == QStringLiteral("--history-only")) {
+            options.historyOnly = true;
         } else if (argument == QStringLiteral("--rate") && i + 1 < arguments.size()) {
             options.rate = arguments[++i].toInt(&ok);
             if (!ok || options.rate < 1 || options.rate > PulsarSettings::MostRate)
@@ -55,7 +59,7 @@ std::optional<BenchOptions> BenchOptions::parse(const QStringList& arguments)
 QString BenchOptions::usage()
 {
     return QStringLiteral("usage: pulsar-bench [--no-fping] [--no-server] [--no-namespace] [--no-postgres] "
-                          "[--no-shared] [--no-web | --web-only] "
+                          "[--no-shared] [--no-web | --web-only] [--no-history-budget | --history-only] "
                           "[--rate R (1..%1, default 1000000)] [N (1..%2) ...]\n")
         .arg(PulsarSettings::MostRate)
         .arg(BenchDevices::MaxDevices);

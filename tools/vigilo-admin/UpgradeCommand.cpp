@@ -12,13 +12,18 @@ int upgrade(AdminCall& call)
 {
     const QString where = call.connection.describe();
     const QStringList history = LatencyHistory::create(call.connection);
+    const QStringList converted = LatencyHistory::convert(call.connection);
+    if (!converted.isEmpty())
+        call.out << "Converted the latency history " << (converted.size() == 1 ? "table " : "tables ")
+                 << converted.join(QStringLiteral(" and "))
+                 << " to the layout of this version, every row kept, in " << where << ".\n";
     if (!history.isEmpty())
         call.out << "Added the latency history " << (history.size() == 1 ? "table " : "tables ")
                  << history.join(QStringLiteral(" and ")) << " to " << where << ".\n";
     const bool servers = PingServers::create(call.connection);
     if (servers)
         call.out << "Added the table PingServers, where the servers list themselves, to " << where << ".\n";
-    if (history.isEmpty() && !servers)
+    if (history.isEmpty() && converted.isEmpty() && !servers)
         call.out << "Every table already exists in " << where << "; nothing was changed.\n";
     return 0;
 }

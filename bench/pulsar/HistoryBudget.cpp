@@ -1,0 +1,282 @@
+#include "bench/pulsar/HistoryBudget.h"
+
+#include "bench/common/BenchFigures.h"
+#include "bench/pulsar/BenchOutput.h"
+#include "bench/pulsar/Goals.h"
+#include "inventory/DayCount.h"
+#include "inventory/LatencyHistory.h"
+#include "platform/db/DbConnection.h"
+#include "server/HistoryFolder.h"
+#include "server/HistoryWriter.h"
+#include "tests/support/TempInventory.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
+#include <vector>
+
+namespace HistoryBudget
+{
+
+namespace
+{
+
+using BenchOutput::line;
+using BenchOutput::ms;
+
+constexpr int Devices = 10000;
+constexpr int ChartDevices = 60000;
+constexpr int Days = 90;
+constexpr int HourlyDays = 14;
+// Passes written into each hour of the hourly days: a new hour, then one written before.
+constexpr int PassesPerHour = 2;
+// Devices whose year the chart reads, the median taken.
+constexpr int ChartReads = 21;
+
+qint64 goalBytes(DbEngine engine)
+{
+    return engine == DbEngine::PostgreSQL ? 300'000'000 : 200'000'000;
+}
+
+qint64 count(DbConnection& db, const QString& sql)
+{
+    DbRows rows = db.run(sql);
+    return rows.next() ? rows.value(0).toLongLong() : -1;
+}
+
+// The bytes of a table with its indexes, and on PostgreSQL of its partitions.
+qint64 tableBytes(DbConnection& db, const QString& table)
+{
+    if (db.engine() == DbEngine::PostgreSQL)
+        return count(db,
+            QStringLiteral("select pg_total_relation_size(to_regclass('%1')) + coalesce((select "
+                           "sum(pg_total_relation_size(inhrelid)) from pg_inherits where inhparent "
+                           "= to_regclass('%1')), 0)")
+                .arg(table.toLower()));
+    return count(db,
+        QStringLiteral("select sum(pgsize) from dbstat where name = '%1' or name in (select name "
+                       "from sqlite_master where type = 'index' and tbl_name = '%1')")
+            .arg(table));
+}
+
+// One UTC day's hours of devices inserted in one statement, hour after hour as passes write them,
+// with times that vary as real ones do.
+void insertDay(DbConnection& db, qint64 day, int devices)
+{
+    const QString values = QStringLiteral(
+        "n %% %1 + 1, %2 + n / %1, 30, 29, 0.02 + (n %% 7) * 0.0011, 29 * (0.03 + (n %% 5) * 0.0013), "
+        "0.05 + (n %% 11) * 0.0017, 0.03 + (n %% 13) * 0.0019")
+                               .arg(devices)
+                               .arg(LatencyHistory::firstHourOf(day));
+    const QString columns = QStringLiteral("DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs");
+    const qint64 rows = qint64(devices) * 24;
+    if (db.engine() == DbEngine::PostgreSQL)
+        db.execute(QStringLiteral("insert into PingHours (%1) select %2 from generate_series(0, %3) n")
+                       .arg(columns, QString(values).replace(QStringLiteral("%%"), QStringLiteral("%")))
+                       .arg(rows - 1));
+    else
+        db.execute(
+            QStringLiteral("with recursive N(n) as (select 0 union all select n + 1 from N where n < %3) "
+                           "insert into PingHours (%1) select %2 from N")
+                .arg(columns, QString(values).replace(QStringLiteral("%%"), QStringLiteral("%")))
+                .arg(rows - 1));
+}
+
+// Hours of a day through the server's writer, PassesPerHour passes an hour.
+void writeDay(DbConnection& db, HistoryWriter& writer, qint64 day, std::vector<qint64>& passTimes)
+{
+    for (qint64 hour = LatencyHistory::firstHourOf(day); hour < LatencyHistory::firstHourOf(day + 1);
+         ++hour) {
+        for (int pass = 0; pass < PassesPerHour; ++pass) {
+            writer.begin(toDayCount(LatencyHistory::hourStart(hour).addSecs(60 + pass * 1200)));
+            for (int key = 1; key <= Devices; ++key)
+                writer.add(key, 0.02 + 0.001 * ((key + hour + pass) % 7));
+            QElapsedTimer timer;
+            timer.start();
+            db.inTransaction([&] { writer.write(); }, QStringLiteral("the history"));
+            passTimes.push_back(timer.elapsed());
+            writer.clear();
+        }
+    }
+}
+
+QString megabytes(qint64 bytes)
+{
+    return bytes >= 0 ? QStringLiteral("%1 MB").arg(double(bytes) / 1e6, 0, 'f', 1) : QStringLiteral("-");
+}
+
+QString perRow(qint64 bytes, qint64 rows)
+{
+    return bytes > 0 && rows > 0 ? QString::number(double(bytes) / double(rows), 'f', 1)
+                                 : QStringLiteral("-");
+}
+
+void budget(DbEngine engine, Goals& goals)
+{
+    TempInventory inventory(engine);
+    DbConnection& db = inventory.connection();
+    HistoryWriter writer(db, [](const QString& text) { line(QStringLiteral("    note: ") + text); });
+    HistoryFolder folder(db);
+    folder.setKept(HourlyDays, 400);
+    const qint64 today = LatencyHistory::dayOf(LatencyHistory::hourOf(QDateTime::currentDateTime()));
+    const qint64 firstDay = today - Days + 1;
+    std::vector<qint64> folds, drops, passes;
+    QElapsedTimer total;
+    total.start();
+    for (qint64 day = firstDay; day <= today; ++day) {
+        // The days folded by the end are inserted whole; the hourly ones written pass by pass.
+        if (day <= today - HourlyDays) {
+            writer.begin(toDayCount(LatencyHistory::hourStart(LatencyHistory::firstHourOf(day))));
+            insertDay(db, day, Devices);
+        } else {
+            writeDay(db, writer, day, passes);
+        }
+        const qint64 end = LatencyHistory::firstHourOf(day + 1);
+        QElapsedTimer timer;
+        timer.start();
+        const int slices = folder.run(end, QDeadlineTimer(QDeadlineTimer::Forever));
+        const qint64 folded = timer.restart();
+        const int dropped = folder.dropFolded(end);
+        if (slices > 0)
+            folds.push_back(folded);
+        if (dropped > 0)
+            drops.push_back(timer.elapsed());
+    }
+    if (engine == DbEngine::PostgreSQL)
+        db.execute(QStringLiteral("vacuum analyze"));
+    const qint64 hourRows = count(db, QStringLiteral("select count(*) from PingHours"));
+    const qint64 dayRows = count(db, QStringLiteral("select count(*) from PingDays"));
+    const qint64 hourBytes = tableBytes(db, QStringLiteral("PingHours"));
+    const qint64 dayBytes = tableBytes(db, QStringLiteral("PingDays"));
+    const QString name = dbEngineName(engine);
+    line(QStringLiteral("  %1 %2 devices, %3 days written in %4 s (a pass's history %5, median)")
+             .arg(name, -12)
+             .arg(Devices)
+             .arg(Days)
+             .arg(total.elapsed() / 1000)
+             .arg(ms(BenchFigures::median(passes))));
+    line(
+        QStringLiteral("  %1 PingHours %2 rows, %3: %4 bytes per device-hour; PingDays %5 rows, %6: %7 bytes "
+                       "per device-day (tables and indexes)")
+            .arg(name, -12)
+            .arg(hourRows)
+            .arg(megabytes(hourBytes))
+            .arg(perRow(hourBytes, hourRows))
+            .arg(dayRows)
+            .arg(megabytes(dayBytes))
+            .arg(perRow(dayBytes, dayRows)));
+    line(QStringLiteral("  %1 one day's fold of %2 devices %3 (median of %4 days, slowest %5)%6")
+             .arg(name, -12)
+             .arg(Devices)
+             .arg(ms(BenchFigures::median(folds)))
+             .arg(folds.size())
+             .arg(ms(folds.empty() ? -1 : *std::max_element(folds.begin(), folds.end())))
+             .arg(engine == DbEngine::PostgreSQL
+                     ? QStringLiteral("; dropping a folded day's partition %1 (median of %2)")
+                           .arg(ms(BenchFigures::median(drops)))
+                           .arg(drops.size())
+                     : QString()));
+    const qint64 bytes = hourBytes >= 0 && dayBytes >= 0 ? hourBytes + dayBytes : -1;
+    goals.add(QStringLiteral("history: %1 devices over %2 days (%3 hourly) <= %4 (%5)")
+                  .arg(Devices)
+                  .arg(Days)
+                  .arg(HourlyDays)
+                  .arg(megabytes(goalBytes(engine)), name),
+        megabytes(bytes), bytes >= 0 ? std::optional(bytes <= goalBytes(engine)) : std::nullopt);
+}
+
+// 90 days of history of ChartDevices devices, inserted whole, and the chart's reading of a year
+// of one device (days, and the hours not folded yet) timed for a few devices.
+void chart(DbEngine engine, Goals& goals)
+{
+    TempInventory inventory(engine);
+    DbConnection& db = inventory.connection();
+    HistoryWriter writer(db, [](const QString& text) { line(QStringLiteral("    note: ") + text); });
+    const qint64 today = LatencyHistory::dayOf(LatencyHistory::hourOf(QDateTime::currentDateTime()));
+    QElapsedTimer filling;
+    filling.start();
+    const qint64 firstHourly = today - HourlyDays + 1;
+    if (engine == DbEngine::PostgreSQL)
+        db.execute(
+            QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
+                           "select n %% %1 + 1, %2 + n / %1, 720, 700, 0.02, 21.5, 0.3 from "
+                           "generate_series(0, %3) n")
+                .arg(ChartDevices)
+                .arg(today - Days + 1)
+                .arg(qint64(ChartDevices) * (Days - HourlyDays) - 1)
+                .replace(QStringLiteral("%%"), QStringLiteral("%")));
+    else
+        db.execute(
+            QStringLiteral("with recursive N(n) as (select 0 union all select n + 1 from N where n < %3) "
+                           "insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
+                           "select n %% %1 + 1, %2 + n / %1, 720, 700, 0.02, 21.5, 0.3 from N")
+                .arg(ChartDevices)
+                .arg(today - Days + 1)
+                .arg(qint64(ChartDevices) * (Days - HourlyDays) - 1)
+                .replace(QStringLiteral("%%"), QStringLiteral("%")));
+    for (qint64 day = firstHourly; day <= today; ++day) {
+        writer.begin(toDayCount(LatencyHistory::hourStart(LatencyHistory::firstHourOf(day))));
+        insertDay(db, day, ChartDevices);
+    }
+    if (engine == DbEngine::PostgreSQL)
+        db.execute(QStringLiteral("vacuum analyze"));
+    const qint64 filled = filling.elapsed();
+    std::vector<qint64> reads;
+    qint64 rowsRead = 0;
+    for (int read = 0; read < ChartReads; ++read) {
+        const qint64 key = 1 + qint64(read) * (ChartDevices - 1) / (ChartReads - 1);
+        const SqlStatement year = LatencyHistory::selectDays(key, today - 364, true);
+        QElapsedTimer timer;
+        timer.start();
+        DbRows rows = db.run(year.text, year.values);
+        qint64 days = 0;
+        while (rows.next())
+            ++days;
+        reads.push_back(timer.nsecsElapsed() / 1000);
+        rowsRead = days;
+    }
+    const qint64 median = BenchFigures::median(reads);
+    line(QStringLiteral("  %1 chart of a year of one device among %2 (%3 days of history, filled in %4 s): "
+                        "%5 days read in %6 ms (median of %7 devices)")
+             .arg(dbEngineName(engine), -12)
+             .arg(ChartDevices)
+             .arg(Days)
+             .arg(filled / 1000)
+             .arg(rowsRead)
+             .arg(double(median) / 1000, 0, 'f', 2)
+             .arg(ChartReads));
+    goals.add(QStringLiteral("history: chart of a year of one device among %1 < 50 ms (%2)")
+                  .arg(ChartDevices)
+                  .arg(dbEngineName(engine)),
+        QStringLiteral("%1 ms").arg(double(median) / 1000, 0, 'f', 2), std::optional(median < 50'000));
+}
+
+} // namespace
+
+void run(bool postgres, Goals& goals)
+{
+    line(QStringLiteral(
+        "latency history in a budget: %1 devices over %2 days (%3 in hours, the rest folded into "
+        "days through the server's folder; the folded days inserted whole, the hourly ones "
+        "written by the server's writer, %4 passes an hour)")
+             .arg(Devices)
+             .arg(Days)
+             .arg(HourlyDays)
+             .arg(PassesPerHour));
+    std::vector<DbEngine> engines {DbEngine::SQLite};
+    if (postgres && TempInventory::unavailableReason(DbEngine::PostgreSQL).isEmpty())
+        engines.push_back(DbEngine::PostgreSQL);
+    for (const DbEngine engine : engines) {
+        try {
+            budget(engine, goals);
+            chart(engine, goals);
+        } catch (const std::exception& error) {
+            line(QStringLiteral("latency history in a budget: failed: ") + QString::fromUtf8(error.what()));
+            goals.add(QStringLiteral("history: budget (%1)").arg(dbEngineName(engine)),
+                QStringLiteral("failed: ") + QString::fromUtf8(error.what()), std::nullopt);
+        }
+    }
+}
+
+} // namespace HistoryBudget
