@@ -451,6 +451,79 @@ TEST_P(HistoryFoldTest, TwoServersFoldEachDayOnce)
     EXPECT_EQ(storedDays(db), Lines(days));
 }
 
+namespace
+{
+
+// The days of PingHours's day partitions that exist.
+QList<qint64> partitionsOf(DbConnection& db, qint64 fromDay, qint64 toDay)
+{
+    QList<qint64> days;
+    for (qint64 day = fromDay; day <= toDay; ++day)
+        if (db.listsTable(QStringLiteral("PingHours_D%1").arg(day)))
+            days << day;
+    return days;
+}
+
+} // namespace
+
+// PostgreSQL: the writer makes the partitions of its day and the next three as its clock reaches
+// them, its hours go there and not to the default partition; once the old days are folded their
+// partitions are dropped, the younger ones stay.
+TEST(HistoryPartitions, MadeAheadAndDroppedOnceFolded)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
+    TempInventory inventory(DbEngine::PostgreSQL);
+    DbConnection& db = inventory.connection();
+    const qint64 today = dayOf(hoursFromNow(0));
+    const QList<qint64> keys {5, HistoryFolder::SliceKeys + 5};
+    Days days;
+    writePasses(
+        db, keys, LatencyHistory::firstHourOf(today - 9), LatencyHistory::firstHourOf(today - 6), days);
+    EXPECT_EQ(partitionsOf(db, today - 12, today - 1),
+        (QList<qint64> {today - 9, today - 8, today - 7, today - 6, today - 5, today - 4}));
+    EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHours_Default")), 0);
+
+    HistoryWriter writer(db, [](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    writer.setKept(7, 30);
+    writer.begin(hoursFromNow(0));
+    for (int round = 0; round < 200 && writer.prune() > 0; ++round) { }
+    EXPECT_EQ(partitionsOf(db, today - 12, today + 5),
+        (QList<qint64> {today - 7, today - 6, today - 5, today - 4, today, today + 1, today + 2, today + 3}));
+    EXPECT_EQ(storedDays(db), Lines(before(days, today - 7)));
+    EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHours")), keys.size() * 24);
+}
+
+// PostgreSQL: a second server makes the same partition at the same moment; the one that comes
+// second finds it made and goes on.
+TEST(HistoryPartitions, ASecondServerMakingTheSamePartitionIsNoFailure)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
+    TempInventory inventory(DbEngine::PostgreSQL);
+    DbConnection& db = inventory.connection();
+    const qint64 day = dayOf(hoursFromNow(0)) + 30;
+    std::thread second;
+    QStringList failures;
+    db.inTransaction(
+        [&] {
+            LatencyHistory::createPartitions(db, day, day);
+            second = std::thread([&] {
+                DbConnection other;
+                other.setConnectionString(inventory.connectionString());
+                other.open();
+                try {
+                    LatencyHistory::createPartitions(other, day, day);
+                } catch (const DbError& error) {
+                    failures << QString::fromUtf8(error.what());
+                }
+            });
+            EXPECT_TRUE(someoneWaitsForALock(inventory.connectionString()));
+        },
+        QStringLiteral("making a partition"));
+    second.join();
+    EXPECT_EQ(failures, QStringList());
+    EXPECT_EQ(partitionsOf(db, day, day), QList<qint64> {day});
+}
+
 // An inventory made before the history: nothing is written, the pass's rows go as before, and the
 // operator is told once, not at every pass.
 TEST_P(HistoryWriterTest, WithoutTheTablesNothingIsWrittenAndThatIsSaidOnce)

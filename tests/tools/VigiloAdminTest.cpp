@@ -1,15 +1,15 @@
-#include "settings/ConnectionSettings.h"
-#include "settings/WebSettings.h"
 #include "inventory/DayCount.h"
 #include "inventory/DeviceImport.h"
-#include "settings/IniStore.h"
 #include "inventory/Inventory.h"
 #include "inventory/LatencyHistory.h"
 #include "inventory/PingServers.h"
-#include "settings/Scramble.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/IniStore.h"
+#include "settings/Scramble.h"
+#include "settings/WebSettings.h"
 #include "tests/client/report/ReportFixture.h"
 #include "tests/support/Devices.h"
 #include "tests/support/OtherUser.h"
@@ -175,13 +175,15 @@ TEST(VigiloAdmin, SetupWithWebListensOnLoopback)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    const AdminRun created = admin({QStringLiteral("setup"), QStringLiteral("--web")}, QString(), environment);
+    const AdminRun created
+        = admin({QStringLiteral("setup"), QStringLiteral("--web")}, QString(), environment);
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
     const WebSettings::Web web
         = WebSettings::readWeb(IniStore(home.filePath(QStringLiteral("config/vigilo/vigilo.ini"))));
     ASSERT_TRUE(web.enabled() && web.problems.isEmpty());
     EXPECT_TRUE(web.address.isLoopback());
-    EXPECT_TRUE(created.out.contains(QStringLiteral("http://%1/").arg(web.authority()))) << created.out.toStdString();
+    EXPECT_TRUE(created.out.contains(QStringLiteral("http://%1/").arg(web.authority())))
+        << created.out.toStdString();
 }
 
 TEST(VigiloAdmin, ScrambleAndUnscrambleRoundTrip)
@@ -782,6 +784,87 @@ TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
         EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
         EXPECT_TRUE(again.out.contains(QLatin1String("already exists"))) << again.out.toStdString();
     }
+}
+
+namespace
+{
+
+// The history tables as the previous version made them: on SQLite with row ids and an index on
+// the time, on PostgreSQL one table of hours.
+QStringList previousHistoryTables(DbEngine engine)
+{
+    const QString real
+        = engine == DbEngine::PostgreSQL ? QStringLiteral("double precision") : QStringLiteral("double");
+    const QString index = engine == DbEngine::PostgreSQL ? QStringLiteral("using brin ") : QString();
+    return {QStringLiteral(
+                "create table PingHours (DeviceID integer not null, UtcHour bigint not null, Sent integer "
+                "not null default 0, Answered integer not null default 0, MinMs %1, SumMs %1 not null "
+                "default 0, MaxMs %1, LastMs %1, primary key (DeviceID, UtcHour))")
+                .arg(real),
+        QStringLiteral("create index PingHours_UtcHour on PingHours %1(UtcHour)").arg(index),
+        QStringLiteral(
+            "create table PingDays (DeviceID integer not null, UtcDay integer not null, Sent integer "
+            "not null default 0, Answered integer not null default 0, MinMs %1, SumMs %1 not null "
+            "default 0, MaxMs %1, primary key (DeviceID, UtcDay))")
+            .arg(real),
+        QStringLiteral("create index PingDays_UtcDay on PingDays %1(UtcDay)").arg(index)};
+}
+
+} // namespace
+
+// An inventory whose history tables the previous version made, hours of three days and days in
+// them: upgrade brings them to this version's layout in place and every row reads as before; a
+// second upgrade changes nothing.
+TEST_P(VigiloAdminHistory, UpgradeConvertsThePreviousLayoutAndKeepsEveryRow)
+{
+    TempInventory inventory(GetParam(), TempInventory::Contents::EarlierTables);
+    DbConnection& db = inventory.connection();
+    for (const QString& statement : previousHistoryTables(GetParam()))
+        db.execute(statement);
+    const qint64 today = LatencyHistory::dayOf(LatencyHistory::hourOf(QDateTime::currentDateTime()));
+    for (qint64 key = 1; key <= 3; ++key) {
+        for (qint64 hour = LatencyHistory::firstHourOf(today - 2) + 20;
+             hour < LatencyHistory::firstHourOf(today); ++hour)
+            db.execute(QStringLiteral(
+                           "insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, "
+                           "LastMs) values (?, ?, 4, ?, ?, ?, 2.25, ?)"),
+                {key, hour, key == 3 ? 0 : 3, key == 3 ? QVariant() : QVariant(0.5), 1.75 + double(hour % 7),
+                    key == 3 ? QVariant() : QVariant(1.5)});
+        db.execute(
+            QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
+                           "values (?, ?, 96, 90, 0.125, 180.5, 12.75)"),
+            {key, today - 20});
+    }
+    const QStringList hours = tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour"));
+    const QStringList days = tableText(db, QStringLiteral("PingDays"), QStringLiteral("DeviceID, UtcDay"));
+    ASSERT_EQ(hours.size(), 3 * 28);
+
+    const AdminRun upgraded = admin({QStringLiteral("upgrade"), inventory.connectionString()});
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
+    EXPECT_TRUE(upgraded.out.contains(QLatin1String(GetParam() == DbEngine::PostgreSQL
+            ? "Converted the latency history table PingHours to the layout of this version, every row kept"
+            : "Converted the latency history tables PingHours and PingDays to the layout of this version, "
+              "every "
+              "row kept")))
+        << upgraded.out.toStdString();
+    EXPECT_EQ(tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour")), hours);
+    EXPECT_EQ(tableText(db, QStringLiteral("PingDays"), QStringLiteral("DeviceID, UtcDay")), days);
+    if (GetParam() == DbEngine::PostgreSQL) {
+        EXPECT_TRUE(LatencyHistory::partitioned(db));
+        // Each day with hours has its partition, nothing is left in the default one.
+        EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHours_Default")), 0);
+        EXPECT_EQ(
+            Devices::count(db, QStringLiteral("select count(*) from PingHours_D%1").arg(today - 2)), 3 * 4);
+    } else {
+        EXPECT_EQ(Devices::count(db,
+                      QStringLiteral("select count(*) from sqlite_master where tbl_name in "
+                                     "('PingHours', 'PingDays') and sql like '%without rowid'")),
+            2);
+    }
+
+    const AdminRun again = admin({QStringLiteral("upgrade"), inventory.connectionString()});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QLatin1String("already exists"))) << again.out.toStdString();
 }
 
 // The hours of one device as CSV, oldest first, within the hours asked for; an hour without an
