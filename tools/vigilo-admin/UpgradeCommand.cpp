@@ -39,8 +39,10 @@ AdminCommand upgradeCommand()
         "Adds the tables that later versions keep beside the devices to an existing inventory\n"
         "that lacks them: the latency history tables PingHours (an hour a row) and PingDays (a day\n"
         "a row), where the server keeps the round-trip times and losses of the devices, and\n"
-        "PingServers, where every server that pings the inventory lists itself. Nothing else\n"
-        "changes: AssetList, AddInfo and the hours already kept keep their layout and every row.\n"
+        "PingServers, where every server that pings the inventory lists itself. History tables\n"
+        "of the previous layout are rebuilt in the compact one (on PostgreSQL the hours\n"
+        "partitioned by day) in one transaction, every row kept. Nothing else changes:\n"
+        "AssetList and AddInfo keep their layout and every row.\n"
         "Safe to run twice.\n"
         "Restart the server afterwards, or let it reconnect.\n");
     command.database = AdminCommand::Database::WriteInventory;
