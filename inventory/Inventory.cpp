@@ -142,14 +142,10 @@ bool create(DbConnection& connection)
             QStringLiteral("%1 holds the table %2 but not %3; no tables were created")
                 .arg(connection.describe(), assets ? QStringLiteral("AssetList") : QStringLiteral("AddInfo"),
                     assets ? QStringLiteral("AddInfo") : QStringLiteral("AssetList")));
-    connection.inTransaction(
-        [&connection] {
-            // A new inventory keeps its latency history and lists its servers from the start.
-            for (const QString& statement : schemaStatements(connection.dialect())
-                    + LatencyHistory::schemaStatements(connection.dialect())
-                    + PingServers::schemaStatements(connection.dialect()))
-                connection.execute(statement);
-        },
+    // A new inventory keeps its latency history and lists its servers from the start.
+    connection.executeAll(schemaStatements(connection.dialect())
+            + LatencyHistory::schemaStatements(connection.dialect())
+            + PingServers::schemaStatements(connection.dialect()),
         QStringLiteral("Creating the inventory tables"));
     return true;
 }
@@ -169,7 +165,8 @@ SqlStatement selectRoles()
     return {QStringLiteral("select distinct nullif(Role, '') as Role from AssetList"), {}};
 }
 
-namespace {
+namespace
+{
 
 // "select columns from AssetList", with the last round trip of the latency history when asked.
 QString selectFromDevices(const QString& columns, bool withRoundTrip)
@@ -184,8 +181,9 @@ QString selectFromDevices(const QString& columns, bool withRoundTrip)
 
 QString listColumns(bool withRoundTrip)
 {
-    return selectFromDevices(QStringLiteral("AutoInc, IPAddress, IPValue, DeviceName, SiteName, ServiceProgram, "
-                                            "Parametres, LastPing, PingInterval, PingedAt, AcceptSlow"),
+    return selectFromDevices(
+        QStringLiteral("AutoInc, IPAddress, IPValue, DeviceName, SiteName, ServiceProgram, "
+                       "Parametres, LastPing, PingInterval, PingedAt, AcceptSlow"),
         withRoundTrip);
 }
 
@@ -195,7 +193,8 @@ QString addressOrder()
                           "then 1 else 2 end, IPValue, IPAddress");
 }
 
-namespace {
+namespace
+{
 
 // A list of devices in orderBy's order; the address order is finished in the program, since SQL
 // has no numeric order for IPv6 addresses on every engine.

@@ -281,14 +281,8 @@ QStringList create(DbConnection& connection)
     if (missing.isEmpty())
         return missing;
     const DbEngine engine = connection.dialect();
-    connection.inTransaction(
-        [&] {
-            const QStringList statements
-                = (missing.contains(HoursTable) ? hoursStatements(engine) : QStringList())
-                + (missing.contains(DaysTable) ? daysStatements(engine) : QStringList());
-            for (const QString& statement : statements)
-                connection.execute(statement);
-        },
+    connection.executeAll((missing.contains(HoursTable) ? hoursStatements(engine) : QStringList())
+            + (missing.contains(DaysTable) ? daysStatements(engine) : QStringList()),
         QStringLiteral("Creating the latency history tables"));
     return missing;
 }

@@ -49,7 +49,7 @@ QStringList schemaStatements(DbEngine engine)
                            "PassFailures bigint, "
                            "AlertRuns bigint, "
                            "Status text)")
-            .arg(real)};
+                .arg(real)};
 }
 
 bool exists(DbConnection& connection)
@@ -63,12 +63,8 @@ bool create(DbConnection& connection)
 {
     if (exists(connection))
         return false;
-    connection.inTransaction(
-        [&connection] {
-            for (const QString& statement : schemaStatements(connection.dialect()))
-                connection.execute(statement);
-        },
-        QStringLiteral("Creating the table of servers"));
+    connection.executeAll(
+        schemaStatements(connection.dialect()), QStringLiteral("Creating the table of servers"));
     return true;
 }
 
@@ -81,7 +77,8 @@ void write(DbConnection& connection, const Server& server)
         for (const QString& column : Columns.split(QStringLiteral(", ")).mid(1))
             updates << column + QStringLiteral(" = excluded.") + column;
         return QStringLiteral("insert into PingServers (") + Columns
-            + QStringLiteral(") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) on conflict (Server) do update set ")
+            + QStringLiteral(
+                ") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) on conflict (Server) do update set ")
             + updates.join(QStringLiteral(", "));
     }();
     connection.execute(upsert,

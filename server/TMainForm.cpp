@@ -257,11 +257,8 @@ void TMainForm::passFigures(const QElapsedTimer& passTime, bool ranItsCourse)
 
 void TMainForm::listServer(ServerFigures figures)
 {
-    // A connection the database dropped after the pass is closed as lost, without driver noise.
-    if (ADOConnection1.lost()) {
-        closeLostConnection(QStringLiteral("it no longer answers"));
-        return;
-    }
+    // A connection the database dropped after the pass fails this write and is told as lost here;
+    // a look-up that keeps its failure to itself leaves that to the next pass's start.
     const ServerPresence::Report report = FPresence.passEnded(ADOConnection1, figures);
     if (!report.failure.isEmpty() && ADOConnection1.lost()) {
         closeLostConnection(report.failure);

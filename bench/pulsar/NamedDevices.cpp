@@ -17,9 +17,15 @@ namespace
 
 using BenchOutput::line;
 
+struct Pass {
+    qint64 ms = -1;
+    // Devices by address whose LastPing the pass wrote.
+    qint64 answered = 0;
+};
+
 // One pass over the addresses (and the names, when there are any) on a thread inside a namespace
 // whose name server never answers.
-qint64 passInside(const NetNamespace& space, int count, bool withNames, QString& lastStatus)
+Pass passInside(const NetNamespace& space, int count, bool withNames, QString& lastStatus)
 {
     QStringList hosts = BenchDevices::answering(count);
     if (withNames) {
@@ -31,12 +37,14 @@ qint64 passInside(const NetNamespace& space, int count, bool withNames, QString&
     BenchDevices::fillInventory(inventory, hosts);
     const QString ini
         = PassTimer::writeSettings(temporary.folder(), inventory, {PassTimer::BenchParallel, 0});
-    qint64 ms = -1;
+    Pass pass;
     space.run([&] {
         const SilentNameServer silent;
-        ms = PassTimer::time(ini, inventory, lastStatus);
+        pass.ms = PassTimer::time(ini, inventory, lastStatus);
     });
-    return ms;
+    pass.answered = PassTimer::countRows(
+        inventory, QStringLiteral("IPAddress not like '%.example.test' and LastPing is not null"));
+    return pass;
 }
 
 } // namespace
@@ -60,15 +68,21 @@ void run(int count, Goals& goals)
                  .arg(count)
                  .arg(Names)
                  .arg(space.name()));
-        const qint64 alone = passInside(space, count, false, status);
+        const qint64 alone = passInside(space, count, false, status).ms;
         line(QStringLiteral("  %1 %2")
                  .arg(QStringLiteral("pass, addresses alone"), -58)
                  .arg(BenchOutput::ms(alone), 9));
-        const qint64 named = passInside(space, count, true, status);
+        const Pass withNames = passInside(space, count, true, status);
+        const qint64 named = withNames.ms;
         line(QStringLiteral("  %1 %2")
                  .arg(QStringLiteral("pass, addresses and names"), -58)
                  .arg(BenchOutput::ms(named), 9));
         line(QStringLiteral("    last status: ") + status);
+        // The names the name server never answers must not cost the addresses their answers.
+        goals.add(
+            QStringLiteral("%1 names, silent name server: LastPing of every device by address").arg(Names),
+            QStringLiteral("%1 of %2").arg(withNames.answered).arg(count),
+            named >= 0 ? std::optional(withNames.answered == count) : std::nullopt);
         const qint64 limit = EchoRound::Limits().resolveTime.count();
         const qint64 bound = alone + limit + 1000;
         goals.add(goal,

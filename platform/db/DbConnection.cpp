@@ -196,6 +196,16 @@ QString DbConnection::describe() const
     return QStringLiteral("connection \"%1\"").arg(cs.redacted());
 }
 
+void DbConnection::executeAll(const QStringList& statements, const QString& what)
+{
+    inTransaction(
+        [&] {
+            for (const QString& statement : statements)
+                execute(statement);
+        },
+        what);
+}
+
 void DbConnection::inTransaction(const std::function<void()>& work, const QString& what)
 {
     if (FInTransaction) {

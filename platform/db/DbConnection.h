@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 
@@ -80,6 +81,8 @@ public:
     // engine is no help: PostgreSQL answers a second BEGIN with a mere warning.)
     // A begin the engine refuses throws DbError.
     void inTransaction(const std::function<void()>& work, const QString& what);
+    // Runs the statements one after another in one transaction (a schema: all tables or none).
+    void executeAll(const QStringList& statements, const QString& what);
     // Like inTransaction, but on SQLite the transaction holds the write lock from its begin, so
     // that work which reads rows and then changes them is never overtaken by another writer in
     // between (a deferred begin would find out at its first write, with an error and no wait).

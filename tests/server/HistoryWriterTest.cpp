@@ -306,8 +306,9 @@ protected:
     DbConnection& db() { return inventory->connection(); }
 
     std::unique_ptr<TempInventory> inventory;
-    const double now = hoursFromNow(0);
-    const qint64 today = dayOf(now);
+    const qint64 today = dayOf(hoursFromNow(0));
+    // Noon of that UTC day, so that a pass an hour later is of the same day at any hour of the run.
+    const double now = toDayCount(LatencyHistory::hourStart(LatencyHistory::firstHourOf(today) + 12));
 };
 
 INSTANTIATE_TEST_SUITE_P(
