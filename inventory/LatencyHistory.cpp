@@ -6,6 +6,8 @@
 namespace
 {
 
+using LatencyHistory::TimeUnit;
+
 const QString HoursTable = QStringLiteral("PingHours");
 const QString DaysTable = QStringLiteral("PingDays");
 
@@ -16,44 +18,99 @@ const QString DaysTable = QStringLiteral("PingDays");
 // (the key is the table's own order, no second copy of it in an index), on PostgreSQL in a
 // partition per UTC day, so that the hours of a day folded into PingDays leave with their
 // partition instead of waiting for a vacuum. PostgreSQL stores the single times as 4-byte reals
-// (seven digits: a microsecond up to 10 seconds) and the sum as a double; SQLite stores any
-// fractional number in 8 bytes whatever the declared type.
-QString hoursTable(DbEngine engine, const QString& name)
+// (seven digits: a microsecond up to 10 seconds) and the sum as a double. SQLite stores any
+// fractional number in 8 bytes, a whole one in 1 to 4: it keeps the times as whole microseconds
+// (MinUs, SumUs, MaxUs, LastUs), and the times in milliseconds that every reader asks for are
+// columns computed from them when read, which take no room (MinMs, SumMs, MaxMs, LastMs).
+QString hoursTable(DbEngine engine, const QString& name, TimeUnit unit = TimeUnit::Microseconds)
 {
-    const bool postgres = engine == DbEngine::PostgreSQL;
+    if (engine == DbEngine::PostgreSQL)
+        return QStringLiteral("create table if not exists %1 ("
+                              "DeviceID integer not null, "
+                              "UtcHour integer not null, "
+                              "Sent integer not null default 0, "
+                              "Answered integer not null default 0, "
+                              "MinMs real, "
+                              "SumMs double precision not null default 0, "
+                              "MaxMs real, "
+                              "LastMs real, "
+                              "primary key (DeviceID, UtcHour)) partition by range (UtcHour)")
+            .arg(name);
+    if (unit == TimeUnit::Milliseconds)
+        return QStringLiteral("create table if not exists %1 ("
+                              "DeviceID integer not null, "
+                              "UtcHour bigint not null, "
+                              "Sent integer not null default 0, "
+                              "Answered integer not null default 0, "
+                              "MinMs double, "
+                              "SumMs double not null default 0, "
+                              "MaxMs double, "
+                              "LastMs double, "
+                              "primary key (DeviceID, UtcHour)) without rowid")
+            .arg(name);
     return QStringLiteral("create table if not exists %1 ("
                           "DeviceID integer not null, "
-                          "UtcHour %2 not null, "
+                          "UtcHour integer not null, "
                           "Sent integer not null default 0, "
                           "Answered integer not null default 0, "
-                          "MinMs %3, "
-                          "SumMs %4 not null default 0, "
-                          "MaxMs %3, "
-                          "LastMs %3, "
-                          "primary key (DeviceID, UtcHour))%5")
-        .arg(name, postgres ? QStringLiteral("integer") : QStringLiteral("bigint"),
-            postgres ? QStringLiteral("real") : QStringLiteral("double"),
-            postgres ? QStringLiteral("double precision") : QStringLiteral("double"),
-            postgres ? QStringLiteral(" partition by range (UtcHour)") : QStringLiteral(" without rowid"));
+                          "MinUs integer, "
+                          "SumUs integer not null default 0, "
+                          "MaxUs integer, "
+                          "LastUs integer, "
+                          "MinMs as (MinUs / 1000.0), "
+                          "SumMs as (SumUs / 1000.0), "
+                          "MaxMs as (MaxUs / 1000.0), "
+                          "LastMs as (LastUs / 1000.0), "
+                          "primary key (DeviceID, UtcHour)) without rowid")
+        .arg(name);
 }
 
-// A day row is its hours added up. The last answer stays with the hours: a device not pinged for
-// longer than the hours are kept has no last round-trip time, as one never answered.
-QString daysTable(DbEngine engine, const QString& name)
+// A day row is its hours added up, in the unit of its hours. The last answer stays with the
+// hours: a device not pinged for longer than the hours are kept has no last round-trip time, as
+// one never answered.
+QString daysTable(DbEngine engine, const QString& name, TimeUnit unit = TimeUnit::Microseconds)
 {
-    const bool postgres = engine == DbEngine::PostgreSQL;
+    if (engine == DbEngine::PostgreSQL)
+        return QStringLiteral("create table if not exists %1 ("
+                              "DeviceID integer not null, "
+                              "UtcDay integer not null, "
+                              "Sent integer not null default 0, "
+                              "Answered integer not null default 0, "
+                              "MinMs real, "
+                              "SumMs double precision not null default 0, "
+                              "MaxMs real, "
+                              "primary key (DeviceID, UtcDay))")
+            .arg(name);
+    if (unit == TimeUnit::Milliseconds)
+        return QStringLiteral("create table if not exists %1 ("
+                              "DeviceID integer not null, "
+                              "UtcDay integer not null, "
+                              "Sent integer not null default 0, "
+                              "Answered integer not null default 0, "
+                              "MinMs double, "
+                              "SumMs double not null default 0, "
+                              "MaxMs double, "
+                              "primary key (DeviceID, UtcDay)) without rowid")
+            .arg(name);
     return QStringLiteral("create table if not exists %1 ("
                           "DeviceID integer not null, "
                           "UtcDay integer not null, "
                           "Sent integer not null default 0, "
                           "Answered integer not null default 0, "
-                          "MinMs %2, "
-                          "SumMs %3 not null default 0, "
-                          "MaxMs %2, "
-                          "primary key (DeviceID, UtcDay))%4")
-        .arg(name, postgres ? QStringLiteral("real") : QStringLiteral("double"),
-            postgres ? QStringLiteral("double precision") : QStringLiteral("double"),
-            postgres ? QString() : QStringLiteral(" without rowid"));
+                          "MinUs integer, "
+                          "SumUs integer not null default 0, "
+                          "MaxUs integer, "
+                          "MinMs as (MinUs / 1000.0), "
+                          "SumMs as (SumUs / 1000.0), "
+                          "MaxMs as (MaxUs / 1000.0), "
+                          "primary key (DeviceID, UtcDay)) without rowid")
+        .arg(name);
+}
+
+// The columns of the times that are stored, in a unit.
+QString stored(const QString& time, TimeUnit unit)
+{
+    return time + (unit == TimeUnit::Microseconds ? QStringLiteral("Us") : QStringLiteral("Ms"));
 }
 
 // The partition of the hours that fall in no day's partition (a server whose clock is far off,
@@ -79,10 +136,10 @@ QStringList hoursStatements(DbEngine engine)
 // On PostgreSQL the day removal finds the oldest rows by a block range index, a fraction of a
 // B-tree's cost to keep (rows are written in the order of their time); SQLite goes through the
 // primary key a device at a time.
-QStringList daysStatements(DbEngine engine)
+QStringList daysStatements(DbEngine engine, TimeUnit unit = TimeUnit::Microseconds)
 {
     if (engine != DbEngine::PostgreSQL)
-        return {daysTable(engine, DaysTable)};
+        return {daysTable(engine, DaysTable, unit)};
     return {daysTable(engine, DaysTable),
         QStringLiteral("create index if not exists PingDays_UtcDay on PingDays using brin (UtcDay)")};
 }
@@ -158,23 +215,26 @@ QString foldRange(DbEngine engine)
     return QStringLiteral("%1 >= ? and %1 < ? and DeviceID >= ? and DeviceID < ?").arg(hour);
 }
 
-// The day rows of the hours that source holds, added to the rows that are there.
-QString insertDays(const QString& source)
+// The day rows of the hours that source holds, added to the rows that are there, in the unit the
+// times are stored in (whole microseconds add up exactly).
+QString insertDays(const QString& source, TimeUnit unit)
 {
-    const auto least = [](const QString& column, const QString& comparison) {
+    const auto least = [](const QString& column, const QString& comparison) -> QString {
         return QStringLiteral("%1 = case when excluded.%1 is null or PingDays.%1 %2 excluded.%1 "
                               "then PingDays.%1 else excluded.%1 end")
             .arg(column, comparison);
     };
+    const QString min = stored(QStringLiteral("Min"), unit);
+    const QString sum = stored(QStringLiteral("Sum"), unit);
+    const QString max = stored(QStringLiteral("Max"), unit);
     return QStringLiteral(
-        "insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
-        "select DeviceID, UtcHour / 24, sum(Sent), sum(Answered), min(MinMs), sum(SumMs), "
-        "max(MaxMs) from %1 group by DeviceID, UtcHour / 24 "
+        "insert into PingDays (DeviceID, UtcDay, Sent, Answered, %4, %5, %6) "
+        "select DeviceID, UtcHour / 24, sum(Sent), sum(Answered), min(%4), sum(%5), "
+        "max(%6) from %1 group by DeviceID, UtcHour / 24 "
         "on conflict (DeviceID, UtcDay) do update set Sent = PingDays.Sent + excluded.Sent, "
-        "Answered = PingDays.Answered + excluded.Answered, SumMs = PingDays.SumMs + "
-        "excluded.SumMs, %2, %3")
-        .arg(source, least(QStringLiteral("MinMs"), QStringLiteral("<=")),
-            least(QStringLiteral("MaxMs"), QStringLiteral(">=")));
+        "Answered = PingDays.Answered + excluded.Answered, %5 = PingDays.%5 + "
+        "excluded.%5, %2, %3")
+        .arg(source, least(min, QStringLiteral("<=")), least(max, QStringLiteral(">=")), min, sum, max);
 }
 
 // Why a table of the history cannot be used; "" when it can.
@@ -218,22 +278,33 @@ bool absent(DbConnection& connection, const QString& table)
     return !connection.listsTable(table);
 }
 
-// An SQLite PingHours or PingDays of an earlier version keeps a row id and an index on the time.
-bool hasRowIds(DbConnection& connection, const QString& table)
+// Whether a table has a column (one of its own or computed when read).
+bool hasColumn(DbConnection& connection, const QString& table, const QString& column)
 {
-    DbRows rows = connection.run(
-        QStringLiteral("select sql from sqlite_master where type = 'table' and name = ? collate nocase"),
-        {table});
-    return rows.next()
-        && !rows.value(0).toString().contains(QLatin1String("without rowid"), Qt::CaseInsensitive);
+    try {
+        connection.run(QStringLiteral("select %1 from %2 where 1 = 0").arg(column, table));
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
-// Rebuilds an SQLite table of an earlier version in the layout of this one, every row kept.
-void rebuild(DbConnection& connection, const QString& table, const QString& created, const QString& columns)
+// Rebuilds an SQLite table of an earlier version (times in milliseconds, with row ids and an index
+// on the time) in the layout of this one, every row kept, its times rounded to the microsecond.
+void rebuild(DbConnection& connection, const QString& table, const QString& created, const QStringList& keys,
+    const QStringList& times)
 {
     const QString rebuilt = table + QStringLiteral("_Rebuilt");
+    QStringList into = keys;
+    QStringList from = keys;
+    for (const QString& time : times) {
+        into << time + QStringLiteral("Us");
+        from << QStringLiteral("cast(round(%1Ms * 1000) as integer)").arg(time);
+    }
     connection.execute(created);
-    connection.execute(QStringLiteral("insert into %1 (%2) select %2 from %3").arg(rebuilt, columns, table));
+    connection.execute(
+        QStringLiteral("insert into %1 (%2) select %3 from %4")
+            .arg(rebuilt, into.join(QStringLiteral(", ")), from.join(QStringLiteral(", ")), table));
     connection.execute(QStringLiteral("drop table %1").arg(table));
     connection.execute(QStringLiteral("alter table %1 rename to %2").arg(rebuilt, table));
 }
@@ -281,8 +352,11 @@ QStringList create(DbConnection& connection)
     if (missing.isEmpty())
         return missing;
     const DbEngine engine = connection.dialect();
+    // Days beside the hours of an earlier version are kept in their unit, so that the fold adds
+    // like to like; upgrade converts both.
+    const TimeUnit unit = missing.contains(HoursTable) ? TimeUnit::Microseconds : timeUnit(connection);
     connection.executeAll((missing.contains(HoursTable) ? hoursStatements(engine) : QStringList())
-            + (missing.contains(DaysTable) ? daysStatements(engine) : QStringList()),
+            + (missing.contains(DaysTable) ? daysStatements(engine, unit) : QStringList()),
         QStringLiteral("Creating the latency history tables"));
     return missing;
 }
@@ -345,14 +419,24 @@ QString roundTripJoin()
         "and Latest.LastMs is not null)");
 }
 
-BatchTable hours()
+BatchTable hours(TimeUnit unit)
 {
     using Rule = BatchTable::Column::Rule;
     return {QStringLiteral("PingHours"), BatchTable::Mode::Upsert,
         {QStringLiteral("DeviceID"), QStringLiteral("UtcHour")},
         {{QStringLiteral("Sent"), Rule::Add}, {QStringLiteral("Answered"), Rule::Add},
-            {QStringLiteral("MinMs"), Rule::Least}, {QStringLiteral("SumMs"), Rule::Add},
-            {QStringLiteral("MaxMs"), Rule::Greatest}, {QStringLiteral("LastMs"), Rule::SetUnlessNull}}};
+            {stored(QStringLiteral("Min"), unit), Rule::Least},
+            {stored(QStringLiteral("Sum"), unit), Rule::Add},
+            {stored(QStringLiteral("Max"), unit), Rule::Greatest},
+            {stored(QStringLiteral("Last"), unit), Rule::SetUnlessNull}}};
+}
+
+TimeUnit timeUnit(DbConnection& connection)
+{
+    if (connection.dialect() != DbEngine::SQLite)
+        return TimeUnit::Milliseconds;
+    return hasColumn(connection, HoursTable, QStringLiteral("MinUs")) ? TimeUnit::Microseconds
+                                                                      : TimeUnit::Milliseconds;
 }
 
 QString pruneHours(DbEngine engine, int rows)
@@ -384,16 +468,16 @@ QString pruneDaySlice()
     return QStringLiteral("delete from PingDays where DeviceID >= ? and DeviceID < ? and UtcDay < ?");
 }
 
-QStringList foldHours(DbEngine engine)
+QStringList foldHours(DbEngine engine, TimeUnit unit)
 {
     const QString range = foldRange(engine);
     if (engine == DbEngine::PostgreSQL)
         return {QStringLiteral("with Folded as (delete from PingHours where %1 returning DeviceID, UtcHour, "
                                "Sent, Answered, MinMs, SumMs, MaxMs) ")
                     .arg(range)
-            + insertDays(QStringLiteral("Folded"))};
+            + insertDays(QStringLiteral("Folded"), TimeUnit::Milliseconds)};
     // "where" before "on conflict", or SQLite would read the conflict clause as a join's.
-    return {insertDays(QStringLiteral("PingHours where ") + range),
+    return {insertDays(QStringLiteral("PingHours where ") + range, unit),
         QStringLiteral("delete from PingHours where ") + range};
 }
 
@@ -474,18 +558,25 @@ QStringList convert(DbConnection& connection)
     const DbEngine engine = connection.dialect();
     const QString hourColumns
         = QStringLiteral("DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs");
-    const QString dayColumns = QStringLiteral("DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs");
     if (engine == DbEngine::SQLite) {
+        const QStringList counts {QStringLiteral("Sent"), QStringLiteral("Answered")};
+        const QStringList times {QStringLiteral("Min"), QStringLiteral("Sum"), QStringLiteral("Max")};
         connection.inWriteTransaction(
             [&] {
-                if (connection.hasTable(HoursTable) && hasRowIds(connection, HoursTable)) {
+                const auto earlier = [&](const QString& table) {
+                    return connection.hasTable(table)
+                        && !hasColumn(connection, table, QStringLiteral("MinUs"));
+                };
+                if (earlier(HoursTable)) {
                     rebuild(connection, HoursTable,
-                        hoursTable(engine, HoursTable + QStringLiteral("_Rebuilt")), hourColumns);
+                        hoursTable(engine, HoursTable + QStringLiteral("_Rebuilt")),
+                        QStringList {QStringLiteral("DeviceID"), QStringLiteral("UtcHour")} + counts,
+                        times + QStringList {QStringLiteral("Last")});
                     converted << HoursTable;
                 }
-                if (connection.hasTable(DaysTable) && hasRowIds(connection, DaysTable)) {
+                if (earlier(DaysTable)) {
                     rebuild(connection, DaysTable, daysTable(engine, DaysTable + QStringLiteral("_Rebuilt")),
-                        dayColumns);
+                        QStringList {QStringLiteral("DeviceID"), QStringLiteral("UtcDay")} + counts, times);
                     converted << DaysTable;
                 }
             },

@@ -23,11 +23,20 @@ class DbConnection;
 namespace LatencyHistory
 {
 
+// The unit the times are stored in: milliseconds on PostgreSQL and in an SQLite inventory of an
+// earlier version; whole microseconds in an SQLite inventory made or upgraded by this version,
+// where MinMs, SumMs, MaxMs and LastMs are computed from them when read (readers see milliseconds
+// either way). Writers and the fold write the stored columns.
+enum class TimeUnit { Milliseconds, Microseconds };
+
 // Hours older than this are removed by the server where there is no PingDays to fold them into.
 constexpr int KeptDays = 90;
 
 // The data definition for an engine, each statement harmless when its table or index exists.
 QStringList schemaStatements(DbEngine engine);
+
+// The unit of the inventory's history (of PingHours, which PingDays follows).
+TimeUnit timeUnit(DbConnection& connection);
 
 // Whether the history's hour table exists, and its day table.
 bool exists(DbConnection& connection);
@@ -64,10 +73,10 @@ SqlStatement selectDays(qint64 deviceKey, qint64 fromDay, bool withDays);
 // The same for all devices with an address.
 SqlStatement selectDaysOfAddress(const QString& address, qint64 fromDay, bool withDays);
 
-// The rows of passes, for a batch writer: rows (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs,
-// MaxMs, LastMs). A later pass of the same hour adds to the hour; a time that is NULL (no answer
-// yet) is taken over by the other side's.
-BatchTable hours();
+// The rows of passes, for a batch writer: rows (DeviceID, UtcHour, Sent, Answered, and the
+// shortest, summed, longest and last time in the unit given). A later pass of the same hour adds to the hour;
+// a time that is NULL (no answer yet) is taken over by the other side's.
+BatchTable hours(TimeUnit unit);
 // Removes up to rows of the oldest hours, those before the hour given as the one parameter: on
 // PostgreSQL by row address, as an array (which reads the rows by address instead of joining the
 // whole table); on SQLite by primary key.
@@ -91,7 +100,7 @@ QString pruneDaySlice();
 // the transaction holds the write lock from its begin (the second finds the hours gone); on
 // PostgreSQL one statement adds exactly the hours it deleted, and a second one waits for the rows
 // and finds them gone.
-QStringList foldHours(DbEngine engine);
+QStringList foldHours(DbEngine engine, TimeUnit unit);
 
 // PostgreSQL: whether PingHours is partitioned by UTC day (made or upgraded by this version; the
 // hours of an earlier one are one table, their old rows deleted in slices).

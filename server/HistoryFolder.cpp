@@ -48,6 +48,7 @@ void HistoryFolder::forget()
     FRemovedBefore.reset();
     FDroppedIn.reset();
     FPartitioned.reset();
+    FUnit.reset();
     FFoldFrom = 0;
     FRemoveFrom = 0;
 }
@@ -152,7 +153,9 @@ void HistoryFolder::foldSlice(qint64 day, qint64 firstKey)
     FConnection.inWriteTransaction(
         [&] {
             bool first = true;
-            for (const QString& statement : LatencyHistory::foldHours(FConnection.dialect())) {
+            if (!FUnit)
+                FUnit = LatencyHistory::timeUnit(FConnection);
+            for (const QString& statement : LatencyHistory::foldHours(FConnection.dialect(), *FUnit)) {
                 FConnection.execute(statement, range);
                 if (std::exchange(first, false) && FSeam)
                     FSeam();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inventory/LatencyHistory.h"
+
 #include <QDeadlineTimer>
 
 #include <functional>
@@ -56,6 +58,7 @@ private:
     std::optional<qint64> FRemovedBefore;
     std::optional<qint64> FDroppedIn;
     std::optional<bool> FPartitioned;
+    std::optional<LatencyHistory::TimeUnit> FUnit;
     // Where the next fold and removal go on: the slices are taken in the order of their keys, each
     // key looked at once a round, and a round ends with one more look from the first key.
     qint64 FFoldFrom = 0;

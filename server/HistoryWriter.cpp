@@ -10,13 +10,17 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 
-QVariant nullable(const std::optional<double>& value)
+// A time in milliseconds as it is stored: as it is, or as whole microseconds.
+QVariant stored(const std::optional<double>& ms, LatencyHistory::TimeUnit unit)
 {
-    return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
+    if (unit == LatencyHistory::TimeUnit::Microseconds)
+        return ms ? QVariant(qint64(std::llround(*ms * 1000))) : QVariant(QMetaType::fromType<qint64>());
+    return ms ? QVariant(*ms) : QVariant(QMetaType::fromType<double>());
 }
 
 } // namespace
@@ -24,7 +28,10 @@ QVariant nullable(const std::optional<double>& value)
 HistoryWriter::HistoryWriter(DbConnection& connection, std::function<void(const QString&)> tell)
     : FConnection(connection)
     , FTell(std::move(tell))
-    , FRows(connection, LatencyHistory::hours(), QStringLiteral("Writing the latency history"))
+    , FRowsMs(connection, LatencyHistory::hours(LatencyHistory::TimeUnit::Milliseconds),
+          QStringLiteral("Writing the latency history"))
+    , FRowsUs(connection, LatencyHistory::hours(LatencyHistory::TimeUnit::Microseconds),
+          QStringLiteral("Writing the latency history"))
     , FPruneHours(connection, LatencyHistory::pruneHours(DbEngine::SQLite, PruneRows))
     , FPruneHoursPg(connection, LatencyHistory::pruneHours(DbEngine::PostgreSQL, PruneRows))
     , FFolder(connection)
@@ -56,6 +63,7 @@ void HistoryWriter::begin(double pingTime)
     if (*FEnabled) {
         FToldOff = false;
         FFolding = LatencyHistory::hasDays(FConnection);
+        FUnit = LatencyHistory::timeUnit(FConnection);
         createPartitions();
         const QString refused = FFolding ? QString() : LatencyHistory::refusedDays(FConnection);
         if (!refused.isEmpty())
@@ -113,11 +121,12 @@ BatchWriter* HistoryWriter::staged()
 {
     if (FHours.empty() || !enabled())
         return nullptr;
-    FRows.discard();
+    BatchWriter& rows = FUnit == LatencyHistory::TimeUnit::Microseconds ? FRowsUs : FRowsMs;
+    rows.discard();
     for (const auto& [at, hour] : FHours)
-        FRows.add({at.first, at.second, hour.sent, hour.answered, nullable(hour.minMs), hour.sumMs,
-            nullable(hour.maxMs), nullable(hour.lastMs)});
-    return &FRows;
+        rows.add({at.first, at.second, hour.sent, hour.answered, stored(hour.minMs, FUnit),
+            stored(hour.sumMs, FUnit), stored(hour.maxMs, FUnit), stored(hour.lastMs, FUnit)});
+    return &rows;
 }
 
 void HistoryWriter::clear()

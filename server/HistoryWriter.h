@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/LatencyHistory.h"
 #include "platform/db/BatchWriter.h"
 #include "platform/db/PreparedStatement.h"
 #include "server/HistoryFolder.h"
@@ -89,7 +90,10 @@ private:
     std::optional<qint64> FPartitionsFor;
     // By device and hour.
     std::map<std::pair<qint64, qint64>, Hour> FHours;
-    BatchWriter FRows;
+    // The unit the times are stored in, asked once per connection.
+    LatencyHistory::TimeUnit FUnit = LatencyHistory::TimeUnit::Milliseconds;
+    BatchWriter FRowsMs;
+    BatchWriter FRowsUs;
     PreparedStatement FPruneHours;
     PreparedStatement FPruneHoursPg;
     HistoryFolder FFolder;

@@ -31,6 +31,9 @@ constexpr int Days = 90;
 constexpr int HourlyDays = 14;
 // Passes written into each hour of the hourly days: a new hour, then one written before.
 constexpr int PassesPerHour = 2;
+// Passes into the last hour, as a server pinging every 15 seconds writes it: every pass adds to
+// the same rows of the hour.
+constexpr int HotPasses = 240;
 // Devices whose year the chart reads, the median taken.
 constexpr int ChartReads = 21;
 
@@ -60,16 +63,37 @@ qint64 tableBytes(DbConnection& db, const QString& table)
             .arg(table));
 }
 
+// The columns and values of times in milliseconds as the inventory stores them (see
+// LatencyHistory::TimeUnit).
+std::pair<QStringList, QStringList> stored(
+    DbConnection& db, const QStringList& keys, const QStringList& times, const QStringList& values)
+{
+    const bool micro = LatencyHistory::timeUnit(db) == LatencyHistory::TimeUnit::Microseconds;
+    QStringList columns = keys;
+    QStringList expressions = values.mid(0, keys.size());
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        columns << times[i] + (micro ? QStringLiteral("Us") : QStringLiteral("Ms"));
+        const QString value = values[keys.size() + i];
+        expressions << (micro ? QStringLiteral("cast(round((%1) * 1000) as integer)").arg(value) : value);
+    }
+    return {columns, expressions};
+}
+
 // One UTC day's hours of devices inserted in one statement, hour after hour as passes write them,
 // with times that vary as real ones do.
 void insertDay(DbConnection& db, qint64 day, int devices)
 {
-    const QString values = QStringLiteral(
-        "n %% %1 + 1, %2 + n / %1, 30, 29, 0.02 + (n %% 7) * 0.0011, 29 * (0.03 + (n %% 5) * 0.0013), "
-        "0.05 + (n %% 11) * 0.0017, 0.03 + (n %% 13) * 0.0019")
-                               .arg(devices)
-                               .arg(LatencyHistory::firstHourOf(day));
-    const QString columns = QStringLiteral("DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs");
+    const auto [names, expressions] = stored(db,
+        {QStringLiteral("DeviceID"), QStringLiteral("UtcHour"), QStringLiteral("Sent"),
+            QStringLiteral("Answered")},
+        {QStringLiteral("Min"), QStringLiteral("Sum"), QStringLiteral("Max"), QStringLiteral("Last")},
+        {QStringLiteral("n %% %1 + 1"), QStringLiteral("%2 + n / %1"), QStringLiteral("30"),
+            QStringLiteral("29"), QStringLiteral("0.02 + (n %% 7) * 0.0011"),
+            QStringLiteral("29 * (0.03 + (n %% 5) * 0.0013)"), QStringLiteral("0.05 + (n %% 11) * 0.0017"),
+            QStringLiteral("0.03 + (n %% 13) * 0.0019")});
+    const QString values
+        = expressions.join(QStringLiteral(", ")).arg(devices).arg(LatencyHistory::firstHourOf(day));
+    const QString columns = names.join(QStringLiteral(", "));
     const qint64 rows = qint64(devices) * 24;
     if (db.engine() == DbEngine::PostgreSQL)
         db.execute(QStringLiteral("insert into PingHours (%1) select %2 from generate_series(0, %3) n")
@@ -83,22 +107,27 @@ void insertDay(DbConnection& db, qint64 day, int devices)
                 .arg(rows - 1));
 }
 
+// Passes of one hour through the server's writer, spread over the hour.
+void writeHour(
+    DbConnection& db, HistoryWriter& writer, qint64 hour, int passes, std::vector<qint64>& passTimes)
+{
+    for (int pass = 0; pass < passes; ++pass) {
+        writer.begin(toDayCount(LatencyHistory::hourStart(hour).addSecs(pass * 3600 / passes)));
+        for (int key = 1; key <= Devices; ++key)
+            writer.add(key, 0.02 + 0.001 * ((key + hour + pass) % 7));
+        QElapsedTimer timer;
+        timer.start();
+        db.inTransaction([&] { writer.write(); }, QStringLiteral("the history"));
+        passTimes.push_back(timer.elapsed());
+        writer.clear();
+    }
+}
+
 // Hours of a day through the server's writer, PassesPerHour passes an hour.
 void writeDay(DbConnection& db, HistoryWriter& writer, qint64 day, std::vector<qint64>& passTimes)
 {
-    for (qint64 hour = LatencyHistory::firstHourOf(day); hour < LatencyHistory::firstHourOf(day + 1);
-         ++hour) {
-        for (int pass = 0; pass < PassesPerHour; ++pass) {
-            writer.begin(toDayCount(LatencyHistory::hourStart(hour).addSecs(60 + pass * 1200)));
-            for (int key = 1; key <= Devices; ++key)
-                writer.add(key, 0.02 + 0.001 * ((key + hour + pass) % 7));
-            QElapsedTimer timer;
-            timer.start();
-            db.inTransaction([&] { writer.write(); }, QStringLiteral("the history"));
-            passTimes.push_back(timer.elapsed());
-            writer.clear();
-        }
-    }
+    for (qint64 hour = LatencyHistory::firstHourOf(day); hour < LatencyHistory::firstHourOf(day + 1); ++hour)
+        writeHour(db, writer, hour, PassesPerHour, passTimes);
 }
 
 QString megabytes(qint64 bytes)
@@ -143,6 +172,9 @@ void budget(DbEngine engine, Goals& goals)
         if (dropped > 0)
             drops.push_back(timer.elapsed());
     }
+    // The current hour as a server at its default pace writes it: many passes into the same rows.
+    std::vector<qint64> hot;
+    writeHour(db, writer, LatencyHistory::firstHourOf(today + 1) - 1, HotPasses - PassesPerHour, hot);
     if (engine == DbEngine::PostgreSQL)
         db.execute(QStringLiteral("vacuum analyze"));
     const qint64 hourRows = count(db, QStringLiteral("select count(*) from PingHours"));
@@ -150,12 +182,15 @@ void budget(DbEngine engine, Goals& goals)
     const qint64 hourBytes = tableBytes(db, QStringLiteral("PingHours"));
     const qint64 dayBytes = tableBytes(db, QStringLiteral("PingDays"));
     const QString name = dbEngineName(engine);
-    line(QStringLiteral("  %1 %2 devices, %3 days written in %4 s (a pass's history %5, median)")
+    line(QStringLiteral("  %1 %2 devices, %3 days written in %4 s (a pass's history %5, median; %6 in "
+                        "the last hour, written %7 times)")
              .arg(name, -12)
              .arg(Devices)
              .arg(Days)
              .arg(total.elapsed() / 1000)
-             .arg(ms(BenchFigures::median(passes))));
+             .arg(ms(BenchFigures::median(passes)))
+             .arg(ms(BenchFigures::median(hot)))
+             .arg(HotPasses));
     line(
         QStringLiteral("  %1 PingHours %2 rows, %3: %4 bytes per device-hour; PingDays %5 rows, %6: %7 bytes "
                        "per device-day (tables and indexes)")
@@ -197,11 +232,18 @@ void chart(DbEngine engine, Goals& goals)
     QElapsedTimer filling;
     filling.start();
     const qint64 firstHourly = today - HourlyDays + 1;
+    const auto [names, expressions] = stored(db,
+        {QStringLiteral("DeviceID"), QStringLiteral("UtcDay"), QStringLiteral("Sent"),
+            QStringLiteral("Answered")},
+        {QStringLiteral("Min"), QStringLiteral("Sum"), QStringLiteral("Max")},
+        {QStringLiteral("n %% %1 + 1"), QStringLiteral("%2 + n / %1"), QStringLiteral("720"),
+            QStringLiteral("700"), QStringLiteral("0.02"), QStringLiteral("21.5"), QStringLiteral("0.3")});
+    const QString dayColumns = names.join(QStringLiteral(", "));
+    const QString dayValues = expressions.join(QStringLiteral(", "));
     if (engine == DbEngine::PostgreSQL)
         db.execute(
-            QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
-                           "select n %% %1 + 1, %2 + n / %1, 720, 700, 0.02, 21.5, 0.3 from "
-                           "generate_series(0, %3) n")
+            QStringLiteral("insert into PingDays (%4) select %5 from generate_series(0, %3) n")
+                .arg(QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"), dayColumns, dayValues)
                 .arg(ChartDevices)
                 .arg(today - Days + 1)
                 .arg(qint64(ChartDevices) * (Days - HourlyDays) - 1)
@@ -209,8 +251,8 @@ void chart(DbEngine engine, Goals& goals)
     else
         db.execute(
             QStringLiteral("with recursive N(n) as (select 0 union all select n + 1 from N where n < %3) "
-                           "insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
-                           "select n %% %1 + 1, %2 + n / %1, 720, 700, 0.02, 21.5, 0.3 from N")
+                           "insert into PingDays (%4) select %5 from N")
+                .arg(QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"), dayColumns, dayValues)
                 .arg(ChartDevices)
                 .arg(today - Days + 1)
                 .arg(qint64(ChartDevices) * (Days - HourlyDays) - 1)
@@ -259,11 +301,12 @@ void run(bool postgres, Goals& goals)
     line(QStringLiteral(
         "latency history in a budget: %1 devices over %2 days (%3 in hours, the rest folded into "
         "days through the server's folder; the folded days inserted whole, the hourly ones "
-        "written by the server's writer, %4 passes an hour)")
+        "written by the server's writer, %4 passes an hour and %5 into the last)")
              .arg(Devices)
              .arg(Days)
              .arg(HourlyDays)
-             .arg(PassesPerHour));
+             .arg(PassesPerHour)
+             .arg(HotPasses));
     std::vector<DbEngine> engines {DbEngine::SQLite};
     if (postgres && TempInventory::unavailableReason(DbEngine::PostgreSQL).isEmpty())
         engines.push_back(DbEngine::PostgreSQL);

@@ -8,6 +8,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "tests/support/Devices.h"
+#include "tests/support/HistoryRows.h"
 #include "tests/support/TempInventory.h"
 
 #include <gtest/gtest.h>
@@ -327,8 +328,9 @@ TEST_P(HistoryFoldTest, OldHoursFoldIntoDaysThatAddThemUp)
     Days days;
     writePasses(
         db, keys, LatencyHistory::firstHourOf(today - 10), LatencyHistory::firstHourOf(today - 6), days);
-    const QString insertDay = QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, "
-                                             "SumMs, MaxMs) values (?, ?, 4, 4, 1, 4, 1)");
+    const QString insertDay = HistoryRows::inserting(db,
+        QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, "
+                       "SumMs, MaxMs) values (?, ?, 4, 4, 1, 4, 1)"));
     db.execute(insertDay, {keys[0], today - 31});
     db.execute(insertDay, {keys[0], today - 30});
     days[{keys[0], today - 30}] = {4, 4, 1.0, 4.0, 1.0};

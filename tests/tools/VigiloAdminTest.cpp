@@ -12,6 +12,7 @@
 #include "settings/WebSettings.h"
 #include "tests/client/report/ReportFixture.h"
 #include "tests/support/Devices.h"
+#include "tests/support/HistoryRows.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ProcessRunner.h"
@@ -711,11 +712,11 @@ INSTANTIATE_TEST_SUITE_P(
     Engines, VigiloAdminHistory, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 // Every row of a table, every column as text, in key order.
-QStringList tableText(
-    DbConnection& connection, const QString& table, const QString& order = QStringLiteral("AutoInc"))
+QStringList tableText(DbConnection& connection, const QString& table,
+    const QString& order = QStringLiteral("AutoInc"), const QString& columns = QStringLiteral("*"))
 {
     DbQuery query(&connection);
-    query.setSql(QStringLiteral("select * from %1 order by %2").arg(table, order));
+    query.setSql(QStringLiteral("select %3 from %1 order by %2").arg(table, order, columns));
     query.open();
     QStringList rows;
     for (; !query.eof(); query.next()) {
@@ -754,9 +755,10 @@ TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
                     46000.75});
             Devices::addNote(db, key, QStringLiteral("Phone"), QStringLiteral("555-%1").arg(i));
             for (qint64 hour = 0; c.hours && hour < 30; ++hour)
-                db.execute(
-                    QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
-                                   "MaxMs, LastMs) values (?, ?, 4, 3, 0.5, ?, 2.25, 1.5)"),
+                db.execute(HistoryRows::inserting(db,
+                               QStringLiteral(
+                                   "insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
+                                   "MaxMs, LastMs) values (?, ?, 4, 3, 0.5, ?, 2.25, 1.5)")),
                     {key, 490000 + hour, 1.75 + double(hour)});
         }
         if (c.hours)
@@ -835,8 +837,14 @@ TEST_P(VigiloAdminHistory, UpgradeConvertsThePreviousLayoutAndKeepsEveryRow)
                            "values (?, ?, 96, 90, 0.125, 180.5, 12.75)"),
             {key, today - 20});
     }
-    const QStringList hours = tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour"));
-    const QStringList days = tableText(db, QStringLiteral("PingDays"), QStringLiteral("DeviceID, UtcDay"));
+    // The times as every reader reads them, in milliseconds (SQLite stores them converted).
+    const QString hourColumns
+        = QStringLiteral("DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs");
+    const QString dayColumns = QStringLiteral("DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs");
+    const QStringList hours
+        = tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour"), hourColumns);
+    const QStringList days
+        = tableText(db, QStringLiteral("PingDays"), QStringLiteral("DeviceID, UtcDay"), dayColumns);
     ASSERT_EQ(hours.size(), 3 * 28);
 
     const AdminRun upgraded = admin({QStringLiteral("upgrade"), inventory.connectionString()});
@@ -847,8 +855,10 @@ TEST_P(VigiloAdminHistory, UpgradeConvertsThePreviousLayoutAndKeepsEveryRow)
               "every "
               "row kept")))
         << upgraded.out.toStdString();
-    EXPECT_EQ(tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour")), hours);
-    EXPECT_EQ(tableText(db, QStringLiteral("PingDays"), QStringLiteral("DeviceID, UtcDay")), days);
+    EXPECT_EQ(
+        tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour"), hourColumns), hours);
+    EXPECT_EQ(
+        tableText(db, QStringLiteral("PingDays"), QStringLiteral("DeviceID, UtcDay"), dayColumns), days);
     if (GetParam() == DbEngine::PostgreSQL) {
         EXPECT_TRUE(LatencyHistory::partitioned(db));
         // Each day with hours has its partition, nothing is left in the default one.
@@ -860,6 +870,7 @@ TEST_P(VigiloAdminHistory, UpgradeConvertsThePreviousLayoutAndKeepsEveryRow)
                       QStringLiteral("select count(*) from sqlite_master where tbl_name in "
                                      "('PingHours', 'PingDays') and sql like '%without rowid'")),
             2);
+        EXPECT_EQ(LatencyHistory::timeUnit(db), LatencyHistory::TimeUnit::Microseconds);
     }
 
     const AdminRun again = admin({QStringLiteral("upgrade"), inventory.connectionString()});
@@ -876,9 +887,9 @@ TEST_P(VigiloAdminHistory, LatencyPrintsTheHoursOfADeviceAsCsv)
     const int device = Devices::insert(db, {QStringLiteral("10.0.0.1")});
     const int other = Devices::insert(db, {QStringLiteral("10.0.0.2")});
     const qint64 now = LatencyHistory::hourOf(QDateTime::currentDateTime());
-    const QString insert
-        = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
-                         "values (?, ?, ?, ?, ?, ?, ?)");
+    const QString insert = HistoryRows::inserting(db,
+        QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                       "values (?, ?, ?, ?, ?, ?, ?)"));
     db.execute(insert, {device, now - 30, 240, 240, 1.0, 480.0, 3.0});
     db.execute(insert, {device, now - 2, 240, 180, 1.5, 3600.0, 45.25});
     db.execute(insert,
@@ -921,12 +932,12 @@ TEST_P(VigiloAdminHistory, LatencyPrintsDaysOfFoldedRowsAndHours)
     const int device = Devices::insert(db, {QStringLiteral("10.0.0.1")});
     const qint64 now = LatencyHistory::hourOf(QDateTime::currentDateTime());
     const qint64 today = LatencyHistory::dayOf(now);
-    const QString insertDay
-        = QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
-                         "values (?, ?, ?, ?, ?, ?, ?)");
-    const QString insertHour
-        = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
-                         "values (?, ?, ?, ?, ?, ?, ?)");
+    const QString insertDay = HistoryRows::inserting(db,
+        QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
+                       "values (?, ?, ?, ?, ?, ?, ?)"));
+    const QString insertHour = HistoryRows::inserting(db,
+        QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                       "values (?, ?, ?, ?, ?, ?, ?)"));
     db.execute(insertDay, {device, today - 40, 5760, 5760, 0.25, 11520.0, 9.5});
     db.execute(insertDay, {device, today - 20, 5760, 5000, 0.5, 12500.0, 30.125});
     db.execute(insertHour,
@@ -1025,8 +1036,9 @@ TEST(VigiloAdmin, ReadingCommandsReadAnInventoryThatTheUserMayOnlyRead)
         DbConnection& writer = inventory.connection();
         const int key = Devices::insert(writer, {QStringLiteral("10.0.0.1")});
         writer.execute(
-            QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
-                           "MaxMs) values (?, ?, 240, 240, 1, 480, 3)"),
+            HistoryRows::inserting(writer,
+                QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
+                               "MaxMs) values (?, ?, 240, 240, 1, 480, 3)")),
             {key, LatencyHistory::hourOf(QDateTime::currentDateTime())});
     }
     const QFile::Permissions readable
