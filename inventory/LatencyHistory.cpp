@@ -3,12 +3,19 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 
+#include <algorithm>
+
 namespace
 {
 
 using LatencyHistory::TimeUnit;
 
 const QString HoursTable = QStringLiteral("PingHours");
+// PostgreSQL: the hours of the days not over yet, a row each, in a partition per UTC day; and the
+// hours of the days that are over, packed in a row per device and day. PingHours is a view of
+// both, so that every reader reads the hours as before.
+const QString RowsTable = QStringLiteral("PingHourRows");
+const QString PackedTable = QStringLiteral("PingHourDays");
 const QString DaysTable = QStringLiteral("PingDays");
 
 // An hour row is the device's key, the hour, two counts, three times and the last answer's: the
@@ -118,19 +125,52 @@ QString stored(const QString& time, TimeUnit unit)
 // hours by deleting them.
 constexpr int MostConvertedDays = 400;
 
-const QString DefaultPartition = QStringLiteral("PingHours_Default");
+const QString DefaultPartition = QStringLiteral("PingHourRows_Default");
 
 QString dayPartition(qint64 day)
 {
-    return QStringLiteral("PingHours_D%1").arg(day);
+    return QStringLiteral("PingHourRows_D%1").arg(day);
+}
+
+// A device's hours of a UTC day that is over, written once when the day is packed: element h of
+// each array is the hour h (1 to 24) of the day, all NULL for an hour without a row. About 30 bytes
+// a device-hour instead of the 68 of a row, and no dead versions: a row per hour written by every
+// pass leaves one a pass until vacuum, but the packed day is written once and its hours' partition
+// dropped whole.
+QString packedTable()
+{
+    return QStringLiteral("create table if not exists %1 ("
+                          "DeviceID integer not null, "
+                          "UtcDay integer not null, "
+                          "Sent smallint[] not null, "
+                          "Answered smallint[] not null, "
+                          "MinMs real[] not null, "
+                          "SumMs double precision[] not null, "
+                          "MaxMs real[] not null, "
+                          "LastMs real[] not null, "
+                          "primary key (DeviceID, UtcDay))")
+        .arg(PackedTable);
+}
+
+QString hoursView()
+{
+    return QStringLiteral(
+        "create or replace view PingHours as "
+        "select DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs from PingHourRows "
+        "union all select DeviceID, UtcDay * 24 + Hour - 1, cast(Sent[Hour] as integer), "
+        "cast(Answered[Hour] as integer), MinMs[Hour], SumMs[Hour], MaxMs[Hour], LastMs[Hour] "
+        "from PingHourDays cross join lateral generate_subscripts(PingHourDays.Sent, 1) as Hour "
+        "where PingHourDays.Sent[Hour] is not null");
 }
 
 QStringList hoursStatements(DbEngine engine)
 {
     if (engine != DbEngine::PostgreSQL)
         return {hoursTable(engine, HoursTable)};
-    return {hoursTable(engine, HoursTable),
-        QStringLiteral("create table if not exists %1 partition of PingHours default").arg(DefaultPartition)};
+    return {hoursTable(engine, RowsTable),
+        QStringLiteral("create table if not exists %1 partition of %2 default")
+            .arg(DefaultPartition, RowsTable),
+        packedTable(), hoursView()};
 }
 
 // On PostgreSQL the day removal finds the oldest rows by a block range index, a fraction of a
@@ -249,9 +289,13 @@ QString unusable(DbConnection& connection, const QString& table)
     const QString role
         = user.isEmpty() ? QStringLiteral("this user") : QStringLiteral("the role \"%1\"").arg(user);
     const QString grantee = user.isEmpty() ? QStringLiteral("<role>") : QStringLiteral("\"%1\"").arg(user);
+    // PostgreSQL's PingHours of this version is a view of two tables that the server writes.
+    const QString tables = table == HoursTable && connection.listsTable(RowsTable)
+        ? QStringLiteral("%1, %2, %3").arg(table, RowsTable, PackedTable)
+        : table;
     return QStringLiteral("%1 has the table %2, but %3 may not read or write it; its owner grants "
-                          "that with: GRANT SELECT, INSERT, UPDATE, DELETE ON %2 TO %4")
-        .arg(connection.describe(), table, role, grantee);
+                          "that with: GRANT SELECT, INSERT, UPDATE, DELETE ON %5 TO %4")
+        .arg(connection.describe(), table, role, grantee, tables);
 }
 
 // The days of PingHours's day partitions.
@@ -259,7 +303,7 @@ QList<qint64> partitionDays(DbConnection& connection)
 {
     DbRows rows = connection.run(QStringLiteral(
         "select Child.relname from pg_inherits join pg_class Child on Child.oid = pg_inherits.inhrelid "
-        "where pg_inherits.inhparent = to_regclass('pinghours')"));
+        "where pg_inherits.inhparent = to_regclass('pinghourrows')"));
     const QString prefix = dayPartition(0).chopped(1).toLower();
     QList<qint64> days;
     while (rows.next()) {
@@ -419,10 +463,10 @@ QString roundTripJoin()
         "and Latest.LastMs is not null)");
 }
 
-BatchTable hours(TimeUnit unit)
+BatchTable hours(TimeUnit unit, bool packedLayout)
 {
     using Rule = BatchTable::Column::Rule;
-    return {QStringLiteral("PingHours"), BatchTable::Mode::Upsert,
+    return {packedLayout ? RowsTable : HoursTable, BatchTable::Mode::Upsert,
         {QStringLiteral("DeviceID"), QStringLiteral("UtcHour")},
         {{QStringLiteral("Sent"), Rule::Add}, {QStringLiteral("Answered"), Rule::Add},
             {stored(QStringLiteral("Min"), unit), Rule::Least},
@@ -449,8 +493,17 @@ QString pruneDays(DbEngine engine, int rows)
     return pruneOldest(engine, rows, DaysTable, QStringLiteral("UtcDay"));
 }
 
-SqlStatement selectHourBefore(DbEngine engine, qint64 hour, qint64 fromKey)
+SqlStatement selectHourBefore(DbEngine engine, bool packedLayout, qint64 hour, qint64 fromKey)
 {
+    if (packedLayout)
+        return {
+            QStringLiteral(
+                "select DeviceID, UtcHour from ((select DeviceID, UtcHour from PingHourRows where UtcHour < "
+                "? "
+                "and DeviceID >= ? order by DeviceID limit 1) union all (select DeviceID, UtcDay * 24 from "
+                "PingHourDays where UtcDay * 24 < ? and DeviceID >= ? order by DeviceID limit 1)) Old "
+                "order by DeviceID limit 1"),
+            {hour, fromKey, hour, fromKey}};
     if (engine == DbEngine::PostgreSQL)
         return {QStringLiteral("select DeviceID, UtcHour from PingHours where UtcHour < ? and DeviceID >= ? "
                                "order by DeviceID limit 1"),
@@ -468,17 +521,47 @@ QString pruneDaySlice()
     return QStringLiteral("delete from PingDays where DeviceID >= ? and DeviceID < ? and UtcDay < ?");
 }
 
-QStringList foldHours(DbEngine engine, TimeUnit unit)
+QList<SqlStatement> foldHours(
+    DbEngine engine, TimeUnit unit, bool packedLayout, qint64 day, qint64 firstKey, qint64 keyEnd)
 {
     const QString range = foldRange(engine);
+    const QVariantList values {firstHourOf(day), firstHourOf(day + 1), firstKey, keyEnd};
+    if (packedLayout)
+        // The day's hours that are rows (late ones, or a day not packed yet) and the packed ones,
+        // both deleted by the statement that adds them up.
+        return {{QStringLiteral(
+                     "with FoldedRows as (delete from PingHourRows where %1 returning DeviceID, "
+                     "UtcHour, Sent, Answered, MinMs, SumMs, MaxMs), "
+                     "FoldedDays as (delete from PingHourDays where UtcDay * 24 >= ? and UtcDay * 24 < ? "
+                     "and DeviceID >= ? and DeviceID < ? returning DeviceID, UtcDay, Sent, Answered, "
+                     "MinMs, SumMs, MaxMs), "
+                     "Folded as (select DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs from "
+                     "FoldedRows union all select DeviceID, UtcDay * 24 + Hour - 1, Sent[Hour], "
+                     "Answered[Hour], MinMs[Hour], SumMs[Hour], MaxMs[Hour] from FoldedDays cross join "
+                     "lateral generate_subscripts(FoldedDays.Sent, 1) as Hour where "
+                     "FoldedDays.Sent[Hour] is not null) ")
+                     .arg(range)
+                + insertDays(QStringLiteral("Folded"), TimeUnit::Milliseconds),
+            values + values}};
     if (engine == DbEngine::PostgreSQL)
-        return {QStringLiteral("with Folded as (delete from PingHours where %1 returning DeviceID, UtcHour, "
-                               "Sent, Answered, MinMs, SumMs, MaxMs) ")
-                    .arg(range)
-            + insertDays(QStringLiteral("Folded"), TimeUnit::Milliseconds)};
+        return {{QStringLiteral("with Folded as (delete from PingHours where %1 returning DeviceID, UtcHour, "
+                                "Sent, Answered, MinMs, SumMs, MaxMs) ")
+                     .arg(range)
+                + insertDays(QStringLiteral("Folded"), TimeUnit::Milliseconds),
+            values}};
     // "where" before "on conflict", or SQLite would read the conflict clause as a join's.
-    return {insertDays(QStringLiteral("PingHours where ") + range, unit),
-        QStringLiteral("delete from PingHours where ") + range};
+    return {{insertDays(QStringLiteral("PingHours where ") + range, unit), values},
+        {QStringLiteral("delete from PingHours where ") + range, values}};
+}
+
+QStringList prunePackedLayout(int rows)
+{
+    return {QStringLiteral("delete from PingHourRows where (DeviceID, UtcHour) in (select DeviceID, UtcHour "
+                           "from PingHourRows where UtcHour < ? limit %1)")
+                .arg(rows),
+        QStringLiteral("delete from PingHourDays where (DeviceID, UtcDay) in (select DeviceID, UtcDay from "
+                       "PingHourDays where UtcDay * 24 + 24 <= ? limit %1)")
+            .arg(rows)};
 }
 
 bool partitioned(DbConnection& connection)
@@ -486,7 +569,7 @@ bool partitioned(DbConnection& connection)
     if (connection.dialect() != DbEngine::PostgreSQL)
         return false;
     DbRows rows = connection.run(QStringLiteral(
-        "select count(*) from pg_class where oid = to_regclass('pinghours') and relkind = 'p'"));
+        "select count(*) from pg_class where oid = to_regclass('pinghourrows') and relkind = 'p'"));
     return rows.next() && rows.value(0).toLongLong() > 0;
 }
 
@@ -497,16 +580,24 @@ QList<qint64> createPartitions(DbConnection& connection, qint64 fromDay, qint64 
     for (qint64 day = fromDay; day <= toDay; ++day) {
         if (existing.contains(day))
             continue;
+        // A day already packed (a server whose clock is behind): its late hours go to the default
+        // partition, from which the fold takes them.
+        DbRows packed = connection.run(
+            QStringLiteral(
+                "select count(*) from (select 1 from PingHourDays where UtcDay = ? limit 1) Packed"),
+            {day});
+        if (packed.next() && packed.value(0).toLongLong() > 0)
+            continue;
         try {
             connection.execute(
-                QStringLiteral("create table if not exists %1 partition of PingHours for values "
+                QStringLiteral("create table if not exists %1 partition of PingHourRows for values "
                                "from (%2) to (%3)")
                     .arg(dayPartition(day))
                     .arg(firstHourOf(day))
                     .arg(firstHourOf(day + 1)));
             created << day;
         } catch (const DbError&) {
-            // Made by another server at the same moment, or not made: then PingHours_Default takes
+            // Made by another server at the same moment, or not made: then PingHourRows_Default takes
             // the day's hours, and the operator is told why.
             if (absent(connection, dayPartition(day)))
                 throw;
@@ -523,8 +614,8 @@ QList<qint64> dropPartitionsBefore(DbConnection& connection, qint64 day)
             continue;
         const QString table = dayPartition(old);
         try {
-            // The lock keeps writers out (a late hour waits, then goes to PingHours_Default) and
-            // a second server's drop waits, then finds the table gone. The drop locks PingHours
+            // The lock keeps writers out (a late hour waits, then goes to PingHourRows_Default) and
+            // a second server's drop waits, then finds the table gone. The drop locks PingHourRows
             // itself for a moment: it gives up after two seconds rather than hold up the passes
             // behind it, and the next hour tries again.
             bool empty = false;
@@ -550,6 +641,48 @@ QList<qint64> dropPartitionsBefore(DbConnection& connection, qint64 day)
         }
     }
     return dropped;
+}
+
+std::optional<qint64> packDayBefore(DbConnection& connection, qint64 day)
+{
+    QList<qint64> days = partitionDays(connection);
+    std::sort(days.begin(), days.end());
+    if (days.isEmpty() || days.first() >= day)
+        return std::nullopt;
+    const qint64 old = days.first();
+    const QString table = dayPartition(old);
+    try {
+        // As a drop (see dropPartitionsBefore); the hours are packed and their partition dropped
+        // in one transaction, so that a server killed half-way leaves the day as it was, and a
+        // second server finds the partition gone.
+        connection.inTransaction(
+            [&] {
+                connection.execute(QStringLiteral("set local lock_timeout = '2s'"));
+                connection.execute(QStringLiteral("lock table %1 in share row exclusive mode").arg(table));
+                const auto hours = [](const QString& column, const QString& type) -> QString {
+                    return QStringLiteral("array_agg(cast(Hours.%1 as %2) order by Hour)").arg(column, type);
+                };
+                connection.execute(QStringLiteral(
+                    "insert into PingHourDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs, "
+                    "LastMs) select Keys.DeviceID, %2, %4, %5, %6, %7, %8, %9 from (select distinct "
+                    "DeviceID from %1) Keys cross join generate_series(0, 23) as Hour left join %1 Hours "
+                    "on Hours.DeviceID = Keys.DeviceID and Hours.UtcHour = %3 + Hour group by "
+                    "Keys.DeviceID")
+                                       .arg(table, QString::number(old), QString::number(firstHourOf(old)),
+                                           hours(QStringLiteral("Sent"), QStringLiteral("smallint")),
+                                           hours(QStringLiteral("Answered"), QStringLiteral("smallint")),
+                                           hours(QStringLiteral("MinMs"), QStringLiteral("real")),
+                                           hours(QStringLiteral("SumMs"), QStringLiteral("double precision")),
+                                           hours(QStringLiteral("MaxMs"), QStringLiteral("real")),
+                                           hours(QStringLiteral("LastMs"), QStringLiteral("real"))));
+                connection.execute(QStringLiteral("drop table %1").arg(table));
+            },
+            QStringLiteral("Packing the hours of a day"));
+    } catch (const DbError&) {
+        if (!absent(connection, table))
+            throw;
+    }
+    return old;
 }
 
 QStringList convert(DbConnection& connection)
@@ -587,8 +720,9 @@ QStringList convert(DbConnection& connection)
         return converted;
     connection.inTransaction(
         [&] {
-            // The old table and its indexes step aside under other names, the partitioned table
-            // takes the name, a partition for each day that has hours, and every row moves over.
+            // The old table and its indexes step aside under other names, the view takes the name,
+            // the rows' table a partition for each day that has hours, and every row moves over
+            // (the server packs the days that are over from its next pass on).
             connection.execute(QStringLiteral("alter table PingHours rename to PingHours_Earlier"));
             connection.execute(
                 QStringLiteral("alter index if exists pinghours_pkey rename to pinghours_earlier_pkey"));
@@ -606,8 +740,9 @@ QStringList convert(DbConnection& connection)
                 days << found.value(0).toLongLong();
             for (const qint64 day : std::as_const(days))
                 createPartitions(connection, day, day);
-            connection.execute(QStringLiteral("insert into PingHours (%1) select %1 from PingHours_Earlier")
-                                   .arg(hourColumns));
+            connection.execute(
+                QStringLiteral("insert into PingHourRows (%1) select %1 from PingHours_Earlier")
+                    .arg(hourColumns));
             connection.execute(QStringLiteral("drop table PingHours_Earlier"));
             if (connection.hasTable(DaysTable))
                 connection.execute(QStringLiteral("alter table PingDays alter column MinMs type real, "

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class DbConnection;
 
 // The latency history beside the inventory, two tables. PingHours: per device and hour the echo
@@ -76,7 +78,8 @@ SqlStatement selectDaysOfAddress(const QString& address, qint64 fromDay, bool wi
 // The rows of passes, for a batch writer: rows (DeviceID, UtcHour, Sent, Answered, and the
 // shortest, summed, longest and last time in the unit given). A later pass of the same hour adds to the hour;
 // a time that is NULL (no answer yet) is taken over by the other side's.
-BatchTable hours(TimeUnit unit);
+// packedLayout: PostgreSQL's layout of this version, where the rows go to PingHourRows.
+BatchTable hours(TimeUnit unit, bool packedLayout);
 // Removes up to rows of the oldest hours, those before the hour given as the one parameter: on
 // PostgreSQL by row address, as an array (which reads the rows by address instead of joining the
 // whole table); on SQLite by primary key.
@@ -86,24 +89,29 @@ QString pruneDays(DbEngine engine, int rows);
 
 // The hour of a device from fromKey on that lies before the hour given, as DeviceID and UtcHour:
 // where the fold goes on; no row when every older hour of those devices is folded.
-SqlStatement selectHourBefore(DbEngine engine, qint64 hour, qint64 fromKey);
+SqlStatement selectHourBefore(DbEngine engine, bool packedLayout, qint64 hour, qint64 fromKey);
 // SQLite: the first device from fromKey on with a day before the day given, as DeviceID and UtcDay;
 // and the removal of the days before a day of a range of keys (the first key, the key after the
 // last, the day). The tables of SQLite keep no index on the time: they are read in the order of
 // the primary key.
 SqlStatement selectDayBefore(qint64 day, qint64 fromKey);
 QString pruneDaySlice();
-// Folds the hours of one UTC day of the devices in a key range into their day rows, adding to a
-// row that is there: each statement takes the day's first hour, the next day's first hour, the
-// first key and the key after the last. The statements delete the hours they fold, so that run in
-// one transaction a day is never counted twice, also by two servers folding at once: on SQLite
-// the transaction holds the write lock from its begin (the second finds the hours gone); on
-// PostgreSQL one statement adds exactly the hours it deleted, and a second one waits for the rows
-// and finds them gone.
-QStringList foldHours(DbEngine engine, TimeUnit unit);
+// Folds the hours of one UTC day of the devices in a key range (the first key and the key after
+// the last) into their day rows, adding to a row that is there. The statements delete the hours
+// they fold, so that run in one transaction a day is never counted twice, also by two servers
+// folding at once: on SQLite the transaction holds the write lock from its begin (the second finds
+// the hours gone); on PostgreSQL one statement adds exactly the hours it deleted (rows and packed
+// days), and a second one waits for the rows and finds them gone.
+QList<SqlStatement> foldHours(
+    DbEngine engine, TimeUnit unit, bool packedLayout, qint64 day, qint64 firstKey, qint64 keyEnd);
+// PostgreSQL's layout of this version without PingDays: removes up to rows of the hours before the
+// hour given as the one parameter, the rows and then the packed days.
+QStringList prunePackedLayout(int rows);
 
-// PostgreSQL: whether PingHours is partitioned by UTC day (made or upgraded by this version; the
-// hours of an earlier one are one table, their old rows deleted in slices).
+// PostgreSQL: whether the history has this version's layout (made or upgraded by it): PingHours a
+// view of PingHourRows, the hours of the days not over yet as rows in a partition per UTC day, and
+// PingHourDays, the hours of each device and day that is over packed into one row of 24-element
+// arrays. The hours of an earlier version are one table, their old rows deleted in slices.
 bool partitioned(DbConnection& connection);
 // Creates the day partitions from fromDay to toDay that are missing, each harmless when another
 // server makes it at the same moment; answers the days made. Throws DbError when one could not be
@@ -113,9 +121,14 @@ QList<qint64> createPartitions(DbConnection& connection, qint64 fromDay, qint64 
 // transaction of its own; answers the days dropped. One that another server drops at the same
 // moment is no failure. Throws DbError.
 QList<qint64> dropPartitionsBefore(DbConnection& connection, qint64 day);
+// Packs the hours of the oldest day partition before the day given into PingHourDays and drops the
+// partition, in one transaction; answers that day, nothing when there was none. One that another
+// server packs at the same moment is no failure. Throws DbError.
+std::optional<qint64> packDayBefore(DbConnection& connection, qint64 day);
 // Brings the history tables of an earlier version to this version's layout, in one transaction,
-// every row kept: on SQLite tables without row ids, on PostgreSQL PingHours partitioned by day
-// (the single times of both tables stored as 4-byte reals). Answers the tables converted.
+// every row kept: on SQLite tables without row ids with the times in whole microseconds (rounded
+// to the microsecond), on PostgreSQL the layout above (the single times of both tables stored as
+// 4-byte reals, rounded to seven digits). Answers the tables converted.
 QStringList convert(DbConnection& connection);
 
 // The column of the device list that holds the last round-trip time (RoundTripMs), and the join

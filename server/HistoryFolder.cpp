@@ -12,9 +12,11 @@ namespace
 
 // The first device from fromKey on with an hour before the one given, as key and hour;
 // nothing when none is left.
-std::optional<std::pair<qint64, qint64>> hourBefore(DbConnection& connection, qint64 hour, qint64 fromKey)
+std::optional<std::pair<qint64, qint64>> hourBefore(
+    DbConnection& connection, bool packedLayout, qint64 hour, qint64 fromKey)
 {
-    const SqlStatement statement = LatencyHistory::selectHourBefore(connection.dialect(), hour, fromKey);
+    const SqlStatement statement
+        = LatencyHistory::selectHourBefore(connection.dialect(), packedLayout, hour, fromKey);
     DbRows rows = connection.run(statement.text, statement.values);
     if (!rows.next())
         return std::nullopt;
@@ -47,6 +49,7 @@ void HistoryFolder::forget()
     FFoldedIn.reset();
     FRemovedBefore.reset();
     FDroppedIn.reset();
+    FPackedIn.reset();
     FPartitioned.reset();
     FUnit.reset();
     FFoldFrom = 0;
@@ -112,7 +115,7 @@ int HistoryFolder::fold(qint64 hour, const QDeadlineTimer& deadline)
         = LatencyHistory::firstHourOf(LatencyHistory::dayOf(hour - qint64(FHourlyDays) * 24));
     int slices = 0;
     while (!deadline.hasExpired()) {
-        const auto left = hourBefore(FConnection, foldBefore, FFoldFrom);
+        const auto left = hourBefore(FConnection, packedLayout(), foldBefore, FFoldFrom);
         if (!left) {
             // Once more from the first key: hours may have come late to the keys passed over.
             if (std::exchange(FFoldFrom, 0) == 0) {
@@ -129,15 +132,31 @@ int HistoryFolder::fold(qint64 hour, const QDeadlineTimer& deadline)
     return slices;
 }
 
+bool HistoryFolder::packedLayout()
+{
+    if (!FPartitioned)
+        FPartitioned = LatencyHistory::partitioned(FConnection);
+    return *FPartitioned;
+}
+
+int HistoryFolder::pack(qint64 hour)
+{
+    if (FPackedIn == hour || !packedLayout())
+        return 0;
+    // A day at a time: a backlog (an inventory just upgraded) is packed over the next passes.
+    if (LatencyHistory::packDayBefore(FConnection, LatencyHistory::dayOf(hour)))
+        return 1;
+    FPackedIn = hour;
+    return 0;
+}
+
 int HistoryFolder::dropFolded(qint64 hour)
 {
     // Once the fold of this hour is complete: the days before the one it folds up to are empty.
     if (FFoldedIn != hour || FDroppedIn == hour)
         return 0;
-    if (!FPartitioned)
-        FPartitioned = LatencyHistory::partitioned(FConnection);
     FDroppedIn = hour;
-    if (!*FPartitioned)
+    if (!packedLayout())
         return 0;
     const qint64 foldBefore
         = LatencyHistory::firstHourOf(LatencyHistory::dayOf(hour - qint64(FHourlyDays) * 24));
@@ -146,8 +165,6 @@ int HistoryFolder::dropFolded(qint64 hour)
 
 void HistoryFolder::foldSlice(qint64 day, qint64 firstKey)
 {
-    const QVariantList range {LatencyHistory::firstHourOf(day), LatencyHistory::firstHourOf(day + 1),
-        firstKey, firstKey + SliceKeys};
     // On SQLite the write lock from the begin: a second server's fold waits, then finds the
     // hours gone.
     FConnection.inWriteTransaction(
@@ -155,8 +172,9 @@ void HistoryFolder::foldSlice(qint64 day, qint64 firstKey)
             bool first = true;
             if (!FUnit)
                 FUnit = LatencyHistory::timeUnit(FConnection);
-            for (const QString& statement : LatencyHistory::foldHours(FConnection.dialect(), *FUnit)) {
-                FConnection.execute(statement, range);
+            for (const SqlStatement& statement : LatencyHistory::foldHours(
+                     FConnection.dialect(), *FUnit, packedLayout(), day, firstKey, firstKey + SliceKeys)) {
+                FConnection.execute(statement.text, statement.values);
                 if (std::exchange(first, false) && FSeam)
                     FSeam();
             }

@@ -35,12 +35,17 @@ public:
     // After a run that folded every old hour: on a PostgreSQL inventory partitioned by day, drops
     // the partitions of the days folded, and answers how many. Throws DbError.
     int dropFolded(qint64 hour);
+    // PostgreSQL's layout of this version: packs the hours of a day that is over (before the day of
+    // hour) and drops their partition, a day a call; answers the days packed (0 or 1). Throws
+    // DbError.
+    int pack(qint64 hour);
     // Forgets what was done on the connection: the next one may point at another inventory.
     void forget();
     // For tests: called inside each slice's transaction after its first statement.
     void setBetweenStatements(std::function<void()> seam) { FSeam = std::move(seam); }
 
 private:
+    bool packedLayout();
     int removeDays(qint64 hour, const QDeadlineTimer& deadline);
     int fold(qint64 hour, const QDeadlineTimer& deadline);
     // Folds the day's hours of the keys from firstKey on, in one transaction.
@@ -57,6 +62,7 @@ private:
     std::optional<qint64> FFoldedIn;
     std::optional<qint64> FRemovedBefore;
     std::optional<qint64> FDroppedIn;
+    std::optional<qint64> FPackedIn;
     std::optional<bool> FPartitioned;
     std::optional<LatencyHistory::TimeUnit> FUnit;
     // Where the next fold and removal go on: the slices are taken in the order of their keys, each

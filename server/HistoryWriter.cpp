@@ -28,9 +28,11 @@ QVariant stored(const std::optional<double>& ms, LatencyHistory::TimeUnit unit)
 HistoryWriter::HistoryWriter(DbConnection& connection, std::function<void(const QString&)> tell)
     : FConnection(connection)
     , FTell(std::move(tell))
-    , FRowsMs(connection, LatencyHistory::hours(LatencyHistory::TimeUnit::Milliseconds),
+    , FRowsMs(connection, LatencyHistory::hours(LatencyHistory::TimeUnit::Milliseconds, false),
           QStringLiteral("Writing the latency history"))
-    , FRowsUs(connection, LatencyHistory::hours(LatencyHistory::TimeUnit::Microseconds),
+    , FRowsUs(connection, LatencyHistory::hours(LatencyHistory::TimeUnit::Microseconds, false),
+          QStringLiteral("Writing the latency history"))
+    , FRowsPacked(connection, LatencyHistory::hours(LatencyHistory::TimeUnit::Milliseconds, true),
           QStringLiteral("Writing the latency history"))
     , FPruneHours(connection, LatencyHistory::pruneHours(DbEngine::SQLite, PruneRows))
     , FPruneHoursPg(connection, LatencyHistory::pruneHours(DbEngine::PostgreSQL, PruneRows))
@@ -64,6 +66,7 @@ void HistoryWriter::begin(double pingTime)
         FToldOff = false;
         FFolding = LatencyHistory::hasDays(FConnection);
         FUnit = LatencyHistory::timeUnit(FConnection);
+        FPartitioned = LatencyHistory::partitioned(FConnection);
         createPartitions();
         const QString refused = FFolding ? QString() : LatencyHistory::refusedDays(FConnection);
         if (!refused.isEmpty())
@@ -121,7 +124,9 @@ BatchWriter* HistoryWriter::staged()
 {
     if (FHours.empty() || !enabled())
         return nullptr;
-    BatchWriter& rows = FUnit == LatencyHistory::TimeUnit::Microseconds ? FRowsUs : FRowsMs;
+    BatchWriter& rows = FPartitioned.value_or(false)      ? FRowsPacked
+        : FUnit == LatencyHistory::TimeUnit::Microseconds ? FRowsUs
+                                                          : FRowsMs;
     rows.discard();
     for (const auto& [at, hour] : FHours)
         rows.add({at.first, at.second, hour.sent, hour.answered, stored(hour.minMs, FUnit),
@@ -139,6 +144,8 @@ int HistoryWriter::prune()
     if (!enabled())
         return 0;
     try {
+        // PostgreSQL: a day that is over is packed first, so that the fold finds it in one place.
+        FFolder.pack(FHour);
         if (!FFolding)
             return pruneHours();
         const int done = FFolder.run(FHour, QDeadlineTimer(PruneMs));
@@ -156,10 +163,22 @@ int HistoryWriter::pruneHours()
     // the same hour write nothing more here.
     if (FPrunedBefore == firstKept)
         return 0;
-    PreparedStatement& hours = FConnection.dialect() == DbEngine::PostgreSQL ? FPruneHoursPg : FPruneHours;
     const QDeadlineTimer deadline(PruneMs);
     int removed = 0;
     int batch = PruneRows;
+    if (FPartitioned.value_or(false)) {
+        for (const QString& statement : LatencyHistory::prunePackedLayout(PruneRows)) {
+            batch = PruneRows;
+            while (batch == PruneRows && !deadline.hasExpired()) {
+                batch = std::max(FConnection.execute(statement, {firstKept}), 0);
+                removed += batch;
+            }
+        }
+        if (batch < PruneRows)
+            FPrunedBefore = firstKept;
+        return removed;
+    }
+    PreparedStatement& hours = FConnection.dialect() == DbEngine::PostgreSQL ? FPruneHoursPg : FPruneHours;
     while (batch == PruneRows && !deadline.hasExpired()) {
         batch = std::max(hours.execute({firstKept}, QStringLiteral("Removing old latency history")), 0);
         removed += batch;

@@ -94,6 +94,7 @@ private:
     LatencyHistory::TimeUnit FUnit = LatencyHistory::TimeUnit::Milliseconds;
     BatchWriter FRowsMs;
     BatchWriter FRowsUs;
+    BatchWriter FRowsPacked;
     PreparedStatement FPruneHours;
     PreparedStatement FPruneHoursPg;
     HistoryFolder FFolder;

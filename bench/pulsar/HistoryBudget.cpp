@@ -96,7 +96,8 @@ void insertDay(DbConnection& db, qint64 day, int devices)
     const QString columns = names.join(QStringLiteral(", "));
     const qint64 rows = qint64(devices) * 24;
     if (db.engine() == DbEngine::PostgreSQL)
-        db.execute(QStringLiteral("insert into PingHours (%1) select %2 from generate_series(0, %3) n")
+        // PingHours is a view there: the rows of the hours have a table of their own.
+        db.execute(QStringLiteral("insert into PingHourRows (%1) select %2 from generate_series(0, %3) n")
                        .arg(columns, QString(values).replace(QStringLiteral("%%"), QStringLiteral("%")))
                        .arg(rows - 1));
     else
@@ -150,7 +151,7 @@ void budget(DbEngine engine, Goals& goals)
     folder.setKept(HourlyDays, 400);
     const qint64 today = LatencyHistory::dayOf(LatencyHistory::hourOf(QDateTime::currentDateTime()));
     const qint64 firstDay = today - Days + 1;
-    std::vector<qint64> folds, drops, passes;
+    std::vector<qint64> folds, drops, packs, passes;
     QElapsedTimer total;
     total.start();
     for (qint64 day = firstDay; day <= today; ++day) {
@@ -164,6 +165,13 @@ void budget(DbEngine engine, Goals& goals)
         const qint64 end = LatencyHistory::firstHourOf(day + 1);
         QElapsedTimer timer;
         timer.start();
+        // The day just over is packed (PostgreSQL), as the server does in the first hour of the next.
+        int packed = 0;
+        while (folder.pack(end) > 0)
+            ++packed;
+        if (packed > 0)
+            packs.push_back(timer.elapsed() / packed);
+        timer.restart();
         const int slices = folder.run(end, QDeadlineTimer(QDeadlineTimer::Forever));
         const qint64 folded = timer.restart();
         const int dropped = folder.dropFolded(end);
@@ -208,9 +216,11 @@ void budget(DbEngine engine, Goals& goals)
              .arg(folds.size())
              .arg(ms(folds.empty() ? -1 : *std::max_element(folds.begin(), folds.end())))
              .arg(engine == DbEngine::PostgreSQL
-                     ? QStringLiteral("; dropping a folded day's partition %1 (median of %2)")
-                           .arg(ms(BenchFigures::median(drops)))
-                           .arg(drops.size())
+                     ? QStringLiteral("; packing a day that is over and dropping its partition %1 (median "
+                                      "of %2, slowest %3)")
+                           .arg(ms(BenchFigures::median(packs)))
+                           .arg(packs.size())
+                           .arg(ms(packs.empty() ? -1 : *std::max_element(packs.begin(), packs.end())))
                      : QString()));
     const qint64 bytes = hourBytes >= 0 && dayBytes >= 0 ? hourBytes + dayBytes : -1;
     goals.add(QStringLiteral("history: %1 devices over %2 days (%3 hourly) <= %4 (%5)")
@@ -261,6 +271,9 @@ void chart(DbEngine engine, Goals& goals)
         writer.begin(toDayCount(LatencyHistory::hourStart(LatencyHistory::firstHourOf(day))));
         insertDay(db, day, ChartDevices);
     }
+    // The days that are over packed, as the server keeps them.
+    if (engine == DbEngine::PostgreSQL)
+        while (LatencyHistory::packDayBefore(db, today)) { }
     if (engine == DbEngine::PostgreSQL)
         db.execute(QStringLiteral("vacuum analyze"));
     const qint64 filled = filling.elapsed();

@@ -10,6 +10,12 @@ namespace HistoryRows
 
 QString inserting(DbConnection& db, const QString& insert)
 {
+    if (LatencyHistory::partitioned(db)) {
+        // PingHours is a view there: the rows of the hours have a table of their own.
+        static const QRegularExpression hours(
+            QStringLiteral(R"(^(\s*insert into )PingHours\b)"), QRegularExpression::CaseInsensitiveOption);
+        return QString(insert).replace(hours, QStringLiteral("\\1PingHourRows"));
+    }
     if (LatencyHistory::timeUnit(db) != LatencyHistory::TimeUnit::Microseconds)
         return insert;
     static const QRegularExpression shape(QStringLiteral(R"(^\s*insert into (\w+) \(([^)]*)\) values (.*)$)"),

@@ -862,9 +862,9 @@ TEST_P(VigiloAdminHistory, UpgradeConvertsThePreviousLayoutAndKeepsEveryRow)
     if (GetParam() == DbEngine::PostgreSQL) {
         EXPECT_TRUE(LatencyHistory::partitioned(db));
         // Each day with hours has its partition, nothing is left in the default one.
-        EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHours_Default")), 0);
-        EXPECT_EQ(
-            Devices::count(db, QStringLiteral("select count(*) from PingHours_D%1").arg(today - 2)), 3 * 4);
+        EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHourRows_Default")), 0);
+        EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHourRows_D%1").arg(today - 2)),
+            3 * 4);
     } else {
         EXPECT_EQ(Devices::count(db,
                       QStringLiteral("select count(*) from sqlite_master where tbl_name in "
