@@ -23,6 +23,8 @@ bool* flagOf(BenchOptions& options, const QString& argument)
         return &options.web;
     if (argument == QStringLiteral("--no-history-budget"))
         return &options.historyBudget;
+    if (argument == QStringLiteral("--no-sqlite-history"))
+        return &options.sqliteHistory;
     return nullptr;
 }
 
@@ -58,9 +60,10 @@ std::optional<BenchOptions> BenchOptions::parse(const QStringList& arguments)
 
 QString BenchOptions::usage()
 {
-    return QStringLiteral("usage: pulsar-bench [--no-fping] [--no-server] [--no-namespace] [--no-postgres] "
-                          "[--no-shared] [--no-web | --web-only] [--no-history-budget | --history-only] "
-                          "[--rate R (1..%1, default 1000000)] [N (1..%2) ...]\n")
+    return QStringLiteral(
+        "usage: pulsar-bench [--no-fping] [--no-server] [--no-namespace] [--no-postgres] "
+        "[--no-shared] [--no-web | --web-only] [--no-history-budget | --history-only] [--no-sqlite-history] "
+        "[--rate R (1..%1, default 1000000)] [N (1..%2) ...]\n")
         .arg(PulsarSettings::MostRate)
         .arg(BenchDevices::MaxDevices);
 }

@@ -22,6 +22,8 @@ struct BenchOptions {
     bool historyBudget = true;
     // Only that part.
     bool historyOnly = false;
+    // The budget on SQLite (off: on PostgreSQL alone).
+    bool sqliteHistory = true;
     // The Rate of the parallel pass that is compared with the physical limit.
     int rate = 1000000;
     QList<int> counts;

@@ -34,6 +34,8 @@ constexpr int PassesPerHour = 2;
 // Passes into the last hour, as a server pinging every 15 seconds writes it: every pass adds to
 // the same rows of the hour.
 constexpr int HotPasses = 240;
+// Devices of the device list whose last round trip is read.
+constexpr int ListDevices = 10000;
 // Devices whose year the chart reads, the median taken.
 constexpr int ChartReads = 21;
 
@@ -292,6 +294,17 @@ void chart(DbEngine engine, Goals& goals)
         rowsRead = days;
     }
     const qint64 median = BenchFigures::median(reads);
+    // The device list's last round trips (the latest hour with an answer) of ListDevices devices.
+    const QString list
+        = QStringLiteral("with recursive AssetList(AutoInc) as (select 1 union all select "
+                         "AutoInc + 1 from AssetList where AutoInc < %1) select count(%2) from "
+                         "AssetList%3")
+              .arg(QString::number(ListDevices), LatencyHistory::roundTripColumn().section(u' ', 0, 0),
+                  LatencyHistory::roundTripJoin());
+    QElapsedTimer listed;
+    listed.start();
+    const qint64 roundTrips = count(db, list);
+    const qint64 listMs = listed.elapsed();
     line(QStringLiteral("  %1 chart of a year of one device among %2 (%3 days of history, filled in %4 s): "
                         "%5 days read in %6 ms (median of %7 devices)")
              .arg(dbEngineName(engine), -12)
@@ -301,6 +314,12 @@ void chart(DbEngine engine, Goals& goals)
              .arg(rowsRead)
              .arg(double(median) / 1000, 0, 'f', 2)
              .arg(ChartReads));
+    line(QStringLiteral("  %1 the device list's last round trips of %2 devices among %3: %4 found in %5")
+             .arg(dbEngineName(engine), -12)
+             .arg(ListDevices)
+             .arg(ChartDevices)
+             .arg(roundTrips)
+             .arg(ms(listMs)));
     goals.add(QStringLiteral("history: chart of a year of one device among %1 < 50 ms (%2)")
                   .arg(ChartDevices)
                   .arg(dbEngineName(engine)),
@@ -309,7 +328,7 @@ void chart(DbEngine engine, Goals& goals)
 
 } // namespace
 
-void run(bool postgres, Goals& goals)
+void run(bool sqlite, bool postgres, Goals& goals)
 {
     line(QStringLiteral(
         "latency history in a budget: %1 devices over %2 days (%3 in hours, the rest folded into "
@@ -320,7 +339,9 @@ void run(bool postgres, Goals& goals)
              .arg(HourlyDays)
              .arg(PassesPerHour)
              .arg(HotPasses));
-    std::vector<DbEngine> engines {DbEngine::SQLite};
+    std::vector<DbEngine> engines;
+    if (sqlite)
+        engines.push_back(DbEngine::SQLite);
     if (postgres && TempInventory::unavailableReason(DbEngine::PostgreSQL).isEmpty())
         engines.push_back(DbEngine::PostgreSQL);
     for (const DbEngine engine : engines) {

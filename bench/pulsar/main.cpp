@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     }
     if (options->historyOnly) {
         Goals goals;
-        HistoryBudget::run(options->postgres, goals);
+        HistoryBudget::run(options->sqliteHistory, options->postgres, goals);
         goals.print(largest);
         return 0;
     }
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     addLimitGoal(goals, figures);
     HistoryCost::run(largest, options->rate, options->postgres, goals);
     if (options->historyBudget)
-        HistoryBudget::run(options->postgres, goals);
+        HistoryBudget::run(options->sqliteHistory, options->postgres, goals);
     else
         skipped(goals, QStringLiteral("history in a budget"), QStringLiteral("--no-history-budget"));
     if (options->namespaces) {
