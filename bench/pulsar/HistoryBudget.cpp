@@ -189,7 +189,11 @@ void budget(DbEngine engine, Goals& goals)
         db.execute(QStringLiteral("vacuum analyze"));
     const qint64 hourRows = count(db, QStringLiteral("select count(*) from PingHours"));
     const qint64 dayRows = count(db, QStringLiteral("select count(*) from PingDays"));
-    const qint64 hourBytes = tableBytes(db, QStringLiteral("PingHours"));
+    // On PostgreSQL PingHours is a view of the rows of the days not over and the packed days.
+    const bool postgres = engine == DbEngine::PostgreSQL;
+    const qint64 rowBytes = postgres ? tableBytes(db, QStringLiteral("PingHourRows")) : -1;
+    const qint64 packedBytes = postgres ? tableBytes(db, QStringLiteral("PingHourDays")) : -1;
+    const qint64 hourBytes = postgres ? rowBytes + packedBytes : tableBytes(db, QStringLiteral("PingHours"));
     const qint64 dayBytes = tableBytes(db, QStringLiteral("PingDays"));
     const QString name = dbEngineName(engine);
     line(QStringLiteral("  %1 %2 devices, %3 days written in %4 s (a pass's history %5, median; %6 in "
@@ -211,6 +215,16 @@ void budget(DbEngine engine, Goals& goals)
             .arg(dayRows)
             .arg(megabytes(dayBytes))
             .arg(perRow(dayBytes, dayRows)));
+    if (postgres)
+        line(
+            QStringLiteral("  %1 of which the rows of the days not over %2 (%3 rows), the packed days %4 (%5 "
+                           "device-days: %6 bytes each)")
+                .arg(name, -12)
+                .arg(megabytes(rowBytes))
+                .arg(count(db, QStringLiteral("select count(*) from PingHourRows")))
+                .arg(megabytes(packedBytes))
+                .arg(count(db, QStringLiteral("select count(*) from PingHourDays")))
+                .arg(perRow(packedBytes, count(db, QStringLiteral("select count(*) from PingHourDays")))));
     line(QStringLiteral("  %1 one day's fold of %2 devices %3 (median of %4 days, slowest %5)%6")
              .arg(name, -12)
              .arg(Devices)
@@ -251,24 +265,18 @@ void chart(DbEngine engine, Goals& goals)
         {QStringLiteral("n %% %1 + 1"), QStringLiteral("%2 + n / %1"), QStringLiteral("720"),
             QStringLiteral("700"), QStringLiteral("0.02"), QStringLiteral("21.5"), QStringLiteral("0.3")});
     const QString dayColumns = names.join(QStringLiteral(", "));
-    const QString dayValues = expressions.join(QStringLiteral(", "));
+    const QString dayValues = expressions.join(QStringLiteral(", "))
+                                  .arg(ChartDevices)
+                                  .arg(today - Days + 1)
+                                  .replace(QStringLiteral("%%"), QStringLiteral("%"));
+    const QString last = QString::number(qint64(ChartDevices) * (Days - HourlyDays) - 1);
     if (engine == DbEngine::PostgreSQL)
-        db.execute(
-            QStringLiteral("insert into PingDays (%4) select %5 from generate_series(0, %3) n")
-                .arg(QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"), dayColumns, dayValues)
-                .arg(ChartDevices)
-                .arg(today - Days + 1)
-                .arg(qint64(ChartDevices) * (Days - HourlyDays) - 1)
-                .replace(QStringLiteral("%%"), QStringLiteral("%")));
+        db.execute(QStringLiteral("insert into PingDays (") + dayColumns + QStringLiteral(") select ")
+            + dayValues + QStringLiteral(" from generate_series(0, ") + last + QStringLiteral(") n"));
     else
-        db.execute(
-            QStringLiteral("with recursive N(n) as (select 0 union all select n + 1 from N where n < %3) "
-                           "insert into PingDays (%4) select %5 from N")
-                .arg(QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"), dayColumns, dayValues)
-                .arg(ChartDevices)
-                .arg(today - Days + 1)
-                .arg(qint64(ChartDevices) * (Days - HourlyDays) - 1)
-                .replace(QStringLiteral("%%"), QStringLiteral("%")));
+        db.execute(QStringLiteral("with recursive N(n) as (select 0 union all select n + 1 from N where n < ")
+            + last + QStringLiteral(") insert into PingDays (") + dayColumns + QStringLiteral(") select ")
+            + dayValues + QStringLiteral(" from N"));
     for (qint64 day = firstHourly; day <= today; ++day) {
         writer.begin(toDayCount(LatencyHistory::hourStart(LatencyHistory::firstHourOf(day))));
         insertDay(db, day, ChartDevices);
