@@ -136,7 +136,9 @@ QString dayPartition(qint64 day)
 // each array is the hour h (1 to 24) of the day, all NULL for an hour without a row. About 30 bytes
 // a device-hour instead of the 68 of a row, and no dead versions: a row per hour written by every
 // pass leaves one a pass until vacuum, but the packed day is written once and its hours' partition
-// dropped whole.
+// dropped whole. The fold deletes a day of them a day: vacuum is asked to come after each day's
+// fold (2% of the rows dead) rather than after every fifth (the default 20%), so that the space
+// is reused by the next day's packing instead of adding to the table.
 QString packedTable()
 {
     return QStringLiteral("create table if not exists %1 ("
@@ -148,7 +150,8 @@ QString packedTable()
                           "SumMs double precision[] not null, "
                           "MaxMs real[] not null, "
                           "LastMs real[] not null, "
-                          "primary key (DeviceID, UtcDay))")
+                          "primary key (DeviceID, UtcDay)) "
+                          "with (autovacuum_vacuum_scale_factor = 0.02)")
         .arg(PackedTable);
 }
 
@@ -168,7 +171,7 @@ QStringList hoursStatements(DbEngine engine)
     if (engine != DbEngine::PostgreSQL)
         return {hoursTable(engine, HoursTable)};
     return {hoursTable(engine, RowsTable),
-        QStringLiteral("create table if not exists %1 partition of %2 default")
+        QStringLiteral("create table if not exists %1 partition of %2 default with (fillfactor = 50)")
             .arg(DefaultPartition, RowsTable),
         packedTable(), hoursView()};
 }
@@ -452,15 +455,16 @@ SqlStatement selectDaysOfAddress(const QString& address, qint64 fromDay, bool wi
 
 QString roundTripColumn()
 {
-    return QStringLiteral("PingHours.LastMs as RoundTripMs");
+    // A subquery a device rather than a join: the engine never reads the whole history (on
+    // PostgreSQL a view of rows and packed days, which a join would unpack for every device).
+    return QStringLiteral(
+        "(select Latest.LastMs from PingHours Latest where Latest.DeviceID = AssetList.AutoInc and "
+        "Latest.LastMs is not null order by Latest.UtcHour desc limit 1) as RoundTripMs");
 }
 
 QString roundTripJoin()
 {
-    return QStringLiteral(
-        " left join PingHours on PingHours.DeviceID = AssetList.AutoInc and PingHours.UtcHour = "
-        "(select max(Latest.UtcHour) from PingHours Latest where Latest.DeviceID = AssetList.AutoInc "
-        "and Latest.LastMs is not null)");
+    return {};
 }
 
 BatchTable hours(TimeUnit unit, bool packedLayout)
@@ -589,9 +593,12 @@ QList<qint64> createPartitions(DbConnection& connection, qint64 fromDay, qint64 
         if (packed.next() && packed.value(0).toLongLong() > 0)
             continue;
         try {
+            // Half of each page left free: every pass rewrites the row of its hour, and a new
+            // version on the same page (a HOT update) is cleared by the next write to the page,
+            // without waiting for vacuum or touching the index.
             connection.execute(
                 QStringLiteral("create table if not exists %1 partition of PingHourRows for values "
-                               "from (%2) to (%3)")
+                               "from (%2) to (%3) with (fillfactor = 50)")
                     .arg(dayPartition(day))
                     .arg(firstHourOf(day))
                     .arg(firstHourOf(day + 1)));

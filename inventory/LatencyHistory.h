@@ -131,8 +131,8 @@ std::optional<qint64> packDayBefore(DbConnection& connection, qint64 day);
 // 4-byte reals, rounded to seven digits). Answers the tables converted.
 QStringList convert(DbConnection& connection);
 
-// The column of the device list that holds the last round-trip time (RoundTripMs), and the join
-// that brings it: the device's latest hour with an answer.
+// The column of the device list that holds the last round-trip time (RoundTripMs), that of the
+// device's latest hour with an answer, and the join it needs (none now: the column reads it).
 QString roundTripColumn();
 QString roundTripJoin();
 

@@ -164,7 +164,8 @@ void budget(DbEngine engine, Goals& goals)
         } else {
             writeDay(db, writer, day, passes);
         }
-        const qint64 end = LatencyHistory::firstHourOf(day + 1);
+        // The folder runs after each day, as in the first hour of the next; today in its last hour.
+        const qint64 end = LatencyHistory::firstHourOf(day + 1) - (day == today ? 1 : 0);
         QElapsedTimer timer;
         timer.start();
         // The day just over is packed (PostgreSQL), as the server does in the first hour of the next.
@@ -181,12 +182,15 @@ void budget(DbEngine engine, Goals& goals)
             folds.push_back(folded);
         if (dropped > 0)
             drops.push_back(timer.elapsed());
+        // Vacuum comes once in a real day (see the tables' settings); here days pass in seconds.
+        if (engine == DbEngine::PostgreSQL)
+            db.execute(QStringLiteral("vacuum PingHourDays, PingDays"));
     }
     // The current hour as a server at its default pace writes it: many passes into the same rows.
     std::vector<qint64> hot;
     writeHour(db, writer, LatencyHistory::firstHourOf(today + 1) - 1, HotPasses - PassesPerHour, hot);
     if (engine == DbEngine::PostgreSQL)
-        db.execute(QStringLiteral("vacuum analyze"));
+        db.execute(QStringLiteral("vacuum analyze PingHourRows, PingHourDays, PingDays"));
     const qint64 hourRows = count(db, QStringLiteral("select count(*) from PingHours"));
     const qint64 dayRows = count(db, QStringLiteral("select count(*) from PingDays"));
     // On PostgreSQL PingHours is a view of the rows of the days not over and the packed days.
@@ -285,7 +289,7 @@ void chart(DbEngine engine, Goals& goals)
     if (engine == DbEngine::PostgreSQL)
         while (LatencyHistory::packDayBefore(db, today)) { }
     if (engine == DbEngine::PostgreSQL)
-        db.execute(QStringLiteral("vacuum analyze"));
+        db.execute(QStringLiteral("vacuum analyze PingHourRows, PingHourDays, PingDays"));
     const qint64 filled = filling.elapsed();
     std::vector<qint64> reads;
     qint64 rowsRead = 0;
@@ -307,7 +311,8 @@ void chart(DbEngine engine, Goals& goals)
         = QStringLiteral("with recursive AssetList(AutoInc) as (select 1 union all select "
                          "AutoInc + 1 from AssetList where AutoInc < %1) select count(%2) from "
                          "AssetList%3")
-              .arg(QString::number(ListDevices), LatencyHistory::roundTripColumn().section(u' ', 0, 0),
+              .arg(QString::number(ListDevices),
+                  LatencyHistory::roundTripColumn().section(QStringLiteral(" as "), 0, 0),
                   LatencyHistory::roundTripJoin());
     QElapsedTimer listed;
     listed.start();
