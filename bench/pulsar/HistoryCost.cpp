@@ -152,17 +152,13 @@ void bytesPerDeviceHour(DbEngine engine, int count)
         db.execute(QStringLiteral("vacuum analyze PingHourRows"));
     const qint64 rows = qint64(count) * SizeHours;
     const qint64 bytes = tableBytes(db, QStringLiteral("PingHours"), QStringLiteral("UtcHour"));
-    line(QStringLiteral("  %1 %2 device-hours in %3 bytes (table and indexes): %4 bytes per device-hour, "
-                        "%5 MB for %6 devices over %7 days")
+    // On PostgreSQL these are rows of a day not over yet; the days that are over are packed (the
+    // budget measures them).
+    line(QStringLiteral("  %1 %2 device-hours in %3 bytes (table and indexes): %4 bytes per device-hour")
              .arg(dbEngineName(engine), -12)
              .arg(rows)
              .arg(bytes)
-             .arg(bytes > 0 ? QString::number(double(bytes) / double(rows), 'f', 1) : QStringLiteral("-"))
-             .arg(bytes > 0 ? QString::number(
-                      double(bytes) / double(rows) * count * LatencyHistory::KeptDays * 24 / 1e6, 'f', 0)
-                            : QStringLiteral("-"))
-             .arg(count)
-             .arg(LatencyHistory::KeptDays));
+             .arg(bytes > 0 ? QString::number(double(bytes) / double(rows), 'f', 1) : QStringLiteral("-")));
     bytesPerDeviceDay(db, engine, LatencyHistory::hourOf(start) + SizeHours);
 }
 
