@@ -621,16 +621,17 @@ QList<qint64> dropPartitionsBefore(DbConnection& connection, qint64 day)
             continue;
         const QString table = dayPartition(old);
         try {
-            // The lock keeps writers out (a late hour waits, then goes to PingHourRows_Default) and
-            // a second server's drop waits, then finds the table gone. The drop locks PingHourRows
-            // itself for a moment: it gives up after two seconds rather than hold up the passes
-            // behind it, and the next hour tries again.
+            // The lock on PingHourRows keeps writers out (a late hour waits, then goes to
+            // PingHourRows_Default) and a second server's drop waits, then finds the table gone.
+            // It is taken on the parent first, as every writer and fold takes its locks: a lock on
+            // the partition first would deadlock with a fold that holds the parent and reaches for
+            // the partition. It gives up after two seconds rather than hold up the passes behind
+            // it, and the next hour tries again.
             bool empty = false;
             connection.inTransaction(
                 [&] {
                     connection.execute(QStringLiteral("set local lock_timeout = '2s'"));
-                    connection.execute(
-                        QStringLiteral("lock table %1 in share row exclusive mode").arg(table));
+                    connection.execute(QStringLiteral("lock table PingHourRows in share row exclusive mode"));
                     DbRows rows
                         = connection.run(QStringLiteral("select count(*) from (select 1 from %1 limit 1) "
                                                         "Rows")
@@ -659,13 +660,16 @@ std::optional<qint64> packDayBefore(DbConnection& connection, qint64 day)
     const qint64 old = days.first();
     const QString table = dayPartition(old);
     try {
-        // As a drop (see dropPartitionsBefore); the hours are packed and their partition dropped
+        // Locked as for a drop (see dropPartitionsBefore: the writers wait for the packing, about a
+        // second for 10,000 devices, once a day); the hours are packed and their partition dropped
         // in one transaction, so that a server killed half-way leaves the day as it was, and a
         // second server finds the partition gone.
         connection.inTransaction(
             [&] {
                 connection.execute(QStringLiteral("set local lock_timeout = '2s'"));
-                connection.execute(QStringLiteral("lock table %1 in share row exclusive mode").arg(table));
+                connection.execute(QStringLiteral("lock table PingHourRows in share row exclusive mode"));
+                if (absent(connection, table))
+                    return;
                 const auto hours = [](const QString& column, const QString& type) -> QString {
                     return QStringLiteral("array_agg(cast(Hours.%1 as %2) order by Hour)").arg(column, type);
                 };

@@ -143,8 +143,11 @@ int HistoryFolder::pack(qint64 hour)
 {
     if (FPackedIn == hour || !packedLayout())
         return 0;
-    // A day at a time: a backlog (an inventory just upgraded) is packed over the next passes.
-    if (LatencyHistory::packDayBefore(FConnection, LatencyHistory::dayOf(hour)))
+    // A day at a time: a backlog (an inventory just upgraded) is packed over the next passes. An
+    // hour after the day is over, so that a pass of its last hour that ends late, or a server
+    // whose clock is a little behind, does not meet the packing (the partition's drop waits for
+    // writers, and a writer of the day for the packing).
+    if (LatencyHistory::packDayBefore(FConnection, LatencyHistory::dayOf(hour - 1)))
         return 1;
     FPackedIn = hour;
     return 0;

@@ -36,8 +36,8 @@ public:
     // the partitions of the days folded, and answers how many. Throws DbError.
     int dropFolded(qint64 hour);
     // PostgreSQL's layout of this version: packs the hours of a day that is over (before the day of
-    // hour) and drops their partition, a day a call; answers the days packed (0 or 1). Throws
-    // DbError.
+    // the hour before hour) and drops their partition, a day a call; answers the days packed (0 or
+    // 1). Throws DbError.
     int pack(qint64 hour);
     // Forgets what was done on the connection: the next one may point at another inventory.
     void forget();

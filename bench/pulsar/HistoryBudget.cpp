@@ -164,13 +164,13 @@ void budget(DbEngine engine, Goals& goals)
         } else {
             writeDay(db, writer, day, passes);
         }
-        // The folder runs after each day, as in the first hour of the next; today in its last hour.
+        // The folder runs after each day, as in the second hour of the next; today in its last hour.
         const qint64 end = LatencyHistory::firstHourOf(day + 1) - (day == today ? 1 : 0);
         QElapsedTimer timer;
         timer.start();
         // The day just over is packed (PostgreSQL), as the server does in the first hour of the next.
         int packed = 0;
-        while (folder.pack(end) > 0)
+        while (folder.pack(day == today ? end : end + 1) > 0)
             ++packed;
         if (packed > 0)
             packs.push_back(timer.elapsed() / packed);
