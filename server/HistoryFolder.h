@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inventory/LatencyHistory.h"
+
 #include <QDeadlineTimer>
 
 #include <functional>
@@ -30,16 +32,26 @@ public:
     // Removes the old days and folds the old hours, as of hour, until the deadline; answers the
     // days removed and the slices folded. Throws DbError.
     int run(qint64 hour, const QDeadlineTimer& deadline);
+    // After a run that folded every old hour: on a PostgreSQL inventory partitioned by day, drops
+    // the partitions of the days folded, and answers how many. Throws DbError.
+    int dropFolded(qint64 hour);
+    // PostgreSQL's layout of this version: packs the hours of a day that is over (before the day of
+    // the hour before hour) and drops their partition, a day a call; answers the days packed (0 or
+    // 1). Throws DbError.
+    int pack(qint64 hour);
     // Forgets what was done on the connection: the next one may point at another inventory.
     void forget();
     // For tests: called inside each slice's transaction after its first statement.
     void setBetweenStatements(std::function<void()> seam) { FSeam = std::move(seam); }
 
 private:
+    bool packedLayout();
     int removeDays(qint64 hour, const QDeadlineTimer& deadline);
     int fold(qint64 hour, const QDeadlineTimer& deadline);
     // Folds the day's hours of the keys from firstKey on, in one transaction.
     void foldSlice(qint64 day, qint64 firstKey);
+    // SQLite: removes the old days a range of keys at a time, through the primary key.
+    int removeDaySlices(qint64 firstKept, const QDeadlineTimer& deadline);
 
     DbConnection& FConnection;
     int FHourlyDays;
@@ -49,4 +61,12 @@ private:
     // removed, on this connection: the passes of the same hour have nothing more to do.
     std::optional<qint64> FFoldedIn;
     std::optional<qint64> FRemovedBefore;
+    std::optional<qint64> FDroppedIn;
+    std::optional<qint64> FPackedIn;
+    std::optional<bool> FPartitioned;
+    std::optional<LatencyHistory::TimeUnit> FUnit;
+    // Where the next fold and removal go on: the slices are taken in the order of their keys, each
+    // key looked at once a round, and a round ends with one more look from the first key.
+    qint64 FFoldFrom = 0;
+    qint64 FRemoveFrom = 0;
 };

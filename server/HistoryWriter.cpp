@@ -1,22 +1,26 @@
 #include "server/HistoryWriter.h"
 
-#include "text/Counted.h"
 #include "inventory/DayCount.h"
 #include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "text/Counted.h"
 
 #include <QDeadlineTimer>
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 
-QVariant nullable(const std::optional<double>& value)
+// A time in milliseconds as it is stored: as it is, or as whole microseconds.
+QVariant stored(const std::optional<double>& ms, LatencyHistory::TimeUnit unit)
 {
-    return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
+    if (unit == LatencyHistory::TimeUnit::Microseconds)
+        return ms ? QVariant(qint64(std::llround(*ms * 1000))) : QVariant(QMetaType::fromType<qint64>());
+    return ms ? QVariant(*ms) : QVariant(QMetaType::fromType<double>());
 }
 
 } // namespace
@@ -24,7 +28,12 @@ QVariant nullable(const std::optional<double>& value)
 HistoryWriter::HistoryWriter(DbConnection& connection, std::function<void(const QString&)> tell)
     : FConnection(connection)
     , FTell(std::move(tell))
-    , FRows(connection, LatencyHistory::hours(), QStringLiteral("Writing the latency history"))
+    , FRowsMs(connection, LatencyHistory::hours(LatencyHistory::TimeUnit::Milliseconds, false),
+          QStringLiteral("Writing the latency history"))
+    , FRowsUs(connection, LatencyHistory::hours(LatencyHistory::TimeUnit::Microseconds, false),
+          QStringLiteral("Writing the latency history"))
+    , FRowsPacked(connection, LatencyHistory::hours(LatencyHistory::TimeUnit::Milliseconds, true),
+          QStringLiteral("Writing the latency history"))
     , FPruneHours(connection, LatencyHistory::pruneHours(DbEngine::SQLite, PruneRows))
     , FPruneHoursPg(connection, LatencyHistory::pruneHours(DbEngine::PostgreSQL, PruneRows))
     , FFolder(connection)
@@ -33,6 +42,8 @@ HistoryWriter::HistoryWriter(DbConnection& connection, std::function<void(const 
     FClosing = QObject::connect(&FConnection, &DbConnection::aboutToClose, &FConnection, [this] {
         FEnabled.reset();
         FPrunedBefore.reset();
+        FPartitioned.reset();
+        FPartitionsFor.reset();
         FFolder.forget();
     });
 }
@@ -45,13 +56,18 @@ HistoryWriter::~HistoryWriter()
 void HistoryWriter::begin(double pingTime)
 {
     FHour = LatencyHistory::hourOf(fromDayCount(pingTime));
-    if (FEnabled)
+    if (FEnabled) {
+        createPartitions();
         return;
+    }
     const QString reason = LatencyHistory::unusableReason(FConnection);
     FEnabled = reason.isEmpty();
     if (*FEnabled) {
         FToldOff = false;
         FFolding = LatencyHistory::hasDays(FConnection);
+        FUnit = LatencyHistory::timeUnit(FConnection);
+        FPartitioned = LatencyHistory::partitioned(FConnection);
+        createPartitions();
         const QString refused = FFolding ? QString() : LatencyHistory::refusedDays(FConnection);
         if (!refused.isEmpty())
             FTell(QStringLiteral("Latency history: %1; hours are kept %2 days instead")
@@ -60,6 +76,25 @@ void HistoryWriter::begin(double pingTime)
     } else if (!FToldOff) {
         FToldOff = true;
         FTell(QStringLiteral("Latency history is off: ") + reason);
+    }
+}
+
+void HistoryWriter::createPartitions()
+{
+    if (!enabled() || FConnection.dialect() != DbEngine::PostgreSQL)
+        return;
+    const qint64 day = LatencyHistory::dayOf(FHour);
+    if (FPartitionsFor == day)
+        return;
+    FPartitionsFor = day;
+    try {
+        if (!FPartitioned)
+            FPartitioned = LatencyHistory::partitioned(FConnection);
+        if (*FPartitioned)
+            LatencyHistory::createPartitions(FConnection, day, day + PartitionsAhead);
+    } catch (const DbError& error) {
+        FTell(QStringLiteral("Latency history: the hours go to PingHours_Default: ")
+            + QString::fromUtf8(error.what()));
     }
 }
 
@@ -89,18 +124,21 @@ BatchWriter* HistoryWriter::staged()
 {
     if (FHours.empty() || !enabled())
         return nullptr;
-    FRows.discard();
+    BatchWriter& rows = FPartitioned.value_or(false)      ? FRowsPacked
+        : FUnit == LatencyHistory::TimeUnit::Microseconds ? FRowsUs
+                                                          : FRowsMs;
+    rows.discard();
     for (const auto& [at, hour] : FHours)
-        FRows.add({at.first, at.second, hour.sent, hour.answered, nullable(hour.minMs), hour.sumMs,
-            nullable(hour.maxMs), nullable(hour.lastMs)});
-    return &FRows;
+        rows.add({at.first, at.second, hour.sent, hour.answered, stored(hour.minMs, FUnit),
+            stored(hour.sumMs, FUnit), stored(hour.maxMs, FUnit), stored(hour.lastMs, FUnit)});
+    return &rows;
 }
 
-QList<QVariantList> HistoryWriter::takeRows()
+BatchRows HistoryWriter::takeRows()
 {
     BatchWriter* rows = staged();
     clear();
-    return rows ? rows->takeRows() : QList<QVariantList>();
+    return rows ? rows->takeRows() : BatchRows();
 }
 
 void HistoryWriter::clear()
@@ -113,7 +151,12 @@ int HistoryWriter::prune()
     if (!enabled())
         return 0;
     try {
-        return FFolding ? FFolder.run(FHour, QDeadlineTimer(PruneMs)) : pruneHours();
+        // PostgreSQL: a day that is over is packed first, so that the fold finds it in one place.
+        FFolder.pack(FHour);
+        if (!FFolding)
+            return pruneHours();
+        const int done = FFolder.run(FHour, QDeadlineTimer(PruneMs));
+        return done + FFolder.dropFolded(FHour);
     } catch (const DbError& error) {
         FTell(QStringLiteral("Latency history: ") + QString::fromUtf8(error.what()));
     }
@@ -127,10 +170,22 @@ int HistoryWriter::pruneHours()
     // the same hour write nothing more here.
     if (FPrunedBefore == firstKept)
         return 0;
-    PreparedStatement& hours = FConnection.dialect() == DbEngine::PostgreSQL ? FPruneHoursPg : FPruneHours;
     const QDeadlineTimer deadline(PruneMs);
     int removed = 0;
     int batch = PruneRows;
+    if (FPartitioned.value_or(false)) {
+        for (const QString& statement : LatencyHistory::prunePackedLayout(PruneRows)) {
+            batch = PruneRows;
+            while (batch == PruneRows && !deadline.hasExpired()) {
+                batch = std::max(FConnection.execute(statement, {firstKept}), 0);
+                removed += batch;
+            }
+        }
+        if (batch < PruneRows)
+            FPrunedBefore = firstKept;
+        return removed;
+    }
+    PreparedStatement& hours = FConnection.dialect() == DbEngine::PostgreSQL ? FPruneHoursPg : FPruneHours;
     while (batch == PruneRows && !deadline.hasExpired()) {
         batch = std::max(hours.execute({firstKept}, QStringLiteral("Removing old latency history")), 0);
         removed += batch;

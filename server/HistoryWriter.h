@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/LatencyHistory.h"
 #include "platform/db/BatchWriter.h"
 #include "platform/db/PreparedStatement.h"
 #include "server/HistoryFolder.h"
@@ -27,6 +28,8 @@ public:
     // Hours one clean-up statement removes at most, and how long the clean-up of a pass may take.
     static constexpr int PruneRows = 1000;
     static constexpr int PruneMs = 100;
+    // PostgreSQL: the days after the current one whose partitions of PingHours are made ahead.
+    static constexpr int PartitionsAhead = 3;
 
     // tell: a line for the operator (the server's standard error).
     HistoryWriter(DbConnection& connection, std::function<void(const QString& text)> tell);
@@ -37,7 +40,8 @@ public:
     // The days the hours and the days are kept where the inventory has the day table.
     void setKept(int hourlyDays, int dailyDays) { FFolder.setKept(hourlyDays, dailyDays); }
     // At the start of a pass at pingTime (a day count), outside any transaction: asks whether the
-    // inventory has the history, and the day table, once per connection.
+    // inventory has the history, and the day table, once per connection; on a PostgreSQL
+    // inventory partitioned by day makes the partitions of the day and the next ones, once a day.
     void begin(double pingTime);
     bool enabled() const { return FEnabled.value_or(false); }
     bool folding() const { return enabled() && FFolding; }
@@ -52,9 +56,9 @@ public:
     // What was added, as rows waiting in a batch writer to go with the pass's rows; nullptr when
     // there is nothing to write.
     BatchWriter* staged();
-    // What was added, as rows of LatencyHistory::hours() to be written on another connection;
-    // forgotten here.
-    QList<QVariantList> takeRows();
+    // What was added, as rows to be written on another connection (none where there is no
+    // history); forgotten here.
+    BatchRows takeRows();
     void clear();
     // Folds the hours older than the hourly days into days and removes the days older than the
     // daily days; without the day table removes the hours older than KeptDays, a batch at a time.
@@ -76,6 +80,7 @@ private:
     std::function<void(const QString&)> FTell;
     QMetaObject::Connection FClosing;
     int pruneHours();
+    void createPartitions();
 
     std::optional<bool> FEnabled;
     bool FFolding = false;
@@ -83,9 +88,16 @@ private:
     qint64 FHour = 0;
     // The clean-up has removed every hour before this one, on this connection.
     std::optional<qint64> FPrunedBefore;
+    std::optional<bool> FPartitioned;
+    // The day whose partitions were made, on this connection.
+    std::optional<qint64> FPartitionsFor;
     // By device and hour.
     std::map<std::pair<qint64, qint64>, Hour> FHours;
-    BatchWriter FRows;
+    // The unit the times are stored in, asked once per connection.
+    LatencyHistory::TimeUnit FUnit = LatencyHistory::TimeUnit::Milliseconds;
+    BatchWriter FRowsMs;
+    BatchWriter FRowsUs;
+    BatchWriter FRowsPacked;
     PreparedStatement FPruneHours;
     PreparedStatement FPruneHoursPg;
     HistoryFolder FFolder;

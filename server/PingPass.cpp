@@ -1,8 +1,6 @@
 #include "server/PingPass.h"
 
 #include "inventory/DayCount.h"
-#include "inventory/Inventory.h"
-#include "inventory/LatencyHistory.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "server/ClaimSizer.h"
@@ -48,9 +46,7 @@ void PingPass::run(DueClaims& claims, double pingTime, const PulsarSettings::Pac
     FHistory.begin(pingTime);
     FThreaded = FConnection.engine() == DbEngine::PostgreSQL;
     if (FThreaded && !FThreads)
-        FThreads = std::make_unique<WritingThreads>(FAlerts,
-            QList<BatchTable> {Inventory::outcomes(), LatencyHistory::hours()},
-            QStringLiteral("Writing the outcome of the pass"));
+        FThreads = std::make_unique<WritingThreads>(FAlerts, QStringLiteral("Writing the outcome of the pass"));
     if (FThreaded)
         FThreads->open(FConnection);
     const bool parallel = pace.isParallel();

@@ -37,7 +37,7 @@ public:
     // Forgets the waiting rows.
     void discard();
     // The waiting rows, taken out to be written on another connection (Inventory::outcomes()).
-    QList<QVariantList> takeRows() { return FRows.takeRows(); }
+    BatchRows takeRows() { return FRows.takeRows(); }
 
 private:
     BatchWriter FRows;

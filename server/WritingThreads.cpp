@@ -5,9 +5,8 @@
 
 #include <algorithm>
 
-WritingThreads::WritingThreads(AlertJudge& judge, const QList<BatchTable>& tables, const QString& what)
+WritingThreads::WritingThreads(AlertJudge& judge, const QString& what)
     : FJudge(judge)
-    , FTables(tables)
     , FWhat(what)
 {
     for (auto& slot : FSlots)
@@ -30,7 +29,7 @@ void WritingThreads::open(const DbConnection& like)
     }
 }
 
-void WritingThreads::send(const DbConnection& like, QList<QList<QVariantList>> rows)
+void WritingThreads::send(const DbConnection& like, QList<BatchRows> batch)
 {
     if (FSent.size() == FSlots.size())
         settleOldest();
@@ -40,15 +39,16 @@ void WritingThreads::send(const DbConnection& like, QList<QList<QVariantList>> r
     Slot& slot = **idle;
     slot.told = FJudge.takeUnwritten();
     // The job may run twice (a failed batch is sent again): the writers start afresh each time.
-    slot.writer.send(like, [this, rows = std::move(rows)](DbThread::Context& context) {
+    slot.writer.send(like, [this, batch = std::move(batch)](DbThread::Context& context) {
         QList<BatchWriter*> used;
-        for (qsizetype i = 0; i < FTables.size() && i < rows.size(); ++i) {
-            BatchWriter& writer = context.writer(FTables[i], FWhat);
+        for (const BatchRows& rows : batch) {
+            if (rows.rows.isEmpty())
+                continue;
+            BatchWriter& writer = context.writer(rows.table, FWhat);
             writer.discard();
-            for (const QVariantList& row : rows[i])
+            for (const QVariantList& row : rows.rows)
                 writer.add(row);
-            if (writer.pending() > 0)
-                used.append(&writer);
+            used.append(&writer);
         }
         if (!used.isEmpty())
             BatchWriter::writeTogether(used, FWhat);

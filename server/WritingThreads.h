@@ -23,8 +23,8 @@ class WritingThreads
 public:
     static constexpr int Threads = 2;
 
-    // tables: where the rows of a batch go, in this order; what names the work in messages.
-    WritingThreads(AlertJudge& judge, const QList<BatchTable>& tables, const QString& what);
+    // what names the work in messages.
+    WritingThreads(AlertJudge& judge, const QString& what);
 
     // Opens the threads' connections (or finds those idle a while still answering) ahead of the
     // first batch; a failure is thrown where a batch would throw it.
@@ -33,9 +33,9 @@ public:
     bool free() const;
     // Whether batches were sent and not settled yet (or one failed).
     bool holds() const { return !FSent.empty(); }
-    // Sends rows (a list per table) with the changes the judge holds unwritten now; where every
-    // thread is busy, the oldest batch is settled first. Throws its failure (DbError).
-    void send(const DbConnection& like, QList<QList<QVariantList>> rows);
+    // Sends rows of a few tables, all or nothing, with what the judge holds unwritten now; where
+    // every thread is busy, the oldest batch is settled first. Throws its failure (DbError).
+    void send(const DbConnection& like, QList<BatchRows> batch);
     // Waits for every batch sent, oldest first; a batch that failed is sent again first. Throws the
     // first failure; that batch and those after it stay.
     void settle();
@@ -52,7 +52,6 @@ private:
     void settleOldest();
 
     AlertJudge& FJudge;
-    const QList<BatchTable> FTables;
     const QString FWhat;
     std::array<std::unique_ptr<Slot>, Threads> FSlots;
     // The slots with a batch, oldest first.

@@ -59,8 +59,13 @@ void fillInventory(const QString& connectionString, const QStringList& addresses
     db.openForCreate();
     Inventory::create(db);
     if (!withHistory) {
-        db.execute(QStringLiteral("drop table PingHours"));
-        db.execute(QStringLiteral("drop table PingDays"));
+        // On PostgreSQL PingHours is a view of two tables.
+        const QStringList drops = db.engine() == DbEngine::PostgreSQL
+            ? QStringList {QStringLiteral("drop view PingHours"), QStringLiteral("drop table PingHourRows"),
+                QStringLiteral("drop table PingHourDays"), QStringLiteral("drop table PingDays")}
+            : QStringList {QStringLiteral("drop table PingHours"), QStringLiteral("drop table PingDays")};
+        for (const QString& drop : drops)
+            db.execute(drop);
     }
     db.inTransaction(
         [&] {

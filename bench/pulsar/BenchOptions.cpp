@@ -21,6 +21,10 @@ bool* flagOf(BenchOptions& options, const QString& argument)
         return &options.shared;
     if (argument == QStringLiteral("--no-web"))
         return &options.web;
+    if (argument == QStringLiteral("--no-history-budget"))
+        return &options.historyBudget;
+    if (argument == QStringLiteral("--no-sqlite-history"))
+        return &options.sqliteHistory;
     return nullptr;
 }
 
@@ -36,6 +40,8 @@ std::optional<BenchOptions> BenchOptions::parse(const QStringList& arguments)
             *flag = false;
         } else if (argument == QStringLiteral("--web-only")) {
             options.webOnly = true;
+        } else if (argument == QStringLiteral("--history-only")) {
+            options.historyOnly = true;
         } else if (argument == QStringLiteral("--rate") && i + 1 < arguments.size()) {
             options.rate = arguments[++i].toInt(&ok);
             if (!ok || options.rate < 1 || options.rate > PulsarSettings::MostRate)
@@ -54,9 +60,10 @@ std::optional<BenchOptions> BenchOptions::parse(const QStringList& arguments)
 
 QString BenchOptions::usage()
 {
-    return QStringLiteral("usage: pulsar-bench [--no-fping] [--no-server] [--no-namespace] [--no-postgres] "
-                          "[--no-shared] [--no-web | --web-only] "
-                          "[--rate R (1..%1, default 1000000)] [N (1..%2) ...]\n")
+    return QStringLiteral(
+        "usage: pulsar-bench [--no-fping] [--no-server] [--no-namespace] [--no-postgres] "
+        "[--no-shared] [--no-web | --web-only] [--no-history-budget | --history-only] [--no-sqlite-history] "
+        "[--rate R (1..%1, default 1000000)] [N (1..%2) ...]\n")
         .arg(PulsarSettings::MostRate)
         .arg(BenchDevices::MaxDevices);
 }

@@ -18,6 +18,12 @@ struct BenchOptions {
     bool web = true;
     // Only that part.
     bool webOnly = false;
+    // The latency history's budget (90 days of 10,000 devices, the chart among 60,000).
+    bool historyBudget = true;
+    // Only that part.
+    bool historyOnly = false;
+    // The budget on SQLite (off: on PostgreSQL alone).
+    bool sqliteHistory = true;
     // The Rate of the parallel pass that is compared with the physical limit.
     int rate = 1000000;
     QList<int> counts;

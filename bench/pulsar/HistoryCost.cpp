@@ -72,8 +72,19 @@ Pair passes(DbEngine engine, int count, PassTimer::Pace pace)
 qint64 tableBytes(DbConnection& db, const QString& table, const QString& timeColumn)
 {
     if (db.engine() == DbEngine::PostgreSQL) {
-        DbRows rows = db.run(QStringLiteral("select pg_total_relation_size('%1')").arg(table.toLower()));
-        return rows.next() ? rows.value(0).toLongLong() : -1;
+        // PingHours is a view there of the rows (a partition per day) and the packed days.
+        const QStringList tables = table == QStringLiteral("PingHours")
+            ? QStringList {QStringLiteral("pinghourrows"), QStringLiteral("pinghourdays")}
+            : QStringList {table.toLower()};
+        qint64 bytes = 0;
+        for (const QString& name : tables) {
+            DbRows rows = db.run(QStringLiteral("select pg_total_relation_size(to_regclass('%1')) + "
+                                                "coalesce((select sum(pg_total_relation_size(inhrelid)) from "
+                                                "pg_inherits where inhparent = to_regclass('%1')), 0)")
+                                     .arg(name));
+            bytes += rows.next() ? rows.value(0).toLongLong() : 0;
+        }
+        return bytes;
     }
     DbRows rows = db.run(QStringLiteral("select sum(pgsize) from dbstat where name in "
                                         "('%1', '%1_%2', 'sqlite_autoindex_%1_1')")
@@ -138,20 +149,16 @@ void bytesPerDeviceHour(DbEngine engine, int count)
              .arg(ms(BenchFigures::median(inserts)), ms(BenchFigures::median(updates)))
              .arg(SizeHours));
     if (engine == DbEngine::PostgreSQL)
-        db.execute(QStringLiteral("vacuum analyze PingHours"));
+        db.execute(QStringLiteral("vacuum analyze PingHourRows"));
     const qint64 rows = qint64(count) * SizeHours;
     const qint64 bytes = tableBytes(db, QStringLiteral("PingHours"), QStringLiteral("UtcHour"));
-    line(QStringLiteral("  %1 %2 device-hours in %3 bytes (table and indexes): %4 bytes per device-hour, "
-                        "%5 MB for %6 devices over %7 days")
+    // On PostgreSQL these are rows of a day not over yet; the days that are over are packed (the
+    // budget measures them).
+    line(QStringLiteral("  %1 %2 device-hours in %3 bytes (table and indexes): %4 bytes per device-hour")
              .arg(dbEngineName(engine), -12)
              .arg(rows)
              .arg(bytes)
-             .arg(bytes > 0 ? QString::number(double(bytes) / double(rows), 'f', 1) : QStringLiteral("-"))
-             .arg(bytes > 0 ? QString::number(
-                      double(bytes) / double(rows) * count * LatencyHistory::KeptDays * 24 / 1e6, 'f', 0)
-                            : QStringLiteral("-"))
-             .arg(count)
-             .arg(LatencyHistory::KeptDays));
+             .arg(bytes > 0 ? QString::number(double(bytes) / double(rows), 'f', 1) : QStringLiteral("-")));
     bytesPerDeviceDay(db, engine, LatencyHistory::hourOf(start) + SizeHours);
 }
 

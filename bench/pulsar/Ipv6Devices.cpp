@@ -79,7 +79,8 @@ Pass measure(
 
 void runDeadNeighbours(int count, bool withFping, Goals& goals)
 {
-    const QString goal = QStringLiteral("IPv6, N=%1, 10% dead neighbours: parallel pass <= 0.5 x fping -i1").arg(count);
+    const QString goal
+        = QStringLiteral("IPv6, N=%1, 10% dead neighbours: parallel pass <= 0.5 x fping -i1").arg(count);
     try {
         const NetNamespace space;
         for (const char* key : {"net.ipv6.conf.all.accept_dad", "net.ipv6.conf.default.accept_dad"})
@@ -141,7 +142,8 @@ void runDeadNeighbours(int count, bool withFping, Goals& goals)
 void run(int count, int uncappedRate, bool withFping, Goals& goals)
 {
     const QString unavailable = NetNamespace::unavailableReason();
-    const QString goal = QStringLiteral("IPv6, N=%1: parallel pass (uncapped) <= 1.2 x the same over IPv4").arg(count);
+    const QString goal
+        = QStringLiteral("IPv6, N=%1: parallel pass (uncapped) <= 1.2 x the same over IPv4").arg(count);
     if (!unavailable.isEmpty()) {
         line(QStringLiteral("IPv6 devices: skipped: ") + unavailable);
         goals.add(goal, QStringLiteral("skipped: ") + unavailable, std::nullopt);

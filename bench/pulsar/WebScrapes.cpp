@@ -64,7 +64,8 @@ std::optional<std::pair<qint64, double>> lastPass(DbConnection& db)
 
 // The pass times of the next passes that end (the one running when it begins is left out),
 // calling each second what the phase does meanwhile. Empty when the server does not pass.
-std::vector<double> passes(DbConnection& db, QProcess& server, int count, const std::function<void()>& eachSecond)
+std::vector<double> passes(
+    DbConnection& db, QProcess& server, int count, const std::function<void()>& eachSecond)
 {
     std::vector<double> seconds;
     auto seen = lastPass(db);
@@ -176,12 +177,13 @@ void run(int count, Goals& goals)
     const double busyPass = BenchFigures::median(busy);
     BenchOutput::line(QStringLiteral("  /metrics: %1").arg(msText(metrics)));
     BenchOutput::line(QStringLiteral("  /: %1").arg(msText(page)));
-    BenchOutput::line(QStringLiteral("  pass (median of %1): %2 without requests, %3 with them; peak RSS %4 MB "
-                                     "without, %5 MB with")
-                          .arg(PassesPerPhase)
-                          .arg(BenchOutput::ms(qint64(quietPass * 1000)), BenchOutput::ms(qint64(busyPass * 1000)))
-                          .arg(double(quietPeak) * 1024 / 1e6, 0, 'f', 1)
-                          .arg(double(busyPeak) * 1024 / 1e6, 0, 'f', 1));
+    BenchOutput::line(
+        QStringLiteral("  pass (median of %1): %2 without requests, %3 with them; peak RSS %4 MB "
+                       "without, %5 MB with")
+            .arg(PassesPerPhase)
+            .arg(BenchOutput::ms(qint64(quietPass * 1000)), BenchOutput::ms(qint64(busyPass * 1000)))
+            .arg(double(quietPeak) * 1024 / 1e6, 0, 'f', 1)
+            .arg(double(busyPeak) * 1024 / 1e6, 0, 'f', 1));
     judge(count, goals, metrics, page, quietPass, busyPass,
         quietPeak >= 0 && busyPeak >= 0 ? busyPeak - quietPeak : -1000000);
 }

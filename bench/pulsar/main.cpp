@@ -12,13 +12,16 @@
 // (one of them killed in the middle of a pass), the real server's web view under a scrape every
 // second at each N, and ends with the goals met or not. The latency history's cost is timed too:
 // the uncapped pass with it against without, its bytes per device-hour, and the time to fold
-// those hours into days with the bytes per device-day. Only
+// those hours into days with the bytes per device-day; and 90 days of history of 10,000 devices
+// against a budget of bytes, with the time of a day's fold and the chart's reading of a year
+// (--history-only runs that part alone). Only
 // 127.0.0.0/8 is pinged outside those namespaces.
 #include "bench/common/BenchFigures.h"
 #include "bench/pulsar/AnsweringDevices.h"
 #include "bench/pulsar/BenchOptions.h"
 #include "bench/pulsar/BenchOutput.h"
 #include "bench/pulsar/Goals.h"
+#include "bench/pulsar/HistoryBudget.h"
 #include "bench/pulsar/HistoryCost.h"
 #include "bench/pulsar/Ipv6Devices.h"
 #include "bench/pulsar/NamedDevices.h"
@@ -90,6 +93,12 @@ int main(int argc, char** argv)
         goals.print(largest);
         return 0;
     }
+    if (options->historyOnly) {
+        Goals goals;
+        HistoryBudget::run(options->sqliteHistory, options->postgres, goals);
+        goals.print(largest);
+        return 0;
+    }
     AnsweringDevices::Figures figures;
     for (const int count : options->counts) {
         const AnsweringDevices::Figures these = AnsweringDevices::run(count, options->rate, options->fping);
@@ -99,6 +108,10 @@ int main(int argc, char** argv)
     Goals goals;
     addLimitGoal(goals, figures);
     HistoryCost::run(largest, options->rate, options->postgres, goals);
+    if (options->historyBudget)
+        HistoryBudget::run(options->sqliteHistory, options->postgres, goals);
+    else
+        skipped(goals, QStringLiteral("history in a budget"), QStringLiteral("--no-history-budget"));
     if (options->namespaces) {
         SilentDevices::run(largest, goals);
         NamedDevices::run(std::min(largest, 1000), goals);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 // What a BatchWriter writes: a table, its key columns and the columns written, each with how a
 // new value meets the one stored (an update, or an upsert that finds its row). The unit that knows
@@ -35,4 +36,13 @@ struct BatchTable {
     Mode mode = Mode::Insert;
     QStringList keys;
     QList<Column> columns;
+
+    // What tells two descriptions apart: the table with its keys and columns.
+    QString signature() const;
+};
+
+// Rows for a table, taken out of one writer to be written by another (on another connection).
+struct BatchRows {
+    BatchTable table;
+    QList<QVariantList> rows;
 };

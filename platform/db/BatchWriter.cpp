@@ -48,6 +48,14 @@ QString rowList(qsizetype rows, qsizetype width)
 
 } // namespace
 
+QString BatchTable::signature() const
+{
+    QStringList parts {name, QString::number(int(mode)), keys.join(u',')};
+    for (const Column& column : columns)
+        parts << column.name + u':' + QString::number(int(column.rule));
+    return parts.join(u'|');
+}
+
 BatchWriter::BatchWriter(DbConnection& connection, BatchTable table, QString what)
     : FConnection(connection)
     , FTable(std::move(table))

@@ -52,7 +52,7 @@ public:
     // Forgets what waits.
     void discard();
     // The rows that wait (those of add()), taken out to be written elsewhere.
-    QList<QVariantList> takeRows() { return std::exchange(FRows, {}); }
+    BatchRows takeRows() { return {FTable, std::exchange(FRows, {})}; }
     // Writes what waits in the writers (on the same connection) all or nothing; on PostgreSQL in
     // one statement where each writer needs one statement.
     static void writeTogether(const QList<BatchWriter*>& writers, const QString& what);

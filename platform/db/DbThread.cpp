@@ -6,7 +6,7 @@ DbThread::Context::~Context() = default;
 
 BatchWriter& DbThread::Context::writer(const BatchTable& table, const QString& what)
 {
-    std::unique_ptr<BatchWriter>& writer = FWriters[table.name];
+    std::unique_ptr<BatchWriter>& writer = FWriters[table.signature()];
     if (!writer)
         writer = std::make_unique<BatchWriter>(connection, table, what);
     return *writer;

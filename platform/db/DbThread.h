@@ -37,7 +37,7 @@ public:
         }
         ~Context();
         DbConnection& connection;
-        // The writer of the table (by name), made at its first use.
+        // The writer of the table, made at its first use.
         BatchWriter& writer(const BatchTable& table, const QString& what);
 
     private:

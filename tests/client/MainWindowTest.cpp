@@ -2,11 +2,12 @@
 // the periodic re-read and its recovery, and the settings it keeps.
 #include "tests/client/MainWindowFixture.h"
 
-#include "inventory/LastPingState.h"
 #include "framework/db/DbTableModel.h"
 #include "framework/db/TQorPanel.h"
+#include "inventory/LastPingState.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
+#include "tests/support/HistoryRows.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/WidgetDriving.h"
@@ -120,9 +121,11 @@ TEST_P(MainWindowEngineTest, RoundTripColumnShowsTheLastAnswersTime)
     const int far = add(named(QStringLiteral("10.0.0.2"), QStringLiteral("far"), QStringLiteral("R")));
     add(named(QStringLiteral("10.0.0.3"), QStringLiteral("silent"), QStringLiteral("R")));
     // The last answer of the latest hour with one: an hour without any since does not hide it.
-    db().execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, LastMs) values "
-                                "(?, 490000, 1, 1, 7.0), (?, 490001, 1, 1, 0.042), (?, 490002, 1, 0, null), "
-                                "(?, 490001, 1, 1, 123.0)"),
+    db().execute(
+        HistoryRows::inserting(db(),
+            QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, LastMs) values "
+                           "(?, 490000, 1, 1, 7.0), (?, 490001, 1, 1, 0.042), (?, 490002, 1, 0, null), "
+                           "(?, 490001, 1, 1, 123.0)")),
         {lan, lan, lan, far});
     Open();
     chooseTab(QStringLiteral("R"));

@@ -8,6 +8,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "tests/support/Devices.h"
+#include "tests/support/HistoryRows.h"
 #include "tests/support/TempInventory.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace
@@ -140,10 +142,14 @@ TEST_P(HistoryWriterTest, WithoutDaysCleanUpRemovesOnlyWhatIsOlderThanTheKeptDay
     db.inTransaction(
         [&] {
             for (int i = 0; i < Old; ++i)
-                db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (?, ?, 1)"),
+                db.execute(
+                    HistoryRows::inserting(db,
+                        QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (?, ?, 1)")),
                     {i % 50 + 1, firstKept - 1 - i / 50});
             for (int i = 0; i < Kept; ++i)
-                db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (?, ?, 1)"),
+                db.execute(
+                    HistoryRows::inserting(db,
+                        QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (?, ?, 1)")),
                     {i % 50 + 1, firstKept + i / 50});
         },
         QStringLiteral("the history"));
@@ -161,8 +167,9 @@ TEST_P(HistoryWriterTest, WithoutDaysCleanUpRemovesOnlyWhatIsOlderThanTheKeptDay
 
     // Once an hour's clean-up is done, its later passes leave the table alone; the next hour's
     // first pass removes what has grown old since (the oldest kept hour, 50 rows, and one more).
-    db.execute(
-        QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (99, ?, 1)"), {firstKept - 1});
+    db.execute(HistoryRows::inserting(
+                   db, QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (99, ?, 1)")),
+        {firstKept - 1});
     EXPECT_EQ(writer.prune(), 0);
     writer.begin(addSeconds(now, 3600));
     EXPECT_EQ(writer.prune(), 51);
@@ -327,8 +334,9 @@ TEST_P(HistoryFoldTest, OldHoursFoldIntoDaysThatAddThemUp)
     Days days;
     writePasses(
         db, keys, LatencyHistory::firstHourOf(today - 10), LatencyHistory::firstHourOf(today - 6), days);
-    const QString insertDay = QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, "
-                                             "SumMs, MaxMs) values (?, ?, 4, 4, 1, 4, 1)");
+    const QString insertDay = HistoryRows::inserting(db,
+        QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, "
+                       "SumMs, MaxMs) values (?, ?, 4, 4, 1, 4, 1)"));
     db.execute(insertDay, {keys[0], today - 31});
     db.execute(insertDay, {keys[0], today - 30});
     days[{keys[0], today - 30}] = {4, 4, 1.0, 4.0, 1.0};
@@ -452,6 +460,171 @@ TEST_P(HistoryFoldTest, TwoServersFoldEachDayOnce)
     EXPECT_EQ(storedDays(db), Lines(days));
 }
 
+namespace
+{
+
+// The days of PingHours's day partitions that exist.
+QList<qint64> partitionsOf(DbConnection& db, qint64 fromDay, qint64 toDay)
+{
+    QList<qint64> days;
+    for (qint64 day = fromDay; day <= toDay; ++day)
+        if (db.listsTable(QStringLiteral("PingHourRows_D%1").arg(day)))
+            days << day;
+    return days;
+}
+
+} // namespace
+
+// PostgreSQL: the writer makes the partitions of its day and the next three as its clock reaches
+// them, its hours go there and not to the default partition; the days that are over are packed
+// and their partitions dropped, the old ones folded, and the hours kept read as before.
+TEST(HistoryPartitions, MadeAheadAndDroppedOnceFolded)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
+    TempInventory inventory(DbEngine::PostgreSQL);
+    DbConnection& db = inventory.connection();
+    const qint64 today = dayOf(hoursFromNow(0));
+    const QList<qint64> keys {5, HistoryFolder::SliceKeys + 5};
+    Days days;
+    writePasses(
+        db, keys, LatencyHistory::firstHourOf(today - 9), LatencyHistory::firstHourOf(today - 6), days);
+    EXPECT_EQ(partitionsOf(db, today - 12, today - 1),
+        (QList<qint64> {today - 9, today - 8, today - 7, today - 6, today - 5, today - 4}));
+    EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHourRows_Default")), 0);
+
+    HistoryWriter writer(db, [](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    writer.setKept(7, 30);
+    writer.begin(hoursFromNow(0));
+    // A pass packs one day that is over; the days of the partitions made ahead are over too.
+    for (int round = 0; round < 20; ++round)
+        writer.prune();
+    EXPECT_EQ(
+        partitionsOf(db, today - 12, today + 5), (QList<qint64> {today, today + 1, today + 2, today + 3}));
+    EXPECT_EQ(storedDays(db), Lines(before(days, today - 7)));
+    EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHours")), keys.size() * 24);
+}
+
+// PostgreSQL: a second server makes the same partition at the same moment; the one that comes
+// second finds it made and goes on.
+TEST(HistoryPartitions, ASecondServerMakingTheSamePartitionIsNoFailure)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
+    TempInventory inventory(DbEngine::PostgreSQL);
+    DbConnection& db = inventory.connection();
+    const qint64 day = dayOf(hoursFromNow(0)) + 30;
+    std::thread second;
+    QStringList failures;
+    db.inTransaction(
+        [&] {
+            LatencyHistory::createPartitions(db, day, day);
+            second = std::thread([&] {
+                DbConnection other;
+                other.setConnectionString(inventory.connectionString());
+                other.open();
+                try {
+                    LatencyHistory::createPartitions(other, day, day);
+                } catch (const DbError& error) {
+                    failures << QString::fromUtf8(error.what());
+                }
+            });
+            EXPECT_TRUE(someoneWaitsForALock(inventory.connectionString()));
+        },
+        QStringLiteral("making a partition"));
+    second.join();
+    EXPECT_EQ(failures, QStringList());
+    EXPECT_EQ(partitionsOf(db, day, day), QList<qint64> {day});
+}
+
+namespace
+{
+
+// Every hour as PingHours reads it, a line each.
+QStringList storedHours(DbConnection& db)
+{
+    DbRows rows
+        = db.run(QStringLiteral("select DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs "
+                                "from PingHours order by DeviceID, UtcHour"));
+    QStringList lines;
+    while (rows.next()) {
+        QStringList fields;
+        for (int column = 0; column < 8; ++column)
+            fields << (rows.isNull(column) ? QStringLiteral("null") : rows.value(column).toString());
+        lines << fields.join(u' ');
+    }
+    return lines;
+}
+
+} // namespace
+
+// PostgreSQL: a day that is over is packed into a row per device and its partition dropped, and
+// every hour reads through PingHours as before (an hour without an answer keeps its empty times,
+// an hour without a row stays without one). A pack that cannot finish (its partition held by
+// another transaction) leaves the day as it was; a second server packing the same day at the same
+// moment finds it packed.
+TEST(HistoryPartitions, PackingADayKeepsEveryHourAndIsAllOrNothing)
+{
+    SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
+    TempInventory inventory(DbEngine::PostgreSQL);
+    DbConnection& db = inventory.connection();
+    const qint64 today = dayOf(hoursFromNow(0));
+    Days days;
+    // From the sixth hour of the day before yesterday to the sixth of yesterday.
+    writePasses(db, {3, HistoryFolder::SliceKeys + 3}, LatencyHistory::firstHourOf(today - 2) + 5,
+        LatencyHistory::firstHourOf(today - 1) + 5, days);
+    // And a device that never answers, in one hour.
+    HistoryWriter silent(db, [](const QString&) {});
+    silent.begin(
+        toDayCount(LatencyHistory::hourStart(LatencyHistory::firstHourOf(today - 2) + 7).addSecs(60)));
+    silent.add(5, std::nullopt);
+    silent.write();
+    const QStringList hours = storedHours(db);
+    ASSERT_EQ(hours.size(), 2 * 24 + 1);
+    ASSERT_TRUE(hours.contains(
+        QStringLiteral("5 %1 1 0 null 0 null null").arg(LatencyHistory::firstHourOf(today - 2) + 7)))
+        << hours.join(u'\n').toStdString();
+
+    DbConnection other;
+    other.setConnectionString(inventory.connectionString());
+    other.open();
+    other.inTransaction(
+        [&] {
+            other.execute(QStringLiteral("lock table PingHourRows_D%1 in share mode").arg(today - 2));
+            EXPECT_THROW(LatencyHistory::packDayBefore(db, today), DbError);
+        },
+        QStringLiteral("holding a partition"));
+    EXPECT_EQ(partitionsOf(db, today - 2, today - 1), (QList<qint64> {today - 2, today - 1}));
+    EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHourDays")), 0);
+    EXPECT_EQ(storedHours(db), hours);
+
+    std::thread second;
+    std::optional<qint64> packedBySecond;
+    QStringList failures;
+    db.inTransaction(
+        [&] {
+            EXPECT_EQ(LatencyHistory::packDayBefore(db, today), today - 2);
+            second = std::thread([&] {
+                DbConnection another;
+                another.setConnectionString(inventory.connectionString());
+                another.open();
+                try {
+                    packedBySecond = LatencyHistory::packDayBefore(another, today);
+                } catch (const DbError& error) {
+                    failures << QString::fromUtf8(error.what());
+                }
+            });
+            EXPECT_TRUE(someoneWaitsForALock(inventory.connectionString()));
+        },
+        QStringLiteral("packing a day"));
+    second.join();
+    EXPECT_EQ(failures, QStringList());
+    EXPECT_EQ(packedBySecond, today - 2);
+    EXPECT_EQ(LatencyHistory::packDayBefore(db, today), today - 1);
+    EXPECT_EQ(LatencyHistory::packDayBefore(db, today), std::nullopt);
+    EXPECT_EQ(partitionsOf(db, today - 2, today - 1), QList<qint64>());
+    EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHourDays")), 2 * 2 + 1);
+    EXPECT_EQ(storedHours(db), hours);
+}
+
 // An inventory made before the history: nothing is written, the pass's rows go as before, and the
 // operator is told once, not at every pass.
 TEST_P(HistoryWriterTest, WithoutTheTablesNothingIsWrittenAndThatIsSaidOnce)
@@ -505,7 +678,9 @@ TEST(HistoryWriterRights, ARoleWithoutRightsOnTheDaysKeepsHours)
     DbConnection& db = inventory.connection();
     db.execute(QStringLiteral("revoke all on PingDays from current_user"));
     const qint64 old = LatencyHistory::hourOf(fromDayCount(hoursFromNow(0))) - 30 * 24;
-    db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (1, ?, 1)"), {old});
+    db.execute(HistoryRows::inserting(
+                   db, QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent) values (1, ?, 1)")),
+        {old});
     QStringList told;
     HistoryWriter writer(db, [&told](const QString& text) { told << text; });
     for (int pass = 0; pass < 2; ++pass) {

@@ -2,12 +2,13 @@
 // namespaces the test makes.
 #include "server/PingPass.h"
 
-#include "platform/machine/Clock.h"
 #include "inventory/DayCount.h"
 #include "inventory/LatencyHistory.h"
 #include "platform/db/DbError.h"
+#include "platform/machine/Clock.h"
 #include "tests/support/DeadNeighbours.h"
 #include "tests/support/Devices.h"
+#include "tests/support/HistoryRows.h"
 #include "tests/support/LossyPeer.h"
 #include "tests/support/PingWrites.h"
 #include "tests/support/SilentPeer.h"
@@ -592,8 +593,9 @@ TEST(PingPassTest, OldHoursAreFoldedAfterAPassThatRanItsCourse)
         // Three hours of one UTC day, twenty days ago, whatever the hour of the run.
         const qint64 old = (LatencyHistory::hourOf(Clock::now()) / 24 - 20) * 24;
         for (qint64 hour = old; hour < old + 3; ++hour)
-            db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, SumMs) "
-                                      "values (?, ?, 4, 4, 2)"),
+            db.execute(HistoryRows::inserting(db,
+                           QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, SumMs) "
+                                          "values (?, ?, 4, 4, 2)")),
                 {key, hour});
         PassRun pass(db);
         pass.setHistoryDays(c.hourlyDays, 400);

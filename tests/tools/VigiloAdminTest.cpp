@@ -1,19 +1,20 @@
-#include "settings/ConnectionSettings.h"
-#include "settings/WebSettings.h"
 #include "inventory/DayCount.h"
 #include "inventory/DeviceImport.h"
-#include "settings/IniStore.h"
 #include "inventory/Inventory.h"
 #include "inventory/LatencyHistory.h"
 #include "inventory/Acknowledgements.h"
 #include "inventory/MaintenanceWindows.h"
 #include "inventory/PingServers.h"
-#include "settings/Scramble.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/IniStore.h"
+#include "settings/Scramble.h"
+#include "settings/WebSettings.h"
 #include "tests/client/report/ReportFixture.h"
 #include "tests/support/Devices.h"
+#include "tests/support/HistoryRows.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ProcessRunner.h"
@@ -177,13 +178,15 @@ TEST(VigiloAdmin, SetupWithWebListensOnLoopback)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    const AdminRun created = admin({QStringLiteral("setup"), QStringLiteral("--web")}, QString(), environment);
+    const AdminRun created
+        = admin({QStringLiteral("setup"), QStringLiteral("--web")}, QString(), environment);
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
     const WebSettings::Web web
         = WebSettings::readWeb(IniStore(home.filePath(QStringLiteral("config/vigilo/vigilo.ini"))));
     ASSERT_TRUE(web.enabled() && web.problems.isEmpty());
     EXPECT_TRUE(web.address.isLoopback());
-    EXPECT_TRUE(created.out.contains(QStringLiteral("http://%1/").arg(web.authority()))) << created.out.toStdString();
+    EXPECT_TRUE(created.out.contains(QStringLiteral("http://%1/").arg(web.authority())))
+        << created.out.toStdString();
 }
 
 TEST(VigiloAdmin, ScrambleAndUnscrambleRoundTrip)
@@ -711,11 +714,11 @@ INSTANTIATE_TEST_SUITE_P(
     Engines, VigiloAdminHistory, ::testing::ValuesIn(TempInventory::engines()), TempInventory::engineName);
 
 // Every row of a table, every column as text, in key order.
-QStringList tableText(
-    DbConnection& connection, const QString& table, const QString& order = QStringLiteral("AutoInc"))
+QStringList tableText(DbConnection& connection, const QString& table,
+    const QString& order = QStringLiteral("AutoInc"), const QString& columns = QStringLiteral("*"))
 {
     DbQuery query(&connection);
-    query.setSql(QStringLiteral("select * from %1 order by %2").arg(table, order));
+    query.setSql(QStringLiteral("select %3 from %1 order by %2").arg(table, order, columns));
     query.open();
     QStringList rows;
     for (; !query.eof(); query.next()) {
@@ -754,9 +757,10 @@ TEST_P(VigiloAdminHistory, UpgradeAddsTheHistoryAndKeepsEveryRow)
                     46000.75});
             Devices::addNote(db, key, QStringLiteral("Phone"), QStringLiteral("555-%1").arg(i));
             for (qint64 hour = 0; c.hours && hour < 30; ++hour)
-                db.execute(
-                    QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
-                                   "MaxMs, LastMs) values (?, ?, 4, 3, 0.5, ?, 2.25, 1.5)"),
+                db.execute(HistoryRows::inserting(db,
+                               QStringLiteral(
+                                   "insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
+                                   "MaxMs, LastMs) values (?, ?, 4, 3, 0.5, ?, 2.25, 1.5)")),
                     {key, 490000 + hour, 1.75 + double(hour)});
         }
         if (c.hours)
@@ -892,6 +896,96 @@ TEST_P(VigiloAdminHistory, AckAcknowledgesADeviceThatDoesNotAnswer)
     }
 }
 
+namespace
+{
+
+// The history tables as the previous version made them: on SQLite with row ids and an index on
+// the time, on PostgreSQL one table of hours.
+QStringList previousHistoryTables(DbEngine engine)
+{
+    const QString real
+        = engine == DbEngine::PostgreSQL ? QStringLiteral("double precision") : QStringLiteral("double");
+    const QString index = engine == DbEngine::PostgreSQL ? QStringLiteral("using brin ") : QString();
+    return {QStringLiteral(
+                "create table PingHours (DeviceID integer not null, UtcHour bigint not null, Sent integer "
+                "not null default 0, Answered integer not null default 0, MinMs %1, SumMs %1 not null "
+                "default 0, MaxMs %1, LastMs %1, primary key (DeviceID, UtcHour))")
+                .arg(real),
+        QStringLiteral("create index PingHours_UtcHour on PingHours %1(UtcHour)").arg(index),
+        QStringLiteral(
+            "create table PingDays (DeviceID integer not null, UtcDay integer not null, Sent integer "
+            "not null default 0, Answered integer not null default 0, MinMs %1, SumMs %1 not null "
+            "default 0, MaxMs %1, primary key (DeviceID, UtcDay))")
+            .arg(real),
+        QStringLiteral("create index PingDays_UtcDay on PingDays %1(UtcDay)").arg(index)};
+}
+
+} // namespace
+
+// An inventory whose history tables the previous version made, hours of three days and days in
+// them: upgrade brings them to this version's layout in place and every row reads as before; a
+// second upgrade changes nothing.
+TEST_P(VigiloAdminHistory, UpgradeConvertsThePreviousLayoutAndKeepsEveryRow)
+{
+    TempInventory inventory(GetParam(), TempInventory::Contents::EarlierTables);
+    DbConnection& db = inventory.connection();
+    for (const QString& statement : previousHistoryTables(GetParam()))
+        db.execute(statement);
+    const qint64 today = LatencyHistory::dayOf(LatencyHistory::hourOf(QDateTime::currentDateTime()));
+    for (qint64 key = 1; key <= 3; ++key) {
+        for (qint64 hour = LatencyHistory::firstHourOf(today - 2) + 20;
+             hour < LatencyHistory::firstHourOf(today); ++hour)
+            db.execute(QStringLiteral(
+                           "insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, "
+                           "LastMs) values (?, ?, 4, ?, ?, ?, 2.25, ?)"),
+                {key, hour, key == 3 ? 0 : 3, key == 3 ? QVariant() : QVariant(0.5), 1.75 + double(hour % 7),
+                    key == 3 ? QVariant() : QVariant(1.5)});
+        db.execute(
+            QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
+                           "values (?, ?, 96, 90, 0.125, 180.5, 12.75)"),
+            {key, today - 20});
+    }
+    // The times as every reader reads them, in milliseconds (SQLite stores them converted).
+    const QString hourColumns
+        = QStringLiteral("DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs, LastMs");
+    const QString dayColumns = QStringLiteral("DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs");
+    const QStringList hours
+        = tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour"), hourColumns);
+    const QStringList days
+        = tableText(db, QStringLiteral("PingDays"), QStringLiteral("DeviceID, UtcDay"), dayColumns);
+    ASSERT_EQ(hours.size(), 3 * 28);
+
+    const AdminRun upgraded = admin({QStringLiteral("upgrade"), inventory.connectionString()});
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
+    EXPECT_TRUE(upgraded.out.contains(QLatin1String(GetParam() == DbEngine::PostgreSQL
+            ? "Converted the latency history table PingHours to the layout of this version, every row kept"
+            : "Converted the latency history tables PingHours and PingDays to the layout of this version, "
+              "every "
+              "row kept")))
+        << upgraded.out.toStdString();
+    EXPECT_EQ(
+        tableText(db, QStringLiteral("PingHours"), QStringLiteral("DeviceID, UtcHour"), hourColumns), hours);
+    EXPECT_EQ(
+        tableText(db, QStringLiteral("PingDays"), QStringLiteral("DeviceID, UtcDay"), dayColumns), days);
+    if (GetParam() == DbEngine::PostgreSQL) {
+        EXPECT_TRUE(LatencyHistory::partitioned(db));
+        // Each day with hours has its partition, nothing is left in the default one.
+        EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHourRows_Default")), 0);
+        EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHourRows_D%1").arg(today - 2)),
+            3 * 4);
+    } else {
+        EXPECT_EQ(Devices::count(db,
+                      QStringLiteral("select count(*) from sqlite_master where tbl_name in "
+                                     "('PingHours', 'PingDays') and sql like '%without rowid'")),
+            2);
+        EXPECT_EQ(LatencyHistory::timeUnit(db), LatencyHistory::TimeUnit::Microseconds);
+    }
+
+    const AdminRun again = admin({QStringLiteral("upgrade"), inventory.connectionString()});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QLatin1String("already exists"))) << again.out.toStdString();
+}
+
 // The hours of one device as CSV, oldest first, within the hours asked for; an hour without an
 // answer has no times. Devices at other addresses do not count.
 TEST_P(VigiloAdminHistory, LatencyPrintsTheHoursOfADeviceAsCsv)
@@ -901,9 +995,9 @@ TEST_P(VigiloAdminHistory, LatencyPrintsTheHoursOfADeviceAsCsv)
     const int device = Devices::insert(db, {QStringLiteral("10.0.0.1")});
     const int other = Devices::insert(db, {QStringLiteral("10.0.0.2")});
     const qint64 now = LatencyHistory::hourOf(QDateTime::currentDateTime());
-    const QString insert
-        = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
-                         "values (?, ?, ?, ?, ?, ?, ?)");
+    const QString insert = HistoryRows::inserting(db,
+        QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                       "values (?, ?, ?, ?, ?, ?, ?)"));
     db.execute(insert, {device, now - 30, 240, 240, 1.0, 480.0, 3.0});
     db.execute(insert, {device, now - 2, 240, 180, 1.5, 3600.0, 45.25});
     db.execute(insert,
@@ -946,12 +1040,12 @@ TEST_P(VigiloAdminHistory, LatencyPrintsDaysOfFoldedRowsAndHours)
     const int device = Devices::insert(db, {QStringLiteral("10.0.0.1")});
     const qint64 now = LatencyHistory::hourOf(QDateTime::currentDateTime());
     const qint64 today = LatencyHistory::dayOf(now);
-    const QString insertDay
-        = QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
-                         "values (?, ?, ?, ?, ?, ?, ?)");
-    const QString insertHour
-        = QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
-                         "values (?, ?, ?, ?, ?, ?, ?)");
+    const QString insertDay = HistoryRows::inserting(db,
+        QStringLiteral("insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
+                       "values (?, ?, ?, ?, ?, ?, ?)"));
+    const QString insertHour = HistoryRows::inserting(db,
+        QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                       "values (?, ?, ?, ?, ?, ?, ?)"));
     db.execute(insertDay, {device, today - 40, 5760, 5760, 0.25, 11520.0, 9.5});
     db.execute(insertDay, {device, today - 20, 5760, 5000, 0.5, 12500.0, 30.125});
     db.execute(insertHour,
@@ -1050,8 +1144,9 @@ TEST(VigiloAdmin, ReadingCommandsReadAnInventoryThatTheUserMayOnlyRead)
         DbConnection& writer = inventory.connection();
         const int key = Devices::insert(writer, {QStringLiteral("10.0.0.1")});
         writer.execute(
-            QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
-                           "MaxMs) values (?, ?, 240, 240, 1, 480, 3)"),
+            HistoryRows::inserting(writer,
+                QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
+                               "MaxMs) values (?, ?, 240, 240, 1, 480, 3)")),
             {key, LatencyHistory::hourOf(QDateTime::currentDateTime())});
     }
     const QFile::Permissions readable

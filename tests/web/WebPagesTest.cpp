@@ -4,6 +4,7 @@
 #include "inventory/DayCount.h"
 #include "inventory/LatencyHistory.h"
 #include "tests/support/Devices.h"
+#include "tests/support/HistoryRows.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TempInventory.h"
 #include "web/MetricsText.h"
@@ -47,8 +48,10 @@ protected:
         // Never tried yet, and not pinged at all.
         Devices::insert(db, Device {QStringLiteral("10.0.0.4"), 60, 0, {}, {}, QStringLiteral("new")});
         Devices::insert(db, Device {QStringLiteral("10.0.0.5"), 0, 0, {}, {}, QStringLiteral("unpinged")});
-        db.execute(QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
-                                  "MaxMs, LastMs) values (?, ?, 1, 1, 12.5, 12.5, 12.5, 12.5)"),
+        db.execute(
+            HistoryRows::inserting(db,
+                QStringLiteral("insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, "
+                               "MaxMs, LastMs) values (?, ?, 1, 1, 12.5, 12.5, 12.5, 12.5)")),
             {FAnswering, LatencyHistory::hourOf(QDateTime::currentDateTime())});
         FLastAnswer = fromDayCount(now).toSecsSinceEpoch();
         FDevices = readWebDevices(db);
@@ -166,8 +169,9 @@ TEST_F(WebPagesTest, PageListsTheAlertListFirstThenRolesWithEveryTextEscaped)
 TEST(WebDevices, PagesHaveTheListsAddressOrder)
 {
     TempInventory inventory(DbEngine::SQLite);
-    const QStringList stored {QStringLiteral("2001:db8::10"), QStringLiteral("printer"), QStringLiteral("10.0.0.10"),
-        QStringLiteral("2001:db8::9"), QStringLiteral("10.0.0.9"), QStringLiteral("::1")};
+    const QStringList stored {QStringLiteral("2001:db8::10"), QStringLiteral("printer"),
+        QStringLiteral("10.0.0.10"), QStringLiteral("2001:db8::9"), QStringLiteral("10.0.0.9"),
+        QStringLiteral("::1")};
     for (const QString& address : stored)
         Devices::insert(inventory.connection(), Device {address});
     QStringList listed;
@@ -185,28 +189,34 @@ TEST_F(WebPagesTest, EveryServerIsShownWithTheSilentOneMarked)
     const QString metrics = QString::fromUtf8(metricsText(FDevices, FServer));
     const QStringList lines = metrics.split(u'\n');
     for (const QString& line : {QStringLiteral("pulsar_servers 3"),
-             QStringLiteral("pulsar_server_up{server=\"ops@alpha:/etc/vigilo/vigilo.ini\",host=\"alpha\",sites=\"Nord\"} 1"),
-             QStringLiteral("pulsar_server_up{server=\"ops@<i>charlie</i>:/etc/vigilo/vigilo.ini\",host=\"<i>charlie</i>\","
+             QStringLiteral("pulsar_server_up{server=\"ops@alpha:/etc/vigilo/"
+                            "vigilo.ini\",host=\"alpha\",sites=\"Nord\"} 1"),
+             QStringLiteral("pulsar_server_up{server=\"ops@<i>charlie</i>:/etc/vigilo/"
+                            "vigilo.ini\",host=\"<i>charlie</i>\","
                             "sites=\"Nord\"} 0"),
              QStringLiteral("pulsar_servers_alerts_differ 1")})
-        EXPECT_TRUE(lines.contains(line)) << "missing: " << line.toStdString() << "\n" << metrics.toStdString();
+        EXPECT_TRUE(lines.contains(line)) << "missing: " << line.toStdString() << "\n"
+                                          << metrics.toStdString();
 
     const QString page = QString::fromUtf8(statusPage(FDevices, FServer, QStringLiteral("host"), {}));
     EXPECT_TRUE(page.contains(QLatin1String("3 ping servers, 1 silent"))) << page.toStdString();
-    EXPECT_TRUE(page.contains(QLatin1String("&lt;i&gt;charlie&lt;/i&gt; (site Nord; process 3700)</td><td class=\"lost\">silent")))
+    EXPECT_TRUE(page.contains(
+        QLatin1String("&lt;i&gt;charlie&lt;/i&gt; (site Nord; process 3700)</td><td class=\"lost\">silent")))
         << page.toStdString();
     EXPECT_TRUE(page.contains(QLatin1String("Servers alert differently"))) << page.toStdString();
     EXPECT_FALSE(page.contains(QLatin1String("<i>charlie"))) << page.toStdString();
 
-    const QJsonObject servers = QJsonDocument::fromJson(devicesJson(FDevices, FServer, QStringLiteral("host")))
-                                    .object()
-                                    .value(QStringLiteral("servers"))
-                                    .toObject();
+    const QJsonObject servers
+        = QJsonDocument::fromJson(devicesJson(FDevices, FServer, QStringLiteral("host")))
+              .object()
+              .value(QStringLiteral("servers"))
+              .toObject();
     EXPECT_TRUE(servers.value(QStringLiteral("alertsDiffer")).toBool());
     QStringList states;
     for (const QJsonValue& server : servers.value(QStringLiteral("list")).toArray())
         states << server.toObject().value(QStringLiteral("state")).toString();
-    EXPECT_EQ(states, (QStringList {QStringLiteral("pinging"), QStringLiteral("pinging"), QStringLiteral("silent")}));
+    EXPECT_EQ(states,
+        (QStringList {QStringLiteral("pinging"), QStringLiteral("pinging"), QStringLiteral("silent")}));
 }
 
 TEST_F(WebPagesTest, JsonGivesTheSameStates)

@@ -31,8 +31,9 @@ int ack(AdminCall& call)
         throw AdminFailure(QStringLiteral("the inventory has no device at %1").arg(address));
     const qint64 key = rows.value(0).toLongLong();
     const QString device = QStringLiteral("%1 (%2)").arg(rows.value(1).toString(), address);
+    const bool tried = !rows.isNull(3);
     const TLastPingState state = lastPingState(rows.isNull(2) ? 0.0 : rows.value(2).toDouble(),
-        rows.isNull(3) ? 0.0 : rows.value(3).toDouble(), rows.value(4).toInt());
+        tried ? rows.value(3).toDouble() : 0.0, rows.value(4).toInt());
     if (rows.next())
         throw AdminFailure(QStringLiteral("several devices have the address %1").arg(address));
     rows.finish();
@@ -46,7 +47,10 @@ int ack(AdminCall& call)
     }
     if (state != TLastPingState::Late && state != TLastPingState::Lost) {
         call.err << "vigilo-admin: " << device
-                 << " answers; only a device that does not answer is acknowledged\n";
+                 << (state == TLastPingState::Unmonitored ? " is not pinged"
+                            : tried                        ? " answers"
+                                                           : " has not been pinged yet")
+                 << "; only a device that does not answer is acknowledged\n";
         return 1;
     }
     const QString by = UserNames::current();

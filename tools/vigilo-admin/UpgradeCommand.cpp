@@ -15,6 +15,11 @@ int upgrade(AdminCall& call)
 {
     const QString where = call.connection.describe();
     const QStringList history = LatencyHistory::create(call.connection);
+    const QStringList converted = LatencyHistory::convert(call.connection);
+    if (!converted.isEmpty())
+        call.out << "Converted the latency history " << (converted.size() == 1 ? "table " : "tables ")
+                 << converted.join(QStringLiteral(" and "))
+                 << " to the layout of this version, every row kept, in " << where << ".\n";
     if (!history.isEmpty())
         call.out << "Added the latency history " << (history.size() == 1 ? "table " : "tables ")
                  << history.join(QStringLiteral(" and ")) << " to " << where << ".\n";
@@ -32,7 +37,7 @@ int upgrade(AdminCall& call)
     const bool parents = DeviceParents::create(call.connection);
     if (parents)
         call.out << "Added the table DeviceParents, where devices name their parent, to " << where << ".\n";
-    if (history.isEmpty() && !servers && !acks && !windows && !parents)
+    if (history.isEmpty() && converted.isEmpty() && !servers && !acks && !windows && !parents)
         call.out << "Every table already exists in " << where << "; nothing was changed.\n";
     return 0;
 }
@@ -51,8 +56,9 @@ AdminCommand upgradeCommand()
         "PingServers, where every server that pings the inventory lists itself, PingAcks, where\n"
         "operators acknowledge devices that are down, PingWindows, where devices and sites have\n"
         "their maintenance windows, and DeviceParents, where devices name their parent device.\n"
-        "Nothing else\n"
-        "changes: AssetList, AddInfo and the hours already kept keep their layout and every row.\n"
+        "History tables of the previous layout are rebuilt in the compact one (on PostgreSQL the\n"
+        "hours partitioned by day) in one transaction, every row kept. Nothing else changes:\n"
+        "AssetList and AddInfo keep their layout and every row.\n"
         "Safe to run twice.\n"
         "Restart the server afterwards, or let it reconnect.\n");
     command.database = AdminCommand::Database::WriteInventory;

@@ -3,9 +3,10 @@
 #include "client/records/LatencyChart.h"
 #include "client/records/LatencyBuckets.h"
 #include "client/records/TViewDlg.h"
-#include "platform/machine/Clock.h"
 #include "inventory/LatencyHistory.h"
+#include "platform/machine/Clock.h"
 #include "tests/support/Devices.h"
+#include "tests/support/HistoryRows.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TempInventory.h"
 
@@ -15,8 +16,8 @@
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QScatterSeries>
-#include <QValueAxis>
 #include <QTest>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,9 @@ protected:
                     const int answered = night ? 216 : 240;
                     const double average = night ? 60 : 20;
                     db.execute(
-                        u"insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
-                        "values (?, ?, 240, ?, ?, ?, ?)"_s,
+                        HistoryRows::inserting(db,
+                            u"insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                            "values (?, ?, 240, ?, ?, ?, ?)"_s),
                         {key, hour, answered, average / 2, average * answered, average * 2});
                 }
             },
@@ -170,13 +172,17 @@ TEST_P(LatencyChartTest, TheYearReadsDaysAndTheHoursNotFoldedYet)
             for (qint64 day = today - 364; day <= firstHours; ++day) {
                 const int month = LatencyHistory::hourStart(LatencyHistory::firstHourOf(day)).date().month();
                 const double average = month >= 5 && month <= 9 ? 20 : 40;
-                db.execute(u"insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
-                           "values (?, ?, 5760, 5700, ?, ?, ?)"_s,
+                db.execute(
+                    HistoryRows::inserting(db,
+                        u"insert into PingDays (DeviceID, UtcDay, Sent, Answered, MinMs, SumMs, MaxMs) "
+                        "values (?, ?, 5760, 5700, ?, ?, ?)"_s),
                     {key, day, average / 2, average * 5700, average * 3});
             }
             for (qint64 hour = LatencyHistory::firstHourOf(firstHours) + 20; hour <= now; ++hour)
-                db.execute(u"insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
-                           "values (?, ?, 240, 200, 10, 6000, 90)"_s,
+                db.execute(
+                    HistoryRows::inserting(db,
+                        u"insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+                        "values (?, ?, 240, 200, 10, 6000, 90)"_s),
                     {key, hour});
         },
         u"the history"_s);
@@ -224,8 +230,10 @@ TEST_P(LatencyChartTest, ADeviceWithoutHistorySaysSo)
 TEST_P(LatencyChartTest, TheFirstHourShowsAsAMarkerOnItsBar)
 {
     const int key = Devices::insert(inventory->connection(), {u"10.0.0.3"_s});
-    inventory->connection().execute(u"insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
-                                    "values (?, ?, 4, 4, 0.02, 0.2, 0.08)"_s,
+    inventory->connection().execute(
+        HistoryRows::inserting(inventory->connection(),
+            u"insert into PingHours (DeviceID, UtcHour, Sent, Answered, MinMs, SumMs, MaxMs) "
+            "values (?, ?, 4, 4, 0.02, 0.2, 0.08)"_s),
         {key, LatencyHistory::hourOf(Clock::now())});
     LatencyChart chart;
     chart.Open(&inventory->connection(), key);
