@@ -104,9 +104,9 @@ void DeviceList::writeWidths(IniStore& ini, const QString& section) const
 void DeviceList::logon()
 {
     // Asked once per logon: an inventory of an earlier installation lists as it always did.
-    FHasHistory = LatencyHistory::exists(FConnection);
+    FRoundTrips = LatencyHistory::roundTrips(FConnection);
     FParents.logon(FConnection);
-    FGrid.setColumnHidden(ListColumns::index(ListColumn::RoundTripMs), !FHasHistory);
+    FGrid.setColumnHidden(ListColumns::index(ListColumn::RoundTripMs), !hasHistory());
     RebuildTabs();
     OpenList();
 }
@@ -150,8 +150,8 @@ void DeviceList::OpenList()
         return;
     // The role goes in as a bound value: a caption with a quote lists its devices.
     SqlStatement statement = tab == 0
-        ? Inventory::selectAlertList(FOrderBy, FHasHistory)
-        : Inventory::selectRoleList(FTabs.tabData(tab).toString(), tab == 1, FOrderBy, FHasHistory);
+        ? Inventory::selectAlertList(FOrderBy, FRoundTrips)
+        : Inventory::selectRoleList(FTabs.tabData(tab).toString(), tab == 1, FOrderBy, FRoundTrips);
     if (tab == 0)
         FParents.arrange(FConnection, statement);
     else

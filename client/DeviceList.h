@@ -4,6 +4,7 @@
 #include "client/ListColumns.h"
 #include "client/QuietMarks.h"
 #include "inventory/LastPingState.h"
+#include "inventory/LatencyHistory.h"
 
 #include <QObject>
 #include <QPoint>
@@ -49,7 +50,7 @@ public:
     // The roles of the tabs, in order, a missing role as an empty text.
     QStringList roles() const;
     // The inventory keeps the latency history: the list shows the last round-trip time.
-    bool hasHistory() const { return FHasHistory; }
+    bool hasHistory() const { return FRoundTrips != LatencyHistory::RoundTrips::None; }
     // AutoInc of the current row; 0 when there is none.
     int currentKey() const;
 
@@ -98,7 +99,7 @@ private:
     // The devices of the "Alert" tab behind a parent that is down.
     AlertParents FParents;
     QString FOrderBy;
-    bool FHasHistory = false;
+    LatencyHistory::RoundTrips FRoundTrips = LatencyHistory::RoundTrips::None;
     // The role of the tab that was current (an invalid value: the "Alert" tab), the device and
     // where the list was scrolled, when the selection was last remembered.
     QVariant FSavedTab;

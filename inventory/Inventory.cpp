@@ -176,22 +176,22 @@ namespace
 {
 
 // "select columns from AssetList", with the last round trip of the latency history when asked.
-QString selectFromDevices(const QString& columns, bool withRoundTrip)
+QString selectFromDevices(const QString& columns, LatencyHistory::RoundTrips roundTrips)
 {
-    if (!withRoundTrip)
+    if (roundTrips == LatencyHistory::RoundTrips::None)
         return QStringLiteral("select ") + columns + QLatin1String(" from AssetList");
-    return QStringLiteral("select ") + columns + QLatin1String(", ") + LatencyHistory::roundTripColumn()
-        + QLatin1String(" from AssetList") + LatencyHistory::roundTripJoin();
+    return QStringLiteral("select ") + columns + QLatin1String(", ")
+        + LatencyHistory::roundTripColumn(roundTrips) + QLatin1String(" from AssetList");
 }
 
 } // namespace
 
-QString listColumns(bool withRoundTrip)
+QString listColumns(LatencyHistory::RoundTrips roundTrips)
 {
     return selectFromDevices(
         QStringLiteral("AutoInc, IPAddress, IPValue, DeviceName, SiteName, ServiceProgram, "
                        "Parametres, LastPing, PingInterval, PingedAt, AcceptSlow"),
-        withRoundTrip);
+        roundTrips);
 }
 
 QString addressOrder()
@@ -216,29 +216,29 @@ SqlStatement listed(const QString& text, const QVariantList& values, const QStri
 
 } // namespace
 
-SqlStatement selectAlertList(const QString& orderBy, bool withRoundTrip)
+SqlStatement selectAlertList(const QString& orderBy, LatencyHistory::RoundTrips roundTrips)
 {
-    return listed(listColumns(withRoundTrip)
+    return listed(listColumns(roundTrips)
             + QLatin1String(" where PingInterval > 0 and (LastPing < PingedAt or LastPing is null)"),
         {}, orderBy);
 }
 
-SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString& orderBy, bool withRoundTrip)
+SqlStatement selectRoleList(const QString& role, bool withoutRole, const QString& orderBy, LatencyHistory::RoundTrips roundTrips)
 {
     const QLatin1String noRole(" Role is null or Role = ''");
     if (role.isEmpty())
-        return listed(listColumns(withRoundTrip) + QLatin1String(" where") + noRole, {}, orderBy);
-    QString text = listColumns(withRoundTrip) + QLatin1String(" where Role = ?");
+        return listed(listColumns(roundTrips) + QLatin1String(" where") + noRole, {}, orderBy);
+    QString text = listColumns(roundTrips) + QLatin1String(" where Role = ?");
     if (withoutRole)
         text += QLatin1String(" or") + noRole;
     return listed(text, {role}, orderBy);
 }
 
-SqlStatement selectDeviceStates(bool withRoundTrip, bool ordered)
+SqlStatement selectDeviceStates(LatencyHistory::RoundTrips roundTrips, bool ordered)
 {
     const QString text = selectFromDevices(
         QStringLiteral("AutoInc, IPAddress, DeviceName, SiteName, Role, PingInterval, PingedAt, LastPing"),
-        withRoundTrip);
+        roundTrips);
     if (!ordered)
         return {text, {}};
     SqlStatement statement = listed(text, {}, addressOrder());

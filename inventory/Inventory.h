@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/LatencyHistory.h"
 #include "platform/db/BatchTable.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/SqlStatement.h"
@@ -59,24 +60,24 @@ SqlStatement selectDevice(int key);
 // The distinct roles, in the database's order (the role tabs and the role choices). The empty
 // text and null are one role, "no role", read as null.
 SqlStatement selectRoles();
-// The columns of the device list; withRoundTrip adds RoundTripMs, the last round-trip time of the
+// The columns of the device list; roundTrips adds RoundTripMs, the last round-trip time of the
 // latency history (the inventory must have it).
-QString listColumns(bool withRoundTrip = false);
+QString listColumns(LatencyHistory::RoundTrips roundTrips = LatencyHistory::RoundTrips::None);
 // The list's order by address: IPv4 addresses by their number, then IPv6 addresses by their number,
 // then host names. SQL orders IPv6 addresses only by their stored text (IPValue holds no number for
 // them): the lists below finish the order as they read their rows.
 QString addressOrder();
 // Row source: the "Alert" list, pinged devices whose last attempt went unanswered or that never
 // answered. orderBy is the list's sort expression, a program text such as "IPValue".
-SqlStatement selectAlertList(const QString& orderBy, bool withRoundTrip = false);
+SqlStatement selectAlertList(const QString& orderBy, LatencyHistory::RoundTrips roundTrips = LatencyHistory::RoundTrips::None);
 // Row source: the devices of one role; withoutRole adds the devices that have no role (the first
 // role tab). An empty role lists the devices without a role (null or the empty text).
 SqlStatement selectRoleList(
-    const QString& role, bool withoutRole, const QString& orderBy, bool withRoundTrip = false);
+    const QString& role, bool withoutRole, const QString& orderBy, LatencyHistory::RoundTrips roundTrips = LatencyHistory::RoundTrips::None);
 // Row source: every device with what the server's web view shows of it (AutoInc, IPAddress,
-// DeviceName, SiteName, Role, PingInterval, PingedAt, LastPing; withRoundTrip adds RoundTripMs), in
+// DeviceName, SiteName, Role, PingInterval, PingedAt, LastPing; roundTrips adds RoundTripMs), in
 // the list's address order, or unordered (no sort in the database). Read-only.
-SqlStatement selectDeviceStates(bool withRoundTrip, bool ordered = true);
+SqlStatement selectDeviceStates(LatencyHistory::RoundTrips roundTrips, bool ordered = true);
 // The names of some devices by key (AutoInc, DeviceName, SiteName, Role), for the server's alerts.
 SqlStatement selectDeviceNames(const QList<qint64>& deviceKeys);
 // How many devices have this address, as stored.

@@ -453,18 +453,29 @@ SqlStatement selectDaysOfAddress(const QString& address, qint64 fromDay, bool wi
         address, fromDay, withDays);
 }
 
-QString roundTripColumn()
+RoundTrips roundTrips(DbConnection& connection)
 {
-    // A subquery a device rather than a join: the engine never reads the whole history (on
-    // PostgreSQL a view of rows and packed days, which a join would unpack for every device).
-    return QStringLiteral(
-        "(select Latest.LastMs from PingHours Latest where Latest.DeviceID = AssetList.AutoInc and "
-        "Latest.LastMs is not null order by Latest.UtcHour desc limit 1) as RoundTripMs");
+    if (!exists(connection))
+        return RoundTrips::None;
+    return partitioned(connection) ? RoundTrips::PackedHours : RoundTrips::Hours;
 }
 
-QString roundTripJoin()
+QString roundTripColumn(RoundTrips where)
 {
-    return {};
+    const QString latestRow = QStringLiteral(
+        "(select Latest.LastMs from %1 Latest where Latest.DeviceID = AssetList.AutoInc and "
+        "Latest.LastMs is not null order by Latest.UtcHour desc limit 1)");
+    if (where != RoundTrips::PackedHours)
+        return latestRow.arg(HoursTable) + QLatin1String(" as RoundTripMs");
+    // The days by the primary key, newest first, until one has an answer; in it the last hour
+    // with one.
+    return QStringLiteral("coalesce(") + latestRow.arg(RowsTable)
+        + QStringLiteral(
+            ", (select Answer.LastMs from %1 Day cross join lateral (select Hours.LastMs from "
+            "unnest(Day.LastMs) with ordinality as Hours(LastMs, Hour) where Hours.LastMs is not null "
+            "order by Hours.Hour desc limit 1) Answer where Day.DeviceID = AssetList.AutoInc "
+            "order by Day.UtcDay desc limit 1)) as RoundTripMs")
+              .arg(PackedTable);
 }
 
 BatchTable hours(TimeUnit unit, bool packedLayout)

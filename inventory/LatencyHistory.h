@@ -131,9 +131,14 @@ std::optional<qint64> packDayBefore(DbConnection& connection, qint64 day);
 // 4-byte reals, rounded to seven digits). Answers the tables converted.
 QStringList convert(DbConnection& connection);
 
+// Where the device list reads the last round-trip times: nowhere (no history), the hours, or the
+// hours of this version's PostgreSQL layout.
+enum class RoundTrips { None, Hours, PackedHours };
+RoundTrips roundTrips(DbConnection& connection);
 // The column of the device list that holds the last round-trip time (RoundTripMs), that of the
-// device's latest hour with an answer, and the join it needs (none now: the column reads it).
-QString roundTripColumn();
-QString roundTripJoin();
+// device's latest hour with an answer; read a device at a time, so that the engine never reads
+// the whole history. With PackedHours the open days' rows are read first, then the latest packed
+// day with an answer: through the view every packed day of each device would be unpacked.
+QString roundTripColumn(RoundTrips where);
 
 } // namespace LatencyHistory

@@ -8,8 +8,9 @@
 
 QList<WebDevice> readWebDevices(DbConnection& connection, DeviceOrder order, qsizetype expected)
 {
-    const bool history = LatencyHistory::exists(connection);
-    const SqlStatement statement = Inventory::selectDeviceStates(history, order == DeviceOrder::List);
+    const LatencyHistory::RoundTrips roundTrips = LatencyHistory::roundTrips(connection);
+    const bool history = roundTrips != LatencyHistory::RoundTrips::None;
+    const SqlStatement statement = Inventory::selectDeviceStates(roundTrips, order == DeviceOrder::List);
     // Read forward, row by row: a large inventory is held once, as devices, and not a second
     // time as a result set.
     DbRows rows = connection.run(statement.text, statement.values);

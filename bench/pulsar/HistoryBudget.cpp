@@ -307,13 +307,11 @@ void chart(DbEngine engine, Goals& goals)
     }
     const qint64 median = BenchFigures::median(reads);
     // The device list's last round trips (the latest hour with an answer) of ListDevices devices.
+    const QString column = LatencyHistory::roundTripColumn(LatencyHistory::roundTrips(db));
     const QString list
         = QStringLiteral("with recursive AssetList(AutoInc) as (select 1 union all select "
-                         "AutoInc + 1 from AssetList where AutoInc < %1) select count(%2) from "
-                         "AssetList%3")
-              .arg(QString::number(ListDevices),
-                  LatencyHistory::roundTripColumn().section(QStringLiteral(" as "), 0, 0),
-                  LatencyHistory::roundTripJoin());
+                         "AutoInc + 1 from AssetList where AutoInc < %1) select count(%2) from AssetList")
+              .arg(QString::number(ListDevices), column.chopped(QStringLiteral(" as RoundTripMs").size()));
     QElapsedTimer listed;
     listed.start();
     const qint64 roundTrips = count(db, list);

@@ -554,6 +554,19 @@ QStringList storedHours(DbConnection& db)
     return lines;
 }
 
+// The last round trip of each device with hours as the device list reads it, a line each.
+QStringList listedRoundTrips(DbConnection& db, LatencyHistory::RoundTrips where)
+{
+    DbRows rows = db.run(QStringLiteral("with AssetList(AutoInc) as (select distinct DeviceID from PingHours) "
+                                        "select AutoInc, %1 from AssetList order by AutoInc")
+                             .arg(LatencyHistory::roundTripColumn(where)));
+    QStringList lines;
+    while (rows.next())
+        lines << rows.value(0).toString() + u' '
+                + (rows.isNull(1) ? QStringLiteral("null") : rows.value(1).toString());
+    return lines;
+}
+
 } // namespace
 
 // PostgreSQL: a day that is over is packed into a row per device and its partition dropped, and
@@ -582,6 +595,12 @@ TEST(HistoryPartitions, PackingADayKeepsEveryHourAndIsAllOrNothing)
     ASSERT_TRUE(hours.contains(
         QStringLiteral("5 %1 1 0 null 0 null null").arg(LatencyHistory::firstHourOf(today - 2) + 7)))
         << hours.join(u'\n').toStdString();
+    // Through the view, as an earlier layout's list reads them: the device that never answered has
+    // none.
+    const QStringList roundTrips = listedRoundTrips(db, LatencyHistory::RoundTrips::Hours);
+    ASSERT_EQ(roundTrips.size(), 3);
+    EXPECT_EQ(roundTrips.value(1), QStringLiteral("5 null"));
+    EXPECT_EQ(listedRoundTrips(db, LatencyHistory::RoundTrips::PackedHours), roundTrips);
 
     DbConnection other;
     other.setConnectionString(inventory.connectionString());
@@ -623,6 +642,8 @@ TEST(HistoryPartitions, PackingADayKeepsEveryHourAndIsAllOrNothing)
     EXPECT_EQ(partitionsOf(db, today - 2, today - 1), QList<qint64>());
     EXPECT_EQ(Devices::count(db, QStringLiteral("select count(*) from PingHourDays")), 2 * 2 + 1);
     EXPECT_EQ(storedHours(db), hours);
+    // The device list reads the last round trips of packed days without the view, and alike.
+    EXPECT_EQ(listedRoundTrips(db, LatencyHistory::RoundTrips::PackedHours), roundTrips);
 }
 
 // An inventory made before the history: nothing is written, the pass's rows go as before, and the
