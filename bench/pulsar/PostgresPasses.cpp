@@ -93,9 +93,9 @@ void limit(int count, qint64 sqliteLimit)
 
 void addGoal(Goals& goals, const QString& which, qint64 postgres, qint64 sqlite)
 {
-    goals.add(QStringLiteral("PostgreSQL <= 1.5 x SQLite (%1)").arg(which),
+    goals.add(QStringLiteral("PostgreSQL <= 1.3 x SQLite (%1)").arg(which),
         QStringLiteral("%1 / %2 = %3").arg(ms(postgres), ms(sqlite), ratio(postgres, sqlite)),
-        postgres >= 0 && sqlite >= 0 ? std::optional(BenchOutput::ratioValue(postgres, sqlite) <= 1.5)
+        postgres >= 0 && sqlite >= 0 ? std::optional(BenchOutput::ratioValue(postgres, sqlite) <= 1.3)
                                      : std::nullopt);
 }
 
@@ -105,7 +105,7 @@ void run(int count, int uncappedRate, qint64 sqliteLimit, Goals& goals)
 {
     if (!TempInventory::unavailableReason(DbEngine::PostgreSQL).isEmpty()) {
         line(QStringLiteral("PostgreSQL: skipped: VIGILO_TEST_PG not set"));
-        goals.add(QStringLiteral("PostgreSQL <= 1.5 x SQLite"),
+        goals.add(QStringLiteral("PostgreSQL <= 1.3 x SQLite"),
             QStringLiteral("skipped: VIGILO_TEST_PG not set"), std::nullopt);
         return;
     }
@@ -125,7 +125,7 @@ void run(int count, int uncappedRate, qint64 sqliteLimit, Goals& goals)
         addGoal(goals, QStringLiteral("parallel uncapped"), uncapped.postgres, uncapped.sqlite);
     } catch (const std::exception& error) {
         line(QStringLiteral("PostgreSQL: failed: ") + QString::fromUtf8(error.what()));
-        goals.add(QStringLiteral("PostgreSQL <= 1.5 x SQLite"),
+        goals.add(QStringLiteral("PostgreSQL <= 1.3 x SQLite"),
             QStringLiteral("failed: ") + QString::fromUtf8(error.what()), std::nullopt);
     }
 }

@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     if (options->postgres)
         PostgresPasses::run(largest, options->rate, figures.limit, goals);
     else
-        skipped(goals, QStringLiteral("PostgreSQL <= 1.5 x SQLite"), QStringLiteral("--no-postgres"));
+        skipped(goals, QStringLiteral("PostgreSQL <= 1.3 x SQLite"), QStringLiteral("--no-postgres"));
     if (options->shared)
         SharedServers::run(largest, options->rate, goals);
     else
