@@ -223,6 +223,15 @@ void PingPass::flush()
     }
 }
 
+void PingPass::flushAll()
+{
+    // What waits now is what the pass waits for: written by every thread at once.
+    if (FThreaded && FWriter.pending() > 0)
+        FThreads->spread(FConnection, {FWriter.takeRows(), FHistory.takeRows()});
+    flush();
+    settleThreads();
+}
+
 void PingPass::settleThreads()
 {
     if (FThreads)
@@ -243,9 +252,7 @@ void PingPass::discard()
 bool PingPass::commitRows(bool all)
 {
     try {
-        flush();
-        if (all)
-            settleThreads();
+        all ? flushAll() : flush();
         return true;
     } catch (const DbError& error) {
         // Reported as a failed post and tried once more. The wait may have been on a locked
@@ -258,9 +265,7 @@ bool PingPass::commitRows(bool all)
             discard();
             return false;
         }
-        flush();
-        if (all)
-            settleThreads();
+        all ? flushAll() : flush();
         FCommitFailed = false;
         return true;
     }
@@ -285,8 +290,7 @@ void PingPass::commitBeforeClose()
         return;
     }
     try {
-        flush();
-        settleThreads();
+        flushAll();
     } catch (const std::exception& error) {
         discard();
         FOwner.showStatus(QStringLiteral("Update: ") + QString::fromUtf8(error.what()));

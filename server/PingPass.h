@@ -93,6 +93,8 @@ private:
     // Waits until the writing threads have written what they were given (sent again first where
     // it failed). Throws the failure.
     void settleThreads();
+    // Commits the rows so far and waits for those given to the threads. Throws the failure.
+    void flushAll();
     // Commits the rows so far; a failure is retried once, and a second failure throws. False when
     // the pass is to end instead of retrying. all: also waits for the rows given to the threads.
     bool commitRows(bool all = false);

@@ -3,6 +3,8 @@
 #include "platform/db/BatchWriter.h"
 #include "server/AlertJudge.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 WritingThreads::WritingThreads(AlertJudge& judge, const QString& what)
@@ -29,7 +31,48 @@ void WritingThreads::open(const DbConnection& like)
     }
 }
 
+namespace
+{
+
+// The device a row is of: the first key of every table the pass writes.
+qint64 deviceOf(const QVariantList& row)
+{
+    return row.value(0).toLongLong();
+}
+
+} // namespace
+
 void WritingThreads::send(const DbConnection& like, QList<BatchRows> batch)
+{
+    sendPart(like, std::move(batch), FJudge.takeUnwritten());
+}
+
+void WritingThreads::spread(const DbConnection& like, QList<BatchRows> batch)
+{
+    const qsizetype devices = batch.isEmpty() ? 0 : batch.first().rows.size();
+    const qsizetype parts = devices >= 2 * SpreadRows ? qsizetype(FSlots.size()) : 1;
+    // A device goes into one part with all its rows and its changes, so that each part is whole.
+    QHash<qint64, qsizetype> partOf;
+    for (qsizetype i = 0; i < devices; ++i)
+        partOf.insert(deviceOf(batch.first().rows[i]), i * parts / devices);
+    QList<QList<BatchRows>> batches(parts);
+    for (const BatchRows& rows : std::as_const(batch)) {
+        for (QList<BatchRows>& part : batches)
+            part.append({rows.table, {}});
+        for (const QVariantList& row : rows.rows)
+            batches[partOf.value(deviceOf(row))].last().rows.append(row);
+    }
+    const AlertJudge::Told told = FJudge.takeUnwritten();
+    QList<AlertJudge::Told> tolds(parts);
+    for (const AlertChange& change : told.changes)
+        tolds[partOf.value(change.key)].changes.append(change);
+    for (const AlertChange& device : told.stillDown)
+        tolds[partOf.value(device.key)].stillDown.append(device);
+    for (qsizetype part = 0; part < parts; ++part)
+        sendPart(like, std::move(batches[part]), std::move(tolds[part]));
+}
+
+void WritingThreads::sendPart(const DbConnection& like, QList<BatchRows> batch, AlertJudge::Told told)
 {
     if (FSent.size() == FSlots.size())
         settleOldest();
@@ -37,7 +80,7 @@ void WritingThreads::send(const DbConnection& like, QList<BatchRows> batch)
         return std::find(FSent.begin(), FSent.end(), slot.get()) == FSent.end();
     });
     Slot& slot = **idle;
-    slot.told = FJudge.takeUnwritten();
+    slot.told = std::move(told);
     // The job may run twice (a failed batch is sent again): the writers start afresh each time.
     slot.writer.send(like, [this, batch = std::move(batch)](DbThread::Context& context) {
         QList<BatchWriter*> used;

@@ -36,6 +36,11 @@ public:
     // Sends rows of a few tables, all or nothing, with what the judge holds unwritten now; where
     // every thread is busy, the oldest batch is settled first. Throws its failure (DbError).
     void send(const DbConnection& like, QList<BatchRows> batch);
+    // Rows a device needs at least in each part for spread() to split a batch.
+    static constexpr int SpreadRows = 250;
+    // Like send(), split by device among the threads where the batch is large enough, so that the
+    // rows the pass ends with are written by all of them at once; each part is all or nothing.
+    void spread(const DbConnection& like, QList<BatchRows> batch);
     // Waits for every batch sent, oldest first; a batch that failed is sent again first. Throws the
     // first failure; that batch and those after it stay.
     void settle();
@@ -50,6 +55,7 @@ private:
         AlertJudge::Told told;
     };
     void settleOldest();
+    void sendPart(const DbConnection& like, QList<BatchRows> batch, AlertJudge::Told told);
 
     AlertJudge& FJudge;
     const QString FWhat;
