@@ -90,24 +90,15 @@ void QuietActions::acknowledgeCurrent()
 
 void QuietActions::maintainDevice()
 {
-    const int key = FContext.list.currentKey();
-    if (key == 0)
-        return;
-    const TBusyScope busy(FContext.cycle);
-    if (!tableThere(MaintenanceWindows::exists(FContext.connection), QStringLiteral("PingWindows"),
-            QStringLiteral("maintenance windows")))
-        return;
-    const DbQuery& list = *FContext.list.query();
-    TMaintenanceDlg dialog(FContext.connection, key, QString(),
-        QStringLiteral("%1 (%2)").arg(
-            list.asString(QStringLiteral("DeviceName")), list.asString(QStringLiteral("IPAddress"))),
-        FWindow);
-    dialog.exec();
-    if (dialog.changed())
-        FContext.list.RefreshList();
+    editWindows(false);
 }
 
 void QuietActions::maintainSite()
+{
+    editWindows(true);
+}
+
+void QuietActions::editWindows(bool ofSite)
 {
     const int key = FContext.list.currentKey();
     if (key == 0)
@@ -116,12 +107,18 @@ void QuietActions::maintainSite()
     if (!tableThere(MaintenanceWindows::exists(FContext.connection), QStringLiteral("PingWindows"),
             QStringLiteral("maintenance windows")))
         return;
-    const QString site = FContext.list.query()->asString(QStringLiteral("SiteName"));
-    if (site.isEmpty()) {
+    const DbQuery& list = *FContext.list.query();
+    const QString site = list.asString(QStringLiteral("SiteName"));
+    if (ofSite && site.isEmpty()) {
         MessageBox::information(QStringLiteral("The device has no site."), FWindow);
         return;
     }
-    TMaintenanceDlg dialog(FContext.connection, 0, site, QStringLiteral("site ") + site, FWindow);
+    const QString caption = ofSite
+        ? QStringLiteral("site ") + site
+        : QStringLiteral("%1 (%2)").arg(
+            list.asString(QStringLiteral("DeviceName")), list.asString(QStringLiteral("IPAddress")));
+    TMaintenanceDlg dialog(
+        FContext.connection, ofSite ? 0 : key, ofSite ? site : QString(), caption, FWindow);
     dialog.exec();
     if (dialog.changed())
         FContext.list.RefreshList();

@@ -39,6 +39,8 @@ public:
     void maintainSite();
 
 private:
+    // The Maintenance dialog of the current device, or of its site.
+    void editWindows(bool ofSite);
     // Whether the inventory has the table; says what to do when it has not.
     bool tableThere(bool there, const QString& table, const QString& what);
 

@@ -12,8 +12,9 @@ BatchWriter& DbThread::Context::writer(const BatchTable& table, const QString& w
     return *writer;
 }
 
-DbThread::DbThread()
-    : FThread([this] { work(); })
+DbThread::DbThread(int idleCheckMs)
+    : FIdleCheckMs(idleCheckMs)
+    , FThread([this] { work(); })
 {
 }
 
@@ -157,8 +158,7 @@ std::exception_ptr DbThread::run(Context& context)
         target = FTarget;
         job = FJob;
     }
-    constexpr int IdleCheckMs = 1000;
-    const bool check = FIdle.isValid() && FIdle.hasExpired(IdleCheckMs);
+    const bool check = FIdle.isValid() && FIdle.elapsed() >= FIdleCheckMs;
     DbConnection& connection = context.connection;
     try {
         if (connection.connectionString() != target.connectionString

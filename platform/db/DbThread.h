@@ -20,9 +20,9 @@ struct BatchTable;
 // on with its work. Worth it where the database works in processes of its own (PostgreSQL): a
 // caller that waited for each statement would idle all that time. The caller sends a job, goes on,
 // and later waits for its end; a job that failed is held, to be sent again or dropped. The
-// connection is opened as the caller's own was, at the first job, and kept; after a second or more
-// without a job the thread asks whether it still answers, and opens it again when not (the
-// database may have dropped it meanwhile).
+// connection is opened as the caller's own was, at the first job, and kept; after a while without
+// a job the thread asks whether it still answers, and opens it again when not (the database may
+// have dropped it meanwhile).
 class DbThread
 {
 public:
@@ -47,7 +47,9 @@ public:
     // Throws its failure (DbError).
     using Job = std::function<void(Context& context)>;
 
-    DbThread();
+    // idleCheckMs: how long the connection is idle before the next job asks whether it still
+    // answers (0: before every job).
+    explicit DbThread(int idleCheckMs = 1000);
     // Waits for a job under way, then closes the connection and ends the thread.
     ~DbThread();
     DbThread(const DbThread&) = delete;
@@ -96,6 +98,7 @@ private:
     std::exception_ptr FFailure;
     bool FCloseWanted = false;
     bool FQuit = false;
+    const int FIdleCheckMs;
     // In the thread: since the last job ended.
     QElapsedTimer FIdle;
     std::thread FThread;

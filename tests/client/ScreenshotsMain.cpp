@@ -52,6 +52,12 @@ int main(int argc, char** argv)
         return fail("usage: screenshots_main DIR");
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
+    // A widget's picture is painted when it is grabbed; the events still pending (a new current
+    // row, another tab) are handled first, so that it shows them.
+    const auto save = [&out](QWidget& widget, const QString& file) {
+        QCoreApplication::processEvents();
+        return widget.grab().save(out.filePath(file));
+    };
 
     QTemporaryDir root;
     QDir folder(root.path());
@@ -94,8 +100,7 @@ int main(int argc, char** argv)
     form.refreshCycle().stop();
 
     form.GridData()->setRecNo(2);
-    QTest::qWait(200); // the window paints before its picture is taken
-    if (!form.grab().save(out.filePath(QStringLiteral("main-window-alert.png"))))
+    if (!save(form, QStringLiteral("main-window-alert.png")))
         return fail("cannot write main-window-alert.png");
 
     for (int i = 0; i < ui.TabControl1->count(); ++i) {
@@ -103,8 +108,7 @@ int main(int argc, char** argv)
             ui.TabControl1->setCurrentIndex(i);
     }
     form.GridData()->setRecNo(4);
-    QTest::qWait(200); // the window paints before its picture is taken
-    if (!form.grab().save(out.filePath(QStringLiteral("main-window-role.png"))))
+    if (!save(form, QStringLiteral("main-window-role.png")))
         return fail("cannot write main-window-role.png");
 
     // The "Alert" tab with a device acknowledged and one in a maintenance window, and the
@@ -152,13 +156,11 @@ int main(int argc, char** argv)
         form.deviceList().RefreshList();
         ui.Grid->setColumnWidth(1, 460);
         form.GridData()->setRecNo(1);
-        QTest::qWait(200); // the window paints before its picture is taken
-        if (!form.grab().save(out.filePath(QStringLiteral("main-window-acknowledged.png"))))
+        if (!save(form, QStringLiteral("main-window-acknowledged.png")))
             return fail("cannot write main-window-acknowledged.png");
         TMaintenanceDlg maintenance(db, down[1], QString(), names[1], &form);
         maintenance.show();
-        QTest::qWait(200); // the window paints before its picture is taken
-        if (!maintenance.grab().save(out.filePath(QStringLiteral("maintenance-dialog.png"))))
+        if (!save(maintenance, QStringLiteral("maintenance-dialog.png")))
             return fail("cannot write maintenance-dialog.png");
         maintenance.close();
     }
@@ -178,8 +180,7 @@ int main(int argc, char** argv)
         [] { return QStringLiteral("demo"); }, &form);
     import.controls().UpdateCheck->setChecked(true);
     import.show();
-    QTest::qWait(200); // the window paints before its picture is taken
-    if (!import.grab().save(out.filePath(QStringLiteral("import-devices.png"))))
+    if (!save(import, QStringLiteral("import-devices.png")))
         return fail("cannot write import-devices.png");
     import.close();
 

@@ -29,6 +29,28 @@ QStringList words(const QString& text)
     return text.split(u' ');
 }
 
+// A router with devices behind it: this namespace reaches the router at 10.<net>.0.2 directly,
+// and the site's addresses 10.<net + 1>.0.2 to .<devices + 1> through it.
+struct SiteLab {
+    SiteLab(int net, int devices)
+    {
+        const QString near = QStringLiteral("10.%1.0.").arg(net);
+        const QString far = QStringLiteral("10.%1.0.").arg(net + 1);
+        NetNamespace::link(here, QStringLiteral("va"), near + QStringLiteral("1/24"), router,
+            QStringLiteral("rv"), near + QStringLiteral("2/24"));
+        NetNamespace::link(router, QStringLiteral("rs"), far + QStringLiteral("1/24"), site,
+            QStringLiteral("sv"), far + QStringLiteral("2/24"));
+        router.setSysctl(QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1"));
+        here.ip(words(QStringLiteral("route add ") + far + QStringLiteral("0/24 via ") + near + u'2'));
+        site.ip(words(QStringLiteral("route add default via ") + far + u'1'));
+        for (int i = 3; i <= devices + 1; ++i)
+            site.ip(words(QStringLiteral("addr add %1%2/24 dev sv").arg(far).arg(i)));
+    }
+    NetNamespace here;
+    NetNamespace router;
+    NetNamespace site;
+};
+
 class ParentAlertsTest : public ::testing::TestWithParam<DbEngine>
 {
 protected:
@@ -104,19 +126,11 @@ TEST_P(ParentAlertsTest, OneDownForTheRouterAndTheSilentChildDownOnceItIsBack)
     SKIP_UNLESS_NAMESPACES();
     SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
     constexpr int Children = 10;
-    NetNamespace here;
-    NetNamespace router;
-    NetNamespace site;
-    NetNamespace::link(here, QStringLiteral("va"), QStringLiteral("10.214.0.1/24"), router,
-        QStringLiteral("rv"), QStringLiteral("10.214.0.2/24"));
-    NetNamespace::link(router, QStringLiteral("rs"), QStringLiteral("10.215.0.1/24"), site,
-        QStringLiteral("sv"), QStringLiteral("10.215.0.2/24"));
-    router.setSysctl(QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1"));
-    here.ip(words(QStringLiteral("route add 10.215.0.0/24 via 10.214.0.2")));
-    site.ip(words(QStringLiteral("route add default via 10.215.0.1")));
+    SiteLab lab(214, Children);
+    NetNamespace& here = lab.here;
+    NetNamespace& router = lab.router;
+    NetNamespace& site = lab.site;
     const QString silentChild = QStringLiteral("10.215.0.%1").arg(Children + 1);
-    for (int i = 3; i <= Children + 1; ++i)
-        site.ip(words(QStringLiteral("addr add 10.215.0.%1/24 dev sv").arg(i)));
 
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();
@@ -169,19 +183,11 @@ TEST_P(ParentAlertsTest, TwoServersOfTwoSitesJudgeAlike)
     SKIP_UNLESS_NAMESPACES();
     SKIP_UNLESS_ENGINE_AVAILABLE(GetParam());
     constexpr int Children = 10;
-    NetNamespace here;
-    NetNamespace router;
-    NetNamespace site;
-    NetNamespace::link(here, QStringLiteral("va"), QStringLiteral("10.216.0.1/24"), router,
-        QStringLiteral("rv"), QStringLiteral("10.216.0.2/24"));
-    NetNamespace::link(router, QStringLiteral("rs"), QStringLiteral("10.217.0.1/24"), site,
-        QStringLiteral("sv"), QStringLiteral("10.217.0.2/24"));
-    router.setSysctl(QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1"));
-    here.ip(words(QStringLiteral("route add 10.217.0.0/24 via 10.216.0.2")));
-    site.ip(words(QStringLiteral("route add default via 10.217.0.1")));
+    SiteLab lab(216, Children);
+    NetNamespace& here = lab.here;
+    NetNamespace& router = lab.router;
+    NetNamespace& site = lab.site;
     const QString silentChild = QStringLiteral("10.217.0.%1").arg(Children + 1);
-    for (int i = 3; i <= Children + 1; ++i)
-        site.ip(words(QStringLiteral("addr add 10.217.0.%1/24 dev sv").arg(i)));
 
     TempInventory inventory(GetParam());
     DbConnection& db = inventory.connection();

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 namespace
 {
@@ -33,7 +31,8 @@ TEST(DbThreadTest, JobsRunBesideTheCallerAndAFailureWaitsForItsSecondTry)
     SKIP_UNLESS_ENGINE_AVAILABLE(DbEngine::PostgreSQL);
     TempInventory inventory(DbEngine::PostgreSQL);
     DbConnection& db = inventory.connection();
-    DbThread thread;
+    // Asks before every job whether its connection still answers, as it does after a second idle.
+    DbThread thread(0);
     int backend = 0;
     const DbThread::Job insert = [&backend](DbThread::Context& context) {
         backend = backendOf(context.connection);
@@ -51,10 +50,9 @@ TEST(DbThreadTest, JobsRunBesideTheCallerAndAFailureWaitsForItsSecondTry)
     EXPECT_EQ(countRows(db), 1);
     EXPECT_NE(backend, backendOf(db)) << "the job ran on the caller's own connection";
 
-    // The database drops the thread's idle connection (a restart would): the next job, a second
-    // later, runs on a new one. The sleep only makes the connection idle long enough to be asked.
+    // The database drops the thread's idle connection (a restart would): the next job runs on a
+    // new one.
     db.execute(QStringLiteral("select pg_terminate_backend(?)"), {backend});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     const int dropped = backend;
     thread.send(db, insert);
     thread.wait();
