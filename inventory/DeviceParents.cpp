@@ -6,6 +6,8 @@
 #include "platform/db/DbRows.h"
 #include "platform/icmp/HostAddress.h"
 
+#include <QSet>
+
 namespace
 {
 
@@ -107,25 +109,32 @@ QString parentOf(DbConnection& connection, qint64 device)
 QStringList cycle(const QHash<QString, QString>& parentKeys, const QString& device, const QString& parent)
 {
     QStringList chain {parent};
+    QSet<QString> passed {parent};
     QString at = parent;
-    // A stored relation holds no circle (each link was checked), but a bound keeps a damaged one
-    // from holding this loop.
-    for (qsizetype steps = 0; at != device && steps <= parentKeys.size(); ++steps) {
+    // A stored relation holds no circle (each link was checked), but a damaged one, or a file's,
+    // may: a circle that does not pass through the device ends the walk at its first repeat.
+    while (at != device) {
         const auto up = parentKeys.constFind(at);
-        if (up == parentKeys.cend())
+        if (up == parentKeys.cend() || passed.contains(*up))
             return {};
         at = *up;
+        passed.insert(at);
         chain << at;
     }
-    return at == device ? chain : QStringList();
+    return chain;
 }
 
 QString cycleRefusal(const QString& device, const QString& parent, const QStringList& chain)
 {
     if (chain.size() <= 1)
         return QStringLiteral("%1 cannot be its own parent").arg(device);
+    // A long circle is shown by its ends.
+    constexpr qsizetype MostShown = 12;
+    const QStringList shown = chain.size() <= MostShown
+        ? chain
+        : chain.first(MostShown - 2) + QStringList {QStringLiteral("…"), chain.last()};
     return QStringLiteral("%1 cannot be behind %2: %2 is behind %1 already (%3)")
-        .arg(device, parent, chain.join(Arrow));
+        .arg(device, parent, shown.join(Arrow));
 }
 
 QString set(DbConnection& connection, qint64 device, const QString& parentAddress)

@@ -6,6 +6,7 @@
 #include "platform/icmp/HostAddress.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -15,6 +16,44 @@ namespace
 QString addressKey(const QString& address)
 {
     return HostAddress::parse(address).key();
+}
+
+// The devices on a circle of links, found in one walk over all of them: a file of many devices
+// must not walk the links again for each.
+QSet<QString> onCircles(const QHash<QString, QString>& links)
+{
+    enum class Seen { OnThisWalk, Done };
+    QHash<QString, Seen> seen;
+    QSet<QString> circled;
+    for (auto link = links.cbegin(); link != links.cend(); ++link) {
+        QStringList walk;
+        QString at = link.key();
+        while (links.contains(at) && !seen.contains(at)) {
+            seen.insert(at, Seen::OnThisWalk);
+            walk << at;
+            at = links.value(at);
+        }
+        if (seen.value(at, Seen::Done) == Seen::OnThisWalk)
+            for (qsizetype i = walk.indexOf(at); i < walk.size(); ++i)
+                circled.insert(walk[i]);
+        for (const QString& key : std::as_const(walk))
+            seen.insert(key, Seen::Done);
+    }
+    return circled;
+}
+
+// The chain from parent up to device on their circle, as far as a message shows it.
+QStringList circleFrom(const QHash<QString, QString>& links, const QString& device, const QString& parent)
+{
+    constexpr int MostWalked = 10;
+    QStringList chain {parent};
+    for (QString at = parent; at != device && chain.size() < MostWalked;) {
+        at = links.value(at);
+        chain << at;
+    }
+    if (chain.last() != device)
+        chain << QStringLiteral("…") << device;
+    return chain;
 }
 
 } // namespace
@@ -65,6 +104,7 @@ void ImportParents::check(DbConnection& connection, const std::function<void(int
         if (!entry.parent.isEmpty())
             links.insert(addressKey(entry.address), addressKey(entry.parent));
     }
+    const QSet<QString> circled = onCircles(links);
     for (Entry& entry : FEntries) {
         if (entry.parent.isEmpty())
             continue;
@@ -75,12 +115,12 @@ void ImportParents::check(DbConnection& connection, const std::function<void(int
             continue;
         }
         entry.parent = *parent;
-        const QStringList chain = DeviceParents::cycle(links, addressKey(entry.address), addressKey(*parent));
-        if (chain.isEmpty())
+        if (!circled.contains(addressKey(entry.address)))
             continue;
+        const QStringList chain = circleFrom(links, addressKey(entry.address), addressKey(*parent));
         QStringList shown;
         for (const QString& key : chain)
-            shown << stored.value(key);
+            shown << stored.value(key, key);
         problem(entry.line, DeviceParents::cycleRefusal(entry.address, *parent, shown));
     }
 }

@@ -160,6 +160,10 @@ TEST_P(VigiloAdminParents, ParentColumnGoesOutAndComesBack)
     EXPECT_EQ(
         storedLinks(target.connection()), textList({"10.0.0.2 > 10.0.0.1", "host.example.org > 10.0.0.2"}));
 
+    // Thirty devices in a circle: each is refused, its chain shown by its ends.
+    QByteArray circle = "IPAddress,DeviceName,Parent\r\n";
+    for (int i = 1; i <= 30; ++i)
+        circle += QStringLiteral("10.0.8.%1,n%1,10.0.8.%2\r\n").arg(i).arg(i % 30 + 1).toUtf8();
     const struct {
         const char* name;
         QByteArray file;
@@ -181,6 +185,10 @@ TEST_P(VigiloAdminParents, ParentColumnGoesOutAndComesBack)
             "(host.example.org → 10.0.0.2 → 10.0.0.1)"},
         {"its own parent", "IPAddress,DeviceName,Parent\r\n10.0.5.1,f,10.0.5.1\r\n", {}, 1,
             "10.0.5.1 cannot be its own parent"},
+        {"a long circle", circle, {}, 1,
+            "line 31, column Parent: 10.0.8.30 cannot be behind 10.0.8.1: 10.0.8.1 is behind 10.0.8.30 "
+            "already (10.0.8.1 → 10.0.8.2 → 10.0.8.3 → 10.0.8.4 → 10.0.8.5 → 10.0.8.6 → 10.0.8.7 → "
+            "10.0.8.8 → 10.0.8.9 → 10.0.8.10 → … → 10.0.8.30)"},
         {"a parent that is no address", "IPAddress,DeviceName,Parent\r\n10.0.6.1,g,010.0.0.1\r\n", {}, 1,
             "line 2, column Parent: is \"010.0.0.1\""},
         // With updating, a blank cell takes the parent away.
